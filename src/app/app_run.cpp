@@ -1,0 +1,35 @@
+#include "app/app_run.h"
+
+#include "app/error_report.h"
+#include "app/main_window.h"
+#include "app/startup.h"
+#include "core/log.h"
+#include "core/paths.h"
+
+#include <QFileInfo>
+#include <QIcon>
+
+int run(int argc, char** argv) {
+  ensure_data_folder();
+  startup_platform_identity();
+
+  MorvenaApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("Morvena"));
+  QApplication::setOrganizationName(QStringLiteral("Morvena"));
+
+  register_bundled_fonts();
+  apply_application_style();
+
+  const QString icon = asset_path(QStringLiteral("app.ico"));
+  if (QFileInfo::exists(icon))
+    QApplication::setWindowIcon(QIcon(icon));
+
+  MainWindow window;
+  window.show();
+
+  const QStringList args = QApplication::arguments();
+  if (args.size() > 1 && QFileInfo::exists(args.at(1)))
+    window.open_path(args.at(1));
+
+  return QApplication::exec();
+}

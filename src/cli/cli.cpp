@@ -1,0 +1,138 @@
+#include "cli/cli.h"
+
+#include "core/errors.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <cstdio>
+
+namespace cli {
+
+namespace {
+QList<Command>& registry() {
+  static QList<Command> list;
+  return list;
+}
+} // namespace
+
+CliRegistration::CliRegistration(const char* name, const char* summary, const char* usage,
+                                 CommandFn fn) {
+  registry().append(Command{QString::fromUtf8(name), QString::fromUtf8(summary),
+                            QString::fromUtf8(usage), fn});
+}
+
+const QList<Command>& commands() { return registry(); }
+
+QString Args::required(const QString& name) const {
+  if (!options.contains(name))
+    throw UsageError(QStringLiteral("missing %1").arg(name));
+  return options.value(name);
+}
+
+int Args::integer(const QString& name, int fallback) const {
+  if (!options.contains(name))
+    return fallback;
+  bool ok = false;
+  const int v = options.value(name).toInt(&ok);
+  if (!ok)
+    throw UsageError(QStringLiteral("%1 needs an integer, not '%2'").arg(name, options.value(name)));
+  return v;
+}
+
+double Args::number(const QString& name, double fallback) const {
+  if (!options.contains(name))
+    return fallback;
+  bool ok = false;
+  const double v = options.value(name).toDouble(&ok);
+  if (!ok)
+    throw UsageError(QStringLiteral("%1 needs a number, not '%2'").arg(name, options.value(name)));
+  return v;
+}
+
+Args parse(const QStringList& argv, const QStringList& valued, const QStringList& flags,
+           const QStringList& multi) {
+  Args out;
+  for (qsizetype i = 0; i < argv.size(); ++i) {
+    const QString& a = argv.at(i);
+    if (a.startsWith(QLatin1Char('-')) && a.size() > 1) {
+      if (flags.contains(a)) {
+        out.flags.insert(a);
+      } else if (multi.contains(a)) {
+        QStringList values;
+        while (i + 1 < argv.size() && !(argv.at(i + 1).startsWith(QLatin1Char('-')) &&
+                                        argv.at(i + 1).size() > 1))
+          values.append(argv.at(++i));
+        if (values.isEmpty())
+          throw UsageError(QStringLiteral("%1 needs a value").arg(a));
+        out.options.insert(a, values.join(QChar(0x1f)));
+      } else if (valued.contains(a)) {
+        if (i + 1 >= argv.size())
+          throw UsageError(QStringLiteral("%1 needs a value").arg(a));
+        out.options.insert(a, argv.at(++i));
+      } else {
+        throw UsageError(QStringLiteral("unknown option %1").arg(a));
+      }
+    } else {
+      out.positional.append(a);
+    }
+  }
+  return out;
+}
+
+QList<int> page_list(const QString& text, int page_count) {
+  QList<int> out;
+  const QStringList parts = text.split(QLatin1Char(','));
+  auto number = [&](const QString& s) {
+    bool ok = false;
+    const int v = s.trimmed().toInt(&ok);
+    if (!ok)
+      throw MorvenaError(QStringLiteral("malformed page list '%1'").arg(text));
+    if (v < 1 || v > page_count)
+      throw MorvenaError(
+          QStringLiteral("page %1 out of range (the document has %2)").arg(v).arg(page_count));
+    return v - 1;
+  };
+  for (const QString& part : parts) {
+    const qsizetype dash = part.indexOf(QLatin1Char('-'));
+    if (dash > 0) {
+      const int a = number(part.left(dash));
+      const int b = number(part.mid(dash + 1));
+      if (b < a)
+        throw MorvenaError(QStringLiteral("malformed page range '%1'").arg(part));
+      for (int p = a; p <= b; ++p)
+        out.append(p);
+    } else {
+      out.append(number(part));
+    }
+  }
+  return out;
+}
+
+void print_json(const QJsonValue& value) {
+  QByteArray text;
+  if (value.isObject())
+    text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
+  else if (value.isArray())
+    text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);
+  else
+    text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
+  std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
+  std::fputc('\n', stdout);
+}
+
+void write_output(const QString& path, const QByteArray& data) {
+  QFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
+    throw MorvenaError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
+}
+
+QByteArray read_input(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw MorvenaError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
+  return f.readAll();
+}
+
+} // namespace cli

@@ -1,0 +1,76 @@
+#include "cli/cli.h"
+#include "core/log.h"
+#include "core/version.h"
+
+#include <QCoreApplication>
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+void print(FILE* to, const QString& text) {
+  const QByteArray b = text.toUtf8();
+  std::fwrite(b.constData(), 1, static_cast<size_t>(b.size()), to);
+}
+
+QString overview() {
+  QString text = QStringLiteral(
+      "usage: morvena-cli COMMAND [ARGS]\n"
+      "       morvena-cli COMMAND --help\n"
+      "       morvena-cli --version\n\n"
+      "Headless tools over Morvena's document core. Page numbers are 1-based; --password PW\n"
+      "opens protected inputs; data results are printed as JSON.\n"
+      "Exit codes: 0 success, 1 the operation failed, 2 usage error.\n\ncommands:\n");
+  QList<cli::Command> list = cli::commands();
+  std::sort(list.begin(), list.end(),
+            [](const cli::Command& a, const cli::Command& b) { return a.name < b.name; });
+  for (const cli::Command& c : list)
+    text += QStringLiteral("  %1%2\n").arg(c.name.leftJustified(16), c.summary);
+  return text;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QCoreApplication::setApplicationName(QStringLiteral("Morvena"));
+  QCoreApplication::setOrganizationName(QStringLiteral("Morvena"));
+  QStringList args = QCoreApplication::arguments().mid(1);
+
+  if (args.isEmpty()) {
+    print(stderr, overview());
+    return 2;
+  }
+  const QString first = args.takeFirst();
+  if (first == QLatin1String("--help") || first == QLatin1String("-h") ||
+      first == QLatin1String("help")) {
+    print(stdout, overview());
+    return 0;
+  }
+  if (first == QLatin1String("--version")) {
+    print(stdout, APP_VERSION + QLatin1Char('\n'));
+    return 0;
+  }
+  for (const cli::Command& c : cli::commands()) {
+    if (c.name != first)
+      continue;
+    if (args.contains(QStringLiteral("--help")) || args.contains(QStringLiteral("-h"))) {
+      print(stdout, c.usage + QLatin1Char('\n'));
+      return 0;
+    }
+    try {
+      return c.run(args);
+    } catch (const cli::UsageError& e) {
+      print(stderr, QStringLiteral("morvena-cli %1: %2\n%3\n")
+                        .arg(c.name, QString::fromUtf8(e.what()), c.usage));
+      return 2;
+    } catch (...) {
+      print(stderr, QStringLiteral("morvena-cli %1: %2\n")
+                        .arg(c.name, exception_message(std::current_exception())
+                                         .replace(QLatin1Char('\n'), QLatin1Char(' '))));
+      return 1;
+    }
+  }
+  print(stderr, QStringLiteral("morvena-cli: unknown command '%1'\n\n").arg(first) + overview());
+  return 2;
+}

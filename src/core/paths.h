@@ -1,0 +1,11 @@
+// Folders the program finds its own files in.
+#pragma once
+
+#include <QString>
+
+// The folder that holds the executable (and beside it "assets"). Works without a Qt
+// application object (the CLI, the tests' early set-up).
+QString app_dir();
+
+// app_dir()/assets/<relative>.
+QString asset_path(const QString& relative);

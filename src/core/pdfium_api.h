@@ -1,0 +1,141 @@
+// The part of PDFium's C API that Morvena calls. The prebuilt binary ships without headers,
+// so the declarations live here; argument and result types follow the library's ABI.
+// Every call must be made while holding PDFIUM_LOCK (see pdfium_lock.h).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+extern "C" {
+
+typedef struct fpdf_document_t__* FPDF_DOCUMENT;
+typedef struct fpdf_page_t__* FPDF_PAGE;
+typedef struct fpdf_textpage_t__* FPDF_TEXTPAGE;
+typedef struct fpdf_bitmap_t__* FPDF_BITMAP;
+typedef struct fpdf_pageobject_t__* FPDF_PAGEOBJECT;
+typedef struct fpdf_form_handle_t__* FPDF_FORMHANDLE;
+typedef struct fpdf_annotation_t__* FPDF_ANNOTATION;
+typedef struct fpdf_font_t__* FPDF_FONT;
+
+typedef int FPDF_BOOL;
+typedef unsigned long FPDF_DWORD;
+typedef const char* FPDF_BYTESTRING;
+typedef const unsigned short* FPDF_WIDESTRING;
+
+// Library set-up -------------------------------------------------------------------------
+struct FPDF_LIBRARY_CONFIG {
+  int version; // 2 or later for the fields below
+  const char** m_pUserFontPaths;
+  void* m_pIsolate;
+  unsigned int m_v8EmbedderSlot;
+  void* m_pPlatform;
+  int m_RendererType;    // version 3
+  int m_FontLibraryType; // version 4
+  FPDF_BOOL m_BrotliEnabled;
+  FPDF_BOOL m_IsolatePerDocument;
+};
+void FPDF_InitLibraryWithConfig(const FPDF_LIBRARY_CONFIG* config);
+void FPDF_DestroyLibrary();
+unsigned long FPDF_GetLastError();
+
+enum : unsigned long {
+  FPDF_ERR_SUCCESS = 0,
+  FPDF_ERR_UNKNOWN = 1,
+  FPDF_ERR_FILE = 2,
+  FPDF_ERR_FORMAT = 3,
+  FPDF_ERR_PASSWORD = 4,
+  FPDF_ERR_SECURITY = 5,
+  FPDF_ERR_PAGE = 6,
+};
+
+// Documents and pages ----------------------------------------------------------------------
+FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password);
+void FPDF_CloseDocument(FPDF_DOCUMENT document);
+int FPDF_GetPageCount(FPDF_DOCUMENT document);
+FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
+void FPDF_ClosePage(FPDF_PAGE page);
+float FPDF_GetPageWidthF(FPDF_PAGE page);
+float FPDF_GetPageHeightF(FPDF_PAGE page);
+
+// Bitmaps and rendering ----------------------------------------------------------------------
+enum : int {
+  FPDFBitmap_Unknown = 0,
+  FPDFBitmap_Gray = 1,
+  FPDFBitmap_BGR = 2,
+  FPDFBitmap_BGRx = 3,
+  FPDFBitmap_BGRA = 4,
+};
+enum : int {
+  FPDF_ANNOT = 0x01,
+  FPDF_LCD_TEXT = 0x02,
+  FPDF_REVERSE_BYTE_ORDER = 0x10,
+};
+FPDF_BITMAP FPDFBitmap_CreateEx(int width, int height, int format, void* first_scan, int stride);
+FPDF_BOOL FPDFBitmap_FillRect(FPDF_BITMAP bitmap, int left, int top, int width, int height,
+                              FPDF_DWORD color);
+void* FPDFBitmap_GetBuffer(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetWidth(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetHeight(FPDF_BITMAP bitmap);
+int FPDFBitmap_GetStride(FPDF_BITMAP bitmap);
+void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
+void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
+                           int size_x, int size_y, int rotate, int flags);
+
+// Forms -----------------------------------------------------------------------------------
+// The form-fill environment: PDFium calls back through these members. We fill version 1 and
+// leave every callback null, which PDFium accepts for drawing; the layout must still match.
+struct FPDF_FORMFILLINFO {
+  int version;
+  void (*Release)(FPDF_FORMFILLINFO* self);
+  void* FFI_Invalidate;
+  void* FFI_OutputSelectedRect;
+  void* FFI_SetCursor;
+  void* FFI_SetTimer;
+  void* FFI_KillTimer;
+  void* FFI_GetLocalTime;
+  void* FFI_OnChange;
+  void* FFI_GetPage;
+  void* FFI_GetCurrentPage;
+  void* FFI_GetRotation;
+  void* FFI_ExecuteNamedAction;
+  void* FFI_SetTextFieldFocus;
+  void* FFI_DoURIAction;
+  void* FFI_DoGoToAction;
+  void* m_pJsPlatform;
+  FPDF_BOOL xfa_disabled; // version 2
+  void* FFI_DisplayCaret;
+  void* FFI_GetCurrentPageIndex;
+  void* FFI_SetCurrentPage;
+  void* FFI_GotoURL;
+  void* FFI_GetPageViewRect;
+  void* FFI_PageEvent;
+  void* FFI_PopupMenu;
+  void* FFI_OpenFile;
+  void* FFI_EmailTo;
+  void* FFI_UploadTo;
+  void* FFI_GetPlatform;
+  void* FFI_GetLanguage;
+  void* FFI_DownloadFromURL;
+  void* FFI_PostRequestURL;
+  void* FFI_PutRequestURL;
+  void* FFI_OnFocusChange;
+  void* FFI_DoURIActionWithKeyboardModifier;
+};
+FPDF_FORMHANDLE FPDFDOC_InitFormFillEnvironment(FPDF_DOCUMENT document,
+                                                FPDF_FORMFILLINFO* form_info);
+void FPDFDOC_ExitFormFillEnvironment(FPDF_FORMHANDLE handle);
+void FORM_OnAfterLoadPage(FPDF_PAGE page, FPDF_FORMHANDLE handle);
+void FORM_OnBeforeClosePage(FPDF_PAGE page, FPDF_FORMHANDLE handle);
+void FPDF_FFLDraw(FPDF_FORMHANDLE handle, FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x,
+                  int start_y, int size_x, int size_y, int rotate, int flags);
+
+// Text pages -------------------------------------------------------------------------------
+FPDF_TEXTPAGE FPDFText_LoadPage(FPDF_PAGE page);
+void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
+int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
+int FPDFText_GetText(FPDF_TEXTPAGE text_page, int start_index, int count, unsigned short* result);
+
+// Page objects -----------------------------------------------------------------------------
+void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
+
+} // extern "C"

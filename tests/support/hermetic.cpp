@@ -1,0 +1,36 @@
+#include "support/hermetic.h"
+
+#include <QDir>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <cstdlib>
+
+namespace testenv {
+namespace {
+QTemporaryDir* g_home = nullptr;
+}
+
+void make_hermetic() {
+  g_home = new QTemporaryDir(QDir::tempPath() + QStringLiteral("/morvena-test-XXXXXX"));
+  const QByteArray home = g_home->path().toLocal8Bit();
+  qputenv("HOME", home);
+  qputenv("APPDATA", home + "/AppData/Roaming");
+  qputenv("LOCALAPPDATA", home + "/AppData/Local");
+  qputenv("XDG_CONFIG_HOME", home + "/.config");
+  qputenv("XDG_DATA_HOME", home + "/.local/share");
+  qputenv("XDG_CACHE_HOME", home + "/.cache");
+  qputenv("XDG_RUNTIME_DIR", home + "/run");
+  QDir().mkpath(g_home->path() + QStringLiteral("/run"));
+  QFile::setPermissions(g_home->path() + QStringLiteral("/run"),
+                        QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  QStandardPaths::setTestModeEnabled(true);
+  std::atexit([] {
+    delete g_home;
+    g_home = nullptr;
+  });
+}
+
+QString temp_home() { return g_home ? g_home->path() : QString(); }
+} // namespace testenv

@@ -1,0 +1,25 @@
+// Helpers for GUI tests: answering modal dialogs that a tested action opens.
+#pragma once
+
+#include <QString>
+#include <functional>
+
+class QWidget;
+
+namespace guitest {
+
+// Arranges that the next modal widget to appear is passed to `answer` (which should close
+// it, e.g. by clicking a button); polls every 20 ms for at most `timeout_ms`.
+void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 5000);
+
+// Title and text of the last message box closed by close_message_box().
+struct SeenBox {
+  QString title;
+  QString text;
+  int count = 0;
+};
+SeenBox& seen_box();
+// An answer for answer_next_modal: records a QMessageBox's title and text, then accepts it.
+void close_message_box(QWidget* w);
+
+} // namespace guitest
