@@ -1,0 +1,81 @@
+// The document model: the one object the application works on from start to exit. It wraps
+// the working copy (an in-memory PDF held by the document backend) and keeps one PageModel
+// per page, aligned 1:1 and in order with the backend's pages.
+//
+// GUI thread only. Every change of the working copy raises `generation`, which never
+// decreases. Every operation calls the backend before it touches `pages`, so a failed call
+// leaves the model as it was. Failures are exceptions (PasswordError for a missing or wrong
+// password, QpdfError for qpdf's own failures, ArgumentError for bad indices or lists).
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <memory>
+#include <optional>
+
+class DocBackend;
+
+// One page: a stable id (random UUID, 36 characters with hyphens), its size in points and
+// its overlay records (QVariantMap each) in drawing order.
+struct PageModel {
+  QString id;
+  double width = 0;
+  double height = 0;
+  QVariantList items;
+
+  // A fresh model with a new random id.
+  static PageModel make(double width, double height);
+};
+
+class PdfDocument {
+public:
+  PdfDocument();
+  ~PdfDocument();
+  PdfDocument(const PdfDocument&) = delete;
+  PdfDocument& operator=(const PdfDocument&) = delete;
+
+  std::unique_ptr<DocBackend> _edoc; // absent while nothing is loaded
+  QList<PageModel> pages;
+  int generation = 0;
+  QString source_name;
+
+  // Reads the whole file, opens a backend from the bytes with the password, one new model
+  // per page; source_name = path; bump. Nothing changes on failure.
+  void open_pdf(const QString& path, const QString& password = {});
+  // Opens a backend from the bytes (no password). When `models` has exactly one entry per
+  // page it becomes `pages` unchanged, otherwise fresh models are built. Bump. The previous
+  // backend is not closed here: it is returned to the caller through `previous` when given.
+  void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
+                  std::unique_ptr<DocBackend>* previous = nullptr);
+
+  QStringList avvisi_apertura() const;
+  bool has_doc() const;
+  bool is_open() const;
+  int page_count() const;
+  bool supports_text_edit() const { return false; }
+  void bump() { ++generation; }
+  QByteArray tobytes() const;
+  int index_of(const QString& page_id) const;
+
+  void move_page(int src, int dst);
+  // Fails with "reorder_by_ids: gli uuid non corrispondono" when `ids` is not a permutation.
+  void reorder_by_ids(const QStringList& ids);
+  void rotate_page(int index, int degrees);
+  std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const;
+  QByteArray snapshot_page(int index) const;
+  QByteArray snapshot_pages(int start, int count) const;
+  PageModel delete_page(int index);
+  void restore_page(int index, const QByteArray& snapshot, const PageModel& model);
+  int insert_snapshot(const QByteArray& data, int at);
+  QList<PageModel> insert_pdf_file(const QString& path, std::optional<int> at = {},
+                                   const QString& password = {},
+                                   const std::optional<QByteArray>& data = {});
+  PageModel insert_image_page(const QString& path, std::optional<int> at = {},
+                              const std::optional<QByteArray>& data = {});
+  void remove_pages(int index, int count);
+  void extract_pages(const QList<int>& indices, const QString& out_path) const;
+  void split_at(int index, const QString& path_a, const QString& path_b) const;
+};
