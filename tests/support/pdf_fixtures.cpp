@@ -43,8 +43,16 @@ QByteArray blank_pdf(double w, double h, int pages) {
 }
 
 QString corpus_dir() {
-  const QString dir = QStringLiteral(MORVENA_SOURCE_DIR) + QStringLiteral("/../shared/corpus");
-  return QDir(dir).exists() ? QDir(dir).canonicalPath() : QString();
+  // The corpus sits beside the checkout; MORVENA_CORPUS overrides (extra worktrees).
+  QStringList candidates;
+  if (!qEnvironmentVariableIsEmpty("MORVENA_CORPUS"))
+    candidates << qEnvironmentVariable("MORVENA_CORPUS");
+  candidates << QStringLiteral(MORVENA_SOURCE_DIR "/../shared/corpus")
+             << QStringLiteral(MORVENA_SOURCE_DIR "/../../shared/corpus");
+  for (const QString& dir : candidates)
+    if (QDir(dir).exists())
+      return QDir(dir).canonicalPath();
+  return {};
 }
 
 QByteArray read_file(const QString& path) {
