@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 
 #include <cmath>
+#include <vector>
 
 namespace canvas_test {
 
@@ -34,6 +35,18 @@ inline QImage render_page(const QByteArray& pdf, double scale = 1.0) {
   return QImage(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bmp.get())), w, h,
                 FPDFBitmap_GetStride(bmp.get()), QImage::Format_RGB888)
       .copy();
+}
+
+// The text of page 0 as PDFium's text page reads it (what search and copy use).
+inline QString pdfium_text(const QByteArray& pdf) {
+  PdfiumDocument doc(pdf);
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PageHandle page(FPDF_LoadPage(doc.get(), 0));
+  TextPageHandle text(FPDFText_LoadPage(page.get()));
+  const int n = FPDFText_CountChars(text.get());
+  std::vector<unsigned short> buf(n + 1);
+  const int got = FPDFText_GetText(text.get(), 0, n, buf.data());
+  return QString::fromUtf16(reinterpret_cast<const char16_t*>(buf.data()), std::max(0, got - 1));
 }
 
 // The colour at PDF point (x, y) (origin bottom-left) of an image rendered at the scale.

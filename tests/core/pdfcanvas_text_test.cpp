@@ -7,7 +7,12 @@
 
 #include <qpdf/QPDF.hh>
 
+#include "support/pdf_fixtures.h"
+
+#include <hb.h>
+
 #include <QRegularExpression>
+#include <thread>
 #include <gtest/gtest.h>
 
 using namespace pdfcanvas;
@@ -84,6 +89,10 @@ TEST(PdfCanvasText, TwoFontsEmbeddedAsSmallSubsetsAndTextExtractsExactly) {
     EXPECT_TRUE(lines.contains(kCarlito)) << text.out.toStdString();
     EXPECT_TRUE(lines.contains(kInvisible)) << text.out.toStdString();
   }
+
+  const QString seen_by_pdfium = pdfium_text(pdf);
+  for (const QString& t : {kAccented, kCarlito, kInvisible})
+    EXPECT_TRUE(seen_by_pdfium.contains(t)) << seen_by_pdfium.toStdString();
 
   // A few dozen glyphs: each subset stays a few kilobytes, the page small.
   const QList<QByteArray> files = font_files(pdf);
@@ -197,4 +206,84 @@ TEST(PdfCanvasText, RegistryParsesEachFileOnceAndNamesKeys) {
   c.set_font("F_Arial", 10);
   c.draw_text(5, 5, "ok");
   EXPECT_TRUE(c.has_marks());
+}
+
+// Each CID must reach, through /CIDToGIDMap and the renumbered subset, the glyph its code
+// point has in the original font: same outline box, same advance.
+TEST(PdfCanvasText, SubsetGlyphsMatchTheOriginalGlyphs) {
+  Canvas c(400, 100);
+  const QString text = QString::fromUtf8("Perché è già così – 10 € zqxW");
+  c.set_font(font_for_file(carlito()), 12);
+  c.draw_text(10, 50, text);
+  const QByteArray pdf = c.to_pdf();
+
+  QPDF q;
+  q.processMemoryFile("t", pdf.constData(), pdf.size());
+  QPDFObjectHandle cid_font;
+  for (auto& obj : q.getAllObjects())
+    if (obj.isDictionary() && obj.getKey("/Subtype").isNameAndEquals("/CIDFontType2"))
+      cid_font = obj;
+  ASSERT_TRUE(cid_font.isDictionary());
+  auto map_data = cid_font.getKey("/CIDToGIDMap").getStreamData();
+  auto file_data = cid_font.getKey("/FontDescriptor").getKey("/FontFile2").getStreamData();
+  const auto* map = map_data->getBuffer();
+
+  auto face_of = [](const char* data, size_t size) {
+    hb_blob_t* blob = hb_blob_create(data, static_cast<unsigned>(size), HB_MEMORY_MODE_DUPLICATE,
+                                     nullptr, nullptr);
+    hb_face_t* face = hb_face_create(blob, 0);
+    hb_blob_destroy(blob);
+    hb_font_t* font = hb_font_create(face);
+    hb_face_destroy(face);
+    return font;
+  };
+  const QByteArray original = fixtures::read_file(carlito());
+  hb_font_t* orig = face_of(original.constData(), original.size());
+  hb_font_t* sub = face_of(reinterpret_cast<const char*>(file_data->getBuffer()),
+                           file_data->getSize());
+  EXPECT_LT(hb_face_get_glyph_count(hb_font_get_face(sub)), 40u);
+
+  // CIDs are given in order of first appearance, from 1.
+  QList<uint> seen;
+  for (uint cp : text.toUcs4())
+    if (!seen.contains(cp))
+      seen << cp;
+  ASSERT_EQ(map_data->getSize(), size_t(2 * (seen.size() + 1)));
+  for (int i = 0; i < seen.size(); ++i) {
+    const int cid = i + 1;
+    const unsigned new_gid = map[2 * cid] << 8 | map[2 * cid + 1];
+    hb_codepoint_t old_gid = 0;
+    ASSERT_TRUE(hb_font_get_nominal_glyph(orig, seen[i], &old_gid));
+    hb_glyph_extents_t a{}, b{};
+    hb_font_get_glyph_extents(orig, old_gid, &a);
+    hb_font_get_glyph_extents(sub, new_gid, &b);
+    EXPECT_EQ(a.x_bearing, b.x_bearing) << "U+" << std::hex << seen[i];
+    EXPECT_EQ(a.width, b.width) << "U+" << std::hex << seen[i];
+    EXPECT_EQ(a.height, b.height) << "U+" << std::hex << seen[i];
+    EXPECT_EQ(hb_font_get_glyph_h_advance(orig, old_gid), hb_font_get_glyph_h_advance(sub, new_gid));
+  }
+  hb_font_destroy(orig);
+  hb_font_destroy(sub);
+}
+
+// Canvases on several threads share the parsed fonts.
+TEST(PdfCanvasText, CanvasesOnSeveralThreadsShareFonts) {
+  std::vector<std::thread> threads;
+  std::vector<QByteArray> results(6);
+  std::vector<const TrueTypeFont*> fonts(6);
+  for (int t = 0; t < 6; ++t)
+    threads.emplace_back([t, &results, &fonts] {
+      auto font = font_for_file(t % 2 ? carlito() : liberation_sans());
+      fonts[t] = font.get();
+      Canvas c(200, 100);
+      c.set_font(font, 11);
+      c.draw_text(10, 50, QStringLiteral("filo %1 · àé€").arg(t));
+      results[t] = c.to_pdf();
+    });
+  for (auto& th : threads)
+    th.join();
+  for (int t = 0; t < 6; ++t) {
+    EXPECT_TRUE(results[t].startsWith("%PDF-"));
+    EXPECT_EQ(fonts[t], fonts[t % 2]);
+  }
 }

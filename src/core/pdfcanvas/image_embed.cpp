@@ -41,6 +41,7 @@ std::optional<JpegInfo> read_jpeg_header(const QByteArray& bytes) {
       info.height = seg[1] << 8 | seg[2];
       info.width = seg[3] << 8 | seg[4];
       info.components = seg[5];
+      info.frame = marker;
       if (info.width <= 0 || info.height <= 0)
         return std::nullopt;
       // APP14 comes before the frame header in every encoder's output.
@@ -97,7 +98,7 @@ PreparedImage prepare_image(const QImage& source) {
 
 PreparedImage prepare_image(const QByteArray& bytes) {
   if (const auto info = read_jpeg_header(bytes);
-      info && info->bits == 8 &&
+      info && info->bits == 8 && info->frame <= 0xC2 &&
       (info->components == 1 || info->components == 3 || info->components == 4)) {
     PreparedImage out;
     out.width = info->width;

@@ -18,6 +18,7 @@ struct JpegInfo {
   int components = 0; // 1 grey, 3 YCbCr/RGB, 4 CMYK/YCCK
   int bits = 0;
   bool adobe = false; // an Adobe APP14 segment is present
+  int frame = 0;      // the frame marker: 0xC0 baseline, 0xC1 extended, 0xC2 progressive...
 };
 
 // Reads the markers up to the first frame header (SOF0..SOF15 but DHT, JPG, DAC). Returns
@@ -34,8 +35,10 @@ struct PreparedImage {
   QByteArray alpha;   // one byte per pixel, empty when the image is opaque
 };
 
-// Prepares encoded image bytes: a baseline or progressive 8-bit JPEG is kept as it is, any
-// other format Qt reads is decoded. Throws MorvenaError when the bytes are not an image.
+// Prepares encoded image bytes: an 8-bit Huffman-coded JPEG (baseline, extended or
+// progressive) with 1, 3 or 4 components is kept as it is; any other image Qt reads
+// (arithmetic-coded or lossless JPEGs included, which PDF readers need not support) is
+// decoded. Throws MorvenaError when the bytes are not an image.
 PreparedImage prepare_image(const QByteArray& bytes);
 // Prepares a decoded image (grey when every pixel is grey, RGB otherwise, plus its alpha
 // when some pixel is not opaque). Throws MorvenaError for a null image.
