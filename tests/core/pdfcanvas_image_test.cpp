@@ -82,6 +82,8 @@ TEST(PdfCanvasImage, JpegBytesAreEmbeddedUnchangedWithTheirColourSpace) {
     EXPECT_EQ(im.getDict().getKey("/Width").getIntValue(), 40);
     EXPECT_FALSE(im.getDict().hasKey("/SMask"));
     EXPECT_EQ(raw(im), jpeg); // byte for byte
+    // A JPEG whose header is fine but whose image data is missing is refused.
+    EXPECT_THROW(c.draw_image(jpeg.left(jpeg.indexOf("\xFF\xDA")), 0, 0, 1, 1), MorvenaError);
 
     const QImage img = render_page(pdf);
     EXPECT_TRUE(near(pixel_at(img, 50, 30), k.colour, 6))

@@ -5,6 +5,8 @@
 #include <QBuffer>
 #include <QImageReader>
 
+#include <algorithm>
+
 namespace pdfcanvas {
 
 std::optional<JpegInfo> read_jpeg_header(const QByteArray& bytes) {
@@ -100,6 +102,16 @@ PreparedImage prepare_image(const QByteArray& bytes) {
   if (const auto info = read_jpeg_header(bytes);
       info && info->bits == 8 && info->frame <= 0xC2 &&
       (info->components == 1 || info->components == 3 || info->components == 4)) {
+    // The bytes go into the file untouched, but only once Qt (the editor's decoder) has
+    // read them, so that a broken file fails here and not later in some viewer. A reduced
+    // size lets the JPEG decoder skip most of the work while still reading every scan.
+    QBuffer check;
+    check.setData(bytes);
+    QImageReader reader(&check, "jpeg");
+    reader.setScaledSize(QSize(std::max(1, info->width / 8), std::max(1, info->height / 8)));
+    if (reader.read().isNull())
+      throw MorvenaError(
+          QStringLiteral("immagine JPEG non leggibile (%1)").arg(reader.errorString()));
     PreparedImage out;
     out.width = info->width;
     out.height = info->height;

@@ -38,7 +38,9 @@ struct PreparedImage {
 // Prepares encoded image bytes: an 8-bit Huffman-coded JPEG (baseline, extended or
 // progressive) with 1, 3 or 4 components is kept as it is; any other image Qt reads
 // (arithmetic-coded or lossless JPEGs included, which PDF readers need not support) is
-// decoded. Throws MorvenaError when the bytes are not an image.
+// decoded. A JPEG kept as it is must still be readable by Qt (a file cut before its image
+// data is refused; one cut inside it passes, as Qt shows the part it has). Throws
+// MorvenaError when the bytes are not an image.
 PreparedImage prepare_image(const QByteArray& bytes);
 // Prepares a decoded image (grey when every pixel is grey, RGB otherwise, plus its alpha
 // when some pixel is not opaque). Throws MorvenaError for a null image.
