@@ -287,3 +287,22 @@ TEST(PdfCanvasText, CanvasesOnSeveralThreadsShareFonts) {
     EXPECT_EQ(fonts[t], fonts[t % 2]);
   }
 }
+
+// "W." gets CIDs 1 and 2 while the subset numbers the glyphs the other way round ('.' comes
+// before 'W' in the font): only a renderer that follows /CIDToGIDMap draws the W first.
+TEST(PdfCanvasText, RenderedGlyphsFollowTheCidMap) {
+  Canvas c(130, 100);
+  c.set_font(font_for_file(liberation_sans()), 80);
+  c.draw_text(10, 20, "W.");
+  const QImage img = render_page(c.to_pdf());
+  auto dark_in = [&img](int x0, int x1, int y0, int y1) { // PDF coordinates
+    int n = 0;
+    for (int x = x0; x < x1; ++x)
+      for (int y = y0; y < y1; ++y)
+        n += img.pixelColor(x, img.height() - 1 - y).lightness() < 128;
+    return n;
+  };
+  EXPECT_GT(dark_in(12, 40, 40, 70), 50);  // the W's first strokes
+  EXPECT_EQ(dark_in(90, 120, 35, 95), 0);  // nothing tall after the W: just the dot
+  EXPECT_GT(dark_in(88, 105, 20, 30), 20); // the dot on the baseline
+}
