@@ -51,7 +51,8 @@ inline QString pdfium_text(const QByteArray& pdf) {
 
 // The colour at PDF point (x, y) (origin bottom-left) of an image rendered at the scale.
 inline QColor pixel_at(const QImage& img, double x, double y, double scale = 1.0) {
-  return img.pixelColor(static_cast<int>(x * scale), img.height() - 1 - static_cast<int>(y * scale));
+  return img.pixelColor(static_cast<int>(x * scale),
+                        img.height() - 1 - static_cast<int>(y * scale));
 }
 
 inline bool near(const QColor& a, const QColor& b, int tolerance) {

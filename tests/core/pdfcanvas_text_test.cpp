@@ -260,7 +260,8 @@ TEST(PdfCanvasText, SubsetGlyphsMatchTheOriginalGlyphs) {
     EXPECT_EQ(a.x_bearing, b.x_bearing) << "U+" << std::hex << seen[i];
     EXPECT_EQ(a.width, b.width) << "U+" << std::hex << seen[i];
     EXPECT_EQ(a.height, b.height) << "U+" << std::hex << seen[i];
-    EXPECT_EQ(hb_font_get_glyph_h_advance(orig, old_gid), hb_font_get_glyph_h_advance(sub, new_gid));
+    EXPECT_EQ(hb_font_get_glyph_h_advance(orig, old_gid),
+              hb_font_get_glyph_h_advance(sub, new_gid));
   }
   hb_font_destroy(orig);
   hb_font_destroy(sub);
