@@ -20,6 +20,11 @@ std::unique_ptr<RenderDoc> _open_pdfium(const QByteArray& bytes, const QByteArra
   return std::make_unique<PdfiumRenderDoc>(bytes, password);
 }
 
+// Rounds a pixel size up to whole pixels. PDFium reports sizes as floats while callers
+// compute scales from doubles (300 px / 595.276 pt), so a product a hair above a whole
+// number is floating-point noise, not a partial pixel.
+double _round_up(double pixels) { return std::ceil(pixels - 1e-3); }
+
 // Loads a page with its form view attached; the form view is detached before the page
 // closes, as PDFium requires. Caller holds PDFIUM_LOCK for the object's whole life.
 class LoadedPage {
@@ -78,8 +83,8 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
     throw ArgumentError(QStringLiteral("scala non valida: %1").arg(scale));
 
   LoadedPage page(_doc.get(), _doc.form(), index);
-  const double wf = std::ceil(FPDF_GetPageWidthF(page.get()) * scale);
-  const double hf = std::ceil(FPDF_GetPageHeightF(page.get()) * scale);
+  const double wf = _round_up(FPDF_GetPageWidthF(page.get()) * scale);
+  const double hf = _round_up(FPDF_GetPageHeightF(page.get()) * scale);
   // PDFium's stride is an int, three bytes a pixel: refuse sizes whose buffer cannot exist.
   constexpr double limit = std::numeric_limits<int>::max() / 4;
   if (!(wf >= 1 && hf >= 1) || wf > limit || hf > limit || wf * hf * 3 > limit)
