@@ -1,20 +1,12 @@
 #include "core/render_doc.h"
 
+#include "core/engine/engine.h"
 #include "core/errors.h"
 
-#include <QtGlobal>
 #include <cmath>
 #include <limits>
 
 namespace {
-
-// The engine name as the engine selection defines it: MORVENA_ENGINE trimmed and
-// lower-cased, "pdfium" when unset.
-QString _engine_name() {
-  if (!qEnvironmentVariableIsSet("MORVENA_ENGINE"))
-    return QStringLiteral("pdfium");
-  return qEnvironmentVariable("MORVENA_ENGINE").trimmed().toLower();
-}
 
 std::unique_ptr<RenderDoc> _open_pdfium(const QByteArray& bytes, const QByteArray& password) {
   return std::make_unique<PdfiumRenderDoc>(bytes, password);
@@ -116,8 +108,10 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
 void PdfiumRenderDoc::close() { _doc.close(); }
 
 RenderDocClass get_render_doc_class() {
-  const QString engine = _engine_name();
+  const QString engine = engine_name();
   if (engine == QLatin1String("pdfium"))
     return RenderDocClass{QStringLiteral("pdfium"), &_open_pdfium};
-  throw MorvenaError(QStringLiteral("motore '%1' non disponibile").arg(engine));
+  throw MorvenaError(
+      QStringLiteral("motore '%1' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'")
+          .arg(engine));
 }
