@@ -1,9 +1,12 @@
-// Thumbnails 300 px wide for every page of a long text document, through the render
-// worker on its own thread, against `pdftoppm -scale-to 300 -png` on the same file.
+// Thumbnails 300 px wide for every page of a long text document, requested from the GUI
+// thread through RenderService with the document model (as the organizer does: the first
+// request serializes the working copy), against `pdftoppm -scale-to 300 -png` on the same
+// file.
 //
 //   bench_render_thumbs [FILE.pdf]     (default: a generated 500-page text document)
 //
 // Prints the time to the first thumbnail and the total for both, and the ratio.
+#include "core/document.h"
 #include "core/render.h"
 
 #include <QCoreApplication>
@@ -117,6 +120,37 @@ Timing bench_pdftoppm(const QString& path, const QString& out_dir, bool same_wid
   return t;
 }
 
+// The organizer's path: the model opened from the file, thumbnails asked of the service,
+// images received on this thread. The clock starts before the first request, so the
+// serialization of the working copy counts towards the first thumbnail.
+Timing bench_service(const QString& path) {
+  Timing t;
+  PdfDocument doc;
+  doc.open_pdf(path);
+  RenderService svc;
+  svc.sync_document(&doc);
+  QEventLoop loop;
+  QElapsedTimer clock;
+  const int n = doc.page_count();
+  QObject::connect(&svc, &RenderService::imageReady, &svc,
+                   [&](const QString&, int generation, int, const QImage& img, const QString&) {
+                     if (img.isNull() || generation != doc.generation)
+                       return;
+                     if (++t.images == 1)
+                       t.first_ms = clock.nsecsElapsed() / 1e6;
+                     if (t.images == n) {
+                       t.total_ms = clock.nsecsElapsed() / 1e6;
+                       loop.quit();
+                     }
+                   });
+  clock.start();
+  for (int i = 0; i < n; ++i)
+    svc.request_thumb(doc.generation, i, THUMB_WIDTH, doc.pages[i].width);
+  loop.exec();
+  svc.shutdown();
+  return t;
+}
+
 QList<double> page_widths(const QByteArray& bytes) {
   PdfiumRenderDoc doc(bytes);
   QList<double> widths;
@@ -153,7 +187,7 @@ int main(int argc, char** argv) {
               THUMB_WIDTH);
 
   // Two rounds each, best kept, alternating so neither side alone enjoys a warm cache.
-  Timing ours, peer_fit, peer_width;
+  Timing ours, service, peer_fit, peer_width;
   auto keep_best = [](Timing& best, const Timing& t) {
     if (t.total_ms >= 0 && (best.total_ms < 0 || t.total_ms < best.total_ms))
       best = t;
@@ -161,10 +195,13 @@ int main(int argc, char** argv) {
   for (int round = 0; round < 2; ++round) {
     QTemporaryDir out_fit, out_width;
     keep_best(peer_fit, bench_pdftoppm(path, out_fit.path(), false));
+    keep_best(service, bench_service(path));
     keep_best(ours, bench_worker(bytes, widths));
     keep_best(peer_width, bench_pdftoppm(path, out_width.path(), true));
   }
-  std::printf("morvena (worker, images in memory)  : %4d images, first %7.1f ms, total %8.1f ms\n",
+  std::printf("morvena RenderService + PdfDocument : %4d images, first %7.1f ms, total %8.1f ms\n",
+              service.images, service.first_ms, service.total_ms);
+  std::printf("morvena RenderWorker alone          : %4d images, first %7.1f ms, total %8.1f ms\n",
               ours.images, ours.first_ms, ours.total_ms);
   if (peer_fit.total_ms < 0 || peer_width.total_ms < 0) {
     std::printf("pdftoppm: not available or failed\n");
@@ -174,8 +211,8 @@ int main(int argc, char** argv) {
               peer_fit.images, peer_fit.total_ms);
   std::printf("pdftoppm -scale-to-x 300 -scale-to-y -1 -png: %4d PNG files,       total %8.1f ms\n",
               peer_width.images, peer_width.total_ms);
-  std::printf("ratio morvena/pdftoppm: %.2f (-scale-to 300), %.2f (same width); goal <= 1.00\n",
-              ours.total_ms / peer_fit.total_ms, ours.total_ms / peer_width.total_ms);
-  std::printf("first thumbnail: %.1f ms (goal < 100 ms)\n", ours.first_ms);
+  std::printf("ratio RenderService/pdftoppm: %.2f (-scale-to 300), %.2f (same width); goal <= 1.00\n",
+              service.total_ms / peer_fit.total_ms, service.total_ms / peer_width.total_ms);
+  std::printf("first thumbnail through RenderService: %.1f ms (goal < 100 ms)\n", service.first_ms);
   return 0;
 }
