@@ -211,7 +211,8 @@ int main(int argc, char** argv) {
               peer_fit.images, peer_fit.total_ms);
   std::printf("pdftoppm -scale-to-x 300 -scale-to-y -1 -png: %4d PNG files,       total %8.1f ms\n",
               peer_width.images, peer_width.total_ms);
-  std::printf("ratio RenderService/pdftoppm: %.2f (-scale-to 300), %.2f (same width); goal <= 1.00\n",
+  std::printf("ratio RenderService/pdftoppm: %.2f (-scale-to 300), %.2f (same width); "
+              "goal <= 1.00\n",
               service.total_ms / peer_fit.total_ms, service.total_ms / peer_width.total_ms);
   std::printf("first thumbnail through RenderService: %.1f ms (goal < 100 ms)\n", service.first_ms);
   return 0;

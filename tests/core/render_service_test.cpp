@@ -50,7 +50,8 @@ TEST(RenderService, ModelWithoutBackendDropsEveryPageJob) {
 
 TEST(RenderService, SerializesOnlyOnRequestAndFollowsTheModel) {
   PdfDocument doc;
-  doc.open_bytes(fixtures::make_pdf({{100, 50, {}, {}}, {200, 50, {}, {}}, {595.276, 841.89, {}, {}}}));
+  doc.open_bytes(
+      fixtures::make_pdf({{100, 50, {}, {}}, {200, 50, {}, {}}, {595.276, 841.89, {}, {}}}));
   RenderService svc;
   QSignalSpy spy(&svc, &RenderService::imageReady);
   QThread* receiver_thread = nullptr;
