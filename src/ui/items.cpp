@@ -3,8 +3,7 @@
 #include "core/errors.h"
 #include "core/log.h"
 
-std::unique_ptr<QGraphicsObject> item_from_dict(const QVariantMap& record,
-                                                const AssetMap& assets) {
+std::unique_ptr<QGraphicsObject> item_from_dict(const QVariantMap& record, const AssetMap& assets) {
   const QString type = record.value(QStringLiteral("type")).toString();
   try {
     if (type == QLatin1String("textbox"))

@@ -19,5 +19,4 @@
 // "highlight", "ink", "image" (its bytes looked up in `assets`) and "field". Any other type,
 // and a record the item cannot be built from (no valid "rect" or "strokes"), give nullptr;
 // the latter is logged with warn. The caller owns the item.
-std::unique_ptr<QGraphicsObject> item_from_dict(const QVariantMap& record,
-                                                const AssetMap& assets);
+std::unique_ptr<QGraphicsObject> item_from_dict(const QVariantMap& record, const AssetMap& assets);

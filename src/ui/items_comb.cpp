@@ -36,8 +36,8 @@ void CombTextItem::change_text(const QString& text) {
   mark_dirty(this);
 }
 
-void CombTextItem::set_style(const QString& font_key, double font_size,
-                             std::optional<QColor> color, double pitch) {
+void CombTextItem::set_style(const QString& font_key, double font_size, std::optional<QColor> color,
+                             double pitch) {
   if (!font_key.isEmpty())
     font_key_ = font_key;
   if (font_size != 0) {
@@ -122,8 +122,8 @@ void CombTextItem::keyPressEvent(QKeyEvent* event) {
     QList<uint> cps = text_.toUcs4();
     if (!cps.isEmpty()) {
       cps.removeLast();
-      change_text(QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()),
-                                    cps.size()));
+      change_text(
+          QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), cps.size()));
     }
     event->accept();
     return;

@@ -9,8 +9,7 @@
 
 InkItem::InkItem(const QList<QPolygonF>& strokes, const QColor& color, double line_width,
                  QGraphicsItem* parent)
-    : ResizableItem(QSizeF(), parent), strokes_(strokes), color_(color),
-      line_width_(line_width) {
+    : ResizableItem(QSizeF(), parent), strokes_(strokes), color_(color), line_width_(line_width) {
   double mx = 0, my = 0;
   for (const QPolygonF& s : strokes_)
     for (const QPointF& p : s) {
@@ -88,9 +87,9 @@ std::unique_ptr<InkItem> InkItem::from_dict(const QVariantMap& r) {
     x0 = y0 = 0;
   for (QPolygonF& s : page)
     s.translate(-x0, -y0);
-  auto item = std::make_unique<InkItem>(page, color_from_list(r.value(QStringLiteral("color")),
-                                                              QColor::fromRgbF(0, 0, 0.55f)),
-                                        number_or(r, QStringLiteral("width"), 1.6));
+  auto item = std::make_unique<InkItem>(
+      page, color_from_list(r.value(QStringLiteral("color")), QColor::fromRgbF(0, 0, 0.55f)),
+      number_or(r, QStringLiteral("width"), 1.6));
   item->setPos(x0, y0);
   return item;
 }

@@ -57,10 +57,10 @@ QVariantMap StampItem::to_dict() const {
 
 std::unique_ptr<StampItem> StampItem::from_dict(const QVariantMap& r) {
   const QRectF rect = required_rect(r);
-  auto item = std::make_unique<StampItem>(
-      string_or(r, QStringLiteral("kind"), QStringLiteral("check")),
-      color_from_list(r.value(QStringLiteral("color")), Qt::black),
-      number_or(r, QStringLiteral("width"), 2.0));
+  auto item =
+      std::make_unique<StampItem>(string_or(r, QStringLiteral("kind"), QStringLiteral("check")),
+                                  color_from_list(r.value(QStringLiteral("color")), Qt::black),
+                                  number_or(r, QStringLiteral("width"), 2.0));
   item->set_geometry(rect.topLeft(), rect.size());
   return item;
 }

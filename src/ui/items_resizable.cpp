@@ -67,8 +67,7 @@ void ResizableItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
   const double min = min_size();
   QSizeF s(std::max(event->pos().x(), min), std::max(event->pos().y(), min));
   if (keep_ratio() && press_size_.width() > 0 && press_size_.height() > 0) {
-    const double k =
-        std::max(s.width() / press_size_.width(), s.height() / press_size_.height());
+    const double k = std::max(s.width() / press_size_.width(), s.height() / press_size_.height());
     s = press_size_ * k;
   }
   set_size(s);

@@ -33,8 +33,7 @@ public:
   // (0, 0, w, h) grown by GRIP on every side, so that the grip and frame are hit and repainted.
   QRectF boundingRect() const override;
   // Paints the item, then the selection frame with its grip when selected.
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-             QWidget* widget) override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
   // Paints the item in its local coordinates (origin at the top-left corner).

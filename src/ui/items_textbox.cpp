@@ -75,8 +75,8 @@ void TextBoxItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
 void TextBoxItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   QGraphicsTextItem::mouseReleaseEvent(event);
   if (pos() != press_pos_) {
-    push_undo(this, std::make_unique<GeometryCmd>(this, press_pos_, std::nullopt, pos(),
-                                                  std::nullopt));
+    push_undo(this,
+              std::make_unique<GeometryCmd>(this, press_pos_, std::nullopt, pos(), std::nullopt));
     mark_dirty(this);
   }
 }
@@ -109,11 +109,11 @@ QVariantMap TextBoxItem::to_dict() const {
 
 std::unique_ptr<TextBoxItem> TextBoxItem::from_dict(const QVariantMap& r) {
   const QRectF rect = required_rect(r);
-  auto item = std::make_unique<TextBoxItem>(
-      string_or(r, QStringLiteral("text"), QString()),
-      string_or(r, QStringLiteral("font"), DEFAULT_FONT()),
-      number_or(r, QStringLiteral("size"), 12.0),
-      color_from_list(r.value(QStringLiteral("color")), Qt::black));
+  auto item =
+      std::make_unique<TextBoxItem>(string_or(r, QStringLiteral("text"), QString()),
+                                    string_or(r, QStringLiteral("font"), DEFAULT_FONT()),
+                                    number_or(r, QStringLiteral("size"), 12.0),
+                                    color_from_list(r.value(QStringLiteral("color")), Qt::black));
   item->setPos(rect.topLeft());
   item->set_text_width(rect.width());
   return item;

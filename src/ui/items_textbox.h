@@ -10,8 +10,8 @@ class TextBoxItem : public QGraphicsTextItem, public OverlayItem {
 public:
   // Text, font key, size in points, colour (the document's default text colour). No text
   // width: the box takes the text's natural width until set_text_width() is called.
-  TextBoxItem(const QString& text, const QString& font_key, double font_size,
-              const QColor& color, QGraphicsItem* parent = nullptr);
+  TextBoxItem(const QString& text, const QString& font_key, double font_size, const QColor& color,
+              QGraphicsItem* parent = nullptr);
 
   const QString& font_key() const { return font_key_; }
   double font_size() const { return font_size_; }
@@ -34,8 +34,7 @@ public:
   // Throws ArgumentError without a valid "rect".
   static std::unique_ptr<TextBoxItem> from_dict(const QVariantMap& record);
 
-  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
-             QWidget* widget) override;
+  void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;

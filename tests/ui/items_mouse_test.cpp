@@ -77,8 +77,8 @@ TEST(ItemsMouse, GripNeedsASelectedItemAndSizesStopAtTheMinimum) {
 
 TEST(ItemsMouse, CombGripScalesCellsAndLettersWithinTheirLimits) {
   ShownScene s;
-  auto* comb = add(s, std::make_unique<CombTextItem>("AB", 14.0, "Arial", 12.0, Qt::black),
-                   QPointF(40, 40));
+  auto* comb =
+      add(s, std::make_unique<CombTextItem>("AB", 14.0, "Arial", 12.0, Qt::black), QPointF(40, 40));
   ASSERT_EQ(comb->size(), QSizeF(42, 12 * 1.6));
   comb->setSelected(true);
   s.drag(QPointF(82, 59), QPointF(40 + 60, 40 + 32)); // to local (60, 32)
@@ -98,9 +98,9 @@ TEST(ItemsMouse, CombGripScalesCellsAndLettersWithinTheirLimits) {
 
 TEST(ItemsMouse, InkResizedByTheGripWritesScaledPoints) {
   ShownScene s;
-  const QVariantMap rec{
-      {"type", "ink"},
-      {"strokes", QVariantList{QVariantList{QVariantList{100.0, 200.0}, QVariantList{110.0, 260.0}}}}};
+  const QVariantMap rec{{"type", "ink"},
+                        {"strokes", QVariantList{QVariantList{QVariantList{100.0, 200.0},
+                                                              QVariantList{110.0, 260.0}}}}};
   auto ink = InkItem::from_dict(rec);
   InkItem* raw = ink.get();
   s.scene.addItem(ink.release());
@@ -115,8 +115,8 @@ TEST(ItemsMouse, InkResizedByTheGripWritesScaledPoints) {
 
 TEST(ItemsMouse, TextBoxMovesWithoutASizeInItsUndoStep) {
   ShownScene s;
-  auto* box = add(s, std::make_unique<TextBoxItem>("Ciao", "Arial", 12, Qt::black),
-                  QPointF(20, 20));
+  auto* box =
+      add(s, std::make_unique<TextBoxItem>("Ciao", "Arial", 12, Qt::black), QPointF(20, 20));
   s.drag(QPointF(25, 26), QPointF(75, 46));
   EXPECT_EQ(box->pos(), QPointF(70, 40));
   ASSERT_EQ(s.scene.stack.count(), 1);

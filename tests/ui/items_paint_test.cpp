@@ -56,8 +56,8 @@ TEST(ItemsPaint, ImageWithAMissingAssetPaintsOnlyItsFrame) {
   EXPECT_EQ(inked(render(scene, area), area), 0);
   img->setSelected(true);
   const QImage sel = render(scene, area);
-  EXPECT_GT(inked(sel, QRectF(9, 9, 102, 2)), 0);       // the dashed top edge
-  EXPECT_EQ(inked(sel, QRectF(15, 15, 85, 35)), 0);     // nothing inside
+  EXPECT_GT(inked(sel, QRectF(9, 9, 102, 2)), 0);         // the dashed top edge
+  EXPECT_EQ(inked(sel, QRectF(15, 15, 85, 35)), 0);       // nothing inside
   const QRgb grip = sel.pixel(int(110 * 4), int(60 * 4)); // the grip on the corner
   EXPECT_EQ(grip, SELECTION_COLOR.rgb());
 

@@ -3,9 +3,9 @@
 #include "ui/items.h"
 #include "ui/variant_print.h"
 
-#include <QPixmap>
 #include <QBuffer>
 #include <QImage>
+#include <QPixmap>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
@@ -42,8 +42,8 @@ QList<QPair<int, int>> lines_of(QTextDocument* doc) {
   QList<QPair<int, int>> out;
   for (QTextBlock b = doc->begin(); b.isValid(); b = b.next())
     for (int i = 0; i < b.layout()->lineCount(); ++i)
-      out.append({b.position() + b.layout()->lineAt(i).textStart(),
-                  b.layout()->lineAt(i).textLength()});
+      out.append(
+          {b.position() + b.layout()->lineAt(i).textStart(), b.layout()->lineAt(i).textLength()});
   return out;
 }
 
@@ -52,21 +52,39 @@ QList<QPair<int, int>> lines_of(QTextDocument* doc) {
 TEST(ItemsRecords, EveryTypeRoundTripsStably) {
   const AssetMap assets{{"sig_0000abcd.png", png(40, 20, Qt::red)}};
   const QVariantMap records[] = {
-      {{"type", "textbox"}, {"rect", L({10, 20, 190, 60})}, {"text", "Riga uno\nRiga due"},
-       {"font", "Times New Roman"}, {"size", 14.0}, {"color", L({0.1, 0.2, 0.3})}},
-      {{"type", "combtext"}, {"rect", L({5, 6, 80, 30})}, {"text", "RSSMRA"},
-       {"font", "Courier New"}, {"size", 11.0}, {"color", L({0, 0, 1})}, {"pitch", 12.5}},
-      {{"type", "stamp"}, {"kind", "cross"}, {"rect", L({1, 2, 15, 16})},
-       {"color", L({0.5, 0, 0})}, {"width", 3.0}},
+      {{"type", "textbox"},
+       {"rect", L({10, 20, 190, 60})},
+       {"text", "Riga uno\nRiga due"},
+       {"font", "Times New Roman"},
+       {"size", 14.0},
+       {"color", L({0.1, 0.2, 0.3})}},
+      {{"type", "combtext"},
+       {"rect", L({5, 6, 80, 30})},
+       {"text", "RSSMRA"},
+       {"font", "Courier New"},
+       {"size", 11.0},
+       {"color", L({0, 0, 1})},
+       {"pitch", 12.5}},
+      {{"type", "stamp"},
+       {"kind", "cross"},
+       {"rect", L({1, 2, 15, 16})},
+       {"color", L({0.5, 0, 0})},
+       {"width", 3.0}},
       {{"type", "ink"},
        {"strokes", QVariantList{QVariantList{L({100, 200}), L({110, 260})},
                                 QVariantList{L({105, 210}), L({103, 212}), L({120, 230})}}},
-       {"color", L({0, 0, 0.55})}, {"width", 1.6}},
+       {"color", L({0, 0, 0.55})},
+       {"width", 1.6}},
       {{"type", "highlight"}, {"rect", L({0, 0, 300, 12})}, {"color", L({1, 0.92, 0.23})}},
       {{"type", "image"}, {"rect", L({50, 60, 200, 135})}, {"asset", "sig_0000abcd.png"}},
-      {{"type", "field"}, {"ft", "choice"}, {"name", "provincia"}, {"rect", L({10, 10, 180, 32})},
-       {"options", QVariantList{"Prima voce", "Seconda voce"}}, {"combo", true},
-       {"border", QVariant::fromValue(nullptr)}, {"bg", L({0.94, 0.95, 0.99})}},
+      {{"type", "field"},
+       {"ft", "choice"},
+       {"name", "provincia"},
+       {"rect", L({10, 10, 180, 32})},
+       {"options", QVariantList{"Prima voce", "Seconda voce"}},
+       {"combo", true},
+       {"border", QVariant::fromValue(nullptr)},
+       {"bg", L({0.94, 0.95, 0.99})}},
   };
   for (const QVariantMap& rec : records) {
     SCOPED_TRACE(rec["type"].toString().toStdString());
@@ -170,14 +188,13 @@ TEST(ItemsRecords, InkPointsSurviveARoundTripAndAResize) {
   EXPECT_EQ(ink->base_size(), QSizeF(10, 60));
   EXPECT_EQ(ink->to_dict(), rec);
   ink->set_geometry(ink->pos(), ink->size() * 2);
-  EXPECT_EQ(ink->to_dict()["strokes"],
-            (QVariantList{QVariantList{L({100, 200}), L({120, 320})}}));
+  EXPECT_EQ(ink->to_dict()["strokes"], (QVariantList{QVariantList{L({100, 200}), L({120, 320})}}));
 }
 
 TEST(ItemsRecords, FieldKeepsItsOtherPropertiesAndNamesItselfInTheTooltip) {
-  const QVariantMap rec{{"type", "field"}, {"ft", "button"}, {"name", ""},
-                        {"rect", L({0, 0, 100, 26})}, {"caption", "Pulsante"},
-                        {"action", "reset"}};
+  const QVariantMap rec{
+      {"type", "field"},       {"ft", "button"},   {"name", ""}, {"rect", L({0, 0, 100, 26})},
+      {"caption", "Pulsante"}, {"action", "reset"}};
   auto f = FieldItem::from_dict(rec);
   EXPECT_EQ(f->props(), (QVariantMap{{"caption", "Pulsante"}, {"action", "reset"}}));
   EXPECT_EQ(f->toolTip(), QString::fromUtf8("Campo «button» — si compila nel PDF esportato"));

@@ -17,9 +17,7 @@ class HostScene : public QGraphicsScene, public OverlayHost {
 public:
   QUndoStack stack;
   int dirty = 0;
-  void push_undo(std::unique_ptr<QUndoCommand> command) override {
-    stack.push(command.release());
-  }
+  void push_undo(std::unique_ptr<QUndoCommand> command) override { stack.push(command.release()); }
   void mark_dirty() override { ++dirty; }
 };
 
