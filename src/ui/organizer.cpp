@@ -2,6 +2,7 @@
 
 #include "core/document.h"
 #include "core/i18n.h"
+#include "core/log.h"
 #include "ui/organizer_list.h"
 #include "ui/organizer_paint.h"
 
@@ -105,6 +106,7 @@ void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, 
   const QIcon placeholder = _placeholder_icon();
   const QSize card = card_size();
   const int generation = docmodel->generation;
+  bool requesting = true;
   for (int i = 0; i < total; ++i) {
     const PageModel& page = docmodel->pages[i];
     auto* it = new QListWidgetItem();
@@ -117,8 +119,16 @@ void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, 
       it->setIcon(*cached);
     } else {
       it->setIcon(placeholder);
-      if (render)
-        render->request_thumb(generation, i, thumb_w * 2, page.width);
+      if (render && requesting) {
+        try {
+          render->request_thumb(generation, i, thumb_w * 2, page.width);
+        } catch (...) {
+          // The model could not be serialized for the renderer: the cards keep their
+          // placeholders, the grid is still usable.
+          warn(QStringLiteral("richiesta miniature fallita"));
+          requesting = false;
+        }
+      }
     }
     list->addItem(it);
   }

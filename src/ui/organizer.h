@@ -16,8 +16,11 @@
 #include <QStringList>
 #include <QTimer>
 #include <QWidget>
+#include <memory>
+#include <optional>
 
 class PdfDocument;
+class RenderService;
 class QLabel;
 class QUndoStack;
 class _PageList;
@@ -51,10 +54,15 @@ public:
   // thumbnails are requested then).
   OrganizerView(PdfDocument* docmodel, ThumbRenderer* render, QUndoStack* undo_stack,
                 QWidget* parent = nullptr);
+  // The window's form: thumbnails come from the render service, whose imageReady is
+  // connected to the thumbnail receiver. `service` is not owned and must outlive the view.
+  OrganizerView(PdfDocument* docmodel, RenderService* service, QUndoStack* undo_stack,
+                QWidget* parent = nullptr);
   ~OrganizerView() override;
 
   PdfDocument* docmodel;
-  ThumbRenderer* render;
+  ThumbRenderer* render;                    // where thumbnails are requested
+  RenderService* render_service = nullptr;  // set by the second constructor
   QUndoStack* undo_stack;
   int thumb_w = BASE_THUMB_W;
   _PageList* list;
@@ -113,6 +121,7 @@ private:
   QIcon _placeholder_icon() const;
   void _rerender();
 
+  std::unique_ptr<ThumbRenderer> _own_render;
   QHash<QString, QIcon> _thumb_cache;
   bool _refreshing = false;
   QTimer _rerender_timer;

@@ -71,20 +71,34 @@ void _PageList::wheelEvent(QWheelEvent* e) {
 }
 
 void _PageList::mousePressEvent(QMouseEvent* e) {
+  bool keep_selection = false;
+  QItemSelection before;
   if (e->button() == Qt::LeftButton) {
     _press_pos = e->position().toPoint();
     _has_press = true;
     const QModelIndex idx = indexAt(_press_pos);
     _press_row = idx.isValid() ? idx.row() : -1;
+    // A plain press on a card of a multiple selection keeps the selection, so that the
+    // drag can carry all of it; a release without drag then selects that card alone
+    // (Qt's own handling of a press on a selected item when item dragging is on).
+    keep_selection = idx.isValid() && selectionModel()->isSelected(idx) &&
+                     !(e->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier)) &&
+                     selectionModel()->selectedIndexes().size() > 1;
+    if (keep_selection)
+      before = selectionModel()->selection();
   }
   QListWidget::mousePressEvent(e);
+  if (keep_selection)
+    selectionModel()->select(before, QItemSelectionModel::ClearAndSelect);
 }
 
 void _PageList::mouseMoveEvent(QMouseEvent* e) {
-  if (_has_press && _press_row >= 0 && (e->buttons() & Qt::LeftButton) && !dragging() &&
-      (e->position().toPoint() - _press_pos).manhattanLength() >
-          QApplication::startDragDistance()) {
-    _start_drag();
+  if (_has_press && _press_row >= 0 && (e->buttons() & Qt::LeftButton) && !dragging()) {
+    // From a card the button drags pages, never selects a range: below the start distance
+    // nothing happens (Qt's own rule for views with item dragging).
+    if ((e->position().toPoint() - _press_pos).manhattanLength() >
+        QApplication::startDragDistance())
+      _start_drag();
     return;
   }
   QListWidget::mouseMoveEvent(e);
