@@ -1,5 +1,9 @@
 #include "app/startup.h"
 
+#include "ui/theme.h"
+
+#include <QApplication>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <shobjidl.h>
@@ -11,7 +15,7 @@ void startup_platform_identity() {
 #endif
 }
 
-// The font catalogue and the themes are not part of the build yet: nothing to register or
-// apply, and Qt's default style stays.
+// The font catalogue is not part of the build yet: nothing to register.
 void register_bundled_fonts() {}
-void apply_application_style() {}
+
+void apply_application_style() { theme::apply_style(qobject_cast<QApplication*>(qApp)); }
