@@ -1,6 +1,7 @@
 // Menus, toolbars, the tool property bar, the status bar and the language selector.
 #include "app/main_window.h"
 
+#include "core/geometry.h"
 #include "core/i18n.h"
 #include "ui/theme.h"
 
@@ -155,8 +156,13 @@ void MainWindow::_build_toolbars() {
 
 void MainWindow::_build_props_bar() {
   font_combo = new QComboBox(props_tb);
-  // The font catalogue is not in the build yet: its keys replace this single entry.
-  font_combo->addItem(QStringLiteral("Helvetica"));
+  for (const auto& [key, entry] : FONTS().rows())
+    font_combo->addItem(key);
+  if (font_combo->count() == 0)
+    font_combo->addItem(QStringLiteral("Helvetica"));
+  const int def = font_combo->findText(DEFAULT_FONT());
+  if (def >= 0)
+    font_combo->setCurrentIndex(def);
   font_combo->setToolTip("Carattere");
   font_combo->setMaximumWidth(140);
   props_tb->addWidget(font_combo);
