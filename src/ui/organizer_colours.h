@@ -3,8 +3,8 @@
 // "card_num_sel", "thumb_bg", "thumb_border").
 //
 // GUI thread only. The painting code reads a colour each time it paints, so a theme switch
-// shows at the next repaint. Until the window installs the theme's lookup, the dark
-// theme's values are used.
+// shows at the next repaint. By default the colours are the current theme's (theme::colore);
+// a different lookup can be installed (tests, previews).
 #pragma once
 
 #include <QColor>
@@ -16,8 +16,7 @@ namespace organizer_colours {
 // role -> colour text ("#rrggbb"); an unknown role may return an empty string.
 using Lookup = std::function<QString(const QString& role)>;
 
-// Installs the lookup (normally the theme's `colore`); an empty function restores the
-// built-in dark values.
+// Installs a lookup; an empty function goes back to the current theme's colours.
 void set_lookup(Lookup lookup);
 
 // The colour of `role` now. Never throws; an unknown or invalid colour gives mid grey.
