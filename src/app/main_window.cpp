@@ -4,6 +4,7 @@
 #include "core/i18n.h"
 #include "core/render.h"
 #include "ui/theme.h"
+#include "ui/traduzione.h"
 
 #include <QAction>
 #include <QApplication>
@@ -63,8 +64,8 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   // 6. Stored theme, then stored language.
   _applica_tema(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
-  // Until the language module lands the system language is not queried: Italian.
-  _applica_lingua(settings->value(QStringLiteral("lingua"), QStringLiteral("it")).toString());
+  const QVariant stored = settings->value(QStringLiteral("lingua"));
+  _applica_lingua(stored.isValid() ? stored.toString() : lingua_di_sistema());
 
   // 7. Stop the render thread when the application quits.
   connect(qApp, &QCoreApplication::aboutToQuit, render, &RenderService::shutdown);
@@ -113,17 +114,14 @@ void MainWindow::_applica_tema(const QString& name) {
   settings->setValue(QStringLiteral("tema"), applied);
 }
 
-void MainWindow::_traduci_interfaccia(const QString& code) { Q_UNUSED(code); }
-
 void MainWindow::_applica_lingua(const QString& code) {
-  const QString applied = lang_actions.contains(code) ? code : QStringLiteral("it");
-  _traduci_interfaccia(applied);
-  for (auto it = lang_actions.cbegin(); it != lang_actions.cend(); ++it)
-    it.value()->setChecked(it.key() == applied);
-  lang_btn->setText(lang_actions.value(applied)->text());
+  const EsitoLingua esito = applica_lingua(this, code);
+  _rifai_suggerimenti();
+  spunta_lingua(lang_actions.values(), esito.codice);
+  lang_btn->setText(esito.nome);
   lang_btn->adjustSize();
   menuBar()->adjustSize();
-  settings->setValue(QStringLiteral("lingua"), applied);
+  settings->setValue(QStringLiteral("lingua"), esito.codice);
 }
 
 void MainWindow::_mark_dirty() {
