@@ -31,8 +31,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
 
   // 2. Model, render service, assets (members); no project, not dirty.
-  render = new RenderService(this);
-  render->sync_document(&docmodel);
+  render = new RenderService(this); // pointed at the model when a document is adopted
 
   // 3. Stacks and views.
   page_stack = new QUndoStack(this);

@@ -1,6 +1,7 @@
 // The information dialogs of the "&?" menu: About, open-source licences, licence agreement.
 #include "app/main_window.h"
 
+#include "core/engine/engine.h"
 #include "core/i18n.h"
 #include "core/paths.h"
 #include "core/version.h"
@@ -37,7 +38,7 @@ void MainWindow::action_about() {
           .arg(APP_VERSION,
                tr("Organizza pagine, compila moduli, firma, evidenzia, comprimi e proteggi i "
                   "tuoi PDF."),
-               tr("Motore PDF: ") + QStringLiteral("pdfium") + tr(" · Interfaccia: ") +
+               tr("Motore PDF: ") + engine_name() + tr(" · Interfaccia: ") +
                    QStringLiteral("Qt"),
                tr("Componenti open source: menu «?» → Licenze open source."));
   QMessageBox::about(this, QStringLiteral("Morvena"), html);

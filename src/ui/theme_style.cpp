@@ -76,7 +76,7 @@ QSplitter::handle { background: {border}; }
 
 } // namespace
 
-QString ui_font_family() {
+QString ui_font_family_among(const QStringList& installed, const QString& fallback) {
   QStringList preferred;
 #if defined(Q_OS_WIN)
   preferred << QStringLiteral("Segoe UI");
@@ -86,11 +86,15 @@ QString ui_font_family() {
   preferred << QStringLiteral("Inter") << QStringLiteral("Noto Sans") << QStringLiteral("Ubuntu")
             << QStringLiteral("Cantarell") << QStringLiteral("DejaVu Sans")
             << QStringLiteral("Liberation Sans") << QStringLiteral("Arial");
-  const QStringList installed = QFontDatabase::families();
   for (const QString& family : preferred)
     if (installed.contains(family, Qt::CaseInsensitive))
       return family;
-  return QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+  return fallback;
+}
+
+QString ui_font_family() {
+  return ui_font_family_among(QFontDatabase::families(),
+                              QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
 void apply_style(QApplication* app) {
