@@ -59,12 +59,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   _update_recent_menu();
   _show_view(0);
   _update_actions();
-  statusBar()->showMessage(tr("Pronto — apri un PDF o trascinalo nella finestra"));
 
   // 6. Stored theme, then stored language.
   _applica_tema(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
   const QVariant stored = settings->value(QStringLiteral("lingua"));
   _applica_lingua(stored.isValid() ? stored.toString() : lingua_di_sistema());
+  // Shown once the language is in place: a status message is no widget text that the
+  // language switch could rewrite.
+  statusBar()->showMessage(::tr("Pronto — apri un PDF o trascinalo nella finestra"));
 
   // 7. Stop the render thread when the application quits.
   connect(qApp, &QCoreApplication::aboutToQuit, render, &RenderService::shutdown);
@@ -147,7 +149,7 @@ void MainWindow::_update_title() {
 bool MainWindow::_require_doc() {
   if (docmodel.is_open())
     return true;
-  statusBar()->showMessage(tr("Apri prima un documento"));
+  statusBar()->showMessage(::tr("Apri prima un documento"));
   return false;
 }
 
@@ -183,8 +185,8 @@ bool MainWindow::_confirm_discard() {
   if (!_dirty || !docmodel.is_open())
     return true;
   const auto answer = QMessageBox::question(
-      this, tr("Modifiche non salvate"),
-      tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
+      this, ::tr("Modifiche non salvate"),
+      ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Discard)
     return true;

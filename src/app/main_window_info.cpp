@@ -36,16 +36,16 @@ void MainWindow::action_about() {
   const QString html =
       QStringLiteral("<h3>Morvena %1</h3><p>%2</p><p>%3</p><p>%4</p>")
           .arg(APP_VERSION,
-               tr("Organizza pagine, compila moduli, firma, evidenzia, comprimi e proteggi i "
+               ::tr("Organizza pagine, compila moduli, firma, evidenzia, comprimi e proteggi i "
                   "tuoi PDF."),
-               tr("Motore PDF: ") + engine_name() + tr(" · Interfaccia: ") +
+               ::tr("Motore PDF: ") + engine_name() + ::tr(" · Interfaccia: ") +
                    QStringLiteral("Qt"),
-               tr("Componenti open source: menu «?» → Licenze open source."));
+               ::tr("Componenti open source: menu «?» → Licenze open source."));
   QMessageBox::about(this, QStringLiteral("Morvena"), html);
 }
 
 void MainWindow::action_licenses() {
-  const QString text = tr(
+  const QString text = ::tr(
       "Morvena include i componenti open source elencati qui sotto. I testi completi delle "
       "loro licenze sono distribuiti con l'applicazione (quelli dei caratteri nella cartella "
       "\"assets/fonts\").\n\n"
@@ -60,11 +60,11 @@ void MainWindow::action_licenses() {
       "Leptonica — BSD-2-Clause, con le librerie di supporto che usa\n\n"
       "Caratteri inclusi come sostituti metricamente compatibili\n"
       "Liberation Sans, Serif e Mono, Carlito, Selawik — SIL OFL 1.1\n");
-  show_text_dialog(this, tr("Licenze open source"), text, QSize(640, 480));
+  show_text_dialog(this, ::tr("Licenze open source"), text, QSize(640, 480));
 }
 
 void MainWindow::action_eula() {
-  QString text = tr("Contratto di licenza non disponibile.");
+  QString text = ::tr("Contratto di licenza non disponibile.");
   // Qt resources first, then the application's folder.
   for (const QString& path : {QStringLiteral(":/LICENSE.txt"), app_dir() + "/LICENSE.txt"}) {
     QFile f(path);
@@ -73,5 +73,5 @@ void MainWindow::action_eula() {
       break;
     }
   }
-  show_text_dialog(this, tr("Contratto di licenza (EULA)"), text, QSize(640, 520));
+  show_text_dialog(this, ::tr("Contratto di licenza (EULA)"), text, QSize(640, 520));
 }

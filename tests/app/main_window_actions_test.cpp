@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -181,4 +183,18 @@ TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
   w->_applica_lingua("it");
   EXPECT_EQ(w->a_open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
   EXPECT_EQ(w->tool_actions.value("text")->toolTip(), "Casella di testo");
+}
+
+TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {
+  {
+    auto w = make_window({{"lingua", "en"}});
+    EXPECT_TRUE(w->lang_actions.value("en")->isChecked());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Ready — open a PDF or drag it into the window");
+    EXPECT_EQ(w->lang_btn->text(), "English");
+    w->_applica_lingua("it");
+  }
+  auto w = make_window({{"lingua", "xx"}}); // unknown: Italian
+  EXPECT_TRUE(w->lang_actions.value("it")->isChecked());
+  EXPECT_EQ(w->lang_btn->text(), "Italiano");
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Pronto — apri un PDF o trascinalo nella finestra");
 }
