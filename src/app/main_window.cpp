@@ -3,6 +3,7 @@
 
 #include "core/i18n.h"
 #include "core/render.h"
+#include "ui/editor.h"
 #include "ui/theme.h"
 #include "ui/traduzione.h"
 
@@ -36,11 +37,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // 3. Stacks and views.
   page_stack = new QUndoStack(this);
   overlay_stack = new QUndoStack(this);
-  // The organizer and the editor are not in the build yet: empty widgets hold their places.
+  // The organizer is not in the build yet: an empty widget holds its place.
   organizer = new QWidget(this);
   organizer->setObjectName(QStringLiteral("organizer"));
-  editor = new QWidget(this);
-  editor->setObjectName(QStringLiteral("editor"));
+  editor = new EditorWidget(&docmodel, render, overlay_stack, &assets, this);
   stacked = new QStackedWidget(this);
   stacked->addWidget(organizer);
   stacked->addWidget(editor);
@@ -52,6 +52,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   _build_toolbars();
   _build_status_bar();
   _connect_signals();
+  _connect_editor();
 
   // 5. Settings, geometry, recent files, first view, enabling, greeting.
   settings = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
@@ -109,7 +110,7 @@ void MainWindow::_applica_tema(const QString& name) {
   // The organizer grid's viewport and the editor's colours are repainted here once those
   // views are in place; the placeholders just repaint.
   organizer->update();
-  editor->update();
+  editor->applica_tema();
   for (auto it = theme_actions.cbegin(); it != theme_actions.cend(); ++it)
     it.value()->setChecked(it.key() == applied);
   settings->setValue(QStringLiteral("tema"), applied);

@@ -29,6 +29,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QUndoStack;
+class EditorWidget;
 class RenderService;
 
 class MainWindow : public QMainWindow {
@@ -45,10 +46,10 @@ public:
   bool _dirty = false;
   QUndoStack* page_stack = nullptr;    // page and whole-document operations (organizer)
   QUndoStack* overlay_stack = nullptr; // overlay and content edits (editor)
-  // The two views. Until the organizer and the editor land these are plain widgets; the
-  // _org_* and _ed_* adapters below are where the routing reaches them.
+  // The two views. Until the organizer lands it is a plain widget; the _org_* and _ed_*
+  // adapters below are where the routing reaches them.
   QWidget* organizer = nullptr;
-  QWidget* editor = nullptr;
+  EditorWidget* editor = nullptr;
   QStackedWidget* stacked = nullptr; // 0 organizer, 1 editor
   QSettings* settings = nullptr;
   QMap<QString, QAction*> tool_actions;
@@ -173,6 +174,8 @@ private:
   void _build_status_bar();
   void _build_selettore_lingua();
   void _connect_signals();
+  // The editor's signals to the window (main_window_editor.cpp).
+  void _connect_editor();
   void _restore_geometry();
   void _push_recent(const QString& path);
   void _update_recent_menu();

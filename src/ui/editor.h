@@ -20,6 +20,7 @@
 #include "ui/overlay_host.h"
 
 #include <QColor>
+#include <QGraphicsObject>
 #include <QGraphicsScene>
 #include <QGraphicsView>
 #include <QHash>
@@ -37,7 +38,6 @@
 
 class EditorWidget;
 class PdfDocument;
-class QGraphicsObject;
 class QGraphicsPathItem;
 class QGraphicsPixmapItem;
 class QGraphicsRectItem;
