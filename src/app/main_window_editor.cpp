@@ -9,16 +9,16 @@
 
 void MainWindow::_connect_editor() {
   connect(editor, &EditorWidget::statusMessage, this,
-          [this](const QString &text) { statusBar()->showMessage(text); });
+          [this](const QString& text) { statusBar()->showMessage(text); });
   connect(editor, &EditorWidget::pageChanged, this, &MainWindow::_on_page_changed);
   connect(editor, &EditorWidget::documentModified, this, [this] { _mark_dirty(); });
   connect(editor, &EditorWidget::signatureRequested, this, &MainWindow::_on_signature_request);
   connect(editor, &EditorWidget::baseTextEdited, this, &MainWindow::_on_base_text_edited);
   connect(editor, &EditorWidget::selectionStyleChanged, this,
-          [this](QGraphicsObject *item) { _sync_props_from_item(item_style(item)); });
+          [this](QGraphicsObject* item) { _sync_props_from_item(item_style(item)); });
   // Escape and a placed signature change the tool inside the editor: the toolbar follows.
-  connect(editor, &EditorWidget::toolChanged, this, [this](const QString &name) {
-    if (QAction *a = tool_actions.value(name))
+  connect(editor, &EditorWidget::toolChanged, this, [this](const QString& name) {
+    if (QAction* a = tool_actions.value(name))
       a->setChecked(true);
   });
 }
@@ -30,7 +30,7 @@ void MainWindow::_ed_sync_and_release() {
 
 bool MainWindow::_ed_has_page() const { return !editor->current_page_id.isEmpty(); }
 
-void MainWindow::_ed_open_page(const QString &page_id) { editor->open_page(page_id); }
+void MainWindow::_ed_open_page(const QString& page_id) { editor->open_page(page_id); }
 
 void MainWindow::_ed_fit_page() { editor->fit_page(); }
 
@@ -40,9 +40,9 @@ void MainWindow::_ed_goto_relative(int step) { editor->goto_relative(step); }
 
 void MainWindow::_ed_goto_page(int index) { editor->goto_page(index); }
 
-void MainWindow::_ed_set_tool(const QString &name) { editor->set_tool(name); }
+void MainWindow::_ed_set_tool(const QString& name) { editor->set_tool(name); }
 
-void MainWindow::_ed_apply_style(const QString &what, const QVariant &value) {
+void MainWindow::_ed_apply_style(const QString& what, const QVariant& value) {
   if (what == QLatin1String("font"))
     editor->apply_style(value.toString());
   else if (what == QLatin1String("size"))
@@ -57,7 +57,7 @@ void MainWindow::_ed_apply_style(const QString &what, const QVariant &value) {
 
 QColor MainWindow::_ed_cur_color() const { return editor->cur_color; }
 
-void MainWindow::_ed_place_signature(const QString &asset, const QPointF &pos) {
+void MainWindow::_ed_place_signature(const QString& asset, const QPointF& pos) {
   editor->place_signature(asset, assets.value(asset), pos);
 }
 

@@ -2,7 +2,7 @@
 
 #include "ui/editor.h"
 
-AddItemCmd::AddItemCmd(EditorWidget *editor, const QString &page_id, QGraphicsObject *item)
+AddItemCmd::AddItemCmd(EditorWidget* editor, const QString& page_id, QGraphicsObject* item)
     : QUndoCommand(QStringLiteral("Aggiungi elemento")), _editor(editor), _page_id(page_id),
       _item(item) {}
 
@@ -26,10 +26,10 @@ void AddItemCmd::undo() {
   _editor->detach_item(_page_id, _item);
 }
 
-RemoveItemsCmd::RemoveItemsCmd(EditorWidget *editor, const QString &page_id,
-                               const QList<QGraphicsObject *> &items)
+RemoveItemsCmd::RemoveItemsCmd(EditorWidget* editor, const QString& page_id,
+                               const QList<QGraphicsObject*>& items)
     : QUndoCommand(QStringLiteral("Elimina elementi")), _editor(editor), _page_id(page_id) {
-  for (QGraphicsObject *item : items)
+  for (QGraphicsObject* item : items)
     _items.append(item);
 }
 
@@ -38,7 +38,7 @@ void RemoveItemsCmd::redo() {
     return;
   const EditorWidget::CommandScope scope(_editor);
   _editor->ensure_page(_page_id);
-  for (const QPointer<QGraphicsObject> &item : _items)
+  for (const QPointer<QGraphicsObject>& item : _items)
     if (item)
       _editor->detach_item(_page_id, item);
 }
@@ -48,7 +48,7 @@ void RemoveItemsCmd::undo() {
     return;
   const EditorWidget::CommandScope scope(_editor);
   _editor->ensure_page(_page_id);
-  for (const QPointer<QGraphicsObject> &item : _items)
+  for (const QPointer<QGraphicsObject>& item : _items)
     if (item)
       _editor->attach_item(_page_id, item);
 }

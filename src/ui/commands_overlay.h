@@ -19,12 +19,12 @@ class EditorWidget;
 // Later redos attach the item again, undo detaches it.
 class AddItemCmd : public QUndoCommand {
 public:
-  AddItemCmd(EditorWidget *editor, const QString &page_id, QGraphicsObject *item);
+  AddItemCmd(EditorWidget* editor, const QString& page_id, QGraphicsObject* item);
   void redo() override;
   void undo() override;
 
   QString page_id() const { return _page_id; }
-  QGraphicsObject *item() const { return _item; }
+  QGraphicsObject* item() const { return _item; }
 
 private:
   QPointer<EditorWidget> _editor;
@@ -37,8 +37,8 @@ private:
 // the end of the page's list, so they come back above the page's other overlays.
 class RemoveItemsCmd : public QUndoCommand {
 public:
-  RemoveItemsCmd(EditorWidget *editor, const QString &page_id,
-                 const QList<QGraphicsObject *> &items);
+  RemoveItemsCmd(EditorWidget* editor, const QString& page_id,
+                 const QList<QGraphicsObject*>& items);
   void redo() override;
   void undo() override;
 

@@ -19,7 +19,7 @@
 #include <cmath>
 #include <exception>
 
-const QStringList &TOOLS() {
+const QStringList& TOOLS() {
   static const QStringList tools = {
       QStringLiteral("select"),      QStringLiteral("textsel"),     QStringLiteral("textedit"),
       QStringLiteral("text"),        QStringLiteral("comb"),        QStringLiteral("check"),
@@ -30,12 +30,12 @@ const QStringList &TOOLS() {
   return tools;
 }
 
-const QStringList &TOOL_CAMPI() {
+const QStringList& TOOL_CAMPI() {
   static const QStringList tools = TOOLS().mid(TOOLS().indexOf(QStringLiteral("campo_text")));
   return tools;
 }
 
-const QHash<QString, QSizeF> &MISURA_CAMPO() {
+const QHash<QString, QSizeF>& MISURA_CAMPO() {
   static const QHash<QString, QSizeF> sizes = {{QStringLiteral("text"), QSizeF(170.0, 22.0)},
                                                {QStringLiteral("check"), QSizeF(16.0, 16.0)},
                                                {QStringLiteral("radio"), QSizeF(16.0, 16.0)},
@@ -44,18 +44,18 @@ const QHash<QString, QSizeF> &MISURA_CAMPO() {
   return sizes;
 }
 
-QVariantMap item_style(const QGraphicsItem *item) {
+QVariantMap item_style(const QGraphicsItem* item) {
   QVariantMap style;
-  if (const auto *box = dynamic_cast<const TextBoxItem *>(item)) {
+  if (const auto* box = dynamic_cast<const TextBoxItem*>(item)) {
     style.insert(QStringLiteral("font_key"), box->font_key());
     style.insert(QStringLiteral("font_size"), box->font_size());
-  } else if (const auto *comb = dynamic_cast<const CombTextItem *>(item)) {
+  } else if (const auto* comb = dynamic_cast<const CombTextItem*>(item)) {
     style.insert(QStringLiteral("font_key"), comb->font_key());
     style.insert(QStringLiteral("font_size"), comb->font_size());
     style.insert(QStringLiteral("pitch"), comb->pitch());
-  } else if (const auto *stamp = dynamic_cast<const StampItem *>(item)) {
+  } else if (const auto* stamp = dynamic_cast<const StampItem*>(item)) {
     style.insert(QStringLiteral("line_width"), stamp->line_width());
-  } else if (const auto *ink = dynamic_cast<const InkItem *>(item)) {
+  } else if (const auto* ink = dynamic_cast<const InkItem*>(item)) {
     style.insert(QStringLiteral("line_width"), ink->line_width());
   }
   return style;
@@ -63,7 +63,7 @@ QVariantMap item_style(const QGraphicsItem *item) {
 
 // --- scene ---------------------------------------------------------------------------------
 
-EditorScene::EditorScene(EditorWidget *editor) : QGraphicsScene(editor), _editor(editor) {}
+EditorScene::EditorScene(EditorWidget* editor) : QGraphicsScene(editor), _editor(editor) {}
 
 void EditorScene::push_undo(std::unique_ptr<QUndoCommand> command) {
   // A push from inside one of the editor's own commands (an item losing the keyboard focus
@@ -78,8 +78,8 @@ void EditorScene::mark_dirty() { emit _editor->documentModified(); }
 
 // --- construction --------------------------------------------------------------------------
 
-EditorWidget::EditorWidget(PdfDocument *docmodel, RenderService *render, QUndoStack *undo_stack,
-                           AssetMap *assets, QWidget *parent)
+EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoStack* undo_stack,
+                           AssetMap* assets, QWidget* parent)
     : QGraphicsView(parent), docmodel(docmodel), render(render), undo_stack(undo_stack),
       assets(assets), cur_font(DEFAULT_FONT()), _scene(new EditorScene(this)) {
   setObjectName(QStringLiteral("editor"));
@@ -111,7 +111,7 @@ EditorWidget::~EditorWidget() {
   // The scene's own signals must not reach this half-destroyed view while items go.
   _scene->disconnect(this);
   _cancel_gestures();
-  for (const QList<QGraphicsObject *> &items : std::as_const(_page_items))
+  for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))
     qDeleteAll(items);
   _page_items.clear();
   qDeleteAll(_detached);
@@ -126,7 +126,7 @@ int EditorWidget::current_index() const {
   return docmodel->index_of(current_page_id);
 }
 
-PageModel *EditorWidget::current_page() const {
+PageModel* EditorWidget::current_page() const {
   const int i = current_index();
   return i < 0 ? nullptr : &docmodel->pages[i];
 }
@@ -141,7 +141,7 @@ double EditorWidget::render_scale() const {
 
 // --- showing a page ------------------------------------------------------------------------
 
-void EditorWidget::open_page(const QString &page_id) {
+void EditorWidget::open_page(const QString& page_id) {
   if (!docmodel)
     return;
   const int index = docmodel->index_of(page_id);
@@ -154,14 +154,14 @@ void EditorWidget::open_page(const QString &page_id) {
   _scene->setFocusItem(nullptr);
   _scene->clearSelection();
   if (!current_page_id.isEmpty())
-    for (QGraphicsObject *item : _page_items.value(current_page_id))
+    for (QGraphicsObject* item : _page_items.value(current_page_id))
       if (item->scene() == _scene)
         _scene->removeItem(item);
   delete _bg;
   _bg = nullptr;
 
   current_page_id = page_id;
-  const PageModel &page = docmodel->pages.at(index);
+  const PageModel& page = docmodel->pages.at(index);
   const double w = page.width, h = page.height;
   _scene->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
   setSceneRect(_scene->sceneRect());
@@ -177,20 +177,20 @@ void EditorWidget::open_page(const QString &page_id) {
 
   if (!_page_items.contains(page_id)) {
     // The records are read only this once; afterwards the live items are the truth.
-    QList<QGraphicsObject *> built;
+    QList<QGraphicsObject*> built;
     static const AssetMap no_assets;
-    for (const QVariant &record : page.items) {
+    for (const QVariant& record : page.items) {
       try {
         if (std::unique_ptr<QGraphicsObject> item =
                 item_from_dict(record.toMap(), assets ? *assets : no_assets))
           built.append(item.release());
-      } catch (const std::exception &e) {
+      } catch (const std::exception& e) {
         warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
       }
     }
     _page_items.insert(page_id, built);
   }
-  for (QGraphicsObject *item : _page_items.value(page_id))
+  for (QGraphicsObject* item : _page_items.value(page_id))
     _scene->addItem(item);
 
   if (hooks.page_shown)
@@ -200,7 +200,7 @@ void EditorWidget::open_page(const QString &page_id) {
   emit pageChanged(index + 1, docmodel->page_count());
 }
 
-void EditorWidget::ensure_page(const QString &page_id) {
+void EditorWidget::ensure_page(const QString& page_id) {
   if (page_id != current_page_id)
     open_page(page_id);
 }
@@ -209,7 +209,7 @@ void EditorWidget::goto_page(int index) {
   if (!docmodel || !docmodel->is_open() || docmodel->pages.isEmpty())
     return;
   index = std::clamp(index, 0, int(docmodel->pages.size()) - 1);
-  const QString &id = docmodel->pages.at(index).id;
+  const QString& id = docmodel->pages.at(index).id;
   if (id != current_page_id)
     open_page(id);
 }
@@ -231,7 +231,7 @@ void EditorWidget::refresh_current_page() {
     return;
   }
   // A whole-document change may have given the page another size.
-  const PageModel &page = docmodel->pages.at(index);
+  const PageModel& page = docmodel->pages.at(index);
   _scene->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
   setSceneRect(_scene->sceneRect());
@@ -250,14 +250,14 @@ void EditorWidget::_request_render() {
   try {
     render->sync_document(docmodel);
     render->request_page(docmodel->generation, index, render_scale());
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
   }
 }
 
-void EditorWidget::_on_image_ready(const QString &key, int generation, int page_index,
-                                   const QImage &image, const QString &purpose) {
+void EditorWidget::_on_image_ready(const QString& key, int generation, int page_index,
+                                   const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
   if (purpose != QLatin1String("page") || !docmodel || generation != docmodel->generation)
     return;
@@ -292,7 +292,7 @@ void EditorWidget::zoom_by(double factor) {
 }
 
 void EditorWidget::fit_page() {
-  const PageModel *page = current_page();
+  const PageModel* page = current_page();
   if (!page)
     return;
   resetTransform();
@@ -304,13 +304,13 @@ void EditorWidget::fit_page() {
   _render_timer.start();
 }
 
-void EditorWidget::showEvent(QShowEvent *event) {
+void EditorWidget::showEvent(QShowEvent* event) {
   QGraphicsView::showEvent(event);
   if (_fit_when_shown)
     fit_page();
 }
 
-void EditorWidget::resizeEvent(QResizeEvent *event) {
+void EditorWidget::resizeEvent(QResizeEvent* event) {
   QGraphicsView::resizeEvent(event);
   if (_fit_when_shown && isVisible())
     fit_page();
@@ -318,7 +318,7 @@ void EditorWidget::resizeEvent(QResizeEvent *event) {
 
 // --- tools ---------------------------------------------------------------------------------
 
-void EditorWidget::set_tool(const QString &name) {
+void EditorWidget::set_tool(const QString& name) {
   if (!TOOLS().contains(name))
     return;
   tool = name;

@@ -13,7 +13,7 @@
 
 // --- adding, attaching, detaching ----------------------------------------------------------
 
-void EditorWidget::add_item(QGraphicsObject *item, const QPointF &pos) {
+void EditorWidget::add_item(QGraphicsObject* item, const QPointF& pos) {
   if (!item)
     return;
   if (current_page_id.isEmpty()) {
@@ -28,11 +28,11 @@ void EditorWidget::add_item(QGraphicsObject *item, const QPointF &pos) {
   emit documentModified();
 }
 
-void EditorWidget::attach_item(const QString &page_id, QGraphicsObject *item) {
+void EditorWidget::attach_item(const QString& page_id, QGraphicsObject* item) {
   if (!item)
     return;
   _detached.remove(item);
-  QList<QGraphicsObject *> &list = _page_items[page_id];
+  QList<QGraphicsObject*>& list = _page_items[page_id];
   if (!list.contains(item))
     list.append(item);
   if (page_id == current_page_id && item->scene() != _scene) {
@@ -43,7 +43,7 @@ void EditorWidget::attach_item(const QString &page_id, QGraphicsObject *item) {
   emit documentModified();
 }
 
-void EditorWidget::detach_item(const QString &page_id, QGraphicsObject *item) {
+void EditorWidget::detach_item(const QString& page_id, QGraphicsObject* item) {
   if (!item)
     return;
   auto it = _page_items.find(page_id);
@@ -63,7 +63,7 @@ void EditorWidget::detach_item(const QString &page_id, QGraphicsObject *item) {
 void EditorWidget::delete_selection() {
   if (current_page_id.isEmpty() || !undo_stack)
     return;
-  const QList<QGraphicsObject *> selected = selected_overlays();
+  const QList<QGraphicsObject*> selected = selected_overlays();
   if (selected.isEmpty())
     return;
   undo_stack->push(new RemoveItemsCmd(this, current_page_id, selected));
@@ -71,11 +71,11 @@ void EditorWidget::delete_selection() {
 
 // --- selection -----------------------------------------------------------------------------
 
-QList<QGraphicsObject *> EditorWidget::selected_overlays() const {
-  QList<QGraphicsObject *> out;
-  const QList<QGraphicsObject *> live = _page_items.value(current_page_id);
-  for (QGraphicsItem *item : _scene->selectedItems()) {
-    QGraphicsObject *object = item->toGraphicsObject();
+QList<QGraphicsObject*> EditorWidget::selected_overlays() const {
+  QList<QGraphicsObject*> out;
+  const QList<QGraphicsObject*> live = _page_items.value(current_page_id);
+  for (QGraphicsItem* item : _scene->selectedItems()) {
+    QGraphicsObject* object = item->toGraphicsObject();
     if (object && live.contains(object))
       out.append(object);
   }
@@ -83,13 +83,13 @@ QList<QGraphicsObject *> EditorWidget::selected_overlays() const {
 }
 
 void EditorWidget::_on_selection_changed() {
-  const QList<QGraphicsObject *> selected = selected_overlays();
+  const QList<QGraphicsObject*> selected = selected_overlays();
   emit selectionStyleChanged(selected.size() == 1 ? selected.first() : nullptr);
 }
 
 // --- styles and signatures -----------------------------------------------------------------
 
-void EditorWidget::apply_style(const QString &font, double size, std::optional<QColor> color,
+void EditorWidget::apply_style(const QString& font, double size, std::optional<QColor> color,
                                double pitch, double width) {
   if (!font.isEmpty())
     cur_font = font;
@@ -105,29 +105,29 @@ void EditorWidget::apply_style(const QString &font, double size, std::optional<Q
     cur_pitch = pitch;
   if (width != 0)
     cur_pen_width = width;
-  for (QGraphicsObject *item : selected_overlays())
+  for (QGraphicsObject* item : selected_overlays())
     _restyle(item, font, size, color, pitch, width);
 }
 
-void EditorWidget::_restyle(QGraphicsObject *item, const QString &font, double size,
+void EditorWidget::_restyle(QGraphicsObject* item, const QString& font, double size,
                             std::optional<QColor> color, double pitch, double width) {
-  if (auto *box = dynamic_cast<TextBoxItem *>(item)) {
+  if (auto* box = dynamic_cast<TextBoxItem*>(item)) {
     box->set_style(font, size, color);
-  } else if (auto *comb = dynamic_cast<CombTextItem *>(item)) {
+  } else if (auto* comb = dynamic_cast<CombTextItem*>(item)) {
     comb->set_style(font, size, color, pitch);
-  } else if (auto *stamp = dynamic_cast<StampItem *>(item)) {
+  } else if (auto* stamp = dynamic_cast<StampItem*>(item)) {
     stamp->set_style(color, width); // a stamp keeps its size
-  } else if (auto *ink = dynamic_cast<InkItem *>(item)) {
+  } else if (auto* ink = dynamic_cast<InkItem*>(item)) {
     ink->set_style(color, width);
-  } else if (auto *highlight = dynamic_cast<HighlightItem *>(item)) {
+  } else if (auto* highlight = dynamic_cast<HighlightItem*>(item)) {
     if (color)
       highlight->set_style(color);
   }
   // Images and field previews keep their look.
 }
 
-void EditorWidget::place_signature(const QString &asset, const QByteArray &bytes,
-                                   const QPointF &point) {
+void EditorWidget::place_signature(const QString& asset, const QByteArray& bytes,
+                                   const QPointF& point) {
   if (current_page_id.isEmpty())
     return;
   QByteArray data = bytes;
@@ -137,7 +137,7 @@ void EditorWidget::place_signature(const QString &asset, const QByteArray &bytes
     // The item shows what a save or an export will draw under that name.
     data = assets->value(asset);
   }
-  auto *image = new ImageItem(asset, data);
+  auto* image = new ImageItem(asset, data);
   const QSizeF s = image->size();
   add_item(image, point - QPointF(s.width() / 2, s.height() / 2));
   set_tool(QStringLiteral("select"));
@@ -153,8 +153,8 @@ void EditorWidget::sync_to_model() {
     if (index < 0)
       continue;
     QVariantList records;
-    for (QGraphicsObject *item : it.value())
-      if (const OverlayItem *overlay = overlay_of(item))
+    for (QGraphicsObject* item : it.value())
+      if (const OverlayItem* overlay = overlay_of(item))
         records.append(overlay->to_dict());
     docmodel->pages[index].items = records;
   }
@@ -169,7 +169,7 @@ void EditorWidget::release_pages() {
   _cancel_gestures();
   _render_timer.stop();
   _scene->clearSelection();
-  for (const QList<QGraphicsObject *> &items : std::as_const(_page_items))
+  for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))
     qDeleteAll(items);
   _page_items.clear();
   qDeleteAll(_detached);
@@ -179,7 +179,7 @@ void EditorWidget::release_pages() {
   current_page_id.clear();
 }
 
-void EditorWidget::after_base_change(const QString &page_id) {
+void EditorWidget::after_base_change(const QString& page_id) {
   if (hooks.base_changed)
     hooks.base_changed(page_id);
   emit baseTextEdited(page_id);
@@ -190,23 +190,23 @@ void EditorWidget::after_base_change(const QString &page_id) {
 // --- keyboard ------------------------------------------------------------------------------
 
 bool EditorWidget::_typing_item_has_focus() const {
-  QGraphicsItem *focus = _scene->focusItem();
+  QGraphicsItem* focus = _scene->focusItem();
   if (!focus)
     return false;
   // A text box keeps the focus after a click that only selected it; it takes keys only
   // while it is being typed into.
-  if (const auto *box = dynamic_cast<const TextBoxItem *>(focus))
+  if (const auto* box = dynamic_cast<const TextBoxItem*>(focus))
     return box->is_editing();
   return true;
 }
 
 void EditorWidget::_nudge_selection(double dx, double dy) {
-  for (QGraphicsObject *item : selected_overlays())
+  for (QGraphicsObject* item : selected_overlays())
     item->moveBy(dx, dy);
   emit documentModified();
 }
 
-void EditorWidget::keyPressEvent(QKeyEvent *event) {
+void EditorWidget::keyPressEvent(QKeyEvent* event) {
   if (_typing_item_has_focus()) {
     QGraphicsView::keyPressEvent(event);
     return;

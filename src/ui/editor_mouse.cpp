@@ -29,19 +29,19 @@ constexpr double HIGHLIGHT_MIN = 3.0;
 // The rectangle or path being drawn lies above everything else while the button is held.
 constexpr double Z_GESTURE = 60;
 
-QPoint view_pos(const QMouseEvent *e) { return e->position().toPoint(); }
+QPoint view_pos(const QMouseEvent* e) { return e->position().toPoint(); }
 
 } // namespace
 
-QPointF EditorWidget::_clamped_scene_point(const QPoint &pos) const {
+QPointF EditorWidget::_clamped_scene_point(const QPoint& pos) const {
   const QPointF p = mapToScene(pos);
-  const PageModel *page = current_page();
+  const PageModel* page = current_page();
   if (!page)
     return p;
   return QPointF(std::clamp(p.x(), 0.0, page->width), std::clamp(p.y(), 0.0, page->height));
 }
 
-void EditorWidget::mousePressEvent(QMouseEvent *event) {
+void EditorWidget::mousePressEvent(QMouseEvent* event) {
   const bool left = event->button() == Qt::LeftButton;
   const bool shown = !current_page_id.isEmpty();
   const QPointF sp = mapToScene(view_pos(event));
@@ -62,7 +62,7 @@ void EditorWidget::mousePressEvent(QMouseEvent *event) {
   event->accept();
 }
 
-void EditorWidget::_tool_press(const QPointF &pt) {
+void EditorWidget::_tool_press(const QPointF& pt) {
   // A spell of typing in another item ends first, so that its undo step comes before the
   // new item's.
   _scene->setFocusItem(nullptr);
@@ -73,12 +73,12 @@ void EditorWidget::_tool_press(const QPointF &pt) {
     if (hooks.edit_text_at)
       hooks.edit_text_at(pt);
   } else if (tool == QLatin1String("text")) {
-    auto *box = new TextBoxItem(QString(), cur_font, cur_size, cur_color);
+    auto* box = new TextBoxItem(QString(), cur_font, cur_size, cur_color);
     box->set_text_width(TEXT_BOX_WIDTH);
     add_item(box, pt);
     box->start_edit();
   } else if (tool == QLatin1String("comb")) {
-    auto *comb = new CombTextItem(QString(), cur_pitch, cur_font, cur_size, cur_color);
+    auto* comb = new CombTextItem(QString(), cur_pitch, cur_font, cur_size, cur_color);
     add_item(comb, pt);
     setFocus(Qt::MouseFocusReason);
     comb->setFocus(Qt::MouseFocusReason);
@@ -87,7 +87,7 @@ void EditorWidget::_tool_press(const QPointF &pt) {
   } else if (tool == QLatin1String("check") || tool == QLatin1String("cross") ||
              tool == QLatin1String("dot")) {
     const double s = cur_stamp_size;
-    auto *stamp = new StampItem(tool, cur_color, STAMP_LINE_WIDTH, QSizeF(s, s));
+    auto* stamp = new StampItem(tool, cur_color, STAMP_LINE_WIDTH, QSizeF(s, s));
     // Centred on the click, even where that overhangs the page edge.
     add_item(stamp, pt - QPointF(s / 2, s / 2));
   } else if (tool == QLatin1String("highlight")) {
@@ -101,7 +101,7 @@ void EditorWidget::_tool_press(const QPointF &pt) {
   }
 }
 
-void EditorWidget::mouseMoveEvent(QMouseEvent *event) {
+void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPointF sp = mapToScene(view_pos(event));
   if ((event->buttons() & Qt::LeftButton) && hooks.image_move && hooks.image_move(sp, event)) {
     event->accept();
@@ -126,7 +126,7 @@ void EditorWidget::mouseMoveEvent(QMouseEvent *event) {
   QGraphicsView::mouseMoveEvent(event);
 }
 
-void EditorWidget::mouseReleaseEvent(QMouseEvent *event) {
+void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF sp = mapToScene(view_pos(event));
   if (hooks.image_release && hooks.image_release(sp, event)) {
     event->accept();
@@ -151,10 +151,10 @@ void EditorWidget::mouseReleaseEvent(QMouseEvent *event) {
   QGraphicsView::mouseReleaseEvent(event);
 }
 
-void EditorWidget::mouseDoubleClickEvent(QMouseEvent *event) {
+void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
   if (hooks.field_properties) {
-    for (QGraphicsItem *under : items(view_pos(event))) {
-      if (auto *field = dynamic_cast<FieldItem *>(under)) {
+    for (QGraphicsItem* under : items(view_pos(event))) {
+      if (auto* field = dynamic_cast<FieldItem*>(under)) {
         hooks.field_properties(field);
         event->accept();
         return;
@@ -164,7 +164,7 @@ void EditorWidget::mouseDoubleClickEvent(QMouseEvent *event) {
   QGraphicsView::mouseDoubleClickEvent(event);
 }
 
-void EditorWidget::wheelEvent(QWheelEvent *event) {
+void EditorWidget::wheelEvent(QWheelEvent* event) {
   if (event->modifiers() & Qt::ControlModifier) {
     zoom_by(event->angleDelta().y() > 0 ? 1.25 : 0.8);
     event->accept();
@@ -175,7 +175,7 @@ void EditorWidget::wheelEvent(QWheelEvent *event) {
 
 // --- rectangles: highlights and new fields ---------------------------------------------------
 
-void EditorWidget::_start_temp_rect(const QPointF &pt, bool field) {
+void EditorWidget::_start_temp_rect(const QPointF& pt, bool field) {
   _cancel_gestures();
   _rect_origin = pt;
   _temp_rect_tool = tool;
@@ -194,12 +194,12 @@ void EditorWidget::_start_temp_rect(const QPointF &pt, bool field) {
   _scene->addItem(_temp_rect);
 }
 
-void EditorWidget::_update_temp_rect(const QPointF &pt) {
+void EditorWidget::_update_temp_rect(const QPointF& pt) {
   if (_temp_rect)
     _temp_rect->setRect(QRectF(_rect_origin, pt).normalized());
 }
 
-void EditorWidget::_finish_temp_rect(const QPointF &pt) {
+void EditorWidget::_finish_temp_rect(const QPointF& pt) {
   const QRectF r = QRectF(_rect_origin, pt).normalized();
   const QString which = _temp_rect_tool;
   delete _temp_rect;
@@ -215,7 +215,7 @@ void EditorWidget::_finish_temp_rect(const QPointF &pt) {
 
 // --- freehand strokes ------------------------------------------------------------------------
 
-void EditorWidget::_start_stroke(const QPointF &pt) {
+void EditorWidget::_start_stroke(const QPointF& pt) {
   _cancel_gestures();
   _stroke = {pt};
   _temp_path = new QGraphicsPathItem();
@@ -228,7 +228,7 @@ void EditorWidget::_start_stroke(const QPointF &pt) {
   _temp_path->setPath(path);
 }
 
-void EditorWidget::_extend_stroke(const QPointF &pt) {
+void EditorWidget::_extend_stroke(const QPointF& pt) {
   if (!_temp_path || _stroke.isEmpty())
     return;
   if ((pt - _stroke.last()).manhattanLength() <= STROKE_STEP)
@@ -248,13 +248,13 @@ void EditorWidget::_finish_stroke() {
   if (points.size() < 2)
     return;
   double x0 = std::numeric_limits<double>::max(), y0 = x0;
-  for (const QPointF &p : points) {
+  for (const QPointF& p : points) {
     x0 = std::min(x0, p.x());
     y0 = std::min(y0, p.y());
   }
   const QPointF corner(x0, y0);
   QPolygonF local;
-  for (const QPointF &p : points)
+  for (const QPointF& p : points)
     local.append(p - corner);
   add_item(new InkItem({local}, cur_pen_color, cur_pen_width), corner);
 }

@@ -21,7 +21,7 @@ namespace {
 struct Shown {
   std::unique_ptr<MainWindow> w = make_window();
   QTemporaryDir dir;
-  EditorWidget *ed = nullptr;
+  EditorWidget* ed = nullptr;
   explicit Shown(int pages = 3) {
     open_blank(*w, dir, "doc.pdf", pages);
     w->show();
@@ -89,9 +89,9 @@ TEST(MainWindowEditor, ToolsAndPropertiesGoToTheEditor) {
 
 TEST(MainWindowEditor, SelectingATextBoxFillsTheBarWithoutRestylingIt) {
   Shown s;
-  auto *box = new TextBoxItem("x", "Helvetica", 18.0, Qt::black);
+  auto* box = new TextBoxItem("x", "Helvetica", 18.0, Qt::black);
   s.ed->add_item(box, {50, 50});
-  auto *stamp = new StampItem("check", Qt::black, 2.0);
+  auto* stamp = new StampItem("check", Qt::black, 2.0);
   s.ed->add_item(stamp, {200, 200});
   box->setSelected(true);
   EXPECT_DOUBLE_EQ(s.w->size_spin->value(), 18.0);
@@ -105,7 +105,7 @@ TEST(MainWindowEditor, SelectingATextBoxFillsTheBarWithoutRestylingIt) {
 
 TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
   Shown s;
-  auto *stamp = new StampItem("dot", Qt::black, 2.0);
+  auto* stamp = new StampItem("dot", Qt::black, 2.0);
   s.ed->add_item(stamp, {20, 20});
   EXPECT_TRUE(s.w->_dirty);
   ASSERT_EQ(s.w->overlay_stack->count(), 1);

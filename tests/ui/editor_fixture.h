@@ -20,7 +20,7 @@
 namespace edtest {
 
 // Waits for `pred`, processing events, at most `ms` milliseconds.
-inline bool wait_for(const std::function<bool()> &pred, int ms = 10000) {
+inline bool wait_for(const std::function<bool()>& pred, int ms = 10000) {
   return QTest::qWaitFor(pred, ms);
 }
 
@@ -53,7 +53,7 @@ struct Ed {
   }
 
   QString id(int index) const { return doc.pages.at(index).id; }
-  QWidget *vp() { return view.viewport(); }
+  QWidget* vp() { return view.viewport(); }
   QPoint at(QPointF scene_point) const { return view.mapFromScene(scene_point); }
   void click(QPointF p, Qt::KeyboardModifiers mods = {}) {
     QTest::mouseClick(vp(), Qt::LeftButton, mods, at(p));
@@ -62,19 +62,19 @@ struct Ed {
   void move(QPointF p) { QTest::mouseMove(vp(), at(p)); }
   void release(QPointF p) { QTest::mouseRelease(vp(), Qt::LeftButton, {}, at(p)); }
   // Press, the given intermediate points, release at the last one.
-  void drag(const QList<QPointF> &points) {
+  void drag(const QList<QPointF>& points) {
     press(points.first());
     for (qsizetype i = 1; i < points.size(); ++i)
       move(points.at(i));
     release(points.last());
   }
   void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(&view, k, mods); }
-  QList<QGraphicsObject *> items() const { return view.items_of(view.current_page_id); }
+  QList<QGraphicsObject*> items() const { return view.items_of(view.current_page_id); }
   QString last_status() const {
     return status.isEmpty() ? QString() : status.last().first().toString();
   }
   // Picks a tool and clicks once at `p`; returns the item it added (or nullptr).
-  QGraphicsObject *place(const QString &tool, QPointF p) {
+  QGraphicsObject* place(const QString& tool, QPointF p) {
     view.set_tool(tool);
     const qsizetype before = items().size();
     click(p);

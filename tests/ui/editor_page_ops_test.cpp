@@ -18,21 +18,21 @@ struct EdOrg : Ed {
   explicit EdOrg(int pages) : Ed(pages, orgtest::numbered_pdf(pages)) { org.refresh(); }
 
   // What the main window does around a page operation.
-  void page_op(const std::function<void()> &op) {
+  void page_op(const std::function<void()>& op) {
     view.sync_to_model();
     view.release_pages();
     stack.clear();
     op();
   }
   // Places a stamp of `kind` on page `index` with a real click.
-  void stamp_on(int index, const QString &kind, QPointF at) {
+  void stamp_on(int index, const QString& kind, QPointF at) {
     view.open_page(id(index));
     ASSERT_NE(place(kind, at), nullptr);
   }
   // "kind@x,y" of the page's records, e.g. "check@43,43".
   QStringList records(int index) const {
     QStringList out;
-    for (const QVariant &r : doc.pages.at(index).items) {
+    for (const QVariant& r : doc.pages.at(index).items) {
       const QVariantMap m = r.toMap();
       const QVariantList rect = m.value("rect").toList();
       out.append(QString("%1@%2,%3")
@@ -46,8 +46,8 @@ struct EdOrg : Ed {
   QStringList live(int index) {
     view.open_page(id(index));
     QStringList out;
-    for (QGraphicsObject *item : items()) {
-      auto *s = dynamic_cast<StampItem *>(item);
+    for (QGraphicsObject* item : items()) {
+      auto* s = dynamic_cast<StampItem*>(item);
       out.append(s ? QString("%1@%2,%3").arg(s->kind()).arg(s->x()).arg(s->y()) : "?");
     }
     return out;
@@ -60,7 +60,7 @@ TEST(EditorPageOps, DeletingPagesTwoAndFiveThenUndoingBringsThemBackWithOverlays
   EdOrg t(6);
   const QStringList ids = [&] {
     QStringList l;
-    for (const PageModel &p : t.doc.pages)
+    for (const PageModel& p : t.doc.pages)
       l.append(p.id);
     return l;
   }();

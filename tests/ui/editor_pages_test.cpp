@@ -43,26 +43,26 @@ TEST(EditorPages, ItemsAreBuiltOnceAndComeBackTheSame) {
   e.doc.pages[1].items = {stamp_record(10, 10), QVariantMap{{"type", "unknown"}},
                           stamp_record(30, 30)};
   e.view.open_page(e.id(1));
-  const QList<QGraphicsObject *> first = e.items();
+  const QList<QGraphicsObject*> first = e.items();
   ASSERT_EQ(first.size(), 2); // the unknown record gives no item
-  for (QGraphicsObject *item : first)
+  for (QGraphicsObject* item : first)
     EXPECT_EQ(item->scene(), e.view.scene());
 
   // Records are not read again once the page has live items.
   e.doc.pages[1].items.clear();
   e.view.open_page(e.id(0));
-  for (QGraphicsObject *item : first)
+  for (QGraphicsObject* item : first)
     EXPECT_EQ(item->scene(), nullptr); // out of the scene but kept
   e.view.open_page(e.id(1));
   EXPECT_EQ(e.items(), first);
-  for (QGraphicsObject *item : first)
+  for (QGraphicsObject* item : first)
     EXPECT_EQ(item->scene(), e.view.scene());
 }
 
 TEST(EditorPages, UndoFirstShowsThePageOfTheItem) {
   Ed e(3);
   e.view.open_page(e.id(1));
-  QGraphicsObject *stamp = e.place("dot", {50, 50});
+  QGraphicsObject* stamp = e.place("dot", {50, 50});
   ASSERT_NE(stamp, nullptr);
   e.view.open_page(e.id(0));
   e.stack.undo();
@@ -72,24 +72,24 @@ TEST(EditorPages, UndoFirstShowsThePageOfTheItem) {
   e.view.open_page(e.id(2));
   e.stack.redo();
   EXPECT_EQ(e.view.current_page_id, e.id(1));
-  EXPECT_EQ(e.view.items_of(e.id(1)), QList<QGraphicsObject *>{stamp});
+  EXPECT_EQ(e.view.items_of(e.id(1)), QList<QGraphicsObject*>{stamp});
   EXPECT_EQ(stamp->scene(), e.view.scene());
   EXPECT_EQ(e.pages_spy.last(), QVariantList({2, 3}));
 }
 
 TEST(EditorPages, RemovedItemsComeBackOnTop) {
   Ed e(1);
-  QGraphicsObject *a = e.place("check", {20, 20});
-  QGraphicsObject *b = e.place("cross", {40, 40});
-  QGraphicsObject *c = e.place("dot", {60, 60});
+  QGraphicsObject* a = e.place("check", {20, 20});
+  QGraphicsObject* b = e.place("cross", {40, 40});
+  QGraphicsObject* c = e.place("dot", {60, 60});
   e.view.delete_selection(); // nothing selected: nothing pushed
   EXPECT_EQ(e.stack.count(), 3);
   a->setSelected(true);
-  EXPECT_EQ(e.view.selected_overlays(), QList<QGraphicsObject *>{a});
+  EXPECT_EQ(e.view.selected_overlays(), QList<QGraphicsObject*>{a});
   e.view.delete_selection();
-  EXPECT_EQ(e.items(), (QList<QGraphicsObject *>{b, c}));
+  EXPECT_EQ(e.items(), (QList<QGraphicsObject*>{b, c}));
   e.stack.undo();
-  EXPECT_EQ(e.items(), (QList<QGraphicsObject *>{b, c, a}));
+  EXPECT_EQ(e.items(), (QList<QGraphicsObject*>{b, c, a}));
   e.view.sync_to_model();
   EXPECT_EQ(e.doc.pages[0].items.last().toMap().value("kind"), "check");
 }
@@ -106,7 +106,7 @@ TEST(EditorPages, ArrowsTurnPagesOrNudgeTheSelection) {
   e.key(Qt::Key_Left);
   EXPECT_EQ(e.view.current_page_id, e.id(1));
 
-  QGraphicsObject *stamp = e.place("check", {50, 50});
+  QGraphicsObject* stamp = e.place("check", {50, 50});
   stamp->setSelected(true);
   const int steps = e.stack.count();
   const qsizetype dirty = e.modified.count();
@@ -145,7 +145,7 @@ TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
   e.view.open_page(e.id(1));
   e.place("check", {100, 100});
   e.view.open_page(e.id(0));
-  QGraphicsObject *on_first = e.place("dot", {20, 20});
+  QGraphicsObject* on_first = e.place("dot", {20, 20});
   QPointer<QGraphicsObject> watch(on_first);
 
   e.view.sync_to_model();
@@ -179,8 +179,8 @@ TEST(EditorPages, SelectionStyleAndApplyStyle) {
   e.click({30, 30});
   e.view.set_tool("select");
   e.click({250, 350});
-  auto *box = dynamic_cast<TextBoxItem *>(e.items().first());
-  QGraphicsObject *stamp = e.place("check", {100, 100});
+  auto* box = dynamic_cast<TextBoxItem*>(e.items().first());
+  QGraphicsObject* stamp = e.place("check", {100, 100});
   ASSERT_NE(box, nullptr);
   EXPECT_DOUBLE_EQ(box->font_size(), 18.0);
   EXPECT_DOUBLE_EQ(e.view.cur_stamp_size, 18.0);
@@ -188,18 +188,18 @@ TEST(EditorPages, SelectionStyleAndApplyStyle) {
   style.clear();
   box->setSelected(true);
   ASSERT_FALSE(style.isEmpty());
-  auto *reported = style.last().first().value<QGraphicsObject *>();
+  auto* reported = style.last().first().value<QGraphicsObject*>();
   EXPECT_EQ(reported, box);
   EXPECT_EQ(item_style(reported).value("font_size").toDouble(), 18.0);
   stamp->setSelected(true);
-  EXPECT_EQ(style.last().first().value<QGraphicsObject *>(), nullptr); // two selected
+  EXPECT_EQ(style.last().first().value<QGraphicsObject*>(), nullptr); // two selected
 
   const int steps = e.stack.count();
   e.view.apply_style("Courier", 0, QColor(200, 0, 0), 0, 3.0);
   EXPECT_EQ(box->font_key(), "Courier");
   EXPECT_DOUBLE_EQ(box->font_size(), 18.0);
   EXPECT_EQ(box->color(), QColor(200, 0, 0));
-  auto *st = dynamic_cast<StampItem *>(stamp);
+  auto* st = dynamic_cast<StampItem*>(stamp);
   EXPECT_EQ(st->color(), QColor(200, 0, 0));
   EXPECT_DOUBLE_EQ(st->line_width(), 3.0);
   EXPECT_EQ(st->size(), QSizeF(18, 18)); // a stamp keeps its size
@@ -218,10 +218,10 @@ TEST(EditorPages, SignatureIsCentredStoredOnceAndEndsTheTool) {
   e.view.place_signature("sig_00000001.png", second, {50, 50}); // the name is taken
   EXPECT_EQ(e.assets.value("sig_00000001.png"), first);
   ASSERT_EQ(e.items().size(), 2);
-  auto *img = dynamic_cast<ImageItem *>(e.items().first());
+  auto* img = dynamic_cast<ImageItem*>(e.items().first());
   ASSERT_NE(img, nullptr);
   EXPECT_EQ(img->page_rect(), QRectF(75, 162.5, 150, 75));
-  auto *again = dynamic_cast<ImageItem *>(e.items().last());
+  auto* again = dynamic_cast<ImageItem*>(e.items().last());
   EXPECT_EQ(again->image().size(), QSize(40, 20)); // shows what the export will draw
   EXPECT_EQ(e.view.tool, "select");
   EXPECT_EQ(e.stack.count(), 2);

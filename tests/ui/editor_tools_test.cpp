@@ -10,7 +10,7 @@ TEST(EditorTools, StampsAreCentredOnTheClickEvenOverTheEdge) {
   for (const QString kind : {"check", "cross", "dot"}) {
     SCOPED_TRACE(kind.toStdString());
     Ed e(1);
-    auto *stamp = dynamic_cast<StampItem *>(e.place(kind, {5, 5}));
+    auto* stamp = dynamic_cast<StampItem*>(e.place(kind, {5, 5}));
     ASSERT_NE(stamp, nullptr);
     EXPECT_EQ(stamp->kind(), kind);
     EXPECT_EQ(stamp->page_rect(), QRectF(-2, -2, 14, 14));
@@ -25,15 +25,15 @@ TEST(EditorTools, StampsAreCentredOnTheClickEvenOverTheEdge) {
   Ed e(1);
   e.view.apply_style({}, 6.0);
   EXPECT_DOUBLE_EQ(e.view.cur_stamp_size, 8.0);
-  auto *stamp = dynamic_cast<StampItem *>(e.place("check", {-10, 420}));
+  auto* stamp = dynamic_cast<StampItem*>(e.place("check", {-10, 420}));
   ASSERT_NE(stamp, nullptr);
   EXPECT_EQ(stamp->page_rect(), QRectF(-4, 396, 8, 8));
 }
 
 TEST(EditorTools, TextBoxTypingIsAStepOfItsOwn) {
   struct Case {
-    const char *name;
-    const char *tool_for_second_click;
+    const char* name;
+    const char* tool_for_second_click;
     QStringList steps;
   };
   const QList<Case> cases = {
@@ -41,10 +41,10 @@ TEST(EditorTools, TextBoxTypingIsAStepOfItsOwn) {
       // With the text tool still on, the typing ends before the next box is added.
       {"next box", "text", {"Aggiungi elemento", "Modifica testo", "Aggiungi elemento"}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Ed e(1);
-    auto *box = dynamic_cast<TextBoxItem *>(e.place("text", {40, 50}));
+    auto* box = dynamic_cast<TextBoxItem*>(e.place("text", {40, 50}));
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(box->pos(), QPointF(40, 50));
     EXPECT_TRUE(box->is_editing());
@@ -71,7 +71,7 @@ TEST(EditorTools, TextBoxTypingIsAStepOfItsOwn) {
 
 TEST(EditorTools, AnUntypedTextBoxStaysOnThePage) {
   Ed e(1);
-  auto *box = dynamic_cast<TextBoxItem *>(e.place("text", {10, 10}));
+  auto* box = dynamic_cast<TextBoxItem*>(e.place("text", {10, 10}));
   ASSERT_NE(box, nullptr);
   e.view.set_tool("select");
   e.click({250, 350});
@@ -82,7 +82,7 @@ TEST(EditorTools, AnUntypedTextBoxStaysOnThePage) {
 
 TEST(EditorTools, DeleteWhileTypingDeletesCharactersNotTheBox) {
   Ed e(1);
-  auto *box = dynamic_cast<TextBoxItem *>(e.place("text", {40, 50}));
+  auto* box = dynamic_cast<TextBoxItem*>(e.place("text", {40, 50}));
   ASSERT_NE(box, nullptr);
   QTest::keyClicks(&e.view, "abc");
   box->setSelected(true); // even a selected box keeps its text while being typed into
@@ -101,13 +101,13 @@ TEST(EditorTools, DeleteWhileTypingDeletesCharactersNotTheBox) {
   EXPECT_TRUE(e.items().isEmpty());
   EXPECT_EQ(e.stack.text(e.stack.count() - 1), "Elimina elementi");
   e.stack.undo();
-  EXPECT_EQ(e.items(), QList<QGraphicsObject *>{box});
+  EXPECT_EQ(e.items(), QList<QGraphicsObject*>{box});
   EXPECT_EQ(box->scene(), e.view.scene());
 }
 
 TEST(EditorTools, ASelectedButIdleTextBoxIsDeletedByDelete) {
   Ed e(1);
-  auto *box = new TextBoxItem("idle", "Helvetica", 12, Qt::black);
+  auto* box = new TextBoxItem("idle", "Helvetica", 12, Qt::black);
   e.view.add_item(box, {30, 30});
   e.view.set_tool("select");
   e.click(box->mapToScene(box->boundingRect().center())); // selects it and gives it focus
@@ -127,15 +127,15 @@ TEST(EditorTools, HighlightNeedsMoreThanThreePointsEachWay) {
       {{50, 50}, {50, 50}, false}, // a click
       {{90, 90}, {50, 60}, true},  // dragged up and left
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     Ed e(1);
     e.view.set_tool("highlight");
     e.press(c.from);
     e.move((c.from + c.to) / 2);
     // While dragging, a temporary translucent rectangle spans origin and pointer.
-    auto *temp = [&]() -> QGraphicsRectItem * {
-      for (QGraphicsItem *it : e.view.scene()->items())
-        if (auto *r = dynamic_cast<QGraphicsRectItem *>(it))
+    auto* temp = [&]() -> QGraphicsRectItem* {
+      for (QGraphicsItem* it : e.view.scene()->items())
+        if (auto* r = dynamic_cast<QGraphicsRectItem*>(it))
           return r;
       return nullptr;
     }();
@@ -143,12 +143,12 @@ TEST(EditorTools, HighlightNeedsMoreThanThreePointsEachWay) {
     EXPECT_EQ(temp->brush().color(), QColor(255, 235, 59, 100));
     e.move(c.to);
     e.release(c.to);
-    for (QGraphicsItem *it : e.view.scene()->items())
-      EXPECT_EQ(dynamic_cast<QGraphicsRectItem *>(it), nullptr); // the temporary one is gone
+    for (QGraphicsItem* it : e.view.scene()->items())
+      EXPECT_EQ(dynamic_cast<QGraphicsRectItem*>(it), nullptr); // the temporary one is gone
     ASSERT_EQ(e.items().size(), c.creates ? 1 : 0);
     EXPECT_EQ(e.stack.count(), c.creates ? 1 : 0);
     if (c.creates) {
-      auto *h = dynamic_cast<HighlightItem *>(e.items().first());
+      auto* h = dynamic_cast<HighlightItem*>(e.items().first());
       ASSERT_NE(h, nullptr);
       EXPECT_EQ(h->page_rect(), QRectF(QPointF(50, 60), QPointF(90, 90)));
       EXPECT_EQ(h->zValue(), -1);
@@ -161,7 +161,7 @@ TEST(EditorTools, PenStrokeBecomesOneInkItemAtItsMinCorner) {
   e.view.set_tool("pen");
   e.drag({{100, 120}, {100.3, 120.2}, {60, 150}, {130, 90}, {-30, 100}});
   ASSERT_EQ(e.items().size(), 1);
-  auto *ink = dynamic_cast<InkItem *>(e.items().first());
+  auto* ink = dynamic_cast<InkItem*>(e.items().first());
   ASSERT_NE(ink, nullptr);
   // The step under 0.7 points was dropped; the point off the page was clamped to x = 0.
   EXPECT_EQ(ink->pos(), QPointF(0, 90));
@@ -181,7 +181,7 @@ TEST(EditorTools, PenStrokeBecomesOneInkItemAtItsMinCorner) {
 
 TEST(EditorTools, CombTakesTheKeyboardAtOnce) {
   Ed e(1);
-  auto *comb = dynamic_cast<CombTextItem *>(e.place("comb", {20, 30}));
+  auto* comb = dynamic_cast<CombTextItem*>(e.place("comb", {20, 30}));
   ASSERT_NE(comb, nullptr);
   EXPECT_TRUE(comb->hasFocus());
   EXPECT_EQ(e.last_status(), "Scrivi direttamente con la tastiera — Invio per terminare, "
@@ -205,7 +205,7 @@ TEST(EditorTools, SignFieldAndTextToolsHandTheirPointToTheirFeature) {
   EXPECT_TRUE(e.items().isEmpty());
 
   QList<std::pair<QString, QRectF>> fields;
-  e.view.hooks.create_field = [&](const QString &ft, const QRectF &r) { fields.append({ft, r}); };
+  e.view.hooks.create_field = [&](const QString& ft, const QRectF& r) { fields.append({ft, r}); };
   e.view.set_tool("campo_choice");
   e.drag({{100, 100}, {150, 120}, {160, 130}});
   e.view.set_tool("campo_check");
@@ -219,8 +219,8 @@ TEST(EditorTools, SignFieldAndTextToolsHandTheirPointToTheirFeature) {
   EXPECT_EQ(e.stack.count(), 0);
 
   QList<QPointF> edits, selections;
-  e.view.hooks.edit_text_at = [&](const QPointF &p) { edits.append(p); };
-  e.view.hooks.textsel_press = [&](const QPointF &p) { selections.append(p); };
+  e.view.hooks.edit_text_at = [&](const QPointF& p) { edits.append(p); };
+  e.view.hooks.textsel_press = [&](const QPointF& p) { selections.append(p); };
   e.view.set_tool("textedit");
   e.click({12, 13});
   e.view.set_tool("textsel");
@@ -233,10 +233,10 @@ TEST(EditorTools, ToolCursorsDragModeAndEscape) {
   Ed e(1);
   QSignalSpy changed(&e.view, &EditorWidget::toolChanged);
   struct Case {
-    const char *tool;
+    const char* tool;
     Qt::CursorShape cursor;
   };
-  for (const Case &c : {Case{"textsel", Qt::IBeamCursor}, Case{"textedit", Qt::PointingHandCursor},
+  for (const Case& c : {Case{"textsel", Qt::IBeamCursor}, Case{"textedit", Qt::PointingHandCursor},
                         Case{"pen", Qt::CrossCursor}, Case{"campo_text", Qt::CrossCursor},
                         Case{"select", Qt::ArrowCursor}}) {
     e.view.set_tool(c.tool);

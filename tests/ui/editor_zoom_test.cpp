@@ -20,9 +20,9 @@ QByteArray marked_pdf(double w, double h, int pages = 1) {
 struct PageImages {
   QList<QImage> images;
   QList<int> generations;
-  explicit PageImages(RenderService *r) {
+  explicit PageImages(RenderService* r) {
     QObject::connect(r, &RenderService::imageReady, &guard,
-                     [this](const QString &, int gen, int, const QImage &img, const QString &p) {
+                     [this](const QString&, int gen, int, const QImage& img, const QString& p) {
                        if (p == "page") {
                          images.append(img);
                          generations.append(gen);
@@ -32,7 +32,7 @@ struct PageImages {
   QObject guard;
 };
 
-void wheel(EditorWidget &v, int delta, Qt::KeyboardModifiers mods) {
+void wheel(EditorWidget& v, int delta, Qt::KeyboardModifiers mods) {
   const QPointF pos(v.viewport()->width() / 2.0, v.viewport()->height() / 2.0);
   QWheelEvent ev(pos, v.viewport()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
                  mods, Qt::NoScrollPhase, false);
@@ -44,7 +44,7 @@ void wheel(EditorWidget &v, int delta, Qt::KeyboardModifiers mods) {
 TEST(EditorZoom, StepsOutsideTheRangeAreRefusedNotClamped) {
   struct Case {
     double start, factor, expected;
-    const char *status; // nullptr: no message
+    const char* status; // nullptr: no message
   };
   const QList<Case> cases = {
       {6.5, 1.25, 6.5, nullptr},     // 8.125
@@ -52,7 +52,7 @@ TEST(EditorZoom, StepsOutsideTheRangeAreRefusedNotClamped) {
       {6.4, 1.25, 8.0, "Zoom 800%"}, // exactly the limit
       {1.0, 0.8, 0.8, "Zoom 80%"},   {1.0, 1.25, 1.25, "Zoom 125%"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.start);
     Ed e(1);
     e.view.zoom_by(c.start);
@@ -72,7 +72,7 @@ TEST(EditorZoom, RenderScaleFollowsZoomAndPixelRatioWithinLimits) {
   struct Case {
     double zoom, dpr, scale;
   };
-  for (const Case &c :
+  for (const Case& c :
        {Case{5, 2, 8.0}, Case{1.25, 2, 2.5}, Case{0.15, 1, 0.3}, Case{3, 1.5, 4.5}}) {
     Ed e(1);
     e.view.dpr_override = c.dpr;
@@ -142,7 +142,7 @@ TEST(EditorZoom, FitPageTakesTheFittedScaleAsZoom) {
 
 TEST(EditorPicture, RenderForTheCurrentGenerationReplacesThePlaceholder) {
   Ed e(2, marked_pdf(120, 90, 2));
-  QGraphicsPixmapItem *bg = e.view.background_item();
+  QGraphicsPixmapItem* bg = e.view.background_item();
   ASSERT_NE(bg, nullptr);
   // A fresh page shows a white placeholder of its size in points until the picture comes.
   EXPECT_EQ(bg->pixmap().size(), QSize(120, 90));
