@@ -108,7 +108,10 @@ EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoSt
 }
 
 EditorWidget::~EditorWidget() {
-  // The scene's own signals must not reach this half-destroyed view while items go.
+  // The window may have freed its stack and model before its child widgets: nothing is
+  // pushed or read while the items go, and the scene's signals no longer reach this view.
+  undo_stack = nullptr;
+  docmodel = nullptr;
   _scene->disconnect(this);
   _cancel_gestures();
   for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))

@@ -75,6 +75,14 @@ TEST(EditorPages, UndoFirstShowsThePageOfTheItem) {
   EXPECT_EQ(e.view.items_of(e.id(1)), QList<QGraphicsObject*>{stamp});
   EXPECT_EQ(stamp->scene(), e.view.scene());
   EXPECT_EQ(e.pages_spy.last(), QVariantList({2, 3}));
+
+  // The same for a deletion: its undo shows the page before the item comes back.
+  stamp->setSelected(true);
+  e.view.delete_selection();
+  e.view.open_page(e.id(0));
+  e.stack.undo();
+  EXPECT_EQ(e.view.current_page_id, e.id(1));
+  EXPECT_EQ(stamp->scene(), e.view.scene());
 }
 
 TEST(EditorPages, RemovedItemsComeBackOnTop) {
