@@ -177,6 +177,7 @@ void EditorWidget::release_pages() {
   delete _bg;
   _bg = nullptr;
   current_page_id.clear();
+  _fit_when_shown = false;
 }
 
 void EditorWidget::after_base_change(const QString& page_id) {
