@@ -3,11 +3,12 @@
 #include "ui/items_comb.h"
 #include "ui/items_resizable.h"
 
+#include <QGraphicsScene>
 #include <QGraphicsTextItem>
 
 GeometryCmd::GeometryCmd(QGraphicsObject* item, QPointF old_pos, std::optional<QSizeF> old_size,
-                         QPointF new_pos, std::optional<QSizeF> new_size)
-    : QUndoCommand(QStringLiteral("Sposta/ridimensiona")), item_(item), old_pos_(old_pos),
+                         QPointF new_pos, std::optional<QSizeF> new_size, QUndoCommand* parent)
+    : QUndoCommand(QStringLiteral("Sposta/ridimensiona"), parent), item_(item), old_pos_(old_pos),
       new_pos_(new_pos), old_size_(old_size), new_size_(new_size) {}
 
 void GeometryCmd::redo() {
@@ -28,6 +29,41 @@ void GeometryCmd::apply(const QPointF& pos, const std::optional<QSizeF>& size) {
     resizable->set_geometry(pos, *size);
   else
     item_->setPos(pos);
+}
+
+CarriedItems carried_items(const QGraphicsItem* grabbed) {
+  CarriedItems out;
+  if (!grabbed || !grabbed->scene())
+    return out;
+  for (QGraphicsItem* it : grabbed->scene()->selectedItems()) {
+    if (it == grabbed)
+      continue;
+    if (QGraphicsObject* obj = it->toGraphicsObject())
+      out.append({QPointer<QGraphicsObject>(obj), obj->pos()});
+  }
+  return out;
+}
+
+std::unique_ptr<QUndoCommand> gesture_command(QGraphicsObject* item, QPointF old_pos,
+                                              std::optional<QSizeF> old_size, QPointF new_pos,
+                                              std::optional<QSizeF> new_size,
+                                              const CarriedItems& carried) {
+  CarriedItems moved;
+  for (const auto& [obj, pos] : carried)
+    if (obj && obj->pos() != pos)
+      moved.append({obj, pos});
+  const bool changed = old_pos != new_pos || old_size != new_size;
+  if (!changed && moved.isEmpty())
+    return nullptr;
+  if (moved.isEmpty())
+    return std::make_unique<GeometryCmd>(item, old_pos, old_size, new_pos, new_size);
+  // One step for the whole gesture: the children run in order on redo, in reverse on undo.
+  auto group = std::make_unique<QUndoCommand>(QStringLiteral("Sposta/ridimensiona"));
+  if (changed)
+    new GeometryCmd(item, old_pos, old_size, new_pos, new_size, group.get());
+  for (const auto& [obj, pos] : moved)
+    new GeometryCmd(obj, pos, std::nullopt, obj->pos(), std::nullopt, group.get());
+  return group;
 }
 
 EditTextCmd::EditTextCmd(QGraphicsObject* item, QString old_text, QString new_text)

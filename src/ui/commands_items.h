@@ -4,11 +4,14 @@
 #pragma once
 
 #include <QGraphicsObject>
+#include <QList>
+#include <QPair>
 #include <QPointF>
 #include <QPointer>
 #include <QSizeF>
 #include <QString>
 #include <QUndoCommand>
+#include <memory>
 #include <optional>
 
 // "Sposta/ridimensiona": restores position and, when a size is stored and the item is
@@ -16,7 +19,7 @@
 class GeometryCmd : public QUndoCommand {
 public:
   GeometryCmd(QGraphicsObject* item, QPointF old_pos, std::optional<QSizeF> old_size,
-              QPointF new_pos, std::optional<QSizeF> new_size);
+              QPointF new_pos, std::optional<QSizeF> new_size, QUndoCommand* parent = nullptr);
   void redo() override;
   void undo() override;
 
@@ -27,6 +30,19 @@ private:
   std::optional<QSizeF> old_size_, new_size_;
   bool first_ = true;
 };
+
+// Positions of the items that a mouse drag of `grabbed` carries along: the other selected
+// overlays of its scene, taken right after the press.
+using CarriedItems = QList<QPair<QPointer<QGraphicsObject>, QPointF>>;
+CarriedItems carried_items(const QGraphicsItem* grabbed);
+
+// The undo step of a finished mouse gesture on `item` (old and new geometry; sizes only for
+// resizable items), or nullptr when nothing moved. When carried items moved as well, one step
+// holds a GeometryCmd for each, so that a single undo puts the whole selection back.
+std::unique_ptr<QUndoCommand> gesture_command(QGraphicsObject* item, QPointF old_pos,
+                                              std::optional<QSizeF> old_size, QPointF new_pos,
+                                              std::optional<QSizeF> new_size,
+                                              const CarriedItems& carried);
 
 // "Modifica testo": puts the old or new text back into a comb text (set_text) or a text box
 // (its document's plain text).

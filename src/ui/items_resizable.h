@@ -2,6 +2,7 @@
 // by dragging and resized by the grip square on its bottom-right corner.
 #pragma once
 
+#include "ui/commands_items.h"
 #include "ui/items_common.h"
 
 #include <QGraphicsObject>
@@ -55,4 +56,5 @@ private:
   bool resizing_ = false;
   QPointF press_pos_;
   QSizeF press_size_;
+  CarriedItems carried_;
 };

@@ -135,3 +135,32 @@ TEST(ItemsMouse, HoverOverTheGripShowsTheResizeCursor) {
   s.move(QPointF(114, 114));
   EXPECT_EQ(stamp->cursor().shape(), Qt::SizeFDiagCursor);
 }
+
+TEST(ItemsMouse, DraggingASelectionUndoesAsOneStep) {
+  ShownScene s;
+  auto* a = add(s, std::make_unique<StampItem>("check", Qt::black, 2.0), QPointF(100, 100));
+  auto* b = add(s, std::make_unique<HighlightItem>(QSizeF(40, 20)), QPointF(200, 50));
+  auto* c = add(s, std::make_unique<TextBoxItem>("Ciao", "Arial", 12, Qt::black), QPointF(20, 200));
+  a->setSelected(true);
+  b->setSelected(true);
+  c->setSelected(true);
+  s.drag(QPointF(107, 107), QPointF(117, 127));
+  EXPECT_EQ(a->pos(), QPointF(110, 120));
+  EXPECT_EQ(b->pos(), QPointF(210, 70));
+  EXPECT_EQ(c->pos(), QPointF(30, 220));
+  ASSERT_EQ(s.scene.stack.count(), 1);
+  s.scene.stack.undo();
+  EXPECT_EQ(a->pos(), QPointF(100, 100));
+  EXPECT_EQ(b->pos(), QPointF(200, 50));
+  EXPECT_EQ(c->pos(), QPointF(20, 200));
+  s.scene.stack.redo();
+  EXPECT_EQ(b->pos(), QPointF(210, 70));
+  EXPECT_EQ(c->pos(), QPointF(30, 220));
+  // Dragged by the text box, the stamp comes along in the same step.
+  s.drag(QPointF(35, 226), QPointF(45, 226));
+  EXPECT_EQ(a->pos(), QPointF(120, 120));
+  ASSERT_EQ(s.scene.stack.count(), 2);
+  s.scene.stack.undo();
+  EXPECT_EQ(a->pos(), QPointF(110, 120));
+  EXPECT_EQ(c->pos(), QPointF(30, 220));
+}
