@@ -5,12 +5,14 @@
 #include "app/startup.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/signatures.h"
 
 #include <QFileInfo>
 #include <QIcon>
 
 int run(int argc, char** argv) {
   ensure_data_folder();
+  ensure_sig_dir();
   startup_platform_identity();
 
   MorvenaApplication app(argc, argv);
