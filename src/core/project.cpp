@@ -6,6 +6,7 @@
 #include "core/project/json_writer.h"
 #include "core/project/zip_archive.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,6 +81,21 @@ QList<PageModel> page_models(const QJsonObject& root) {
 }
 
 } // namespace
+
+bool is_project_path(const QString& path) {
+  return path.endsWith(QLatin1String(PROJECT_EXT), Qt::CaseInsensitive);
+}
+
+QString proposed_project_path(const QString& source_name) {
+  if (source_name.isEmpty())
+    return QStringLiteral("progetto") + QLatin1String(PROJECT_EXT);
+  const QFileInfo fi(source_name);
+  QString stem = source_name;
+  // Only the last extension of the file name goes, never a dot in a folder name.
+  if (!fi.suffix().isEmpty() && !fi.completeBaseName().isEmpty())
+    stem.chop(fi.suffix().size() + 1);
+  return stem + QLatin1String(PROJECT_EXT);
+}
 
 QString newer_schema_message() {
   return tr("Il progetto è stato creato con una versione più recente di Morvena.");
@@ -178,7 +194,13 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   }
 
   out.doc = std::make_unique<PdfDocument>();
-  out.doc->open_bytes(pdf, models);
+  try {
+    out.doc->open_bytes(pdf, models);
+  } catch (const PasswordError&) {
+    // This application never writes an encrypted working copy, and the caller's
+    // password prompt is for PDFs: report it as a damaged project instead.
+    throw MorvenaError(QStringLiteral("\"working.pdf\" è protetto da password"));
+  }
   out.doc->source_name = path;
   return out;
 }

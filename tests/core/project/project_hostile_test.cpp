@@ -9,6 +9,9 @@
 #include <QDirIterator>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
 
 namespace {
 
@@ -55,6 +58,28 @@ TEST_F(HostileProject, DamagedOrIncompleteArchivesFailWithTheirReason) {
     const QString msg = failure(write(c.bytes));
     EXPECT_FALSE(msg.isEmpty()) << c.what;
     EXPECT_TRUE(msg.contains(QString::fromUtf8(c.reason))) << c.what << ": " << msg.toStdString();
+  }
+}
+
+TEST_F(HostileProject, EncryptedWorkingCopyIsNotAPasswordPrompt) {
+  QPDF q;
+  q.processMemoryFile("blank", pdf.constData(), size_t(pdf.size()));
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.setR6EncryptionParameters("utente", "proprietario", true, true, true, true, true, true,
+                              qpdf_r3p_full, true);
+  w.write();
+  const auto buf = w.getBufferSharedPointer();
+  const QByteArray locked(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize()));
+  const QString p = write(
+      ziptest::build({{"project.json", ziptest::project_json_for(1)}, {"working.pdf", locked}}));
+  try {
+    load_project(p);
+    ADD_FAILURE() << "an encrypted working copy was opened";
+  } catch (const PasswordError&) {
+    ADD_FAILURE() << "reported as a password error";
+  } catch (const MorvenaError& e) {
+    EXPECT_TRUE(e.message().contains("password")) << e.message().toStdString();
   }
 }
 
