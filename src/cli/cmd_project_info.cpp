@@ -20,10 +20,8 @@ int run_project_info(const QStringList& argv) {
   const LoadedProject project = load_project(path);
   QJsonArray pages;
   for (const PageModel& p : project.doc->pages)
-    pages.append(QJsonObject{{"id", p.id},
-                             {"width", p.width},
-                             {"height", p.height},
-                             {"overlays", int(p.items.size())}});
+    pages.append(QJsonObject{
+        {"id", p.id}, {"width", p.width}, {"height", p.height}, {"overlays", int(p.items.size())}});
   QJsonArray assets;
   for (auto it = project.assets.constBegin(); it != project.assets.constEnd(); ++it)
     assets.append(QJsonObject{{"name", it.key()}, {"size", qint64(it.value().size())}});

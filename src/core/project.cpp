@@ -127,7 +127,8 @@ QByteArray project_json(const QList<PageModel>& pages) {
       overlays.append({p.id, p.items});
   }
   QString out;
-  out += QStringLiteral("{\n \"schema\": %1,\n \"app_version\": \"1.0\",\n \"pages\": ").arg(SCHEMA);
+  out +=
+      QStringLiteral("{\n \"schema\": %1,\n \"app_version\": \"1.0\",\n \"pages\": ").arg(SCHEMA);
   if (pages.isEmpty()) {
     out += QStringLiteral("[]");
   } else {
@@ -168,7 +169,8 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   QJsonParseError perr;
   const QJsonDocument json = QJsonDocument::fromJson(json_bytes, &perr);
   if (perr.error != QJsonParseError::NoError)
-    bad_project(QStringLiteral("%1 (posizione %2)").arg(perr.errorString(), QString::number(perr.offset)));
+    bad_project(
+        QStringLiteral("%1 (posizione %2)").arg(perr.errorString(), QString::number(perr.offset)));
   if (!json.isObject())
     bad_project(QStringLiteral("il contenuto non è un oggetto JSON"));
   const QJsonObject root = json.object();

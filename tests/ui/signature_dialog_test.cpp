@@ -258,9 +258,10 @@ TEST(TypedSignature, ScriptFallbackStillDrawsALegibleImage) {
   EXPECT_EQ(style->itemData(0, Qt::FontRole).value<QFont>().pointSize(), 14);
 
   EXPECT_TRUE(SignatureDialog::_typed_png("   ", "Segoe Script", Qt::black).isEmpty());
-  const QImage img = QImage::fromData(
-      SignatureDialog::_typed_png(" Nora Valdi ", available_script_fonts().first(), QColor(20, 20, 150)),
-      "PNG");
+  const QImage img =
+      QImage::fromData(SignatureDialog::_typed_png(" Nora Valdi ", available_script_fonts().first(),
+                                                   QColor(20, 20, 150)),
+                       "PNG");
   ASSERT_FALSE(img.isNull());
   // Text of 150 pixels with 40 of margin on each side.
   EXPECT_GT(img.height(), 150);

@@ -55,7 +55,8 @@ std::filesystem::path fs_path(const QString& p) {
 void write_synced(const QString& tmp_path, const QByteArray& data) {
   QFile f(tmp_path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(tmp_path, f.errorString()));
+    throw MorvenaError(
+        QStringLiteral("impossibile scrivere %1: %2").arg(tmp_path, f.errorString()));
   const bool ok = f.write(data) == data.size() && f.flush() && sync_handle(f);
   const QString reason = f.errorString();
   f.close();

@@ -119,8 +119,8 @@ QByteArray ZipWriter::finish() {
   QByteArray out(static_cast<qsizetype>(st.size), Qt::Uninitialized);
   qsizetype done = 0;
   while (done < out.size()) {
-    const zip_int64_t n = zip_source_read(src, out.data() + done,
-                                          static_cast<zip_uint64_t>(out.size() - done));
+    const zip_int64_t n =
+        zip_source_read(src, out.data() + done, static_cast<zip_uint64_t>(out.size() - done));
     if (n <= 0)
       break;
     done += static_cast<qsizetype>(n);
@@ -181,8 +181,8 @@ QByteArray ZipReader::read(qint64 index, const QString& name) {
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_stat_index(za_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
-    throw MorvenaError(QStringLiteral("voce %1 illeggibile: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(za_))));
+    throw MorvenaError(
+        QStringLiteral("voce %1 illeggibile: %2").arg(name, QString::fromUtf8(zip_strerror(za_))));
   const QString too_big =
       QStringLiteral("la voce %1 è troppo grande: l'archivio supera il limite di %2 "
                      "di dati decompressi")
@@ -190,10 +190,11 @@ QByteArray ZipReader::read(qint64 index, const QString& name) {
   if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(budget_))
     throw MorvenaError(too_big);
 
-  std::unique_ptr<zip_file_t, FileCloser> f(zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
+  std::unique_ptr<zip_file_t, FileCloser> f(
+      zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
   if (!f)
-    throw MorvenaError(QStringLiteral("voce %1 illeggibile: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(za_))));
+    throw MorvenaError(
+        QStringLiteral("voce %1 illeggibile: %2").arg(name, QString::fromUtf8(zip_strerror(za_))));
   QByteArray out;
   if (st.valid & ZIP_STAT_SIZE)
     out.reserve(static_cast<qsizetype>(st.size)); // bounded by the budget just checked

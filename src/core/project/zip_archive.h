@@ -34,8 +34,8 @@ private:
 
 struct EntryInfo {
   qint64 index = 0;
-  QString name;       // as stored (UTF-8, or CP437 when the archive does not say)
-  qint64 size = -1;   // declared uncompressed size, -1 when unknown
+  QString name;     // as stored (UTF-8, or CP437 when the archive does not say)
+  qint64 size = -1; // declared uncompressed size, -1 when unknown
 };
 
 // Reads an archive file. Every read counts the bytes it actually inflates against one

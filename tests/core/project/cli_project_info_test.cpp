@@ -39,8 +39,7 @@ TEST(CliProjectInfo, ListsPagesOverlayCountsAndAssets) {
   EXPECT_EQ(pages[0].toObject()["height"].toDouble(), 300);
   EXPECT_EQ(pages[0].toObject()["overlays"].toInt(), 0);
   EXPECT_EQ(pages[1].toObject()["overlays"].toInt(), 2);
-  EXPECT_EQ(o["assets"].toArray(),
-            (QJsonArray{QJsonObject{{"name", "sig_1.png"}, {"size", 5}}}));
+  EXPECT_EQ(o["assets"].toArray(), (QJsonArray{QJsonObject{{"name", "sig_1.png"}, {"size", 5}}}));
 
   fixtures::write_file(dir.filePath("no.morvena"), "not a zip");
   EXPECT_EQ(run_cli({"project-info", dir.filePath("no.morvena")}), 1);

@@ -171,7 +171,8 @@ TEST_F(ProjectArchive, SchemaRules) {
       {R"({"schema":2,"pages":[{"id":"p0","width":100,"height":200}]})", false},
   };
   for (const Case& c : cases) {
-    const QString p = write("s.morvena", ziptest::build({{"project.json", c.json}, {"working.pdf", pdf}}));
+    const QString p =
+        write("s.morvena", ziptest::build({{"project.json", c.json}, {"working.pdf", pdf}}));
     if (c.ok) {
       EXPECT_EQ(load_project(p).doc->pages[0].id, "p0") << c.json;
     } else {
@@ -180,7 +181,8 @@ TEST_F(ProjectArchive, SchemaRules) {
         ADD_FAILURE() << "schema 2 was read";
       } catch (const MorvenaError& e) {
         EXPECT_EQ(e.message(),
-                  QString::fromUtf8("Il progetto è stato creato con una versione più recente di Morvena."));
+                  QString::fromUtf8(
+                      "Il progetto è stato creato con una versione più recente di Morvena."));
       }
     }
   }
@@ -191,8 +193,9 @@ TEST_F(ProjectArchive, PageCountMismatchGivesFreshPagesWithoutOverlays) {
       R"({"schema":1,"pages":[{"id":"p0","width":1,"height":1},{"id":"p1","width":1,"height":1},)"
       R"({"id":"p2","width":1,"height":1},{"id":"p3","width":1,"height":1}],)"
       R"("overlays":{"p0":[{"type":"highlight","rect":[0,0,1,1]}]}})";
-  const QString p = write("m.morvena", ziptest::build({{"project.json", json},
-                                                     {"working.pdf", fixtures::blank_pdf(300, 400, 5)}}));
+  const QString p = write(
+      "m.morvena",
+      ziptest::build({{"project.json", json}, {"working.pdf", fixtures::blank_pdf(300, 400, 5)}}));
   LoadedProject loaded = load_project(p);
   ASSERT_EQ(loaded.doc->pages.size(), 5);
   for (const PageModel& m : loaded.doc->pages) {
@@ -204,14 +207,14 @@ TEST_F(ProjectArchive, PageCountMismatchGivesFreshPagesWithoutOverlays) {
 }
 
 TEST_F(ProjectArchive, AssetNamesKeepTheirFoldersAndFolderEntriesAreSkipped) {
-  const QString p = write(
-      "a.morvena", ziptest::build({{"project.json", ziptest::project_json_for(1)},
-                                   {"working.pdf", fixtures::blank_pdf(100, 200, 1)},
-                                   {"assets/", {}, true},
-                                   {"assets/firme/", {}, true},
-                                   {"assets/firme/a.png", "AAA"},
-                                   {"assets/sig_x.png", "XX"},
-                                   {"altro/b.png", "B"}}));
+  const QString p =
+      write("a.morvena", ziptest::build({{"project.json", ziptest::project_json_for(1)},
+                                         {"working.pdf", fixtures::blank_pdf(100, 200, 1)},
+                                         {"assets/", {}, true},
+                                         {"assets/firme/", {}, true},
+                                         {"assets/firme/a.png", "AAA"},
+                                         {"assets/sig_x.png", "XX"},
+                                         {"altro/b.png", "B"}}));
   const LoadedProject loaded = load_project(p);
   EXPECT_EQ(loaded.assets, (AssetMap{{"firme/a.png", "AAA"}, {"sig_x.png", "XX"}}));
 }

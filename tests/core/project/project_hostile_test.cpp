@@ -70,7 +70,8 @@ TEST_F(HostileProject, EncryptedWorkingCopyIsNotAPasswordPrompt) {
                               qpdf_r3p_full, true);
   w.write();
   const auto buf = w.getBufferSharedPointer();
-  const QByteArray locked(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize()));
+  const QByteArray locked(reinterpret_cast<const char*>(buf->getBuffer()),
+                          qsizetype(buf->getSize()));
   const QString p = write(
       ziptest::build({{"project.json", ziptest::project_json_for(1)}, {"working.pdf", locked}}));
   try {
@@ -130,7 +131,8 @@ TEST_F(HostileProject, EntryNamesNeverReachTheFileSystem) {
   EXPECT_EQ(loaded.assets,
             (AssetMap{{"../../evil.png", "E"}, {"C:\\x.png", "C"}, {"/etc/y.png", "Y"}}));
   // Nothing was written anywhere near the archive or the working folder.
-  QDirIterator it(cwd.path(), QDir::AllEntries | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+  QDirIterator it(cwd.path(), QDir::AllEntries | QDir::NoDotAndDotDot,
+                  QDirIterator::Subdirectories);
   EXPECT_FALSE(it.hasNext());
   EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
             QStringList{"x.morvena"});
