@@ -6,7 +6,6 @@
 #include "core/project/json_writer.h"
 #include "core/project/zip_archive.h"
 
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -84,17 +83,6 @@ QList<PageModel> page_models(const QJsonObject& root) {
 
 bool is_project_path(const QString& path) {
   return path.endsWith(QLatin1String(PROJECT_EXT), Qt::CaseInsensitive);
-}
-
-QString proposed_project_path(const QString& source_name) {
-  if (source_name.isEmpty())
-    return QStringLiteral("progetto") + QLatin1String(PROJECT_EXT);
-  const QFileInfo fi(source_name);
-  QString stem = source_name;
-  // Only the last extension of the file name goes, never a dot in a folder name.
-  if (!fi.suffix().isEmpty() && !fi.completeBaseName().isEmpty())
-    stem.chop(fi.suffix().size() + 1);
-  return stem + QLatin1String(PROJECT_EXT);
 }
 
 QString newer_schema_message() {

@@ -28,10 +28,6 @@ inline constexpr const char* PROJECT_EXT = ".morvena";
 // True when `path` ends with ".morvena", in any case: open_path loads it as a project.
 bool is_project_path(const QString& path);
 
-// The name "Salva progetto" proposes: `source_name` (a full path) without its extension,
-// or "progetto" when it is empty, followed by ".morvena".
-QString proposed_project_path(const QString& source_name);
-
 // The text of a load refused because the archive comes from a newer version.
 QString newer_schema_message();
 

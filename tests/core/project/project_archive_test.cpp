@@ -231,29 +231,11 @@ TEST(UsedAssets, OnlyImageRecordsNamingAKnownAsset) {
   EXPECT_TRUE(used_assets({}, all).isEmpty());
 }
 
-} // namespace
-
-namespace {
-
-TEST(ProjectPaths, ProjectExtensionAndProposedName) {
+TEST(ProjectPaths, ProjectExtensionInAnyCase) {
   EXPECT_TRUE(is_project_path("C:/lavori/a.morvena"));
   EXPECT_TRUE(is_project_path("/x/B.MORVENA"));
   EXPECT_FALSE(is_project_path("/x/a.pdf"));
   EXPECT_FALSE(is_project_path("/x/a.morvena.pdf"));
-  struct Case {
-    const char* source;
-    const char* proposed;
-  } cases[] = {
-      {"", "progetto.morvena"},
-      {"/home/u/relazione.pdf", "/home/u/relazione.morvena"},
-      {"/home/u/relazione.finale.PDF", "/home/u/relazione.finale.morvena"},
-      {"/home/u/v1.2/senza_estensione", "/home/u/v1.2/senza_estensione.morvena"},
-      {"/home/u/lavoro.morvena", "/home/u/lavoro.morvena"},
-      {"C:/Documenti/città.pdf", "C:/Documenti/città.morvena"},
-  };
-  for (const Case& c : cases)
-    EXPECT_EQ(proposed_project_path(QString::fromUtf8(c.source)), QString::fromUtf8(c.proposed))
-        << c.source;
 }
 
 } // namespace
