@@ -23,8 +23,10 @@ int run_project_info(const QStringList& argv) {
     pages.append(QJsonObject{
         {"id", p.id}, {"width", p.width}, {"height", p.height}, {"overlays", int(p.items.size())}});
   QJsonArray assets;
-  for (auto it = project.assets.constBegin(); it != project.assets.constEnd(); ++it)
-    assets.append(QJsonObject{{"name", it.key()}, {"size", qint64(it.value().size())}});
+  QStringList names = project.assets.keys();
+  names.sort();
+  for (const QString& name : names)
+    assets.append(QJsonObject{{"name", name}, {"size", qint64(project.assets.value(name).size())}});
   cli::print_json(QJsonObject{{"pages", pages}, {"assets", assets}});
   return 0;
 }

@@ -145,8 +145,11 @@ void save_project(const QString& path, const PdfDocument& doc, const AssetMap& a
   ziparc::ZipWriter zip;
   zip.add(kJsonEntry, project_json(doc.pages));
   zip.add(kPdfEntry, doc.tobytes());
-  for (auto it = assets.constBegin(); it != assets.constEnd(); ++it)
-    zip.add(kAssetPrefix + it.key(), it.value());
+  // The map has no order of its own: sorted names make the archive the same on every save.
+  QStringList names = assets.keys();
+  names.sort();
+  for (const QString& name : names)
+    zip.add(kAssetPrefix + name, assets.value(name));
   durable::write_replacing(path, zip.finish(), before_replace);
 }
 

@@ -41,7 +41,7 @@ AssetMap used_assets(const QList<PageModel>& pages, const AssetMap& assets);
 QByteArray project_json(const QList<PageModel>& pages);
 
 // Writes the project to `path`: the archive ("project.json", "working.pdf", then the
-// assets in the order of the map, all Deflate) goes to "<path>.tmp", is flushed to the
+// assets sorted by name, all Deflate) goes to "<path>.tmp", is flushed to the
 // disk and then renamed over `path` in one step. The caller passes only the assets in use
 // (used_assets) and has had the editor write its overlays back. On failure the previous
 // file at `path` is untouched, the temporary file is removed and the error propagates.
