@@ -121,3 +121,33 @@ TEST(NormalizedRendering, CorpusTurnedAndBoxedPages) {
         "arabic-rotated-4ways.pdf", "annots-fields-rotate90.pdf"})
     expect_same_look(corpus + "/rotate-boxes/" + name, QString::fromLatin1(name).chopped(4));
 }
+
+TEST(NormalizedRendering, TurnedAndInsertedPagesLookLikeTheirRotatedSources) {
+  if (!have_pdftoppm())
+    GTEST_SKIP() << "pdftoppm not installed";
+  const QString dir = temp_dir();
+  for (int degrees : {90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    // The reference: the same page with a /Rotate entry, as pdftoppm shows it.
+    const QString ref = QDir(dir).filePath(QStringLiteral("ref%1.pdf").arg(degrees));
+    fixtures::write_file(ref, fixtures::make_pdf({{400, 600, asymmetric_content(0, 0),
+                                                   QStringLiteral("/Rotate %1").arg(degrees)}}));
+    const QImage theirs = render_pdftoppm(ref, 0, kDpi);
+
+    // Turned by the backend, twice over for 180 and 270 to nest the wrappers.
+    PermissiveDoc turned(fixtures::make_pdf({{400, 600, asymmetric_content(0, 0), {}}}));
+    for (int done = 0; done < degrees; done += 90)
+      turned.rotate_page(0, 90);
+    // Inserted from another document that is gone by the time we render.
+    PermissiveDoc host(fixtures::blank_pdf(100, 100));
+    host.insert_bytes(fixtures::read_file(ref), 1);
+
+    for (const QByteArray &out : {turned.tobytes(), host.snapshot_page(1)}) {
+      const QImage ours = render_pdfium(out, 0, kDpi);
+      const LooseDiff d = compare_loose(ours, theirs);
+      ASSERT_TRUE(d.same_size);
+      EXPECT_LE(d.ink_bad, d.pixels * 3 / 1000);
+      EXPECT_LE(d.blocks_bad, d.blocks / 100);
+    }
+  }
+}
