@@ -1,0 +1,37 @@
+// Names and lists the document lifecycle derives from paths: window title, recent files,
+// proposed file names, the second file of a split. Pure functions, any thread.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+inline constexpr int MAX_RECENT = 10;
+
+// "name •  — Morvena" rules: with a name, the name, " •" while dirty, then " — Morvena";
+// without a name, "Morvena".
+QString window_title(const QString& name, bool dirty);
+
+// `recent` with `path` moved (or put) first, at most MAX_RECENT entries.
+QStringList push_recent(QStringList recent, const QString& path);
+
+// The second file of a split: the first file's name with every "parte1" replaced by
+// "parte2" in the same folder; when that changes nothing, name + "_2" + extension.
+QString split_second_path(const QString& first_path);
+
+// `path` without its last extension (".pdf" of "a/b.pdf"); the folder stays.
+QString strip_extension(const QString& path);
+
+// The name proposed by "Salva progetto con nome…": source without extension + ".morvena",
+// or "progetto.morvena" without a source.
+QString project_name_proposal(const QString& source_name);
+
+// The name proposed by "Esporta PDF…": source without extension (and without a further
+// ".morvena"), or "documento", followed by "_compilato.pdf".
+QString export_name_proposal(const QString& source_name);
+
+// The base name used for exported page images: file name without folder and extension of
+// the project path, else of the source, else "documento".
+QString image_base_name(const QString& project_path, const QString& source_name);
+
+// "<base>_pagina_<NNN>.<ext>" with at least three digits.
+QString page_image_name(const QString& base, int number, const QString& ext);

@@ -1,0 +1,52 @@
+// The small modal dialogs of the document lifecycle: the password prompt and the options of
+// "Esporta pagine come immagini…". Texts are created in Italian and pass through tr.
+#pragma once
+
+#include <QDialog>
+
+class QLineEdit;
+class QComboBox;
+
+// "PDF protetto": asks for the password of the named file (name without folder).
+class AskPasswordDialog : public QDialog {
+  Q_OBJECT
+public:
+  explicit AskPasswordDialog(const QString& filename, QWidget* parent = nullptr);
+  // The typed password, possibly empty.
+  QString password() const;
+  QLineEdit* field() const { return edit_; }
+
+private:
+  QLineEdit* edit_;
+};
+
+// "Esporta pagine come immagini": format (PNG/JPEG) and resolution (96/150/300 DPI).
+class ImageExportDialog : public QDialog {
+  Q_OBJECT
+public:
+  explicit ImageExportDialog(QWidget* parent = nullptr);
+  // "PNG" or "JPEG".
+  QString fmt() const;
+  // The integer at the start of the chosen resolution text.
+  int dpi() const;
+  QComboBox* format_combo() const { return fmt_; }
+  QComboBox* dpi_combo() const { return dpi_; }
+
+private:
+  QComboBox* fmt_;
+  QComboBox* dpi_;
+};
+
+// A read-only text with a Close button (licences, EULA).
+class TextInfoDialog : public QDialog {
+  Q_OBJECT
+public:
+  TextInfoDialog(const QString& title, const QString& text, QSize size, QWidget* parent = nullptr);
+};
+
+// The text of "Licenze open source": the components this build really includes.
+QString licenses_text();
+
+// The licence agreement: "LICENSE.txt" from the resource folder, else the application's
+// folder, read as UTF-8; "Contratto di licenza non disponibile." when neither exists.
+QString eula_text();
