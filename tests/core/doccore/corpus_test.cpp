@@ -90,11 +90,13 @@ TEST(Corpus, EveryFileOpensOrFailsClearlyInAChildProcess) {
     const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8()).object();
     EXPECT_EQ(info.value("pages").toInt(), e.pages.toInt());
     EXPECT_EQ(info.value("sizes").toArray().size(), e.pages.toInt());
-    if (e.features.contains("repairable"))
+    if (e.features.contains("repairable")) {
       EXPECT_FALSE(info.value("warnings").toArray().isEmpty());
+    }
     if (e.features.contains("owner-password-only") ||
-        e.features.contains("encrypted-aes128-owner-only"))
+        e.features.contains("encrypted-aes128-owner-only")) {
       EXPECT_TRUE(info.value("encrypted").toBool());
+    }
   }
 }
 
