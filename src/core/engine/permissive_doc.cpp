@@ -99,19 +99,27 @@ std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
 
 int PermissiveDoc::_copy_pages_in(QPDF &other, int at) {
   int n = 0;
-  qpdf_guard([&] {
-    QPDF &pdf = qpdf();
-    const std::vector<QPDFObjectHandle> incoming = other.getAllPages();
-    for (const QPDFObjectHandle &page : incoming) {
-      const std::vector<QPDFObjectHandle> &current = pdf.getAllPages();
-      const int pos = at + n;
-      if (pos >= static_cast<int>(current.size()))
-        pdf.addPage(page, false);
-      else
-        pdf.addPageAt(page, true, current.at(static_cast<size_t>(pos)));
-      ++n;
-    }
-  });
+  QPDF &pdf = qpdf();
+  try {
+    qpdf_guard([&] {
+      const std::vector<QPDFObjectHandle> incoming = other.getAllPages();
+      for (const QPDFObjectHandle &page : incoming) {
+        const std::vector<QPDFObjectHandle> &current = pdf.getAllPages();
+        const int pos = at + n;
+        if (pos >= static_cast<int>(current.size()))
+          pdf.addPage(page, false);
+        else
+          pdf.addPageAt(page, true, current.at(static_cast<size_t>(pos)));
+        ++n;
+      }
+    });
+  } catch (...) {
+    // All or nothing: take out the pages this call already put in, so that the caller's
+    // page list still matches the working copy.
+    for (int i = 0; i < n; ++i)
+      pdf.removePage(pdf.getAllPages().at(static_cast<size_t>(at)));
+    throw;
+  }
   return n;
 }
 
