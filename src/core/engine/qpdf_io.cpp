@@ -2,9 +2,11 @@
 
 #include "core/errors.h"
 
+#include <algorithm>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <qpdf/QUtil.hh>
 
 namespace {
 // Collects the writer's output straight into a QByteArray (no intermediate Buffer copy).
@@ -21,25 +23,44 @@ private:
 };
 } // namespace
 
-std::unique_ptr<QPDF> open_qpdf(const QByteArray &source, const QString &password) {
-  auto pdf = std::make_unique<QPDF>();
-  const QByteArray pw = password.toUtf8();
+namespace {
+
+// One attempt with the password as bytes; false on qpdf's password failure.
+bool try_open(std::unique_ptr<QPDF> &pdf, const QByteArray &source, const std::string &pw) {
+  pdf = std::make_unique<QPDF>();
   try {
     pdf->setSuppressWarnings(true);
     pdf->setAttemptRecovery(true);
     pdf->processMemoryFile("documento", source.constData(), static_cast<size_t>(source.size()),
-                           pw.constData());
+                           pw.c_str());
     pdf->pushInheritedAttributesToPage();
   } catch (const QPDFExc &e) {
     if (e.getErrorCode() == qpdf_e_password)
-      throw PasswordError();
+      return false;
     throw QpdfError(QString::fromUtf8(e.what()));
   } catch (const MorvenaError &) {
     throw;
   } catch (const std::exception &e) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
-  return pdf;
+  return true;
+}
+
+} // namespace
+
+std::unique_ptr<QPDF> open_qpdf(const QByteArray &source, const QString &password) {
+  std::unique_ptr<QPDF> pdf;
+  const std::string utf8 = password.toUtf8().toStdString();
+  if (try_open(pdf, source, utf8))
+    return pdf;
+  // Encryption before AES-256 takes its password in PDFDocEncoding, not UTF-8: a password
+  // with accented letters is tried again in that encoding, as qpdf's own tool does.
+  std::string pdf_doc;
+  const bool ascii = std::all_of(utf8.begin(), utf8.end(),
+                                 [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii && QUtil::utf8_to_pdf_doc(utf8, pdf_doc) && try_open(pdf, source, pdf_doc))
+    return pdf;
+  throw PasswordError();
 }
 
 QStringList take_warnings(QPDF &pdf) {

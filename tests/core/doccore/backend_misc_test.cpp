@@ -170,3 +170,30 @@ TEST(Backend, IndicesOutOfRangeFail) {
   PermissiveDoc twice(doc.extract_bytes({1, 1, 0}));
   EXPECT_EQ(twice.page_count(), 3);
 }
+
+TEST(Backend, AccentedPasswordsForOldAndNewEncryption) {
+  // The same password "perché": PDFDocEncoding bytes for AES-128 (R4), UTF-8 for AES-256.
+  auto encrypted = [](bool aes256) {
+    QByteArray plain = fixtures::blank_pdf();
+    Parsed p = parse(plain);
+    QPDFWriter w(*p.pdf);
+    w.setOutputMemory();
+    if (aes256)
+      w.setR6EncryptionParameters("perch\xc3\xa9", "owner", true, true, true, true, true, true,
+                                  qpdf_r3p_full, true);
+    else
+      w.setR4EncryptionParametersInsecure("perch\xe9", "owner", true, true, true, true, true, true,
+                                          qpdf_r3p_full, true, true);
+    w.write();
+    auto buf = w.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
+                      static_cast<qsizetype>(buf->getSize()));
+  };
+  for (bool aes256 : {false, true}) {
+    SCOPED_TRACE(aes256 ? "AES-256" : "AES-128");
+    const QByteArray bytes = encrypted(aes256);
+    EXPECT_EQ(PermissiveDoc(bytes, QStringLiteral("perché")).page_count(), 1);
+    EXPECT_THROW(PermissiveDoc(bytes, QStringLiteral("perche")), PasswordError);
+    EXPECT_THROW(PermissiveDoc{bytes}, PasswordError);
+  }
+}
