@@ -6,9 +6,9 @@
 // Peer: pdftoppm rendering the same thumbnails (first screen, then all pages) in this run.
 //
 // Usage: bench_organizer [pages]   (default 1000)
+#include "ui/organizer.h"
 #include "core/document.h"
 #include "core/render.h"
-#include "ui/organizer.h"
 #include "ui/organizer_list.h"
 
 #include <QApplication>
@@ -36,8 +36,8 @@ QByteArray make_document(int pages) {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFPageDocumentHelper dh(pdf);
-  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
+  QPDFObjectHandle font = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"));
   for (int i = 0; i < pages; ++i) {
     QString content = QStringLiteral("BT /F1 36 Tf 72 720 Td (Pagina %1) Tj ET\n").arg(i + 1);
     for (int line = 0; line < 40; ++line)
@@ -47,8 +47,8 @@ QByteArray make_document(int pages) {
                      .arg(line + 1)
                      .arg(i + 1);
     content += QStringLiteral("0.2 0.4 0.8 rg 400 60 %1 80 re f\n").arg(40 + (i % 10) * 10);
-    QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-        "<< /Type /Page /MediaBox [0 0 595 842] >>"));
+    QPDFObjectHandle page = pdf.makeIndirectObject(
+        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595 842] >>"));
     QPDFObjectHandle res = QPDFObjectHandle::newDictionary();
     QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
     fonts.replaceKey("/F1", font);

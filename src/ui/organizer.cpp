@@ -60,9 +60,7 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
 
 OrganizerView::~OrganizerView() = default;
 
-QSize OrganizerView::card_size() const {
-  return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26);
-}
+QSize OrganizerView::card_size() const { return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26); }
 
 QStringList OrganizerView::_doc_ids() const {
   QStringList ids;
@@ -172,8 +170,8 @@ void OrganizerView::_on_image_ready(const QString& key, int generation, int page
     return;
   if (page_index < 0 || page_index >= docmodel->pages.size() || image.isNull())
     return;
-  const QImage scaled = image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation);
+  const QImage scaled =
+      image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pm = QPixmap::fromImage(scaled);
   pm.setDevicePixelRatio(2.0);
   const QIcon icon(pm);

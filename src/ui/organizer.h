@@ -61,8 +61,8 @@ public:
   ~OrganizerView() override;
 
   PdfDocument* docmodel;
-  ThumbRenderer* render;                    // where thumbnails are requested
-  RenderService* render_service = nullptr;  // set by the second constructor
+  ThumbRenderer* render;                   // where thumbnails are requested
+  RenderService* render_service = nullptr; // set by the second constructor
   QUndoStack* undo_stack;
   int thumb_w = BASE_THUMB_W;
   _PageList* list;

@@ -28,9 +28,13 @@ TEST(OrganizerOps, MovesTheSelectionInOneUndoStep) {
       {"1 and 3 up", {1, 3}, [](OrganizerView& v) { v.move_selected(-1); }, "1 3 2 4 5 6"},
       {"2 and 4 down", {2, 4}, [](OrganizerView& v) { v.move_selected(+1); }, "1 3 2 5 4 6"},
       {"5 and 6 down", {5, 6}, [](OrganizerView& v) { v.move_selected(+1); }, "1 2 3 4 5 6"},
-      {"2 and 4 to the end", {2, 4}, [](OrganizerView& v) { v.move_selected_edge(false); },
+      {"2 and 4 to the end",
+       {2, 4},
+       [](OrganizerView& v) { v.move_selected_edge(false); },
        "1 3 5 6 2 4"},
-      {"3 and 5 to the start", {3, 5}, [](OrganizerView& v) { v.move_selected_edge(true); },
+      {"3 and 5 to the start",
+       {3, 5},
+       [](OrganizerView& v) { v.move_selected_edge(true); },
        "3 5 1 2 4 6"},
   };
   for (const MoveCase& c : cases) {
