@@ -194,6 +194,16 @@ int main(int argc, char** argv) {
     reorders.append(r.nsecsElapsed() / 1e6);
   }
   std::sort(reorders.begin(), reorders.end());
+  // The share of the grid rebuild in a reorder (the command rebuilds the grid once).
+  QList<double> rebuilds;
+  for (int k = 0; k < 5; ++k) {
+    QElapsedTimer r;
+    r.start();
+    view.refresh(view.selected_ids());
+    QCoreApplication::processEvents();
+    rebuilds.append(r.nsecsElapsed() / 1e6);
+  }
+  std::sort(rebuilds.begin(), rebuilds.end());
   const int new_requests = thumbs.requests - requests_before;
 
   printf("organizer benchmark, %d pages of 595x842 pt, thumbnails %dx%d px (2x %d)\n", pages,
@@ -205,6 +215,7 @@ int main(int argc, char** argv) {
   printf("  drag-and-drop reorder, median of %d:     %8.3f ms  goal < 50 ms (min %.3f, max "
          "%.3f)\n",
          int(reorders.size()), reorders[reorders.size() / 2], reorders.first(), reorders.last());
+  printf("  of which one grid rebuild, median:      %8.3f ms\n", rebuilds[rebuilds.size() / 2]);
   printf("  thumbnail requests during reorders:     %8d     (0: nothing serialized or "
          "rendered)\n",
          new_requests);
