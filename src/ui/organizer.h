@@ -116,6 +116,7 @@ public slots:
 private:
   void _rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
   void _on_order_dropped();
+  void _reapply_cached_icons();
   void _apply_order(const QStringList& new_ids);
   QStringList _doc_ids() const;
   QIcon _placeholder_icon() const;
