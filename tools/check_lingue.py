@@ -92,7 +92,8 @@ def main():
             if v in keyset and v != k:
                 warnings.append(f"{code}: {k!r} -> {v!r}, which is an Italian key itself")
             if v in owner and owner[v][1] != k:
-                warnings.append(f"{code}: {k!r} -> {v!r}, already {owner[v][1]!r} in {owner[v][0]}")
+                first_code, first_key = owner[v]
+                warnings.append(f"{code}: {k!r} -> {v!r}, already {first_key!r} in {first_code}")
             owner.setdefault(v, (code, k))
 
     for w in warnings:

@@ -3,6 +3,7 @@
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "app/startup.h"
+#include "core/i18n.h"
 #include "core/log.h"
 #include "core/paths.h"
 
@@ -16,6 +17,9 @@ int run(int argc, char** argv) {
   MorvenaApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("Morvena"));
   QApplication::setOrganizationName(QStringLiteral("Morvena"));
+
+  // Every language of the menu needs its catalogue and vice versa: stop here otherwise.
+  verifica_lingue();
 
   register_bundled_fonts();
   apply_application_style();

@@ -1,9 +1,11 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
+#include "app/lifecycle_names.h"
 #include "core/i18n.h"
 #include "core/render.h"
 #include "ui/theme.h"
+#include "ui/traduzione.h"
 
 #include <QAction>
 #include <QApplication>
@@ -30,8 +32,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
 
   // 2. Model, render service, assets (members); no project, not dirty.
-  render = new RenderService(this);
-  render->sync_document(&docmodel);
+  render = new RenderService(this); // pointed at the model when a document is adopted
 
   // 3. Stacks and views.
   page_stack = new QUndoStack(this);
@@ -59,12 +60,14 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   _update_recent_menu();
   _show_view(0);
   _update_actions();
-  statusBar()->showMessage(tr("Pronto — apri un PDF o trascinalo nella finestra"));
 
   // 6. Stored theme, then stored language.
   _applica_tema(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
-  // Until the language module lands the system language is not queried: Italian.
-  _applica_lingua(settings->value(QStringLiteral("lingua"), QStringLiteral("it")).toString());
+  const QVariant stored = settings->value(QStringLiteral("lingua"));
+  _applica_lingua(stored.isValid() ? stored.toString() : lingua_di_sistema());
+  // Shown once the language is in place: a status message is no widget text that the
+  // language switch could rewrite.
+  statusBar()->showMessage(::tr("Pronto — apri un PDF o trascinalo nella finestra"));
 
   // 7. Stop the render thread when the application quits.
   connect(qApp, &QCoreApplication::aboutToQuit, render, &RenderService::shutdown);
@@ -113,17 +116,14 @@ void MainWindow::_applica_tema(const QString& name) {
   settings->setValue(QStringLiteral("tema"), applied);
 }
 
-void MainWindow::_traduci_interfaccia(const QString& code) { Q_UNUSED(code); }
-
 void MainWindow::_applica_lingua(const QString& code) {
-  const QString applied = lang_actions.contains(code) ? code : QStringLiteral("it");
-  _traduci_interfaccia(applied);
-  for (auto it = lang_actions.cbegin(); it != lang_actions.cend(); ++it)
-    it.value()->setChecked(it.key() == applied);
-  lang_btn->setText(lang_actions.value(applied)->text());
+  const EsitoLingua esito = applica_lingua(this, code);
+  _rifai_suggerimenti();
+  spunta_lingua(lang_actions.values(), esito.codice);
+  lang_btn->setText(esito.nome);
   lang_btn->adjustSize();
   menuBar()->adjustSize();
-  settings->setValue(QStringLiteral("lingua"), applied);
+  settings->setValue(QStringLiteral("lingua"), esito.codice);
 }
 
 void MainWindow::_mark_dirty() {
@@ -140,27 +140,19 @@ void MainWindow::_update_title() {
     name = QFileInfo(*project_path).fileName();
   else if (!docmodel.source_name.isEmpty())
     name = QFileInfo(docmodel.source_name).fileName();
-  if (name.isEmpty())
-    setWindowTitle(QStringLiteral("Morvena"));
-  else
-    setWindowTitle(name + (_dirty ? QStringLiteral(" •") : QString()) +
-                   QStringLiteral(" — Morvena"));
+  setWindowTitle(window_title(name, _dirty));
 }
 
 bool MainWindow::_require_doc() {
   if (docmodel.is_open())
     return true;
-  statusBar()->showMessage(tr("Apri prima un documento"));
+  statusBar()->showMessage(::tr("Apri prima un documento"));
   return false;
 }
 
 void MainWindow::_push_recent(const QString& path) {
-  QStringList recent = settings->value(QStringLiteral("recent")).toStringList();
-  recent.removeAll(path);
-  recent.prepend(path);
-  while (recent.size() > 10)
-    recent.removeLast();
-  settings->setValue(QStringLiteral("recent"), recent);
+  settings->setValue(QStringLiteral("recent"),
+                     push_recent(settings->value(QStringLiteral("recent")).toStringList(), path));
   _update_recent_menu();
 }
 
@@ -186,8 +178,8 @@ bool MainWindow::_confirm_discard() {
   if (!_dirty || !docmodel.is_open())
     return true;
   const auto answer = QMessageBox::question(
-      this, tr("Modifiche non salvate"),
-      tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
+      this, ::tr("Modifiche non salvate"),
+      ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Discard)
     return true;

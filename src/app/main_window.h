@@ -106,8 +106,8 @@ public:
   bool _require_doc();
   // Applies a theme (unknown names give "scuro") and stores it under "tema".
   void _applica_tema(const QString& name);
-  // Checks the language's actions, shows its name on the selector and stores it under
-  // "lingua". Translating the interface is done by _traduci_interfaccia.
+  // Switches the interface language (an unknown code gives Italian), checks its actions,
+  // shows its name on the selector and stores it under "lingua".
   void _applica_lingua(const QString& code);
   // Whether to go on adding form fields to a document that carries digital signatures.
   bool _conferma_campi_su_firmato();
@@ -184,9 +184,9 @@ private:
   // The signature dialog's chosen image as PNG bytes, or nothing when cancelled. The
   // signature library is not built yet: nothing is ever chosen.
   std::optional<QByteArray> _chiedi_firma();
-  // Rewrites the static texts into `code`. The translation catalogues are not part of the
-  // build yet: nothing is rewritten.
-  void _traduci_interfaccia(const QString& code);
+  // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
+  // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.
+  void _rifai_suggerimenti();
 
   // Adapters to the views (main_window_views.cpp): each says which call of the organizer or
   // editor it stands for; with the placeholder views they do nothing.

@@ -14,13 +14,19 @@ namespace {
 // feature is still missing from the build (then it stays disabled).
 constexpr const char* NEEDS_DOC = "morvena_doc";
 constexpr const char* PENDING = "morvena_attesa";
+constexpr const char* TIP_WITH_KEY = "morvena_tip_tasto";
+
+QString tip_with_key(const QString& text, const QKeySequence& key) {
+  return text + QStringLiteral("  (") + key.toString(QKeySequence::NativeText) +
+         QStringLiteral(")");
+}
 
 void set_shortcut_and_tip(QAction* a, const QString& text, const QKeySequence& key) {
   if (key.isEmpty())
     return;
   a->setShortcut(key);
-  a->setToolTip(text + QStringLiteral("  (") + key.toString(QKeySequence::NativeText) +
-                QStringLiteral(")"));
+  a->setToolTip(tip_with_key(text, key));
+  a->setProperty(TIP_WITH_KEY, true);
 }
 
 } // namespace
@@ -191,4 +197,10 @@ void MainWindow::_update_actions() {
     const bool pending = a->property(PENDING).toBool();
     a->setEnabled(!pending && (!a->property(NEEDS_DOC).toBool() || open));
   }
+}
+
+void MainWindow::_rifai_suggerimenti() {
+  for (QAction* a : findChildren<QAction*>())
+    if (a->property(TIP_WITH_KEY).toBool())
+      a->setToolTip(tip_with_key(a->text(), a->shortcut()));
 }

@@ -61,7 +61,7 @@ void MainWindow::_handle_dropped(const QStringList& paths) {
         _page_op([this, path] { _org_insert_file(path); });
         _show_view(0);
       } else {
-        statusBar()->showMessage(tr("Apri prima un PDF, poi trascina le immagini da inserire"));
+        statusBar()->showMessage(::tr("Apri prima un PDF, poi trascina le immagini da inserire"));
       }
     }
   }

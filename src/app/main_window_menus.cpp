@@ -4,6 +4,7 @@
 #include "core/geometry.h"
 #include "core/i18n.h"
 #include "ui/theme.h"
+#include "ui/traduzione.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -18,17 +19,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-namespace {
-
-// The interface languages in menu order, each named in its own language.
-const QList<QPair<QString, QString>>& lingue() {
-  static const QList<QPair<QString, QString>> table = {
-      {"it", "Italiano"}, {"en", "English"},   {"es", "Español"},    {"fr", "Français"},
-      {"de", "Deutsch"},  {"pt", "Português"}, {"nl", "Nederlands"}, {"pl", "Polski"}};
-  return table;
-}
-
-} // namespace
 
 void MainWindow::_build_menus() {
   QMenuBar* bar = menuBar();
@@ -81,14 +71,11 @@ void MainWindow::_build_menus() {
 
   QMenu* m_help = bar->addMenu("&?");
   QMenu* m_lang = m_help->addMenu("Lingua");
-  auto* lang_group = new QActionGroup(this);
-  lang_group->setExclusive(true);
-  for (const auto& [code, name] : lingue()) {
-    QAction* a = m_lang->addAction(name);
-    a->setCheckable(true);
-    lang_group->addAction(a);
+  for (QAction* a : crea_azioni_lingue(this)->actions()) {
+    const QString code = a->data().toString();
+    m_lang->addAction(a);
     lang_actions.insert(code, a);
-    connect(a, &QAction::triggered, this, [this, c = code] { _applica_lingua(c); });
+    connect(a, &QAction::triggered, this, [this, code] { _applica_lingua(code); });
   }
   QMenu* m_theme = m_help->addMenu("Tema");
   auto* theme_group = new QActionGroup(this);
@@ -114,10 +101,10 @@ void MainWindow::_build_selettore_lingua() {
   lang_btn->setAutoRaise(true);
   lang_btn->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(lang_btn);
-  for (const auto& [code, name] : lingue())
+  for (const auto& [code, name] : LINGUE)
     menu->addAction(lang_actions.value(code));
   lang_btn->setMenu(menu);
-  lang_btn->setText(lingue().first().second);
+  lang_btn->setText(nome_lingua(lingua()));
   menuBar()->setCornerWidget(lang_btn, Qt::TopRightCorner);
 }
 

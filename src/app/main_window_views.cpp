@@ -89,7 +89,7 @@ void MainWindow::_on_page_changed(int current, int total) {
     page_spin->setMaximum(qMax(total, 1));
     page_spin->setValue(current);
   }
-  page_total->setText(tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
+  page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
 }
 
 void MainWindow::_on_page_spin(int value) {
@@ -127,8 +127,8 @@ bool MainWindow::_conferma_campi_su_firmato() {
   }
   if (n <= 0)
     return true;
-  QMessageBox box(QMessageBox::Question, tr("Documento firmato"),
-                  tr("Questo documento ha {} firma/e digitale/i.\n\nAggiungere campi di modulo "
+  QMessageBox box(QMessageBox::Question, ::tr("Documento firmato"),
+                  ::tr("Questo documento ha {} firma/e digitale/i.\n\nAggiungere campi di modulo "
                      "lo modifica, e le firme già presenti risulteranno NON valide a chi lo "
                      "riceve.\n\nVuoi procedere lo stesso?")
                       .replace(QStringLiteral("{}"), QString::number(n)),
@@ -141,7 +141,7 @@ bool MainWindow::_conferma_campi_su_firmato() {
 }
 
 void MainWindow::_choose_color() {
-  const QColor c = QColorDialog::getColor(_ed_cur_color(), this, tr("Colore"));
+  const QColor c = QColorDialog::getColor(_ed_cur_color(), this, ::tr("Colore"));
   if (!c.isValid())
     return;
   _set_swatch_color(c);

@@ -23,11 +23,7 @@ int run(const QStringList& argv) {
          1;
   if (!QFileInfo(image).isFile())
     throw MorvenaError(QStringLiteral("%1: no such file").arg(image));
-  try {
-    doc.insert_image_page(image, at);
-  } catch (const std::exception& e) {
-    throw MorvenaError(QStringLiteral("%1: %2").arg(image, QString::fromUtf8(e.what())));
-  }
+  doc.insert_image_page(image, at); // its failures name the image
   cli::save_document(doc, out);
   return 0;
 }

@@ -6,6 +6,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
+#include <memory>
 
 namespace {
 
@@ -36,8 +37,19 @@ int run_render(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("--dpi must lie between 0 and 7200"));
   const QByteArray password = args.value(QStringLiteral("--password")).toUtf8();
 
-  const QByteArray bytes = cli::read_input(args.positional.first());
-  PdfiumRenderDoc doc(bytes, password);
+  const QString in = args.positional.first();
+  const QByteArray bytes = cli::read_input(in);
+  std::unique_ptr<PdfiumRenderDoc> opened;
+  try {
+    opened = std::make_unique<PdfiumRenderDoc>(bytes, password);
+  } catch (const PasswordError&) {
+    throw MorvenaError(password.isEmpty()
+                           ? QStringLiteral("%1: the file needs a password (--password PW)").arg(in)
+                           : QStringLiteral("%1: wrong password").arg(in));
+  } catch (const std::exception& e) {
+    throw MorvenaError(QStringLiteral("%1: %2").arg(in, QString::fromUtf8(e.what())));
+  }
+  PdfiumRenderDoc& doc = *opened;
   const int count = doc.page_count();
   const double scale = dpi / 72.0;
 

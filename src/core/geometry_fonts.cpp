@@ -19,12 +19,11 @@ struct FontRow {
 
 // The order is the order of the font selector.
 constexpr FontRow FONT_ROWS[] = {
-    {"Arial", "arial.ttf", "Arial", "LiberationSans-Regular.ttf", "Liberation Sans", false,
+    {"Arial", "arial.ttf", "Arial", "LiberationSans-Regular.ttf", "Liberation Sans", false, false},
+    {"Arial Grassetto", "arialbd.ttf", "Arial", "LiberationSans-Bold.ttf", "Liberation Sans", true,
      false},
-    {"Arial Grassetto", "arialbd.ttf", "Arial", "LiberationSans-Bold.ttf", "Liberation Sans",
-     true, false},
-    {"Arial Corsivo", "ariali.ttf", "Arial", "LiberationSans-Italic.ttf", "Liberation Sans",
-     false, true},
+    {"Arial Corsivo", "ariali.ttf", "Arial", "LiberationSans-Italic.ttf", "Liberation Sans", false,
+     true},
     {"Arial Grassetto Corsivo", "arialbi.ttf", "Arial", "LiberationSans-BoldItalic.ttf",
      "Liberation Sans", true, true},
     {"Times New Roman", "times.ttf", "Times New Roman", "LiberationSerif-Regular.ttf",
@@ -140,8 +139,7 @@ std::pair<bool, bool> font_flags(const QString& key) {
   return {false, false};
 }
 
-QString font_variant(const QString& base, bool bold, bool italic,
-                     const FontCatalogue& catalogue) {
+QString font_variant(const QString& base, bool bold, bool italic, const FontCatalogue& catalogue) {
   const QString B = QStringLiteral(" Grassetto");
   const QString I = QStringLiteral(" Corsivo");
   QString family = base;

@@ -48,13 +48,12 @@ std::shared_ptr<const Metrics> Metrics::from_file(const QString& path) {
     throw MorvenaError(QStringLiteral("nessun carattere disponibile"));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("impossibile leggere il carattere %1: %2")
-                           .arg(path, f.errorString()));
+    throw MorvenaError(
+        QStringLiteral("impossibile leggere il carattere %1: %2").arg(path, f.errorString()));
   return from_bytes(f.readAll(), path);
 }
 
-std::shared_ptr<const Metrics> Metrics::from_bytes(const QByteArray& bytes,
-                                                   const QString& label) {
+std::shared_ptr<const Metrics> Metrics::from_bytes(const QByteArray& bytes, const QString& label) {
   std::shared_ptr<Metrics> m(new Metrics());
   m->bytes_ = bytes;
   m->hb_ = std::make_unique<Hb>();
@@ -63,8 +62,8 @@ std::shared_ptr<const Metrics> Metrics::from_bytes(const QByteArray& bytes,
                                 HB_MEMORY_MODE_READONLY, nullptr, nullptr);
   m->hb_->face = hb_face_create(m->hb_->blob, 0);
   const auto fail = [&](const char* what) {
-    return MorvenaError(QStringLiteral("carattere non leggibile (%1): %2")
-                            .arg(QString::fromUtf8(what), label));
+    return MorvenaError(
+        QStringLiteral("carattere non leggibile (%1): %2").arg(QString::fromUtf8(what), label));
   };
   const TableBlob head(m->hb_->face, "head");
   const TableBlob hhea(m->hb_->face, "hhea");

@@ -44,7 +44,8 @@ QJsonDocument leggi_json(const QString& nome) {
   QJsonParseError errore{};
   const QJsonDocument doc = QJsonDocument::fromJson(leggi_risorsa(nome), &errore);
   if (errore.error != QJsonParseError::NoError)
-    throw MorvenaError(QStringLiteral("catalogo %1 non valido: %2").arg(nome, errore.errorString()));
+    throw MorvenaError(
+        QStringLiteral("catalogo %1 non valido: %2").arg(nome, errore.errorString()));
   return doc;
 }
 
@@ -145,10 +146,11 @@ QString controlla_lingue(const QStringList& codici_lingue, const QStringList& co
       senza_voce.append(c);
   senza_dizionario.sort();
   senza_voce.sort();
+  const QString virgola = QStringLiteral(", ");
   if (!senza_dizionario.isEmpty())
-    return QStringLiteral("lingue senza dizionario: ") + senza_dizionario.join(QStringLiteral(", "));
+    return QStringLiteral("lingue senza dizionario: ") + senza_dizionario.join(virgola);
   if (!senza_voce.isEmpty())
-    return QStringLiteral("dizionari senza voce in LINGUE: ") + senza_voce.join(QStringLiteral(", "));
+    return QStringLiteral("dizionari senza voce in LINGUE: ") + senza_voce.join(virgola);
   return {};
 }
 

@@ -91,3 +91,5 @@ const QSet<QString>& testi_pulsanti_qt();
 // installs the language's Qt catalogue. Returns true when a Qt catalogue is now in use. A
 // missing catalogue is logged with `warn`. GUI thread; `app` is the running application.
 bool traduci_pulsanti_qt(QCoreApplication* app);
+// The same, searching only `cartelle` (tests, and installations that know their folders).
+bool traduci_pulsanti_qt(QCoreApplication* app, const QStringList& cartelle);

@@ -16,10 +16,11 @@
 namespace {
 
 // Qt's standard button texts in Qt's source wording.
-const char* const PULSANTI_QT[] = {
-    "OK",     "Save",  "Save All", "Open",  "Abort", "Retry",  "Ignore",
-    "Close",  "Cancel", "Discard", "Help",  "Apply", "Reset",  "Restore Defaults",
-    "&Yes",   "Yes to &All", "&No", "N&o to All"};
+const char* const PULSANTI_QT[] = {"OK",      "Save",  "Save All", "Open",
+                                   "Abort",   "Retry", "Ignore",   "Close",
+                                   "Cancel",  "Discard", "Help",   "Apply",
+                                   "Reset",   "Restore Defaults",  "&Yes",
+                                   "Yes to &All", "&No", "N&o to All"};
 
 // The one translator installed by traduci_pulsanti_qt.
 std::unique_ptr<QTranslator> g_traduttore;
@@ -98,6 +99,10 @@ void consegna_cambio_lingua() {
 } // namespace
 
 bool traduci_pulsanti_qt(QCoreApplication* app) {
+  return traduci_pulsanti_qt(app, cartelle_traduzioni_qt());
+}
+
+bool traduci_pulsanti_qt(QCoreApplication* app, const QStringList& cartelle) {
   if (g_traduttore) {
     if (app) {
       QCoreApplication::removeTranslator(g_traduttore.get());
@@ -108,12 +113,12 @@ bool traduci_pulsanti_qt(QCoreApplication* app) {
   const QString codice = lingua();
   if (codice == QLatin1String("en"))
     return false;
-  const QStringList cartelle = cartelle_traduzioni_qt();
   auto traduttore = std::make_unique<QTranslator>();
   if (!carica_da_cartelle(*traduttore, nome_catalogo_qt(codice), cartelle)) {
     warn(QStringLiteral("traduzioni Qt per '") + codice +
          QStringLiteral("' non trovate: i pulsanti standard resteranno in inglese (cercato in: ") +
-         (cartelle.isEmpty() ? QStringLiteral("nessuna cartella") : cartelle.join(QStringLiteral(", "))) +
+         (cartelle.isEmpty() ? QStringLiteral("nessuna cartella")
+                             : cartelle.join(QStringLiteral(", "))) +
          QStringLiteral(")"));
     return false;
   }

@@ -66,3 +66,5 @@ void RenderService::shutdown() {
   _thread->quit();
   _thread->wait(SHUTDOWN_WAIT_MS);
 }
+
+#include "moc_render.cpp"

@@ -1,24 +1,21 @@
 #include "core/render_doc.h"
 
+#include "core/engine/engine.h"
 #include "core/errors.h"
 
-#include <QtGlobal>
 #include <cmath>
 #include <limits>
 
 namespace {
 
-// The engine name as the engine selection defines it: MORVENA_ENGINE trimmed and
-// lower-cased, "pdfium" when unset.
-QString _engine_name() {
-  if (!qEnvironmentVariableIsSet("MORVENA_ENGINE"))
-    return QStringLiteral("pdfium");
-  return qEnvironmentVariable("MORVENA_ENGINE").trimmed().toLower();
-}
-
 std::unique_ptr<RenderDoc> _open_pdfium(const QByteArray& bytes, const QByteArray& password) {
   return std::make_unique<PdfiumRenderDoc>(bytes, password);
 }
+
+// Rounds a pixel size up to whole pixels. PDFium reports sizes as floats while callers
+// compute scales from doubles (300 px / 595.276 pt), so a product a hair above a whole
+// number is floating-point noise, not a partial pixel.
+double _round_up(double pixels) { return std::ceil(pixels - 1e-3); }
 
 // Loads a page with its form view attached; the form view is detached before the page
 // closes, as PDFium requires. Caller holds PDFIUM_LOCK for the object's whole life.
@@ -78,8 +75,8 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
     throw ArgumentError(QStringLiteral("scala non valida: %1").arg(scale));
 
   LoadedPage page(_doc.get(), _doc.form(), index);
-  const double wf = std::ceil(FPDF_GetPageWidthF(page.get()) * scale);
-  const double hf = std::ceil(FPDF_GetPageHeightF(page.get()) * scale);
+  const double wf = _round_up(FPDF_GetPageWidthF(page.get()) * scale);
+  const double hf = _round_up(FPDF_GetPageHeightF(page.get()) * scale);
   // PDFium's stride is an int, three bytes a pixel: refuse sizes whose buffer cannot exist.
   constexpr double limit = std::numeric_limits<int>::max() / 4;
   if (!(wf >= 1 && hf >= 1) || wf > limit || hf > limit || wf * hf * 3 > limit)
@@ -111,8 +108,10 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
 void PdfiumRenderDoc::close() { _doc.close(); }
 
 RenderDocClass get_render_doc_class() {
-  const QString engine = _engine_name();
+  const QString engine = engine_name();
   if (engine == QLatin1String("pdfium"))
     return RenderDocClass{QStringLiteral("pdfium"), &_open_pdfium};
-  throw MorvenaError(QStringLiteral("motore '%1' non disponibile").arg(engine));
+  throw MorvenaError(
+      QStringLiteral("motore '%1' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'")
+          .arg(engine));
 }

@@ -59,6 +59,6 @@ struct RenderDocClass {
   std::unique_ptr<RenderDoc> (*open)(const QByteArray& bytes, const QByteArray& password);
 };
 
-// The renderer for the engine named by MORVENA_ENGINE ("pdfium" when unset). Throws
+// The renderer of the engine named by engine_name() ("pdfium" by default). Throws
 // MorvenaError when that engine has no renderer in this build.
 RenderDocClass get_render_doc_class();

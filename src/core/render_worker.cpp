@@ -81,3 +81,5 @@ void RenderWorker::_close_doc() {
   }
   _doc_generation = -1;
 }
+
+#include "moc_render_worker.cpp"

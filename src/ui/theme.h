@@ -36,6 +36,8 @@ QStringList ruoli();
 // The interface font family: the first installed of a list of preferred families, else the
 // family of the system's general font.
 QString ui_font_family();
+// The same choice among the given installed families, with `fallback` when none is there.
+QString ui_font_family_among(const QStringList& installed, const QString& fallback);
 // Imposes Fusion (inside a proxy that hides mnemonic underlines) and the interface font at
 // 10 points. No-op for a null application and for one already styled.
 void apply_style(QApplication* app);

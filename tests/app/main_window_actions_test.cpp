@@ -5,6 +5,8 @@
 #include <QAction>
 #include <QActionGroup>
 #include <QMenu>
+#include <QStatusBar>
+#include <QToolButton>
 #include <QToolBar>
 #include <gtest/gtest.h>
 
@@ -71,17 +73,19 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
       {w->a_save_as, "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
       {w->a_undo, "Annulla  (Ctrl+Z)", "Annulla"},
       {w->a_view_edit, "Modifica e compila  (Ctrl+2)", "Compila"},
-      {w->a_mv_down, "Sposta pagine giù  (Ctrl+Down)", "Giù"},
       {w->a_zoom_out, "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
-      {w->a_prev, "Pagina precedente (PgSu o freccia ←)  (PgUp)", "Indietro"},
       {w->a_find, "Trova nel documento…  (Ctrl+F)", ""},
       {w->a_print, "Stampa…  (Ctrl+P)", ""},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(c.a->toolTip(), QString::fromUtf8(c.tip));
+    EXPECT_EQ(c.a->toolTip().toStdString(), c.tip);
     if (*c.label)
       EXPECT_EQ(c.a->iconText(), QString::fromUtf8(c.label));
   }
+  // Key names are written in the platform's native notation, in the interface language.
+  for (QAction* a : {w->a_mv_down, w->a_prev, w->a_next})
+    EXPECT_EQ(a->toolTip(),
+              a->text() + "  (" + a->shortcut().toString(QKeySequence::NativeText) + ")");
   // Without a shortcut the tooltip is the text; the builder's icon is theme-following.
   EXPECT_EQ(w->a_merge->toolTip(), "Unisci PDF…");
   EXPECT_EQ(w->a_merge->property("morvena_icona").toString(), "merge");
@@ -126,7 +130,8 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
         "Unisci PDF…", "Inserisci immagine…", "Estrai pagine…", "Dividi documento…"}},
       {"&Strumenti",
        {"Trova nel documento…", s, "Compila modulo (AcroForm)", "Riconosci testo (OCR)…", s,
-        "Firma digitale (PAdES)…", "Verifica firme digitali…", "Confronta con un altro PDF…", s,
+        "Firma digitale (PAdES)…", "Verifica firme digitali…",
+        "Confronta con un altro PDF…", s,
         "Aggiungi immagine nella pagina…", s, "Numeri di pagina…", "Filigrana…",
         "Intestazione e piè di pagina…", "Numerazione Bates…", s, "Comprimi PDF…",
         "Proteggi con password…", "Rimuovi password da un PDF…"}},
@@ -166,4 +171,31 @@ TEST(MainWindowActions, ToolbarsAndPropertyBar) {
   EXPECT_EQ(tools.size(), 17);
   EXPECT_TRUE(tools.at(11)->isSeparator());
   EXPECT_EQ(tools.at(12), w->tool_actions.value("campo_text"));
+}
+
+TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
+  auto w = make_window();
+  ASSERT_TRUE(w->lang_actions.value("it")->isChecked());
+  w->lang_actions.value("en")->trigger();
+  EXPECT_TRUE(w->lang_actions.value("en")->isChecked());
+  EXPECT_EQ(w->a_open->text(), "Open…");
+  EXPECT_EQ(w->a_open->toolTip().toStdString(), "Open…  (Ctrl+O)");
+  EXPECT_EQ(QSettings("Morvena", "Morvena").value("lingua").toString(), "en");
+  w->_applica_lingua("it");
+  EXPECT_EQ(w->a_open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
+  EXPECT_EQ(w->tool_actions.value("text")->toolTip(), "Casella di testo");
+}
+
+TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {
+  {
+    auto w = make_window({{"lingua", "en"}});
+    EXPECT_TRUE(w->lang_actions.value("en")->isChecked());
+    EXPECT_EQ(w->statusBar()->currentMessage(), "Ready — open a PDF or drag it into the window");
+    EXPECT_EQ(w->lang_btn->text(), "English");
+    w->_applica_lingua("it");
+  }
+  auto w = make_window({{"lingua", "xx"}}); // unknown: Italian
+  EXPECT_TRUE(w->lang_actions.value("it")->isChecked());
+  EXPECT_EQ(w->lang_btn->text(), "Italiano");
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Pronto — apri un PDF o trascinalo nella finestra");
 }

@@ -11,6 +11,7 @@ namespace mwtest {
 void reset_settings(const QVariantMap& values) {
   QSettings s(QStringLiteral("Morvena"), QStringLiteral("Morvena"));
   s.clear();
+  s.setValue(QStringLiteral("lingua"), QStringLiteral("it")); // tests read the Italian texts
   for (auto it = values.cbegin(); it != values.cend(); ++it)
     s.setValue(it.key(), it.value());
   s.sync();

@@ -5,6 +5,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialog>
 #include <QHash>
 #include <QMenu>
 #include <QToolButton>
@@ -99,5 +100,24 @@ TEST(MainWindowTheme, OtherTopLevelWindowsFollow) {
   theme::segna_icona(b, "lock");
   w->_applica_tema("chiaro");
   EXPECT_EQ(ink_of(b->icon()), QColor(theme::colore_di("chiaro", "fg")));
+  w->_applica_tema("scuro");
+}
+
+TEST(MainWindowTheme, PopupsAndOpenDialogsTurnLightToo) {
+  auto w = make_window({{"tema", "scuro"}});
+  QDialog dialog; // already open before the switch
+  dialog.resize(120, 80);
+  dialog.show();
+  QMenu menu;
+  menu.addAction("Voce");
+  menu.ensurePolished();
+  auto pixel = [](QWidget& wd, QPoint at) {
+    return QColor(wd.grab().toImage().pixel(at));
+  };
+  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("scuro", "bg")));
+  w->_applica_tema("chiaro");
+  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("chiaro", "bg")));
+  menu.adjustSize();
+  EXPECT_EQ(pixel(menu, {3, 3}), QColor(theme::colore_di("chiaro", "bg_alt")));
   w->_applica_tema("scuro");
 }

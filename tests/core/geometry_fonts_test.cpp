@@ -24,12 +24,19 @@ TEST(GeometryFonts, WithoutWindowsFontsEveryEntryIsTheBundledFallback) {
   if (windows_fonts_present())
     GTEST_SKIP() << "a Windows fonts folder is present";
   const FontCatalogue& cat = FONTS();
-  const QStringList expected = {
-      "Arial",           "Arial Grassetto",       "Arial Corsivo",
-      "Arial Grassetto Corsivo", "Times New Roman", "Times New Roman Grassetto",
-      "Times New Roman Corsivo", "Courier New",     "Courier New Grassetto",
-      "Courier New Corsivo",     "Calibri",         "Calibri Grassetto",
-      "Calibri Corsivo"};
+  const QStringList expected = {"Arial",
+                                "Arial Grassetto",
+                                "Arial Corsivo",
+                                "Arial Grassetto Corsivo",
+                                "Times New Roman",
+                                "Times New Roman Grassetto",
+                                "Times New Roman Corsivo",
+                                "Courier New",
+                                "Courier New Grassetto",
+                                "Courier New Corsivo",
+                                "Calibri",
+                                "Calibri Grassetto",
+                                "Calibri Corsivo"};
   // Selawik is not shipped, so "Segoe UI" is left out.
   EXPECT_EQ(cat.keys(), expected);
   for (const auto& [key, e] : cat.rows()) {

@@ -31,8 +31,8 @@ TEST_F(GeometryMetrics, TextLengthAddsAdvancesWithNotdefForMissingCharacters) {
   EXPECT_NEAR(one, 6.0, 0.01); // Courier's 0.6 em
   // Arial-compatible widths: "A" is 1366/2048 em.
   EXPECT_NEAR(text_length("A", "Arial", 2048), 1366.0, 1e-9);
-  EXPECT_NEAR(text_length("AV", "Arial", 12), text_length("A", "Arial", 12) +
-                                                  text_length("V", "Arial", 12),
+  EXPECT_NEAR(text_length("AV", "Arial", 12),
+              text_length("A", "Arial", 12) + text_length("V", "Arial", 12),
               1e-12); // no kerning
   ASSERT_FALSE(m->has_glyph(CJK));
   EXPECT_EQ(m->glyph(CJK), 0u);
@@ -74,12 +74,13 @@ TEST_F(GeometryMetrics, CombLayoutCentresEachCharacterInItsCell) {
 
   // Per code point: a character outside the BMP takes one cell, not two.
   const char32_t clef = 0x1D11E;
-  const CombLayout three = comb_layout("I" + QString::fromUcs4(&clef, 1) + "W", 14, "Arial", 12, 20);
+  const CombLayout three =
+      comb_layout("I" + QString::fromUcs4(&clef, 1) + "W", 14, "Arial", 12, 20);
   ASSERT_EQ(three.cells.size(), 3u);
   for (int i = 0; i < 3; ++i)
     EXPECT_NEAR(three.cells[i].x + three.cells[i].width / 2, i * 14 + 7.0, 1e-9) << i;
-  EXPECT_DOUBLE_EQ(three.baseline, comb_baseline(font_ascender("Arial"),
-                                                 font_descender("Arial"), 12, 20));
+  EXPECT_DOUBLE_EQ(three.baseline,
+                   comb_baseline(font_ascender("Arial"), font_descender("Arial"), 12, 20));
 }
 
 TEST_F(GeometryMetrics, UnknownKeyMeasuresWithTheDefaultFont) {

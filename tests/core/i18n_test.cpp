@@ -5,7 +5,9 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QFile>
 #include <QLibraryInfo>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -168,8 +170,37 @@ TEST_F(I18n, QtCatalogueNamesAndButtonTexts) {
   for (const char* t : {"OK", "Cancel", "Yes", "No to All", "Restore Defaults"})
     EXPECT_TRUE(testi.contains(t)) << t;
   EXPECT_FALSE(testi.contains("&Yes"));
-  if (QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm"))
+  if (QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm")) {
     EXPECT_TRUE(testi.contains("Annulla"));
+  }
   const QStringList cartelle = cartelle_traduzioni_qt();
   EXPECT_EQ(QSet<QString>(cartelle.begin(), cartelle.end()).size(), cartelle.size());
+}
+
+TEST_F(I18n, MissingQtCatalogueIsLoggedAndLeavesQtInEnglish) {
+  auto* app = QCoreApplication::instance();
+  const bool ha_it = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
+                                       "/qtbase_it.qm");
+  imposta_lingua("it");
+  EXPECT_EQ(traduci_pulsanti_qt(app), ha_it);
+
+  QTemporaryDir vuota;
+  const struct {
+    QStringList cartelle;
+    QString elenco;
+  } casi[] = {{{}, "nessuna cartella"}, {{vuota.path()}, vuota.path()}};
+  for (const auto& c : casi) {
+    const qint64 prima = log_size(); // the logger keeps its file: read what is appended
+    imposta_lingua("de");
+    EXPECT_FALSE(traduci_pulsanti_qt(app, c.cartelle));
+    // The Italian translator of the previous language is gone as well.
+    EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
+    QFile log(LOG_FILE());
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    log.seek(prima);
+    EXPECT_TRUE(QString::fromUtf8(log.readAll())
+                    .contains("traduzioni Qt per 'de' non trovate: i pulsanti standard "
+                              "resteranno in inglese (cercato in: " +
+                              c.elenco + ")"));
+  }
 }

@@ -65,6 +65,14 @@ TEST(ThemeStyle, FontFamilyIsInstalledOrTheSystemOne) {
               family == QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
 }
 
+TEST(ThemeStyle, FontPreferenceOrder) {
+  EXPECT_EQ(theme::ui_font_family_among({"Arial", "Noto Sans", "DejaVu Sans"}, "Sys"),
+            "Noto Sans");
+  EXPECT_EQ(theme::ui_font_family_among({"arial"}, "Sys"), "Arial");
+  EXPECT_EQ(theme::ui_font_family_among({"Comic Neue", "Courier"}, "Sys"), "Sys");
+  EXPECT_EQ(theme::ui_font_family_among({}, "Sys"), "Sys");
+}
+
 TEST(ThemeStyle, ApplyStyleOnceFusionWithoutUnderlines) {
   auto* app = qobject_cast<QApplication*>(qApp);
   theme::apply_style(nullptr); // no application: nothing happens
