@@ -1,6 +1,7 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
+#include "app/lifecycle_names.h"
 #include "core/i18n.h"
 #include "core/render.h"
 #include "ui/editor.h"
@@ -140,11 +141,7 @@ void MainWindow::_update_title() {
     name = QFileInfo(*project_path).fileName();
   else if (!docmodel.source_name.isEmpty())
     name = QFileInfo(docmodel.source_name).fileName();
-  if (name.isEmpty())
-    setWindowTitle(QStringLiteral("Morvena"));
-  else
-    setWindowTitle(name + (_dirty ? QStringLiteral(" •") : QString()) +
-                   QStringLiteral(" — Morvena"));
+  setWindowTitle(window_title(name, _dirty));
 }
 
 bool MainWindow::_require_doc() {
@@ -155,12 +152,8 @@ bool MainWindow::_require_doc() {
 }
 
 void MainWindow::_push_recent(const QString& path) {
-  QStringList recent = settings->value(QStringLiteral("recent")).toStringList();
-  recent.removeAll(path);
-  recent.prepend(path);
-  while (recent.size() > 10)
-    recent.removeLast();
-  settings->setValue(QStringLiteral("recent"), recent);
+  settings->setValue(QStringLiteral("recent"),
+                     push_recent(settings->value(QStringLiteral("recent")).toStringList(), path));
   _update_recent_menu();
 }
 

@@ -22,7 +22,8 @@ public:
   // Creates the worker and its thread and starts the thread, which runs the worker's loop.
   explicit RenderService(QObject* parent = nullptr);
   // Shuts down; if a render outlasts shutdown's wait, waits for it to end before freeing
-  // the worker.
+  // the worker. Like shutdown, never call it while holding PDFIUM_LOCK: the worker may be
+  // waiting for that lock.
   ~RenderService() override;
 
   // Only records which model to render (not owned; it must outlive its registration).
@@ -34,7 +35,7 @@ public:
   // Queues a page image at `scale` pixels per point. May throw like request_thumb.
   void request_page(int generation, int page_index, double scale);
   // Stops the worker, asks the thread to quit and waits for it at most 3000 ms. A second
-  // call returns at once; requests after it are ignored.
+  // call returns at once; requests after it are ignored. Not while holding PDFIUM_LOCK.
   void shutdown();
 
   RenderWorker* worker() const { return _worker; }

@@ -77,9 +77,10 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
   LoadedPage page(_doc.get(), _doc.form(), index);
   const double wf = _round_up(FPDF_GetPageWidthF(page.get()) * scale);
   const double hf = _round_up(FPDF_GetPageHeightF(page.get()) * scale);
-  // PDFium's stride is an int, three bytes a pixel: refuse sizes whose buffer cannot exist.
+  // Sizes are ints and a row of three bytes a pixel must fit one: beyond that the cast
+  // below would overflow. Anything smaller that PDFium cannot allocate fails just after.
   constexpr double limit = std::numeric_limits<int>::max() / 4;
-  if (!(wf >= 1 && hf >= 1) || wf > limit || hf > limit || wf * hf * 3 > limit)
+  if (!(wf >= 1 && hf >= 1) || wf * 3 > limit || hf > limit)
     throw PdfiumError(QStringLiteral("PDFium: immagine troppo grande (%1 x %2)").arg(wf).arg(hf));
   const int w = static_cast<int>(wf);
   const int h = static_cast<int>(hf);

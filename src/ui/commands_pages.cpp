@@ -13,8 +13,8 @@ void push_page_cmd(QUndoStack* stack, std::unique_ptr<QUndoCommand> cmd) {
 
 // --- reorder ---------------------------------------------------------------------------
 
-ReorderPagesCmd::ReorderPagesCmd(PageCmdHost* host, QStringList old_order_,
-                                 QStringList new_order_, QStringList keep_selected_)
+ReorderPagesCmd::ReorderPagesCmd(PageCmdHost* host, QStringList old_order_, QStringList new_order_,
+                                 QStringList keep_selected_)
     : _PageCmd(host, QStringLiteral("Riordina pagine")), old_order(std::move(old_order_)),
       new_order(std::move(new_order_)), keep_selected(std::move(keep_selected_)) {}
 
@@ -93,8 +93,8 @@ std::optional<QByteArray> read_all(const QString& path) {
 
 } // namespace
 
-InsertPagesCmd::InsertPagesCmd(PageCmdHost* host, const QString& path_, int index_,
-                               bool is_image_, const QString& password_)
+InsertPagesCmd::InsertPagesCmd(PageCmdHost* host, const QString& path_, int index_, bool is_image_,
+                               const QString& password_)
     : _PageCmd(host, file_label(path_)), path(path_), index(index_), is_image(is_image_),
       password(password_), source_bytes(read_all(path_)) {}
 

@@ -87,8 +87,8 @@ public:
     QByteArray snapshot;
     PageModel model;
   };
-  QList<int> indices;     // ascending, without duplicates
-  QList<Record> records;  // filled by redo, highest index first
+  QList<int> indices;    // ascending, without duplicates
+  QList<Record> records; // filled by redo, highest index first
 };
 
 // "Inserisci <file name>": inserts a PDF's pages or an image as one page at `index`. The

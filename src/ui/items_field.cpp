@@ -64,7 +64,12 @@ void FieldItem::paint_item(QPainter* painter) {
 
   QPen pen;
   const auto border = props_.constFind(QStringLiteral("border"));
-  if (border != props_.constEnd() && (border->isNull() || !border->isValid())) {
+  // A border given as null (or as an empty list) means "none": shown dashed in the editor.
+  const bool no_border =
+      border != props_.constEnd() &&
+      (border->isNull() || !border->isValid() ||
+       (border->metaType().id() == QMetaType::QVariantList && border->toList().isEmpty()));
+  if (no_border) {
     pen = QPen(SELECTION_COLOR, 1.0, Qt::DashLine);
   } else {
     const QColor def = QColor::fromRgbF(0.35f, 0.35f, 0.45f);

@@ -51,12 +51,16 @@ QRectF ResizableItem::grip_area() const {
 void ResizableItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   press_pos_ = pos();
   press_size_ = size_;
+  press_state_ = resize_state();
+  carried_.clear();
   if (event->button() == Qt::LeftButton && isSelected() && grip_area().contains(event->pos())) {
     resizing_ = true;
     event->accept();
     return;
   }
   QGraphicsObject::mousePressEvent(event);
+  // Qt drags every selected item along; they go into the same undo step.
+  carried_ = carried_items(this);
 }
 
 void ResizableItem::mouseMoveEvent(QGraphicsSceneMouseEvent* event) {
@@ -82,10 +86,12 @@ void ResizableItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   } else {
     QGraphicsObject::mouseReleaseEvent(event);
   }
-  if (pos() != press_pos_ || size_ != press_size_) {
-    push_undo(this, std::make_unique<GeometryCmd>(this, press_pos_, press_size_, pos(), size_));
+  if (auto cmd =
+          gesture_command(this, press_pos_, press_size_, pos(), size_, carried_, press_state_)) {
+    push_undo(this, std::move(cmd));
     mark_dirty(this);
   }
+  carried_.clear();
 }
 
 void ResizableItem::hoverMoveEvent(QGraphicsSceneHoverEvent* event) {

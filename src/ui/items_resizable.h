@@ -2,6 +2,7 @@
 // by dragging and resized by the grip square on its bottom-right corner.
 #pragma once
 
+#include "ui/commands_items.h"
 #include "ui/items_common.h"
 
 #include <QGraphicsObject>
@@ -25,6 +26,12 @@ public:
   // Moves and resizes in one step (used by undo). A change of size runs on_resized().
   void set_geometry(const QPointF& pos, const QSizeF& size);
   bool is_resizing() const { return resizing_; }
+
+  // What a resize by the grip changes besides the size (comb text: pitch and font size),
+  // taken at a press so that undo puts it back exactly rather than deriving it again from
+  // the size; invalid (nothing) by default.
+  virtual QVariant resize_state() const { return QVariant(); }
+  virtual void restore_resize_state(const QVariant& state) {}
 
   // The class values of the concrete item.
   virtual double min_size() const { return MIN_SIZE; }
@@ -55,4 +62,6 @@ private:
   bool resizing_ = false;
   QPointF press_pos_;
   QSizeF press_size_;
+  CarriedItems carried_;
+  QVariant press_state_;
 };

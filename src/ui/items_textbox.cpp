@@ -70,15 +70,16 @@ void TextBoxItem::focusOutEvent(QFocusEvent* event) {
 void TextBoxItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   press_pos_ = pos();
   QGraphicsTextItem::mousePressEvent(event);
+  carried_ = is_editing() ? CarriedItems() : carried_items(this);
 }
 
 void TextBoxItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   QGraphicsTextItem::mouseReleaseEvent(event);
-  if (pos() != press_pos_) {
-    push_undo(this,
-              std::make_unique<GeometryCmd>(this, press_pos_, std::nullopt, pos(), std::nullopt));
+  if (auto cmd = gesture_command(this, press_pos_, std::nullopt, pos(), std::nullopt, carried_)) {
+    push_undo(this, std::move(cmd));
     mark_dirty(this);
   }
+  carried_.clear();
 }
 
 void TextBoxItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {

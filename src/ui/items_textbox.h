@@ -1,6 +1,7 @@
 // A text box: wrapped text in a catalogue font, typed into in place.
 #pragma once
 
+#include "ui/commands_items.h"
 #include "ui/items_common.h"
 
 #include <QGraphicsTextItem>
@@ -48,4 +49,5 @@ private:
   double font_size_;
   QString text_at_edit_;
   QPointF press_pos_;
+  CarriedItems carried_;
 };

@@ -49,6 +49,7 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
   _rerender_timer.setInterval(350);
   connect(&_rerender_timer, &QTimer::timeout, this, &OrganizerView::_rerender);
   connect(list, &_PageList::orderDropped, this, &OrganizerView::_on_order_dropped);
+  connect(list, &_PageList::dragCancelled, this, &OrganizerView::_reapply_cached_icons);
   connect(list, &_PageList::zoomStep, this, &OrganizerView::zoom_thumbs);
   connect(list, &_PageList::filesDropped, this, &OrganizerView::filesDropped);
   connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
@@ -60,9 +61,7 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
 
 OrganizerView::~OrganizerView() = default;
 
-QSize OrganizerView::card_size() const {
-  return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26);
-}
+QSize OrganizerView::card_size() const { return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26); }
 
 QStringList OrganizerView::_doc_ids() const {
   QStringList ids;
@@ -172,8 +171,8 @@ void OrganizerView::_on_image_ready(const QString& key, int generation, int page
     return;
   if (page_index < 0 || page_index >= docmodel->pages.size() || image.isNull())
     return;
-  const QImage scaled = image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio,
-                                     Qt::SmoothTransformation);
+  const QImage scaled =
+      image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pm = QPixmap::fromImage(scaled);
   pm.setDevicePixelRatio(2.0);
   const QIcon icon(pm);
@@ -182,6 +181,17 @@ void OrganizerView::_on_image_ready(const QString& key, int generation, int page
   QListWidgetItem* it = list->item(page_index);
   if (it && _PageList::page_id(it) == id)
     it->setIcon(icon);
+}
+
+void OrganizerView::_reapply_cached_icons() {
+  // Thumbnails that arrived while their cards were out of the grid (dragged) were cached
+  // but could not be shown; the cards are back now.
+  for (int r = 0; r < list->count(); ++r) {
+    QListWidgetItem* it = list->item(r);
+    const auto cached = _thumb_cache.constFind(_PageList::page_id(it));
+    if (cached != _thumb_cache.constEnd() && it->icon().cacheKey() != cached->cacheKey())
+      it->setIcon(*cached);
+  }
 }
 
 void OrganizerView::set_thumb_width(int width) {

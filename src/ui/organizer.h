@@ -51,7 +51,7 @@ class OrganizerView : public QWidget, public PageCmdHost {
   Q_OBJECT
 public:
   // None of the pointers is owned; all must outlive the view. `render` may be null (no
-  // thumbnails are requested then).
+  // thumbnails are requested then). A literal nullptr needs a cast to pick a constructor.
   OrganizerView(PdfDocument* docmodel, ThumbRenderer* render, QUndoStack* undo_stack,
                 QWidget* parent = nullptr);
   // The window's form: thumbnails come from the render service, whose imageReady is
@@ -61,8 +61,8 @@ public:
   ~OrganizerView() override;
 
   PdfDocument* docmodel;
-  ThumbRenderer* render;                    // where thumbnails are requested
-  RenderService* render_service = nullptr;  // set by the second constructor
+  ThumbRenderer* render;                   // where thumbnails are requested
+  RenderService* render_service = nullptr; // set by the second constructor
   QUndoStack* undo_stack;
   int thumb_w = BASE_THUMB_W;
   _PageList* list;
@@ -85,6 +85,9 @@ public:
   void reset_zoom();
   QList<int> selected_indices() const;
   QStringList selected_ids() const;
+  // The page operations below answer an empty selection with a status message; otherwise
+  // each pushes one command on `undo_stack`. A failure of the document model propagates
+  // (the user action catches it) and leaves the stack as it was.
   void move_selected(int delta);
   void move_selected_edge(bool to_start);
   void rotate_selected(int degrees);
@@ -116,6 +119,7 @@ public slots:
 private:
   void _rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
   void _on_order_dropped();
+  void _reapply_cached_icons();
   void _apply_order(const QStringList& new_ids);
   QStringList _doc_ids() const;
   QIcon _placeholder_icon() const;

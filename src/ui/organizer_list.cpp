@@ -213,6 +213,8 @@ void _PageList::_finish_drag(bool commit) {
     _dropped = true;
     // Realign once the drag's own event handling is over, not inside it.
     QTimer::singleShot(0, this, [this] { emit orderDropped(); });
+  } else {
+    emit dragCancelled();
   }
 }
 

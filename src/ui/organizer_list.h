@@ -36,6 +36,8 @@ signals:
   void orderDropped();
   void zoomStep(int step);
   void filesDropped(const QStringList& paths);
+  // A drag ended without a drop and every card is back at its former row.
+  void dragCancelled();
 
 protected:
   void wheelEvent(QWheelEvent* e) override;

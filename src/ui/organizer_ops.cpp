@@ -47,8 +47,7 @@ void OrganizerView::_apply_order(const QStringList& new_ids) {
     refresh();
     return;
   }
-  push_page_cmd(undo_stack,
-                std::make_unique<ReorderPagesCmd>(this, doc, new_ids, selected_ids()));
+  push_page_cmd(undo_stack, std::make_unique<ReorderPagesCmd>(this, doc, new_ids, selected_ids()));
 }
 
 void OrganizerView::move_selected(int delta) {
@@ -122,6 +121,5 @@ void OrganizerView::insert_file(const QString& path, std::optional<int> position
     const QList<int> sel = selected_indices();
     at = sel.isEmpty() ? docmodel->page_count() : sel.last() + 1;
   }
-  push_page_cmd(undo_stack,
-                std::make_unique<InsertPagesCmd>(this, path, at, is_image, password));
+  push_page_cmd(undo_stack, std::make_unique<InsertPagesCmd>(this, path, at, is_image, password));
 }

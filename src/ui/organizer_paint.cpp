@@ -75,6 +75,10 @@ void _CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
       const QRectF target(area.center().x() - sz.width() / 2, area.center().y() - sz.height() / 2,
                           sz.width(), sz.height());
       painter->drawPixmap(target, pm, QRectF(pm.rect()));
+      // A hairline edge, so that a white page stays visible on a light card.
+      painter->setPen(QPen(c("thumb_border"), 1));
+      painter->setBrush(Qt::NoBrush);
+      painter->drawRect(target.adjusted(-0.5, -0.5, 0.5, 0.5));
     }
   }
 

@@ -8,8 +8,7 @@ class _ServiceThumbs : public ThumbRenderer {
 public:
   explicit _ServiceThumbs(RenderService* service) : _service(service) {}
   void sync_document(PdfDocument* doc) override { _service->sync_document(doc); }
-  void request_thumb(int generation, int page_index, int width_px,
-                     double page_width_pt) override {
+  void request_thumb(int generation, int page_index, int width_px, double page_width_pt) override {
     _service->request_thumb(generation, page_index, width_px, page_width_pt);
   }
 

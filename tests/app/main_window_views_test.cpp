@@ -187,3 +187,26 @@ TEST(MainWindowViews, FindShowsTheEditorOnlyWithADocument) {
   w->a_find->trigger();
   EXPECT_EQ(w->current_view(), 1);
 }
+
+TEST(MainWindowViews, RecentFilesListOnlyWhatExists) {
+  QTemporaryDir dir;
+  const QString here = dir.filePath("uno.pdf");
+  fixtures::write_file(here, fixtures::blank_pdf());
+  const QString gone = dir.filePath("sparito.pdf");
+  auto w = make_window({{"recent", QStringList{gone, here}}});
+  ASSERT_EQ(w->m_recent->actions().size(), 1);
+  EXPECT_EQ(w->m_recent->actions().at(0)->text(), "uno.pdf");
+  EXPECT_EQ(w->m_recent->actions().at(0)->toolTip(), here);
+  EXPECT_EQ(QSettings("Morvena", "Morvena").value("recent").toStringList().size(), 2);
+}
+
+TEST(MainWindowViews, ClosingStoresTheGeometry) {
+  auto w = make_window();
+  w->resize(900, 700);
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(QSettings("Morvena", "Morvena").value("geometry").toByteArray().isEmpty());
+  const QVariant stored = QSettings("Morvena", "Morvena").value("geometry");
+  EXPECT_EQ(make_window({{"geometry", stored}})->size(), QSize(900, 700));
+  EXPECT_EQ(make_window()->size(), QSize(1280, 860)); // nothing stored: the default size
+}

@@ -64,6 +64,8 @@ TEST(RenderWorker, WithoutDocumentEveryPageJobIsDroppedUntilAGoodReload) {
   RenderWorker worker;
   Shots shots(worker);
   WorkerThread thread(worker);
+  const qsizetype log_start = read_log().size();
+  auto fresh_log = [&] { return read_log().mid(log_start); };
   quint64 handled = 0;
   auto settle = [&](quint64 more) {
     handled += more;
@@ -78,11 +80,11 @@ TEST(RenderWorker, WithoutDocumentEveryPageJobIsDroppedUntilAGoodReload) {
   worker.update_document(QByteArray(), 2);
   worker.submit(RenderJob::page(2, 0, 1.0));
   settle(2);
-  EXPECT_FALSE(read_log().contains("riapertura"));
+  EXPECT_FALSE(fresh_log().contains("riapertura"));
   worker.update_document(QByteArray("%PDF-1.4 broken"), 3);
   worker.submit(RenderJob::page(3, 0, 1.0));
   settle(2);
-  EXPECT_TRUE(read_log().contains("riapertura del documento nel render worker fallita"));
+  EXPECT_TRUE(fresh_log().contains("riapertura del documento nel render worker fallita"));
   EXPECT_TRUE(shots.all().empty());
 
   // A good document again: pages out of range are dropped without a word, a failed render
@@ -91,10 +93,10 @@ TEST(RenderWorker, WithoutDocumentEveryPageJobIsDroppedUntilAGoodReload) {
   worker.submit(RenderJob::page(4, 2, 1.0));
   worker.submit(RenderJob::page(4, -1, 1.0));
   settle(3);
-  EXPECT_FALSE(read_log().contains("render fallito"));
+  EXPECT_FALSE(fresh_log().contains("render fallito"));
   worker.submit(RenderJob::page(4, 1, 0.0));
   settle(1);
-  EXPECT_TRUE(read_log().contains("render fallito (pagina 1, scala 0)"));
+  EXPECT_TRUE(fresh_log().contains("render fallito (pagina 1, scala 0)"));
   worker.submit(RenderJob::thumb(4, 1, 1.0));
   ASSERT_TRUE(shots.wait_for("thumb:1", 4));
   EXPECT_EQ(shots.all().size(), 1u);

@@ -135,3 +135,57 @@ TEST(ItemsMouse, HoverOverTheGripShowsTheResizeCursor) {
   s.move(QPointF(114, 114));
   EXPECT_EQ(stamp->cursor().shape(), Qt::SizeFDiagCursor);
 }
+
+TEST(ItemsMouse, DraggingASelectionUndoesAsOneStep) {
+  ShownScene s;
+  auto* a = add(s, std::make_unique<StampItem>("check", Qt::black, 2.0), QPointF(100, 100));
+  auto* b = add(s, std::make_unique<HighlightItem>(QSizeF(40, 20)), QPointF(200, 50));
+  auto* c = add(s, std::make_unique<TextBoxItem>("Ciao", "Arial", 12, Qt::black), QPointF(20, 200));
+  a->setSelected(true);
+  b->setSelected(true);
+  c->setSelected(true);
+  s.drag(QPointF(107, 107), QPointF(117, 127));
+  EXPECT_EQ(a->pos(), QPointF(110, 120));
+  EXPECT_EQ(b->pos(), QPointF(210, 70));
+  EXPECT_EQ(c->pos(), QPointF(30, 220));
+  ASSERT_EQ(s.scene.stack.count(), 1);
+  s.scene.stack.undo();
+  EXPECT_EQ(a->pos(), QPointF(100, 100));
+  EXPECT_EQ(b->pos(), QPointF(200, 50));
+  EXPECT_EQ(c->pos(), QPointF(20, 200));
+  s.scene.stack.redo();
+  EXPECT_EQ(b->pos(), QPointF(210, 70));
+  EXPECT_EQ(c->pos(), QPointF(30, 220));
+  // Dragged by the text box, the stamp comes along in the same step.
+  s.drag(QPointF(35, 226), QPointF(45, 226));
+  EXPECT_EQ(a->pos(), QPointF(120, 120));
+  ASSERT_EQ(s.scene.stack.count(), 2);
+  s.scene.stack.undo();
+  EXPECT_EQ(a->pos(), QPointF(110, 120));
+  EXPECT_EQ(c->pos(), QPointF(30, 220));
+}
+
+TEST(ItemsMouse, UndoingACombResizeRestoresItsExactPitchAndSize) {
+  ShownScene s;
+  // A cell height that is not size × 1.6: undo must not derive the size from it.
+  const QVariantMap rec{{"type", "combtext"},
+                        {"rect", QVariantList{40.0, 40.0, 82.0, 70.0}},
+                        {"text", "AB"},
+                        {"size", 12.0},
+                        {"pitch", 14.0}};
+  auto comb = CombTextItem::from_dict(rec);
+  CombTextItem* raw = comb.get();
+  s.scene.addItem(comb.release());
+  raw->setSelected(true);
+  s.drag(QPointF(82, 70), QPointF(40 + 90, 40 + 40));
+  EXPECT_DOUBLE_EQ(raw->pitch(), 30.0);
+  EXPECT_DOUBLE_EQ(raw->font_size(), 25.0);
+  ASSERT_EQ(s.scene.stack.count(), 1);
+  s.scene.stack.undo();
+  EXPECT_EQ(raw->to_dict(), CombTextItem::from_dict(rec)->to_dict());
+  EXPECT_DOUBLE_EQ(raw->font_size(), 12.0);
+  s.scene.stack.redo();
+  EXPECT_DOUBLE_EQ(raw->pitch(), 30.0);
+  EXPECT_DOUBLE_EQ(raw->font_size(), 25.0);
+  EXPECT_EQ(raw->size(), QSizeF(90, 40));
+}

@@ -13,9 +13,7 @@ QVariantList overlay(double x0, double y0, double x1, double y1, const QString& 
   return {QVariantMap{{"type", "text"}, {"text", text}, {"rect", QVariantList{x0, y0, x1, y1}}}};
 }
 
-QVariantList rect_of(const PageModel& p) {
-  return p.items.first().toMap().value("rect").toList();
-}
+QVariantList rect_of(const PageModel& p) { return p.items.first().toMap().value("rect").toList(); }
 
 TEST(PageCommands, DeleteAndUndoRestorePagesWithIdsAndOverlays) {
   Org o(6);

@@ -21,7 +21,7 @@ using Where = std::function<QPoint()>;
 enum class DragEnd { Drop, Cancel, LeaveThenCancel };
 
 struct DragPlan {
-  QList<Where> path;  // the first point is the entry, then one move per point
+  QList<Where> path; // the first point is the entry, then one move per point
   DragEnd end = DragEnd::Drop;
   // Filled while the drag runs.
   int runs = 0;

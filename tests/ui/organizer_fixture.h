@@ -23,8 +23,7 @@ struct ThumbRequest {
 class RecordingThumbs : public ThumbRenderer {
 public:
   void sync_document(PdfDocument* doc) override { synced = doc; }
-  void request_thumb(int generation, int page_index, int width_px,
-                     double page_width_pt) override {
+  void request_thumb(int generation, int page_index, int width_px, double page_width_pt) override {
     requests.append({generation, page_index, width_px, page_width_pt});
   }
   PdfDocument* synced = nullptr;

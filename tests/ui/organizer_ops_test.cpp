@@ -28,9 +28,13 @@ TEST(OrganizerOps, MovesTheSelectionInOneUndoStep) {
       {"1 and 3 up", {1, 3}, [](OrganizerView& v) { v.move_selected(-1); }, "1 3 2 4 5 6"},
       {"2 and 4 down", {2, 4}, [](OrganizerView& v) { v.move_selected(+1); }, "1 3 2 5 4 6"},
       {"5 and 6 down", {5, 6}, [](OrganizerView& v) { v.move_selected(+1); }, "1 2 3 4 5 6"},
-      {"2 and 4 to the end", {2, 4}, [](OrganizerView& v) { v.move_selected_edge(false); },
+      {"2 and 4 to the end",
+       {2, 4},
+       [](OrganizerView& v) { v.move_selected_edge(false); },
        "1 3 5 6 2 4"},
-      {"3 and 5 to the start", {3, 5}, [](OrganizerView& v) { v.move_selected_edge(true); },
+      {"3 and 5 to the start",
+       {3, 5},
+       [](OrganizerView& v) { v.move_selected_edge(true); },
        "3 5 1 2 4 6"},
   };
   for (const MoveCase& c : cases) {
@@ -112,6 +116,34 @@ TEST(OrganizerOps, InsertWithoutSelectionGoesToTheEnd) {
   o.view.insert_file(path);
   ASSERT_EQ(o.doc.page_count(), 4);
   EXPECT_DOUBLE_EQ(o.doc.pages[3].width, 500);
+}
+
+TEST(OrganizerOps, AnImageBecomesOnePage) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("scansione.PNG");
+  QImage img(100, 50, QImage::Format_RGB32);
+  img.fill(Qt::blue);
+  ASSERT_TRUE(img.save(path, "PNG"));
+  Org o(2);
+  o.view.insert_file(path, 0);
+  ASSERT_EQ(o.doc.page_count(), 3);
+  EXPECT_NEAR(o.doc.pages[0].width, 842, 0.01);
+  EXPECT_NEAR(o.doc.pages[0].height, 421, 0.01);
+  EXPECT_EQ(o.view.selected_indices(), QList<int>({0}));
+  EXPECT_EQ(o.stack.text(0), "Inserisci scansione.PNG");
+}
+
+TEST(OrganizerOps, RefreshSelectsByIndexOrIdAndOtherwiseNothing) {
+  Org o(6);
+  o.view.refresh(QList<int>{4, 1, 99, -1});
+  EXPECT_EQ(o.view.selected_indices(), QList<int>({1, 4}));
+  EXPECT_EQ(o.list()->currentRow(), 4);
+  o.view.refresh(QStringList{o.ids0[2], "no-such-id"});
+  EXPECT_EQ(o.view.selected_indices(), QList<int>({2}));
+  EXPECT_EQ(o.list()->currentRow(), 2);
+  o.view.refresh();
+  EXPECT_TRUE(o.view.selected_indices().isEmpty());
+  EXPECT_EQ(o.last_status(), "6 pagine");
 }
 
 TEST(OrganizerOps, InsertOfAMissingFileFailsWithoutAStep) {

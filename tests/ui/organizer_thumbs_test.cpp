@@ -74,6 +74,24 @@ TEST(OrganizerThumbs, LateOrForeignResultsChangeNoCard) {
   delete taken;
 }
 
+TEST(OrganizerThumbs, ThumbnailArrivingDuringACancelledDragShowsAfterIt) {
+  Org o(4);
+  DragPlan plan;
+  plan.path = {[&] {
+    // Page 2's card is out of the grid now; its thumbnail arrives.
+    o.view._on_image_ready("thumb:1", o.doc.generation, 1, red_page(), "thumb");
+    return centre_of_row(o.list(), 3);
+  }};
+  plan.end = DragEnd::Cancel;
+  install_runner(o.list(), &plan);
+  const qint64 placeholder = icon_key(o, 1);
+  drag_row(o.list(), 1);
+  ASSERT_EQ(plan.runs, 1);
+  EXPECT_EQ(o.grid_order(), "1 2 3 4");
+  EXPECT_NE(icon_key(o, 1), placeholder);
+  EXPECT_TRUE(o.view.has_cached_thumb(o.ids0[1]));
+}
+
 TEST(OrganizerThumbs, ReorderNeedsNoRendering) {
   Org o(6);
   for (int i = 0; i < 6; ++i)
