@@ -184,8 +184,8 @@ private:
   // How many digital signatures the current document carries. Listing signatures is not
   // built yet: the listing finds none.
   int _conta_firme();
-  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled. The
-  // signature library is not built yet: nothing is ever chosen.
+  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled
+  // (main_window_editor.cpp).
   std::optional<QByteArray> _chiedi_firma();
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
   // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.

@@ -2,6 +2,7 @@
 // adapters are the only places where the routing of main_window_views.cpp calls it.
 #include "app/main_window.h"
 
+#include "ui/dialogs/signature_dialog.h"
 #include "ui/editor.h"
 
 #include <QAction>
@@ -66,4 +67,11 @@ void MainWindow::_ed_refresh_current_page() { editor->refresh_current_page(); }
 void MainWindow::_ed_open_search() {
   if (editor->hooks.open_search)
     editor->hooks.open_search();
+}
+
+std::optional<QByteArray> MainWindow::_chiedi_firma() {
+  SignatureDialog dialog(this);
+  if (dialog.exec() != QDialog::Accepted || dialog.selected_bytes.isEmpty())
+    return std::nullopt;
+  return dialog.selected_bytes;
 }

@@ -166,8 +166,6 @@ void MainWindow::_sync_props_from_item(const QVariantMap& style) {
     width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
 }
 
-std::optional<QByteArray> MainWindow::_chiedi_firma() { return std::nullopt; }
-
 void MainWindow::_on_signature_request(const QPointF& pos) {
   const std::optional<QByteArray> png = _chiedi_firma();
   if (!png || png->isEmpty())

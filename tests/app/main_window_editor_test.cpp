@@ -1,8 +1,16 @@
 // The page editor inside the main window: view switching, tools, tool properties, undo and
 // redo on the overlay stack, zoom and page navigation.
 #include "app/main_window_fixture.h"
+#include "core/signatures.h"
+#include "support_gui/gui_helpers.h"
 #include "ui/editor.h"
 #include "ui/items.h"
+
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
 
 #include <QAction>
 #include <QDoubleSpinBox>
@@ -123,4 +131,44 @@ TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
   // Back in the editor, the overlay is built again from its record.
   s.w->_show_view(1);
   ASSERT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
+}
+
+TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
+  QDir(SIG_DIR()).removeRecursively();
+  ensure_sig_dir();
+  QImage img(60, 30, QImage::Format_ARGB32);
+  img.fill(Qt::darkBlue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  add_signature("prova.png", png);
+
+  Shown s;
+  s.w->tool_actions.value("sign")->trigger();
+  ASSERT_EQ(s.ed->tool, "sign");
+  bool answered = false;
+  guitest::answer_next_modal(
+      [&](QWidget* dlg) {
+        auto* list = dlg->findChild<QListWidget*>("lista_firme");
+        list->setCurrentRow(0);
+        dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        answered = true;
+      },
+      30000);
+  const QPointF at(200, 300);
+  QTest::mouseClick(s.ed->viewport(), Qt::LeftButton, {}, s.ed->mapFromScene(at));
+  ASSERT_TRUE(answered);
+  const QList<QGraphicsObject*> items = s.ed->items_of(s.ed->current_page_id);
+  ASSERT_EQ(items.size(), 1);
+  auto* image = dynamic_cast<ImageItem*>(items.first());
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->asset().startsWith("sig_"));
+  EXPECT_EQ(s.w->assets.value(image->asset()), png);
+  // Centred on the click within a pixel of the view's mapping.
+  EXPECT_NEAR(image->page_rect().center().x(), at.x(), 2);
+  EXPECT_NEAR(image->page_rect().center().y(), at.y(), 2);
+  EXPECT_EQ(s.ed->tool, "select");
+  EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
+  EXPECT_EQ(s.w->overlay_stack->count(), 1);
 }
