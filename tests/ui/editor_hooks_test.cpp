@@ -2,6 +2,8 @@
 // precedence over the tools, and when the editor calls them.
 #include "editor_fixture.h"
 
+#include "ui/theme.h"
+
 #include <QScrollBar>
 
 using namespace edtest;
@@ -89,4 +91,40 @@ TEST(EditorHooks, CopyGoesToTheWordSelectionOnlyWhenThereIsOne) {
   has_selection = true;
   e.key(Qt::Key_C, Qt::ControlModifier);
   EXPECT_EQ(copies, 1);
+}
+
+TEST(EditorHooks, AfterABaseChangeTheFeaturesThumbnailAndPictureFollow) {
+  Ed e(2);
+  QStringList dropped;
+  e.view.hooks.base_changed = [&](const QString& id) { dropped.append(id); };
+  QSignalSpy base(&e.view, &EditorWidget::baseTextEdited);
+  QList<int> generations;
+  QObject guard;
+  QObject::connect(&e.render, &RenderService::imageReady, &guard,
+                   [&](const QString&, int gen, int, const QImage&, const QString& purpose) {
+                     if (purpose == "page")
+                       generations.append(gen);
+                   });
+  e.doc.bump(); // the content edit has changed the working copy
+  const qsizetype dirty = e.modified.count();
+  e.view.after_base_change(e.id(0));
+  EXPECT_EQ(dropped, QStringList{e.id(0)});
+  ASSERT_EQ(base.count(), 1);
+  EXPECT_EQ(base.first().first().toString(), e.id(0));
+  EXPECT_EQ(e.modified.count(), dirty + 1);
+  EXPECT_TRUE(wait_for([&] { return generations.contains(e.doc.generation); }));
+}
+
+TEST(EditorHooks, TheBackgroundRoundThePageFollowsTheTheme) {
+  Ed e(1);
+  const QString was = theme::tema();
+  for (const QString name : {"chiaro", "scuro"}) {
+    theme::imposta_tema(name);
+    e.view.applica_tema();
+    EXPECT_EQ(e.view.backgroundBrush().color(), QColor(theme::colore("canvas")))
+        << name.toStdString();
+    const QImage shot = e.vp()->grab().toImage();
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(theme::colore("canvas"))); // in the page margin
+  }
+  theme::imposta_tema(was);
 }
