@@ -218,8 +218,7 @@ private:
   // How many digital signatures the current document carries. Listing signatures is not
   // built yet: the listing finds none.
   int _conta_firme();
-  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled. The
-  // signature library is not built yet: nothing is ever chosen.
+  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
   std::optional<QByteArray> _chiedi_firma();
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
   // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.

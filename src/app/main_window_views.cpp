@@ -4,6 +4,8 @@
 #include "app/main_window.h"
 
 #include "core/i18n.h"
+#include "core/signatures.h"
+#include "ui/dialogs/signature_dialog.h"
 #include "ui/organizer.h"
 #include "ui/organizer_list.h"
 
@@ -19,7 +21,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QUuid>
 
 int MainWindow::current_view() const { return stacked->currentIndex(); }
 
@@ -168,15 +169,18 @@ void MainWindow::_sync_props_from_item(const QVariantMap& style) {
     width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
 }
 
-std::optional<QByteArray> MainWindow::_chiedi_firma() { return std::nullopt; }
+std::optional<QByteArray> MainWindow::_chiedi_firma() {
+  SignatureDialog dlg(this);
+  if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes.isEmpty())
+    return std::nullopt;
+  return dlg.selected_bytes;
+}
 
 void MainWindow::_on_signature_request(const QPointF& pos) {
   const std::optional<QByteArray> png = _chiedi_firma();
   if (!png || png->isEmpty())
     return;
-  const QString name = QStringLiteral("sig_") +
-                       QUuid::createUuid().toString(QUuid::Id128).left(8) +
-                       QStringLiteral(".png");
+  const QString name = new_signature_asset_name();
   assets->insert(name, *png);
   _ed_place_signature(name, pos);
   tool_actions.value(QStringLiteral("select"))->setChecked(true);
