@@ -2,7 +2,6 @@
 // adapters are the only places where the routing of main_window_views.cpp calls it.
 #include "app/main_window.h"
 
-#include "ui/dialogs/signature_dialog.h"
 #include "ui/editor.h"
 
 #include <QAction>
@@ -59,7 +58,7 @@ void MainWindow::_ed_apply_style(const QString& what, const QVariant& value) {
 QColor MainWindow::_ed_cur_color() const { return editor->cur_color; }
 
 void MainWindow::_ed_place_signature(const QString& asset, const QPointF& pos) {
-  editor->place_signature(asset, assets.value(asset), pos);
+  editor->place_signature(asset, assets->value(asset), pos);
 }
 
 void MainWindow::_ed_refresh_current_page() { editor->refresh_current_page(); }
@@ -67,11 +66,4 @@ void MainWindow::_ed_refresh_current_page() { editor->refresh_current_page(); }
 void MainWindow::_ed_open_search() {
   if (editor->hooks.open_search)
     editor->hooks.open_search();
-}
-
-std::optional<QByteArray> MainWindow::_chiedi_firma() {
-  SignatureDialog dialog(this);
-  if (dialog.exec() != QDialog::Accepted || dialog.selected_bytes.isEmpty())
-    return std::nullopt;
-  return dialog.selected_bytes;
 }

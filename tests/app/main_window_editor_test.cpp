@@ -164,7 +164,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   auto* image = dynamic_cast<ImageItem*>(items.first());
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(image->asset().startsWith("sig_"));
-  EXPECT_EQ(s.w->assets.value(image->asset()), png);
+  EXPECT_EQ(s.w->assets->value(image->asset()), png);
   // Centred on the click within a pixel of the view's mapping.
   EXPECT_NEAR(image->page_rect().center().x(), at.x(), 2);
   EXPECT_NEAR(image->page_rect().center().y(), at.y(), 2);
