@@ -1,5 +1,11 @@
 #include "app/startup.h"
 
+#include "core/geometry.h"
+#include "core/log.h"
+
+#include <QFontDatabase>
+#include <QSet>
+
 #ifdef Q_OS_WIN
 #include <windows.h>
 #include <shobjidl.h>
@@ -11,7 +17,18 @@ void startup_platform_identity() {
 #endif
 }
 
-// The font catalogue and the themes are not part of the build yet: nothing to register or
-// apply, and Qt's default style stays.
-void register_bundled_fonts() {}
+// The fallback families ("Liberation Sans", "Carlito"...) resolve in the editor only once
+// their files are known to Qt; system files are already known to the platform.
+void register_bundled_fonts() {
+  QSet<QString> done;
+  for (const auto& [key, entry] : FONTS().rows()) {
+    if (!entry.bundled || done.contains(entry.file))
+      continue;
+    done.insert(entry.file);
+    if (QFontDatabase::addApplicationFont(entry.file) < 0)
+      warn(QStringLiteral("Carattere non registrato: %1").arg(entry.file));
+  }
+}
+
+// The themes are not part of the build yet: Qt's default style stays.
 void apply_application_style() {}

@@ -1,0 +1,38 @@
+#include "cli/doc_io.h"
+
+#include "core/engine/doc_backend.h"
+#include "core/errors.h"
+
+#include <QFileInfo>
+
+namespace cli {
+
+void open_document(PdfDocument& doc, const QString& path, const QString& password) {
+  if (!QFileInfo(path).isFile())
+    throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+  try {
+    doc.open_pdf(path, password);
+  } catch (const PasswordError&) {
+    throw MorvenaError(password.isEmpty()
+                           ? QStringLiteral("%1: the file needs a password (--password PW)").arg(path)
+                           : QStringLiteral("%1: wrong password").arg(path));
+  } catch (const std::exception& e) {
+    throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+  }
+}
+
+void save_document(const PdfDocument& doc, const QString& path) {
+  write_file_atomic(path, doc.tobytes());
+}
+
+int page_number(const QString& option, const QString& text, int max) {
+  bool ok = false;
+  const int v = text.trimmed().toInt(&ok);
+  if (!ok)
+    throw MorvenaError(QStringLiteral("%1 needs a page number, not '%2'").arg(option, text));
+  if (v < 1 || v > max)
+    throw MorvenaError(QStringLiteral("%1 %2 out of range (1…%3)").arg(option).arg(v).arg(max));
+  return v;
+}
+
+} // namespace cli

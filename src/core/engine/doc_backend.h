@@ -1,0 +1,68 @@
+// The contract every document backend fulfils: a working copy held in memory, with the page
+// operations the document model rests on. Indices count from 0; an index out of range
+// throws ArgumentError. Every page that enters the working copy (opening, inserting another
+// PDF, turning) is normalized: no /Rotate, /MediaBox [0 0 w h], no other page boxes.
+//
+// A backend is used on one thread only (the GUI thread) and is not safe for concurrent use.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+#include <utility>
+
+class DocBackend {
+public:
+  virtual ~DocBackend() = default;
+
+  // The engine's name ("pdfium" for the qpdf backend).
+  virtual QString name() const = 0;
+  // The repair warnings collected while the document was opened; empty for a sound file.
+  virtual QStringList avvisi() const = 0;
+  // Whether the source bytes were encrypted (the working copy never is).
+  virtual bool source_encrypted() const = 0;
+
+  virtual int page_count() const = 0;
+  // Width and height in points of the page's effective box (CropBox, else MediaBox).
+  virtual std::pair<double, double> page_size(int index) const = 0;
+  // The whole working copy, unencrypted, written with the writer's default settings.
+  virtual QByteArray tobytes() const = 0;
+  // Closes the document and releases the source buffer. Further use is an error; calling
+  // it twice is harmless.
+  virtual void close() = 0;
+
+  // Takes page src out and inserts it at dst, dst counted after the removal.
+  virtual void move_page(int src, int dst) = 0;
+  virtual void delete_page(int index) = 0;
+  // Turns the page clockwise by `degrees` and normalizes it again; returns the new size.
+  virtual std::pair<double, double> rotate_page(int index, int degrees) = 0;
+  // Inserts the normalized pages of another PDF at `at` (0 … page_count); returns their
+  // number. Throws PasswordError when that PDF needs a password that was not given or is
+  // wrong, QpdfError when it cannot be opened.
+  virtual int insert_bytes(const QByteArray& data, int at, const QString& password = {}) = 0;
+  // Inserts at `at` a page of exactly width × height points filled by the image.
+  virtual void insert_image_page(const QByteArray& image, int at, double width,
+                                 double height) = 0;
+  QByteArray snapshot_page(int index) const { return snapshot_pages(index, 1); }
+  // A self-contained PDF holding copies of pages start … start+count−1.
+  virtual QByteArray snapshot_pages(int start, int count) const = 0;
+  // Inserts copies of every page of a snapshot at at, at+1, …; no normalization. Returns
+  // the number of pages inserted.
+  virtual int insert_snapshot(const QByteArray& data, int at) = 0;
+  // A new PDF with copies of the listed pages in the list's order (an index may repeat),
+  // compressed streams and generated object streams.
+  virtual QByteArray extract_bytes(const QList<int>& indices) const = 0;
+  // extract_bytes written to `path`; the file appears whole or not at all.
+  void extract_pages(const QList<int>& indices, const QString& path) const;
+  // The decoded /FontFile2 program of the first font whose /BaseFont contains the name
+  // (subset prefix removed); nothing when none qualifies or the walk fails (logged).
+  virtual std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const {
+    return std::nullopt;
+  }
+};
+
+// Writes bytes to `path` through a temporary file renamed at the end, so that a failure
+// leaves no partial file. Throws MorvenaError naming the path.
+void write_file_atomic(const QString& path, const QByteArray& data);

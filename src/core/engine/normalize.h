@@ -1,0 +1,38 @@
+// Page normalization: every page that enters the working copy is rewritten to carry no
+// /Rotate and the page box [0 0 w h], so that page coordinates (flipped) are the editor's.
+#pragma once
+
+#include <QString>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+// A number as written into content streams: four decimals, then trailing zeros and a
+// trailing point removed (1 → "1", 0.5 → "0.5"). A negative zero keeps its sign ("-0").
+QString format_number(double value);
+
+// The page's effective box: CropBox when it is a readable rectangle, else MediaBox (else
+// US Letter). Origin is the lower-left corner, width and height are non-negative.
+struct PageBox {
+  double x0 = 0;
+  double y0 = 0;
+  double width = 612;
+  double height = 792;
+};
+PageBox effective_box(QPDFObjectHandle page);
+
+// The matrix [a b c d e f] that maps a page turned by `rotation` (0, 90, 180, 270) with box
+// `box` onto an unturned page of origin (0, 0); (x, y) → (a·x + c·y + e, b·x + d·y + f).
+struct PageMatrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+PageMatrix normalization_matrix(int rotation, const PageBox& box);
+
+// Normalizes one page of `pdf` in place: wraps its content in "q … cm\n" / "\nQ" when it was
+// turned or offset, sets /MediaBox [0 0 w h], drops the other boxes and /Rotate, and maps
+// the /Rect of its annotations. Odd /Rotate values and annotations without a readable
+// /Rect are logged with warn and skipped. Throws what qpdf throws for a broken page.
+void normalize_page(QPDF& pdf, QPDFObjectHandle page);
+
+// A PDF number object for `value`: an integer when it is whole, else a real printed with
+// format_number.
+QPDFObjectHandle pdf_number(double value);

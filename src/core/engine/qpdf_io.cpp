@@ -1,0 +1,85 @@
+#include "core/engine/qpdf_io.h"
+
+#include "core/errors.h"
+
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFWriter.hh>
+
+namespace {
+// Collects the writer's output straight into a QByteArray (no intermediate Buffer copy).
+class ByteArraySink final : public Pipeline {
+public:
+  explicit ByteArraySink(QByteArray& out) : Pipeline("memoria", nullptr), _out(out) {}
+  void write(unsigned char const* data, size_t len) override {
+    _out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+  }
+  void finish() override {}
+
+private:
+  QByteArray& _out;
+};
+} // namespace
+
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password) {
+  auto pdf = std::make_unique<QPDF>();
+  const QByteArray pw = password.toUtf8();
+  try {
+    pdf->setSuppressWarnings(true);
+    pdf->setAttemptRecovery(true);
+    pdf->processMemoryFile("documento", source.constData(),
+                           static_cast<size_t>(source.size()), pw.constData());
+    pdf->pushInheritedAttributesToPage();
+  } catch (const QPDFExc& e) {
+    if (e.getErrorCode() == qpdf_e_password)
+      throw PasswordError();
+    throw QpdfError(QString::fromUtf8(e.what()));
+  } catch (const MorvenaError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw QpdfError(QString::fromUtf8(e.what()));
+  }
+  return pdf;
+}
+
+QStringList take_warnings(QPDF& pdf) {
+  QStringList out;
+  try {
+    for (const QPDFExc& w : pdf.getWarnings()) {
+      QString text = QString::fromUtf8(w.what());
+      const qsizetype cut = text.indexOf(QLatin1String(": "));
+      if (cut >= 0)
+        text = text.mid(cut + 2);
+      out.append(text.trimmed());
+    }
+  } catch (...) {
+    return {};
+  }
+  return out;
+}
+
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode) {
+  QByteArray out;
+  qpdf_guard([&] {
+    ByteArraySink sink(out);
+    QPDFWriter w(pdf);
+    w.setOutputPipeline(&sink);
+    w.setPreserveEncryption(false);
+    if (mode == WriteMode::GenerateObjStm) {
+      w.setCompressStreams(true);
+      w.setObjectStreamMode(qpdf_o_generate);
+    }
+    w.write();
+  });
+  return out;
+}
+
+void qpdf_guard(const std::function<void()>& fn) {
+  try {
+    fn();
+  } catch (const MorvenaError&) {
+    throw;
+  } catch (const std::exception& e) {
+    throw QpdfError(QString::fromUtf8(e.what()));
+  }
+}

@@ -1,0 +1,60 @@
+// The undo commands that overlay items push themselves: a move or resize by mouse, and a
+// spell of typing. Both are pushed after the change was made, so their first redo() does
+// nothing. They refer to the live item through a QPointer and do nothing once it is gone.
+#pragma once
+
+#include <QGraphicsObject>
+#include <QList>
+#include <QPair>
+#include <QPointF>
+#include <QPointer>
+#include <QSizeF>
+#include <QString>
+#include <QUndoCommand>
+#include <memory>
+#include <optional>
+
+// "Sposta/ridimensiona": restores position and, when a size is stored and the item is
+// resizable, the size too (in one set_geometry step).
+class GeometryCmd : public QUndoCommand {
+public:
+  GeometryCmd(QGraphicsObject* item, QPointF old_pos, std::optional<QSizeF> old_size,
+              QPointF new_pos, std::optional<QSizeF> new_size, QUndoCommand* parent = nullptr);
+  void redo() override;
+  void undo() override;
+
+private:
+  void apply(const QPointF& pos, const std::optional<QSizeF>& size);
+  QPointer<QGraphicsObject> item_;
+  QPointF old_pos_, new_pos_;
+  std::optional<QSizeF> old_size_, new_size_;
+  bool first_ = true;
+};
+
+// Positions of the items that a mouse drag of `grabbed` carries along: the other selected
+// overlays of its scene, taken right after the press.
+using CarriedItems = QList<QPair<QPointer<QGraphicsObject>, QPointF>>;
+CarriedItems carried_items(const QGraphicsItem* grabbed);
+
+// The undo step of a finished mouse gesture on `item` (old and new geometry; sizes only for
+// resizable items), or nullptr when nothing moved. When carried items moved as well, one step
+// holds a GeometryCmd for each, so that a single undo puts the whole selection back.
+std::unique_ptr<QUndoCommand> gesture_command(QGraphicsObject* item, QPointF old_pos,
+                                              std::optional<QSizeF> old_size, QPointF new_pos,
+                                              std::optional<QSizeF> new_size,
+                                              const CarriedItems& carried);
+
+// "Modifica testo": puts the old or new text back into a comb text (set_text) or a text box
+// (its document's plain text).
+class EditTextCmd : public QUndoCommand {
+public:
+  EditTextCmd(QGraphicsObject* item, QString old_text, QString new_text);
+  void redo() override;
+  void undo() override;
+
+private:
+  void apply(const QString& text);
+  QPointer<QGraphicsObject> item_;
+  QString old_text_, new_text_;
+  bool first_ = true;
+};

@@ -1,0 +1,27 @@
+// What an overlay item expects of the scene it lives in.
+//
+// The editor's scene implements OverlayHost; an item reaches it through its own scene() with
+// a dynamic_cast, so that items work unchanged in any QGraphicsScene (the calls do nothing
+// there) and the items do not depend on the editor.
+#pragma once
+
+#include <memory>
+
+class QGraphicsItem;
+class QUndoCommand;
+
+class OverlayHost {
+public:
+  virtual ~OverlayHost() = default;
+  // Takes the command and pushes it onto the overlay undo stack (which runs its redo()).
+  virtual void push_undo(std::unique_ptr<QUndoCommand> command) = 0;
+  // The document changed.
+  virtual void mark_dirty() = 0;
+};
+
+// The host of the item's current scene, or nullptr (no scene, or a scene without hooks).
+OverlayHost* overlay_host(const QGraphicsItem* item);
+// Pushes through the item's host; without one the command is destroyed unrun.
+void push_undo(const QGraphicsItem* item, std::unique_ptr<QUndoCommand> command);
+// Marks the document changed through the item's host; nothing without one.
+void mark_dirty(const QGraphicsItem* item);
