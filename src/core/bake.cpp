@@ -76,6 +76,7 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modul
   const QByteArray working = doc.tobytes();
   std::unique_ptr<QPDF> copy = open_qpdf(working, QString());
   std::vector<Layer> layers;
+  SharedImages images;
   QByteArray result;
   qpdf_guard([&] {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*copy).getAllPages();
@@ -89,7 +90,7 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modul
       Layer layer;
       layer.bytes = draw_layer(model, i + 1, assets, warnings);
       layer.pdf = open_qpdf(layer.bytes, QString());
-      lay_over(*copy, pages[size_t(i)], *layer.pdf);
+      lay_over(*copy, pages[size_t(i)], *layer.pdf, images);
       layers.push_back(std::move(layer));
     }
     result = write_qpdf(*copy, WriteMode::GenerateObjStm);

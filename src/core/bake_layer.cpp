@@ -1,6 +1,9 @@
 #include "core/bake_layer.h"
 
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QCryptographicHash>
 
 namespace {
 
@@ -18,9 +21,40 @@ QPDFObjectHandle own_subdictionary(QPDFObjectHandle dict, const std::string& key
 
 } // namespace
 
-void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer) {
+QPDFObjectHandle SharedImages::canonical(QPDFObjectHandle image) {
+  QPDFObjectHandle dict = image.getDict();
+  QPDFObjectHandle mask = dict.getKey("/SMask");
+  if (mask.isStream())
+    dict.replaceKey("/SMask", canonical(mask));
+  // The key: the dictionary as written (the soft mask already canonical, so named by the
+  // same object) and the encoded data.
+  QPDFObjectHandle plain = dict.shallowCopy();
+  plain.removeKey("/Length");
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArray::fromStdString(plain.unparse()));
+  hash.addData("\n", 1);
+  auto data = image.getRawStreamData();
+  hash.addData(QByteArrayView(reinterpret_cast<const char*>(data->getBuffer()),
+                              qsizetype(data->getSize())));
+  const auto [it, fresh] = seen_.emplace(hash.result(), image);
+  return it->second;
+}
+
+void SharedImages::share(QPDFObjectHandle form) {
+  QPDFObjectHandle xobjects = form.getDict().getKey("/Resources").getKey("/XObject");
+  if (!xobjects.isDictionary())
+    return;
+  for (const std::string& name : xobjects.getKeys()) {
+    QPDFObjectHandle x = xobjects.getKey(name);
+    if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+      xobjects.replaceKey(name, canonical(x));
+  }
+}
+
+void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images) {
   QPDFPageObjectHelper layer_page = QPDFPageDocumentHelper(layer).getAllPages().at(0);
   QPDFObjectHandle form = target.copyForeignObject(layer_page.getFormXObjectForPage(false));
+  images.share(form);
 
   // getAttribute with copy_if_shared leaves the page with resources of its own.
   QPDFObjectHandle resources = page.getAttribute("/Resources", true);

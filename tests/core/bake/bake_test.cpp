@@ -6,6 +6,7 @@
 #include "core/geometry.h"
 #include "core/pdfcanvas/font_registry.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
 #include <QImage>
@@ -141,6 +142,41 @@ TEST(Bake, LayersOnlyOnPagesWithDrawableRecordsAndModelsUntouched) {
   EXPECT_EQ(doc->pages[2].items, before2);
   EXPECT_EQ(doc->tobytes(), working);
   EXPECT_EQ(doc->generation, generation);
+}
+
+TEST(Bake, AnImageOnEveryPageIsWrittenOnce) {
+  QImage img(8, 8, QImage::Format_ARGB32);
+  img.fill(QColor(255, 0, 0, 128));
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  QImage other(8, 8, QImage::Format_RGB32);
+  other.fill(Qt::green);
+  QByteArray png2;
+  QBuffer buf2(&png2);
+  buf2.open(QIODevice::WriteOnly);
+  other.save(&buf2, "PNG");
+  const AssetMap assets{{"a.png", png}, {"b.png", png2}};
+  auto doc = baketest::blank_doc(3);
+  for (int i = 0; i < 3; ++i)
+    doc->pages[i].items = {
+        QVariantMap{{"type", "image"}, {"rect", list({10, 10, 50, 50})}, {"asset", "a.png"}},
+        QVariantMap{{"type", "image"}, {"rect", list({60, 10, 90, 40})}, {"asset", "b.png"}}};
+  const QByteArray out = bake_bytes(*doc, assets);
+  QPDF q;
+  q.processMemoryFile("x", out.constData(), size_t(out.size()));
+  int images = 0, masks = 0;
+  for (QPDFObjectHandle o : q.getAllObjects())
+    if (o.isStream() && o.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+      (o.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceGray") ? masks : images)++;
+  EXPECT_EQ(images, 2);
+  EXPECT_EQ(masks, 1);
+  for (int i = 0; i < 3; ++i) {
+    const QImage page = render_pdf_page(out, i, 1.0);
+    EXPECT_EQ(page.pixelColor(75, 25), QColor(0, 255, 0)) << i;
+    EXPECT_NEAR(page.pixelColor(30, 30).green(), 127, 3) << i;
+  }
 }
 
 TEST(Bake, ExistingContentKeepsItsStateAndStaysBelow) {
