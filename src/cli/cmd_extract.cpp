@@ -4,7 +4,7 @@
 
 namespace {
 
-int run(const QStringList& argv) {
+int run(const QStringList &argv) {
   const cli::Args args = cli::parse(
       argv, {QStringLiteral("-o"), QStringLiteral("--pages"), QStringLiteral("--password")});
   const QString out = args.required(QStringLiteral("-o"));
@@ -17,10 +17,10 @@ int run(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration reg(
-    "extract", "write some pages, in a given order, to a new PDF",
-    "usage: morvena-cli extract IN.pdf --pages LIST -o OUT.pdf [--password PW]\n"
-    "LIST is 1-based, e.g. 4,1,2-3 (a page may repeat). Overlays are not involved.",
-    &run);
+const cli::CliRegistration
+    reg("extract", "write some pages, in a given order, to a new PDF",
+        "usage: morvena-cli extract IN.pdf --pages LIST -o OUT.pdf [--password PW]\n"
+        "LIST is 1-based, e.g. 4,1,2-3 (a page may repeat). Overlays are not involved.",
+        &run);
 
 } // namespace

@@ -7,7 +7,7 @@
 
 namespace {
 
-int run(const QStringList& argv) {
+int run(const QStringList &argv) {
   const cli::Args args = cli::parse(
       argv, {QStringLiteral("-o"), QStringLiteral("--at"), QStringLiteral("--password")});
   const QString out = args.required(QStringLiteral("-o"));
@@ -28,11 +28,11 @@ int run(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration reg(
-    "insert-image", "insert an image as a new page",
-    "usage: morvena-cli insert-image IN.pdf IMAGE [--at N] -o OUT.pdf [--password PW]\n"
-    "The image becomes page N (default: after the last page), sized so that its longer\n"
-    "side is 842 points. JPEG data is kept as it is; other images are stored losslessly.",
-    &run);
+const cli::CliRegistration
+    reg("insert-image", "insert an image as a new page",
+        "usage: morvena-cli insert-image IN.pdf IMAGE [--at N] -o OUT.pdf [--password PW]\n"
+        "The image becomes page N (default: after the last page), sized so that its longer\n"
+        "side is 842 points. JPEG data is kept as it is; other images are stored losslessly.",
+        &run);
 
 } // namespace

@@ -7,9 +7,8 @@
 
 namespace {
 
-int run(const QStringList& argv) {
-  const cli::Args args =
-      cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--password")});
+int run(const QStringList &argv) {
+  const cli::Args args = cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--password")});
   const QString out = args.required(QStringLiteral("-o"));
   if (args.positional.isEmpty())
     throw cli::UsageError(QStringLiteral("expected at least one input PDF"));
@@ -22,9 +21,9 @@ int run(const QStringList& argv) {
       throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
     try {
       doc.insert_pdf_file(path, std::nullopt, password);
-    } catch (const PasswordError&) {
+    } catch (const PasswordError &) {
       throw MorvenaError(QStringLiteral("%1: the file needs a password, or it is wrong").arg(path));
-    } catch (const std::exception& e) {
+    } catch (const std::exception &e) {
       throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
     }
   }
@@ -32,11 +31,11 @@ int run(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration reg(
-    "merge", "join the pages of several PDFs into one",
-    "usage: morvena-cli merge -o OUT.pdf IN1.pdf IN2.pdf ... [--password PW]\n"
-    "Writes every page of IN1, then IN2, ... to OUT (pages normalized). --password is tried\n"
-    "on every input.",
-    &run);
+const cli::CliRegistration
+    reg("merge", "join the pages of several PDFs into one",
+        "usage: morvena-cli merge -o OUT.pdf IN1.pdf IN2.pdf ... [--password PW]\n"
+        "Writes every page of IN1, then IN2, ... to OUT (pages normalized). --password is tried\n"
+        "on every input.",
+        &run);
 
 } // namespace

@@ -6,7 +6,7 @@
 
 namespace {
 
-int run(const QStringList& argv) {
+int run(const QStringList &argv) {
   const cli::Args args =
       cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--pages"),
                         QStringLiteral("--degrees"), QStringLiteral("--password")});
@@ -30,11 +30,11 @@ int run(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration reg(
-    "rotate", "turn pages clockwise by 90, 180 or 270 degrees",
-    "usage: morvena-cli rotate IN.pdf --pages LIST --degrees 90|180|270 -o OUT.pdf "
-    "[--password PW]\n"
-    "LIST is 1-based, e.g. 1,3-5. The turn is baked into the page content.",
-    &run);
+const cli::CliRegistration
+    reg("rotate", "turn pages clockwise by 90, 180 or 270 degrees",
+        "usage: morvena-cli rotate IN.pdf --pages LIST --degrees 90|180|270 -o OUT.pdf "
+        "[--password PW]\n"
+        "LIST is 1-based, e.g. 1,3-5. The turn is baked into the page content.",
+        &run);
 
 } // namespace

@@ -5,10 +5,9 @@
 
 namespace {
 
-int run(const QStringList& argv) {
-  const cli::Args args =
-      cli::parse(argv, {QStringLiteral("--before"), QStringLiteral("--password")}, {},
-                 {QStringLiteral("-o")});
+int run(const QStringList &argv) {
+  const cli::Args args = cli::parse(
+      argv, {QStringLiteral("--before"), QStringLiteral("--password")}, {}, {QStringLiteral("-o")});
   const QStringList outs = args.required(QStringLiteral("-o")).split(QChar(0x1f));
   if (outs.size() != 2)
     throw cli::UsageError(QStringLiteral("-o needs two output files"));
@@ -18,8 +17,8 @@ int run(const QStringList& argv) {
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   if (doc.page_count() < 2)
-    throw MorvenaError(QStringLiteral("a document of %1 page(s) cannot be split")
-                           .arg(doc.page_count()));
+    throw MorvenaError(
+        QStringLiteral("a document of %1 page(s) cannot be split").arg(doc.page_count()));
   // Both parts must hold at least one page: N runs from 2 to the page count.
   const int n = cli::page_number(QStringLiteral("--before"), before, doc.page_count());
   if (n < 2)
@@ -28,10 +27,10 @@ int run(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration reg(
-    "split", "split a PDF before a page into two files",
-    "usage: morvena-cli split IN.pdf --before N -o A.pdf B.pdf [--password PW]\n"
-    "Pages 1..N-1 go to A, pages N..end to B; N runs from 2 to the page count.",
-    &run);
+const cli::CliRegistration
+    reg("split", "split a PDF before a page into two files",
+        "usage: morvena-cli split IN.pdf --before N -o A.pdf B.pdf [--password PW]\n"
+        "Pages 1..N-1 go to A, pages N..end to B; N runs from 2 to the page count.",
+        &run);
 
 } // namespace

@@ -47,7 +47,9 @@ public:
   void open_pdf(const QString& path, const QString& password = {});
   // Opens a backend from the bytes (no password). When `models` has exactly one entry per
   // page it becomes `pages` unchanged, otherwise fresh models are built. Bump. The previous
-  // backend is not closed here: it is returned to the caller through `previous` when given.
+  // backend is not closed here: it is returned to the caller through `previous` when given
+  // (the caller closes it); without `previous` it is released on return. The backend comes
+  // from the engine selection (core/engine/engine.h); nothing changes on failure.
   void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
                   std::unique_ptr<DocBackend>* previous = nullptr);
 

@@ -12,24 +12,33 @@ GeometryCmd::GeometryCmd(QGraphicsObject* item, QPointF old_pos, std::optional<Q
     : QUndoCommand(QStringLiteral("Sposta/ridimensiona"), parent), item_(item), old_pos_(old_pos),
       new_pos_(new_pos), old_size_(old_size), new_size_(new_size) {}
 
+void GeometryCmd::set_resize_states(QVariant old_state, QVariant new_state) {
+  old_state_ = std::move(old_state);
+  new_state_ = std::move(new_state);
+}
+
 void GeometryCmd::redo() {
   if (first_) {
     first_ = false;
     return;
   }
-  apply(new_pos_, new_size_);
+  apply(new_pos_, new_size_, new_state_);
 }
 
-void GeometryCmd::undo() { apply(old_pos_, old_size_); }
+void GeometryCmd::undo() { apply(old_pos_, old_size_, old_state_); }
 
-void GeometryCmd::apply(const QPointF& pos, const std::optional<QSizeF>& size) {
+void GeometryCmd::apply(const QPointF& pos, const std::optional<QSizeF>& size,
+                        const QVariant& state) {
   if (!item_)
     return;
   auto* resizable = dynamic_cast<ResizableItem*>(item_.data());
-  if (size && resizable)
+  if (size && resizable) {
     resizable->set_geometry(pos, *size);
-  else
+    if (state.isValid())
+      resizable->restore_resize_state(state);
+  } else {
     item_->setPos(pos);
+  }
 }
 
 CarriedItems carried_items(const QGraphicsItem* grabbed) {
@@ -48,7 +57,8 @@ CarriedItems carried_items(const QGraphicsItem* grabbed) {
 std::unique_ptr<QUndoCommand> gesture_command(QGraphicsObject* item, QPointF old_pos,
                                               std::optional<QSizeF> old_size, QPointF new_pos,
                                               std::optional<QSizeF> new_size,
-                                              const CarriedItems& carried) {
+                                              const CarriedItems& carried,
+                                              const QVariant& old_state) {
   CarriedItems moved;
   for (const auto& [obj, pos] : carried)
     if (obj && obj->pos() != pos)
@@ -56,12 +66,18 @@ std::unique_ptr<QUndoCommand> gesture_command(QGraphicsObject* item, QPointF old
   const bool changed = old_pos != new_pos || old_size != new_size;
   if (!changed && moved.isEmpty())
     return nullptr;
+  const auto own = [&](QUndoCommand* parent) {
+    auto cmd = std::make_unique<GeometryCmd>(item, old_pos, old_size, new_pos, new_size, parent);
+    if (auto* resizable = dynamic_cast<ResizableItem*>(item); resizable && old_state.isValid())
+      cmd->set_resize_states(old_state, resizable->resize_state());
+    return cmd;
+  };
   if (moved.isEmpty())
-    return std::make_unique<GeometryCmd>(item, old_pos, old_size, new_pos, new_size);
+    return own(nullptr);
   // One step for the whole gesture: the children run in order on redo, in reverse on undo.
   auto group = std::make_unique<QUndoCommand>(QStringLiteral("Sposta/ridimensiona"));
   if (changed)
-    new GeometryCmd(item, old_pos, old_size, new_pos, new_size, group.get());
+    own(group.get()).release(); // owned by the group
   for (const auto& [obj, pos] : moved)
     new GeometryCmd(obj, pos, std::nullopt, obj->pos(), std::nullopt, group.get());
   return group;

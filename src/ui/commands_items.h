@@ -11,6 +11,7 @@
 #include <QSizeF>
 #include <QString>
 #include <QUndoCommand>
+#include <QVariant>
 #include <memory>
 #include <optional>
 
@@ -20,14 +21,18 @@ class GeometryCmd : public QUndoCommand {
 public:
   GeometryCmd(QGraphicsObject* item, QPointF old_pos, std::optional<QSizeF> old_size,
               QPointF new_pos, std::optional<QSizeF> new_size, QUndoCommand* parent = nullptr);
+  // What the resize changed besides the size (ResizableItem::resize_state), put back after
+  // the size; invalid values restore nothing.
+  void set_resize_states(QVariant old_state, QVariant new_state);
   void redo() override;
   void undo() override;
 
 private:
-  void apply(const QPointF& pos, const std::optional<QSizeF>& size);
+  void apply(const QPointF& pos, const std::optional<QSizeF>& size, const QVariant& state);
   QPointer<QGraphicsObject> item_;
   QPointF old_pos_, new_pos_;
   std::optional<QSizeF> old_size_, new_size_;
+  QVariant old_state_, new_state_;
   bool first_ = true;
 };
 
@@ -36,13 +41,15 @@ private:
 using CarriedItems = QList<QPair<QPointer<QGraphicsObject>, QPointF>>;
 CarriedItems carried_items(const QGraphicsItem* grabbed);
 
-// The undo step of a finished mouse gesture on `item` (old and new geometry; sizes only for
-// resizable items), or nullptr when nothing moved. When carried items moved as well, one step
-// holds a GeometryCmd for each, so that a single undo puts the whole selection back.
+// The undo step of a finished mouse gesture on `item` (old and new geometry; sizes and the
+// resize state at the press only for resizable items), or nullptr when nothing moved. When carried
+// items moved as well, one step holds a GeometryCmd for each, so that a single undo puts the whole
+// selection back.
 std::unique_ptr<QUndoCommand> gesture_command(QGraphicsObject* item, QPointF old_pos,
                                               std::optional<QSizeF> old_size, QPointF new_pos,
                                               std::optional<QSizeF> new_size,
-                                              const CarriedItems& carried);
+                                              const CarriedItems& carried,
+                                              const QVariant& old_state = QVariant());
 
 // "Modifica testo": puts the old or new text back into a comb text (set_text) or a text box
 // (its document's plain text).

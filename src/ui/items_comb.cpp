@@ -60,6 +60,18 @@ void CombTextItem::on_resized() {
   refit();
 }
 
+QVariant CombTextItem::resize_state() const { return QVariantList{pitch_, font_size_}; }
+
+void CombTextItem::restore_resize_state(const QVariant& state) {
+  const QVariantList l = state.toList();
+  if (l.size() != 2)
+    return;
+  pitch_ = l[0].toDouble();
+  font_size_ = l[1].toDouble();
+  refit();
+  update();
+}
+
 QRectF CombTextItem::boundingRect() const {
   QRectF r = ResizableItem::boundingRect();
   // While typing, the cursor cell after the last character may lie past the item's width.

@@ -26,6 +26,10 @@ public:
   void set_style(const QString& font_key, double font_size, std::optional<QColor> color,
                  double pitch);
 
+  // [pitch, font size].
+  QVariant resize_state() const override;
+  void restore_resize_state(const QVariant& state) override;
+
   QRectF boundingRect() const override;
   QVariantMap to_dict() const override;
   // Throws ArgumentError without a valid "rect".

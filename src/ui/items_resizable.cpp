@@ -51,6 +51,7 @@ QRectF ResizableItem::grip_area() const {
 void ResizableItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
   press_pos_ = pos();
   press_size_ = size_;
+  press_state_ = resize_state();
   carried_.clear();
   if (event->button() == Qt::LeftButton && isSelected() && grip_area().contains(event->pos())) {
     resizing_ = true;
@@ -85,7 +86,8 @@ void ResizableItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
   } else {
     QGraphicsObject::mouseReleaseEvent(event);
   }
-  if (auto cmd = gesture_command(this, press_pos_, press_size_, pos(), size_, carried_)) {
+  if (auto cmd =
+          gesture_command(this, press_pos_, press_size_, pos(), size_, carried_, press_state_)) {
     push_undo(this, std::move(cmd));
     mark_dirty(this);
   }

@@ -27,6 +27,12 @@ public:
   void set_geometry(const QPointF& pos, const QSizeF& size);
   bool is_resizing() const { return resizing_; }
 
+  // What a resize by the grip changes besides the size (comb text: pitch and font size),
+  // taken at a press so that undo puts it back exactly rather than deriving it again from
+  // the size; invalid (nothing) by default.
+  virtual QVariant resize_state() const { return QVariant(); }
+  virtual void restore_resize_state(const QVariant& state) {}
+
   // The class values of the concrete item.
   virtual double min_size() const { return MIN_SIZE; }
   virtual bool keep_ratio() const { return KEEP_RATIO; }
@@ -57,4 +63,5 @@ private:
   QPointF press_pos_;
   QSizeF press_size_;
   CarriedItems carried_;
+  QVariant press_state_;
 };

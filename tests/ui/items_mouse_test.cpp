@@ -164,3 +164,28 @@ TEST(ItemsMouse, DraggingASelectionUndoesAsOneStep) {
   EXPECT_EQ(a->pos(), QPointF(110, 120));
   EXPECT_EQ(c->pos(), QPointF(30, 220));
 }
+
+TEST(ItemsMouse, UndoingACombResizeRestoresItsExactPitchAndSize) {
+  ShownScene s;
+  // A cell height that is not size × 1.6: undo must not derive the size from it.
+  const QVariantMap rec{{"type", "combtext"},
+                        {"rect", QVariantList{40.0, 40.0, 82.0, 70.0}},
+                        {"text", "AB"},
+                        {"size", 12.0},
+                        {"pitch", 14.0}};
+  auto comb = CombTextItem::from_dict(rec);
+  CombTextItem* raw = comb.get();
+  s.scene.addItem(comb.release());
+  raw->setSelected(true);
+  s.drag(QPointF(82, 70), QPointF(40 + 90, 40 + 40));
+  EXPECT_DOUBLE_EQ(raw->pitch(), 30.0);
+  EXPECT_DOUBLE_EQ(raw->font_size(), 25.0);
+  ASSERT_EQ(s.scene.stack.count(), 1);
+  s.scene.stack.undo();
+  EXPECT_EQ(raw->to_dict(), CombTextItem::from_dict(rec)->to_dict());
+  EXPECT_DOUBLE_EQ(raw->font_size(), 12.0);
+  s.scene.stack.redo();
+  EXPECT_DOUBLE_EQ(raw->pitch(), 30.0);
+  EXPECT_DOUBLE_EQ(raw->font_size(), 25.0);
+  EXPECT_EQ(raw->size(), QSizeF(90, 40));
+}

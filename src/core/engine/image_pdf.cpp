@@ -11,8 +11,8 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <string>
 
-std::optional<JpegInfo> read_jpeg_header(const QByteArray& data) {
-  const auto* p = reinterpret_cast<const unsigned char*>(data.constData());
+std::optional<JpegInfo> read_jpeg_header(const QByteArray &data) {
+  const auto *p = reinterpret_cast<const unsigned char *>(data.constData());
   const qsizetype n = data.size();
   if (n < 4 || p[0] != 0xFF || p[1] != 0xD8)
     return std::nullopt;
@@ -35,8 +35,8 @@ std::optional<JpegInfo> read_jpeg_header(const QByteArray& data) {
     const int len = be16(pos);
     if (len < 2 || pos + len > n)
       break;
-    const bool sof = (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
+    const bool sof =
+        (marker >= 0xC0 && marker <= 0xCF) && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
     if (sof && !have_frame && len >= 8) {
       info.precision = p[pos + 2];
       info.height = be16(pos + 3);
@@ -62,12 +62,12 @@ struct ImageStream {
   std::string data;
   int width = 0;
   int height = 0;
-  const char* colour_space = "/DeviceRGB";
+  const char *colour_space = "/DeviceRGB";
   bool dct = false;
   bool decode_inverted = false; // Adobe CMYK: the samples are stored inverted
 };
 
-ImageStream jpeg_stream(const QByteArray& image) {
+ImageStream jpeg_stream(const QByteArray &image) {
   const std::optional<JpegInfo> info = read_jpeg_header(image);
   if (!info || !info->baseline_or_progressive || info->precision != 8 || info->width <= 0 ||
       info->height <= 0)
@@ -94,7 +94,7 @@ ImageStream jpeg_stream(const QByteArray& image) {
   return s;
 }
 
-ImageStream raster_stream(const QByteArray& image) {
+ImageStream raster_stream(const QByteArray &image) {
   QImage img;
   if (!img.loadFromData(image))
     throw ImageRefused(QStringLiteral("formato immagine non riconosciuto"));
@@ -109,13 +109,13 @@ ImageStream raster_stream(const QByteArray& image) {
   const size_t row = static_cast<size_t>(s.width) * (grey ? 1 : 3);
   s.data.reserve(row * static_cast<size_t>(s.height));
   for (int y = 0; y < s.height; ++y)
-    s.data.append(reinterpret_cast<const char*>(px.constScanLine(y)), row);
+    s.data.append(reinterpret_cast<const char *>(px.constScanLine(y)), row);
   return s;
 }
 
 } // namespace
 
-QByteArray image_to_pdf(const QByteArray& image, double width, double height) {
+QByteArray image_to_pdf(const QByteArray &image, double width, double height) {
   const bool is_jpeg = image.size() >= 3 && static_cast<unsigned char>(image[0]) == 0xFF &&
                        static_cast<unsigned char>(image[1]) == 0xD8;
   const ImageStream img = is_jpeg ? jpeg_stream(image) : raster_stream(image);
@@ -135,19 +135,18 @@ QByteArray image_to_pdf(const QByteArray& image, double width, double height) {
       dict.replaceKey("/Decode", QPDFObjectHandle::parse("[1 0 1 0 1 0 1 0]"));
     // Raw samples get Flate from the writer (it compresses unfiltered streams); JPEG data
     // keeps its own filter and is never decoded at the default decode level.
-    xobj.replaceStreamData(img.data,
-                           img.dct ? QPDFObjectHandle::newName("/DCTDecode")
-                                   : QPDFObjectHandle::newNull(),
-                           QPDFObjectHandle::newNull());
+    xobj.replaceStreamData(
+        img.data, img.dct ? QPDFObjectHandle::newName("/DCTDecode") : QPDFObjectHandle::newNull(),
+        QPDFObjectHandle::newNull());
 
     const std::string content = QStringLiteral("q %1 0 0 %2 0 0 cm /Im0 Do Q\n")
                                     .arg(format_number(width), format_number(height))
                                     .toStdString();
     QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     page.replaceKey("/Type", QPDFObjectHandle::newName("/Page"));
-    page.replaceKey("/MediaBox", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                     pdf_number(0), pdf_number(0), pdf_number(width),
-                                     pdf_number(height)}));
+    page.replaceKey("/MediaBox",
+                    QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                        pdf_number(0), pdf_number(0), pdf_number(width), pdf_number(height)}));
     QPDFObjectHandle xobjects = QPDFObjectHandle::newDictionary();
     xobjects.replaceKey("/Im0", xobj);
     QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
@@ -159,7 +158,7 @@ QByteArray image_to_pdf(const QByteArray& image, double width, double height) {
   return write_qpdf(pdf);
 }
 
-QByteArray flatten_on_white_png(const QByteArray& image) {
+QByteArray flatten_on_white_png(const QByteArray &image) {
   QImage src;
   if (!src.loadFromData(image))
     throw MorvenaError(QStringLiteral("formato immagine non riconosciuto"));

@@ -18,20 +18,20 @@ public:
 struct JpegInfo {
   int width = 0;
   int height = 0;
-  int components = 0;   // 1 grey, 3 RGB (YCbCr), 4 CMYK (or YCCK)
-  int precision = 0;    // bits per sample
-  bool adobe = false;   // an Adobe APP14 segment is present (CMYK stored inverted)
+  int components = 0;                   // 1 grey, 3 RGB (YCbCr), 4 CMYK (or YCCK)
+  int precision = 0;                    // bits per sample
+  bool adobe = false;                   // an Adobe APP14 segment is present (CMYK stored inverted)
   bool baseline_or_progressive = false; // SOF0, SOF1 or SOF2 (Huffman, DCT)
 };
 // Reads the header segments up to the first scan; nothing when this is not a JPEG or its
 // frame header cannot be read.
-std::optional<JpegInfo> read_jpeg_header(const QByteArray& data);
+std::optional<JpegInfo> read_jpeg_header(const QByteArray &data);
 
 // A one-page PDF (bytes) with the image filling a page of width × height points. Throws
 // ImageRefused when the image has an alpha channel or cannot be stored as described above,
 // QpdfError when qpdf fails. Any thread (uses no shared state).
-QByteArray image_to_pdf(const QByteArray& image, double width, double height);
+QByteArray image_to_pdf(const QByteArray &image, double width, double height);
 
 // The image decoded, laid over an opaque white background through its alpha channel, and
 // encoded as PNG. Throws MorvenaError when Qt cannot decode the image.
-QByteArray flatten_on_white_png(const QByteArray& image);
+QByteArray flatten_on_white_png(const QByteArray &image);

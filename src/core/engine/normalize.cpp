@@ -40,13 +40,13 @@ PageBox box_from(const double (&v)[4]) {
 }
 
 QPDFObjectHandle rect_array(double x0, double y0, double x1, double y1) {
-  return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-      pdf_number(x0), pdf_number(y0), pdf_number(x1), pdf_number(y1)});
+  return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{pdf_number(x0), pdf_number(y0),
+                                                                  pdf_number(x1), pdf_number(y1)});
 }
 
 void set_boxes(QPDFObjectHandle page, double w, double h) {
   page.replaceKey("/MediaBox", rect_array(0, 0, w, h));
-  for (const char* key : {"/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
+  for (const char *key : {"/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
     if (page.hasKey(key))
       page.removeKey(key);
 }
@@ -61,21 +61,58 @@ int read_rotate(QPDFObjectHandle page) {
   return 0;
 }
 
-void wrap_contents(QPDF& pdf, QPDFObjectHandle page, const std::string& first) {
+// `data` as a zlib stream made of one stored (uncompressed) deflate block. The wrapper
+// streams are a few dozen bytes: giving them /FlateDecode this way spares the writer a
+// zlib compressor per stream, which dominated writing a document of thousands of turned
+// pages, and costs 11 bytes each.
+std::string stored_flate(const std::string &data) {
+  const auto len = static_cast<unsigned>(data.size()); // < 65536: checked by the caller
+  std::string out;
+  out.reserve(data.size() + 11);
+  out += '\x78';
+  out += '\x01';
+  out += '\x01'; // final block, stored
+  out += static_cast<char>(len & 0xff);
+  out += static_cast<char>((len >> 8) & 0xff);
+  out += static_cast<char>(~len & 0xff);
+  out += static_cast<char>((~len >> 8) & 0xff);
+  out += data;
+  unsigned a = 1, b = 0;
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const unsigned adler = (b << 16) | a;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out += static_cast<char>((adler >> shift) & 0xff);
+  return out;
+}
+
+QPDFObjectHandle small_stream(QPDF &pdf, const std::string &data) {
+  QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf);
+  if (data.size() < 65536)
+    s.replaceStreamData(stored_flate(data), QPDFObjectHandle::newName("/FlateDecode"),
+                        QPDFObjectHandle::newNull());
+  else
+    s.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  return s;
+}
+
+void wrap_contents(QPDF &pdf, QPDFObjectHandle page, const std::string &first) {
   std::vector<QPDFObjectHandle> items;
-  items.push_back(QPDFObjectHandle::newStream(&pdf, first));
+  items.push_back(small_stream(pdf, first));
   QPDFObjectHandle contents = page.getKey("/Contents");
   if (contents.isArray()) {
-    for (const QPDFObjectHandle& item : contents.getArrayAsVector())
+    for (const QPDFObjectHandle &item : contents.getArrayAsVector())
       items.push_back(item);
   } else if (contents.isStream()) {
     items.push_back(contents);
   }
-  items.push_back(QPDFObjectHandle::newStream(&pdf, std::string("\nQ")));
+  items.push_back(small_stream(pdf, std::string("\nQ")));
   page.replaceKey("/Contents", QPDFObjectHandle::newArray(items));
 }
 
-void map_annotations(QPDFObjectHandle page, const PageMatrix& m) {
+void map_annotations(QPDFObjectHandle page, const PageMatrix &m) {
   QPDFObjectHandle annots = page.getKey("/Annots");
   if (!annots.isArray())
     return;
@@ -101,7 +138,7 @@ PageBox effective_box(QPDFObjectHandle page) {
   return PageBox{};
 }
 
-PageMatrix normalization_matrix(int rotation, const PageBox& box) {
+PageMatrix normalization_matrix(int rotation, const PageBox &box) {
   const double x0 = box.x0, y0 = box.y0, w = box.width, h = box.height;
   switch (rotation) {
   case 90:
@@ -115,7 +152,7 @@ PageMatrix normalization_matrix(int rotation, const PageBox& box) {
   }
 }
 
-void normalize_page(QPDF& pdf, QPDFObjectHandle page) {
+void normalize_page(QPDF &pdf, QPDFObjectHandle page) {
   const int raw = read_rotate(page);
   int r = ((raw % 360) + 360) % 360;
   const PageBox box = effective_box(page);

@@ -17,7 +17,7 @@ using namespace doccore_test;
 namespace {
 
 struct EngineVar {
-  explicit EngineVar(const char* value) {
+  explicit EngineVar(const char *value) {
     if (value)
       qputenv("MORVENA_ENGINE", value);
     else
@@ -26,12 +26,12 @@ struct EngineVar {
   ~EngineVar() { qunsetenv("MORVENA_ENGINE"); }
 };
 
-QByteArray write(QPDF& pdf) {
+QByteArray write(QPDF &pdf) {
   QPDFWriter w(pdf);
   w.setOutputMemory();
   w.write();
   auto buf = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
+  return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
                     static_cast<qsizetype>(buf->getSize()));
 }
 
@@ -40,8 +40,10 @@ QByteArray write(QPDF& pdf) {
 QByteArray font_pdf() {
   QPDF pdf;
   pdf.emptyPDF();
-  auto stream = [&](const char* data) { return QPDFObjectHandle::newStream(&pdf, std::string(data)); };
-  auto font = [&](const char* base, const char* file_key, const char* data) {
+  auto stream = [&](const char *data) {
+    return QPDFObjectHandle::newStream(&pdf, std::string(data));
+  };
+  auto font = [&](const char *base, const char *file_key, const char *data) {
     QPDFObjectHandle desc = QPDFObjectHandle::parse("<< /Type /FontDescriptor >>");
     desc.replaceKey(file_key, stream(data));
     QPDFObjectHandle f = QPDFObjectHandle::parse("<< /Type /Font /Subtype /TrueType >>");
@@ -91,7 +93,7 @@ TEST(Engine, NameAndSelection) {
     try {
       doc.open_bytes(fixtures::blank_pdf());
       ADD_FAILURE() << "opened under an unknown engine";
-    } catch (const MorvenaError& e) {
+    } catch (const MorvenaError &e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains("mupdf"));
     }
     EXPECT_FALSE(doc.has_doc());
@@ -123,7 +125,7 @@ TEST(Backend, RepairWarningsAreQpdfsTextAfterTheLocation) {
   const QStringList w = doc.avvisi();
   ASSERT_FALSE(w.isEmpty());
   EXPECT_TRUE(w.contains("file is damaged")) << w.join(" | ").toStdString();
-  for (const QString& line : w) {
+  for (const QString &line : w) {
     EXPECT_FALSE(line.startsWith("documento")) << line.toStdString();
     EXPECT_EQ(line, line.trimmed());
   }
@@ -167,4 +169,31 @@ TEST(Backend, IndicesOutOfRangeFail) {
   // A page may repeat in an extraction.
   PermissiveDoc twice(doc.extract_bytes({1, 1, 0}));
   EXPECT_EQ(twice.page_count(), 3);
+}
+
+TEST(Backend, AccentedPasswordsForOldAndNewEncryption) {
+  // The same password "perché": PDFDocEncoding bytes for AES-128 (R4), UTF-8 for AES-256.
+  auto encrypted = [](bool aes256) {
+    QByteArray plain = fixtures::blank_pdf();
+    Parsed p = parse(plain);
+    QPDFWriter w(*p.pdf);
+    w.setOutputMemory();
+    if (aes256)
+      w.setR6EncryptionParameters("perch\xc3\xa9", "owner", true, true, true, true, true, true,
+                                  qpdf_r3p_full, true);
+    else
+      w.setR4EncryptionParametersInsecure("perch\xe9", "owner", true, true, true, true, true, true,
+                                          qpdf_r3p_full, true, true);
+    w.write();
+    auto buf = w.getBufferSharedPointer();
+    return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
+                      static_cast<qsizetype>(buf->getSize()));
+  };
+  for (bool aes256 : {false, true}) {
+    SCOPED_TRACE(aes256 ? "AES-256" : "AES-128");
+    const QByteArray bytes = encrypted(aes256);
+    EXPECT_EQ(PermissiveDoc(bytes, QStringLiteral("perché")).page_count(), 1);
+    EXPECT_THROW(PermissiveDoc(bytes, QStringLiteral("perche")), PasswordError);
+    EXPECT_THROW(PermissiveDoc{bytes}, PasswordError);
+  }
 }

@@ -20,22 +20,22 @@ namespace {
 
 struct Files {
   QString dir = temp_dir();
-  QString path(const QString& name) const { return QDir(dir).filePath(name); }
-  QString pdf(const QString& name, const QByteArray& data) const {
+  QString path(const QString &name) const { return QDir(dir).filePath(name); }
+  QString pdf(const QString &name, const QByteArray &data) const {
     fixtures::write_file(path(name), data);
     return path(name);
   }
 };
 
 // Pages told apart by their width: 101, 102, …
-QByteArray widths_pdf(int n, const QString& extra = {}) {
+QByteArray widths_pdf(int n, const QString &extra = {}) {
   QList<fixtures::PageSpec> specs;
   for (int i = 1; i <= n; ++i)
     specs.append({100.0 + i, 200, {}, extra});
   return fixtures::make_pdf(specs);
 }
 
-QList<double> widths(const QString& path) {
+QList<double> widths(const QString &path) {
   PermissiveDoc doc(fixtures::read_file(path));
   QList<double> out;
   for (int i = 0; i < doc.page_count(); ++i)
@@ -44,7 +44,7 @@ QList<double> widths(const QString& path) {
 }
 
 // Every page of the file as stored: no /Rotate and a [0 0 w h] MediaBox.
-void expect_normalized(const QString& path) {
+void expect_normalized(const QString &path) {
   Parsed p = parse(fixtures::read_file(path));
   for (QPDFObjectHandle page : p.pages()) {
     EXPECT_FALSE(page.hasKey("/Rotate"));
@@ -64,7 +64,8 @@ TEST(CliDocuments, InfoReportsPagesSizesWarningsAndEncryption) {
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   const QJsonObject info = QJsonDocument::fromJson(r.out.toUtf8()).object();
   EXPECT_EQ(info.value("pages").toInt(), 2);
-  EXPECT_EQ(info.value("sizes").toArray(), (QJsonArray{QJsonArray{200, 101}, QJsonArray{200, 102}}));
+  EXPECT_EQ(info.value("sizes").toArray(),
+            (QJsonArray{QJsonArray{200, 101}, QJsonArray{200, 102}}));
   EXPECT_EQ(info.value("warnings").toArray(), QJsonArray{});
   EXPECT_FALSE(info.value("encrypted").toBool());
 }
@@ -78,17 +79,19 @@ TEST(CliDocuments, MergeExtractSplitRotateInsertImage) {
   EXPECT_EQ(widths(f.path("m.pdf")), (QList<double>{101, 102, 103, 400}));
   expect_normalized(f.path("m.pdf"));
 
-  ASSERT_EQ(run_cli({"extract", f.path("m.pdf"), "--pages", "4,1,2-3", "-o", f.path("e.pdf")}).code, 0);
+  ASSERT_EQ(run_cli({"extract", f.path("m.pdf"), "--pages", "4,1,2-3", "-o", f.path("e.pdf")}).code,
+            0);
   EXPECT_EQ(widths(f.path("e.pdf")), (QList<double>{400, 101, 102, 103}));
 
-  ASSERT_EQ(run_cli({"split", f.path("m.pdf"), "--before", "2", "-o", f.path("s1.pdf"),
-                     f.path("s2.pdf")})
-                .code,
-            0);
+  ASSERT_EQ(
+      run_cli({"split", f.path("m.pdf"), "--before", "2", "-o", f.path("s1.pdf"), f.path("s2.pdf")})
+          .code,
+      0);
   EXPECT_EQ(widths(f.path("s1.pdf")), (QList<double>{101}));
   EXPECT_EQ(widths(f.path("s2.pdf")), (QList<double>{102, 103, 400}));
 
-  ASSERT_EQ(run_cli({"rotate", a, "--pages", "1,3", "--degrees", "90", "-o", f.path("r.pdf")}).code, 0);
+  ASSERT_EQ(run_cli({"rotate", a, "--pages", "1,3", "--degrees", "90", "-o", f.path("r.pdf")}).code,
+            0);
   PermissiveDoc r(fixtures::read_file(f.path("r.pdf")));
   EXPECT_EQ(r.page_size(0), std::make_pair(200.0, 101.0));
   EXPECT_EQ(r.page_size(1), std::make_pair(102.0, 200.0));
@@ -98,7 +101,8 @@ TEST(CliDocuments, MergeExtractSplitRotateInsertImage) {
   QImage img(100, 50, QImage::Format_RGB32);
   img.fill(Qt::green);
   ASSERT_TRUE(img.save(f.path("i.png")));
-  ASSERT_EQ(run_cli({"insert-image", a, f.path("i.png"), "--at", "2", "-o", f.path("i.pdf")}).code, 0);
+  ASSERT_EQ(run_cli({"insert-image", a, f.path("i.png"), "--at", "2", "-o", f.path("i.pdf")}).code,
+            0);
   PermissiveDoc with_image(fixtures::read_file(f.path("i.pdf")));
   ASSERT_EQ(with_image.page_count(), 4);
   EXPECT_EQ(with_image.page_size(1), std::make_pair(842.0, 421.0));
@@ -132,7 +136,7 @@ TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {
   const QString out = f.path("out.pdf");
 
   struct Case {
-    const char* name;
+    const char *name;
     QStringList args;
   };
   QList<Case> cases = {
@@ -155,9 +159,10 @@ TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {
   if (!locked.isEmpty()) {
     cases.append({"missing password", {"info", locked}});
     cases.append({"wrong password", {"info", locked, "--password", "nope"}});
-    cases.append({"extract wrong password", {"extract", locked, "--pages", "1", "--password", "x", "-o", out}});
+    cases.append({"extract wrong password",
+                  {"extract", locked, "--pages", "1", "--password", "x", "-o", out}});
   }
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     const CliResult r = run_cli(c.args);
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
@@ -173,7 +178,7 @@ TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {
   EXPECT_EQ(run_cli({"split", good, "--before", "2", "-o", out}).code, 2);
   EXPECT_EQ(run_cli({"extract", good, "-o", out}).code, 2);
   EXPECT_FALSE(QFile::exists(out));
-  for (const char* cmd : {"info", "merge", "extract", "split", "rotate", "insert-image"}) {
+  for (const char *cmd : {"info", "merge", "extract", "split", "rotate", "insert-image"}) {
     const CliResult h = run_cli({cmd, "--help"});
     EXPECT_EQ(h.code, 0) << cmd;
     EXPECT_TRUE(h.out.startsWith("usage: morvena-cli " + QString::fromLatin1(cmd))) << cmd;

@@ -25,22 +25,22 @@ QByteArray five_pages() {
   return fixtures::make_pdf(specs);
 }
 
-QList<double> backend_widths(const PdfDocument& doc) {
+QList<double> backend_widths(const PdfDocument &doc) {
   QList<double> out;
   for (int i = 0; i < doc.page_count(); ++i)
     out.append(doc._edoc->page_size(i).first);
   return out;
 }
 
-QList<double> model_widths(const PdfDocument& doc) {
+QList<double> model_widths(const PdfDocument &doc) {
   QList<double> out;
-  for (const PageModel& p : doc.pages)
+  for (const PageModel &p : doc.pages)
     out.append(p.width);
   return out;
 }
 
 // Model and backend agree page by page.
-void expect_aligned(const PdfDocument& doc) {
+void expect_aligned(const PdfDocument &doc) {
   ASSERT_EQ(doc.pages.size(), doc.page_count());
   EXPECT_EQ(model_widths(doc), backend_widths(doc));
 }
@@ -49,7 +49,7 @@ QVariantMap rect_record(double x0, double y0, double x1, double y1) {
   return QVariantMap{{"type", "rect"}, {"rect", QVariantList{x0, y0, x1, y1}}};
 }
 
-QByteArray image_bytes(int w, int h, QImage::Format format, const char* codec,
+QByteArray image_bytes(int w, int h, QImage::Format format, const char *codec,
                        QColor fill = Qt::red) {
   QImage img(w, h, format);
   img.fill(fill);
@@ -60,7 +60,7 @@ QByteArray image_bytes(int w, int h, QImage::Format format, const char* codec,
   return out;
 }
 
-PdfDocument* open_five(PdfDocument& doc) {
+PdfDocument *open_five(PdfDocument &doc) {
   doc.open_bytes(five_pages());
   return &doc;
 }
@@ -87,7 +87,7 @@ TEST(Document, EmptyThenOpenedFromAFile) {
   static const QRegularExpression uuid(
       "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
   QSet<QString> ids;
-  for (const PageModel& p : doc.pages) {
+  for (const PageModel &p : doc.pages) {
     EXPECT_TRUE(uuid.match(p.id).hasMatch()) << p.id.toStdString();
     ids.insert(p.id);
   }
@@ -132,7 +132,7 @@ TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   const int gen = doc.generation;
 
   std::unique_ptr<DocBackend> previous;
-  DocBackend* first_backend = doc._edoc.get();
+  DocBackend *first_backend = doc._edoc.get();
   doc.open_bytes(five_pages(), models, &previous);
   EXPECT_EQ(previous.get(), first_backend); // handed back, not closed here
   EXPECT_EQ(previous->page_count(), 5);
@@ -145,9 +145,9 @@ TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   QList<PageModel> short_list = models.mid(0, 3);
   doc.open_bytes(five_pages(), short_list);
   ASSERT_EQ(doc.pages.size(), 5);
-  for (const PageModel& p : doc.pages) {
+  for (const PageModel &p : doc.pages) {
     EXPECT_TRUE(p.items.isEmpty());
-    for (const PageModel& old : models)
+    for (const PageModel &old : models)
       EXPECT_NE(p.id, old.id);
   }
   expect_aligned(doc);
@@ -157,7 +157,7 @@ TEST(Document, MoveAndReorderByIds) {
   PdfDocument doc;
   open_five(doc);
   QStringList ids;
-  for (const PageModel& p : doc.pages)
+  for (const PageModel &p : doc.pages)
     ids.append(p.id);
 
   int gen = doc.generation;
@@ -175,15 +175,15 @@ TEST(Document, MoveAndReorderByIds) {
 
   gen = doc.generation;
   const QList<QStringList> bad = {
-      target.mid(0, 4),                              // one missing
-      target + QStringList{"extra"},                 // one added
+      target.mid(0, 4),                                        // one missing
+      target + QStringList{"extra"},                           // one added
       {target[0], target[0], target[2], target[3], target[4]}, // a duplicate
   };
-  for (const QStringList& list : bad) {
+  for (const QStringList &list : bad) {
     try {
       doc.reorder_by_ids(list);
       ADD_FAILURE() << "accepted a list that is not a permutation";
-    } catch (const ArgumentError& e) {
+    } catch (const ArgumentError &e) {
       EXPECT_STREQ(e.what(), "reorder_by_ids: gli uuid non corrispondono");
     }
   }
@@ -205,9 +205,10 @@ TEST(Document, MoveAndReorderByIds) {
 TEST(Document, RotateTurnsSizeAndOverlays) {
   PdfDocument doc;
   doc.open_bytes(fixtures::blank_pdf(595, 842));
-  QVariantMap ink{{"type", "ink"},
-                  {"rect", QVariantList{10, 20, 110, 40}},
-                  {"strokes", QVariantList{QVariantList{QVariantList{10, 20}, QVariantList{110, 40}}}}};
+  QVariantMap ink{
+      {"type", "ink"},
+      {"rect", QVariantList{10, 20, 110, 40}},
+      {"strokes", QVariantList{QVariantList{QVariantList{10, 20}, QVariantList{110, 40}}}}};
   doc.pages[0].items = {rect_record(10, 20, 110, 40), ink};
   const int gen = doc.generation;
   doc.rotate_page(0, 90);
@@ -258,8 +259,7 @@ TEST(Document, DeleteAndRestoreFromSnapshot) {
   EXPECT_THROW(doc.delete_page(5), ArgumentError);
   EXPECT_THROW(doc.delete_page(-1), ArgumentError);
   // A snapshot of two pages is refused by restore_page and leaves nothing behind.
-  EXPECT_THROW(doc.restore_page(0, doc.snapshot_pages(0, 2), PageModel::make(1, 1)),
-               ArgumentError);
+  EXPECT_THROW(doc.restore_page(0, doc.snapshot_pages(0, 2), PageModel::make(1, 1)), ArgumentError);
   EXPECT_EQ(doc.generation, gen);
   EXPECT_EQ(doc.page_count(), 5);
   expect_aligned(doc);
@@ -291,8 +291,8 @@ TEST(Document, SnapshotsInsertionsAndRemoval) {
   EXPECT_THROW(doc.remove_pages(4, 2), ArgumentError);
   EXPECT_EQ(doc.generation, gen + 2);
 
-  const QList<PageModel> added = doc.insert_pdf_file({}, 0, {}, fixtures::make_pdf(
-      {{300, 400, "", "/Rotate 90"}}));
+  const QList<PageModel> added =
+      doc.insert_pdf_file({}, 0, {}, fixtures::make_pdf({{300, 400, "", "/Rotate 90"}}));
   ASSERT_EQ(added.size(), 1);
   EXPECT_EQ(added[0].width, 400); // normalized as it entered
   EXPECT_EQ(doc.pages[0].id, added[0].id);
@@ -323,8 +323,8 @@ TEST(Document, ImagePagesHaveTheLongSideAt842) {
     int w, h;
     double pw, ph;
   };
-  for (const Case& c : QList<Case>{{100, 50, 842, 421}, {2000, 3000, 561.3333333, 842},
-                                   {842, 842, 842, 842}}) {
+  for (const Case &c :
+       QList<Case>{{100, 50, 842, 421}, {2000, 3000, 561.3333333, 842}, {842, 842, 842, 842}}) {
     SCOPED_TRACE(c.w);
     PdfDocument doc;
     open_five(doc);

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kDpi = 72;
 
-void expect_same_look(const QString& source_path, const QString& label) {
+void expect_same_look(const QString &source_path, const QString &label) {
   const QByteArray source = fixtures::read_file(source_path);
   PermissiveDoc doc(source);
   const QByteArray out = doc.tobytes();
@@ -34,8 +34,8 @@ void expect_same_look(const QString& source_path, const QString& label) {
     const QImage pdfium_source = render_pdfium(source, i, kDpi);
     ASSERT_FALSE(theirs.isNull()) << where;
     const LooseDiff d = compare_loose(ours, theirs);
-    ASSERT_TRUE(d.same_size) << where << ": " << ours.width() << "x" << ours.height()
-                             << " against " << theirs.width() << "x" << theirs.height();
+    ASSERT_TRUE(d.same_size) << where << ": " << ours.width() << "x" << ours.height() << " against "
+                             << theirs.width() << "x" << theirs.height();
     EXPECT_LE(d.ink_bad, d.pixels * 3 / 1000) << where;
     EXPECT_LE(d.blocks_bad, d.blocks / 100) << where;
     ASSERT_EQ(ours.size(), pdfium_source.size()) << where;
@@ -68,7 +68,7 @@ TEST(NormalizedRendering, GeneratedTurnedCroppedAndOffsetPages) {
   if (!have_pdftoppm())
     GTEST_SKIP() << "pdftoppm not installed";
   struct Case {
-    const char* name;
+    const char *name;
     double x0, y0;
     QString extra;
   };
@@ -84,24 +84,24 @@ TEST(NormalizedRendering, GeneratedTurnedCroppedAndOffsetPages) {
       {"crop_rot180", 0, 0, "/CropBox [20 30 380 500] /Rotate 180"},
   };
   const QString dir = temp_dir();
-  for (const Case& c : cases) {
+  for (const Case &c : cases) {
     fixtures::PageSpec spec{400, 600, asymmetric_content(c.x0, c.y0), c.extra};
     QByteArray pdf = fixtures::make_pdf({spec});
     if (c.x0 != 0 || c.y0 != 0) {
       // Move the MediaBox's origin away from (0, 0), with the drawing inside it.
       Parsed p = parse(pdf);
-      p.pages().at(0).replaceKey(
-          "/MediaBox", QPDFObjectHandle::parse(QStringLiteral("[%1 %2 %3 %4]")
-                                                   .arg(c.x0)
-                                                   .arg(c.y0)
-                                                   .arg(c.x0 + 400)
-                                                   .arg(c.y0 + 600)
-                                                   .toStdString()));
+      p.pages().at(0).replaceKey("/MediaBox",
+                                 QPDFObjectHandle::parse(QStringLiteral("[%1 %2 %3 %4]")
+                                                             .arg(c.x0)
+                                                             .arg(c.y0)
+                                                             .arg(c.x0 + 400)
+                                                             .arg(c.y0 + 600)
+                                                             .toStdString()));
       QPDFWriter w(*p.pdf);
       w.setOutputMemory();
       w.write();
       auto buf = w.getBufferSharedPointer();
-      pdf = QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
+      pdf = QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
                        static_cast<qsizetype>(buf->getSize()));
     }
     const QString path = QDir(dir).filePath(QString::fromLatin1(c.name) + ".pdf");
@@ -116,8 +116,38 @@ TEST(NormalizedRendering, CorpusTurnedAndBoxedPages) {
     GTEST_SKIP() << "corpus not present";
   if (!have_pdftoppm())
     GTEST_SKIP() << "pdftoppm not installed";
-  for (const char* name :
+  for (const char *name :
        {"boxes-rotate-crop-offset.pdf", "inherited-rotate-20p.pdf", "rotate-odd-values.pdf",
         "arabic-rotated-4ways.pdf", "annots-fields-rotate90.pdf"})
     expect_same_look(corpus + "/rotate-boxes/" + name, QString::fromLatin1(name).chopped(4));
+}
+
+TEST(NormalizedRendering, TurnedAndInsertedPagesLookLikeTheirRotatedSources) {
+  if (!have_pdftoppm())
+    GTEST_SKIP() << "pdftoppm not installed";
+  const QString dir = temp_dir();
+  for (int degrees : {90, 180, 270}) {
+    SCOPED_TRACE(degrees);
+    // The reference: the same page with a /Rotate entry, as pdftoppm shows it.
+    const QString ref = QDir(dir).filePath(QStringLiteral("ref%1.pdf").arg(degrees));
+    fixtures::write_file(ref, fixtures::make_pdf({{400, 600, asymmetric_content(0, 0),
+                                                   QStringLiteral("/Rotate %1").arg(degrees)}}));
+    const QImage theirs = render_pdftoppm(ref, 0, kDpi);
+
+    // Turned by the backend, twice over for 180 and 270 to nest the wrappers.
+    PermissiveDoc turned(fixtures::make_pdf({{400, 600, asymmetric_content(0, 0), {}}}));
+    for (int done = 0; done < degrees; done += 90)
+      turned.rotate_page(0, 90);
+    // Inserted from another document that is gone by the time we render.
+    PermissiveDoc host(fixtures::blank_pdf(100, 100));
+    host.insert_bytes(fixtures::read_file(ref), 1);
+
+    for (const QByteArray &out : {turned.tobytes(), host.snapshot_page(1)}) {
+      const QImage ours = render_pdfium(out, 0, kDpi);
+      const LooseDiff d = compare_loose(ours, theirs);
+      ASSERT_TRUE(d.same_size);
+      EXPECT_LE(d.ink_bad, d.pixels * 3 / 1000);
+      EXPECT_LE(d.blocks_bad, d.blocks / 100);
+    }
+  }
 }
