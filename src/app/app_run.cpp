@@ -6,12 +6,14 @@
 #include "core/i18n.h"
 #include "core/log.h"
 #include "core/paths.h"
+#include "core/signatures.h"
 
 #include <QFileInfo>
 #include <QIcon>
 
 int run(int argc, char** argv) {
   ensure_data_folder();
+  ensure_sig_dir();
   startup_platform_identity();
 
   MorvenaApplication app(argc, argv);

@@ -1,12 +1,198 @@
+// Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
+#include "app/lifecycle_names.h"
 #include "core/i18n.h"
+#include "core/render.h"
+#include "ui/theme.h"
+#include "ui/traduzione.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QSettings>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QToolButton>
+#include <QUndoStack>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
+  // 1. Window, style, drops.
   setWindowTitle(QStringLiteral("Morvena"));
-  resize(1200, 800);
+  resize(1280, 860);
+  theme::apply_style(qobject_cast<QApplication*>(qApp));
+  setStyleSheet(theme::qss());
+  setAcceptDrops(true);
+
+  // 2. Model, render service, assets (members); no project, not dirty.
+  render = new RenderService(this); // pointed at the model when a document is adopted
+
+  // 3. Stacks and views.
+  page_stack = new QUndoStack(this);
+  overlay_stack = new QUndoStack(this);
+  // The organizer and the editor are not in the build yet: empty widgets hold their places.
+  organizer = new QWidget(this);
+  organizer->setObjectName(QStringLiteral("organizer"));
+  editor = new QWidget(this);
+  editor->setObjectName(QStringLiteral("editor"));
+  stacked = new QStackedWidget(this);
+  stacked->addWidget(organizer);
+  stacked->addWidget(editor);
+  setCentralWidget(stacked);
+
+  // 4. Actions, menus, toolbars, signals.
+  _build_actions();
+  _build_menus();
+  _build_toolbars();
+  _build_status_bar();
+  _connect_signals();
+
+  // 5. Settings, geometry, recent files, first view, enabling, greeting.
+  settings = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
+  _restore_geometry();
+  _update_recent_menu();
+  _show_view(0);
+  _update_actions();
+
+  // 6. Stored theme, then stored language.
+  _applica_tema(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
+  const QVariant stored = settings->value(QStringLiteral("lingua"));
+  _applica_lingua(stored.isValid() ? stored.toString() : lingua_di_sistema());
+  // Shown once the language is in place: a status message is no widget text that the
+  // language switch could rewrite.
+  statusBar()->showMessage(::tr("Pronto — apri un PDF o trascinalo nella finestra"));
+
+  // 7. Stop the render thread when the application quits.
+  connect(qApp, &QCoreApplication::aboutToQuit, render, &RenderService::shutdown);
+  // 8. The updater is not in the build: no update check is scheduled.
 }
 
-MainWindow::~MainWindow() = default;
+MainWindow::~MainWindow() {
+  if (render)
+    render->shutdown();
+}
 
 void MainWindow::open_path(const QString& path) { Q_UNUSED(path); }
+
+void MainWindow::_connect_signals() {
+  // The views' own signals (statusMessage, filesDropped, pageActivated, pageChanged,
+  // documentModified, signatureRequested, baseTextEdited, campoCompilato,
+  // selectionStyleChanged, the grid's context-menu request) are connected to the slots
+  // declared for them once the organizer and the editor replace the placeholders.
+  connect(page_spin, &QSpinBox::valueChanged, this, &MainWindow::_on_page_spin);
+  connect(page_stack, &QUndoStack::indexChanged, this, [this] { _mark_dirty(); });
+  connect(font_combo, &QComboBox::currentTextChanged, this,
+          [this](const QString& key) { _ed_apply_style(QStringLiteral("font"), key); });
+  connect(size_spin, &QDoubleSpinBox::valueChanged, this,
+          [this](double v) { _ed_apply_style(QStringLiteral("size"), v); });
+  connect(pitch_spin, &QDoubleSpinBox::valueChanged, this,
+          [this](double v) { _ed_apply_style(QStringLiteral("pitch"), v); });
+  connect(width_spin, &QDoubleSpinBox::valueChanged, this,
+          [this](double v) { _ed_apply_style(QStringLiteral("width"), v); });
+}
+
+void MainWindow::_applica_tema(const QString& name) {
+  const QString applied = theme::imposta_tema(name);
+  if (auto* app = qobject_cast<QApplication*>(qApp))
+    app->setStyleSheet(theme::qss());
+  setStyleSheet(QString());
+  theme::ritinta(this);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this)
+      theme::ritinta(w);
+  // The organizer grid's viewport and the editor's colours are repainted here once those
+  // views are in place; the placeholders just repaint.
+  organizer->update();
+  editor->update();
+  for (auto it = theme_actions.cbegin(); it != theme_actions.cend(); ++it)
+    it.value()->setChecked(it.key() == applied);
+  settings->setValue(QStringLiteral("tema"), applied);
+}
+
+void MainWindow::_applica_lingua(const QString& code) {
+  const EsitoLingua esito = applica_lingua(this, code);
+  _rifai_suggerimenti();
+  spunta_lingua(lang_actions.values(), esito.codice);
+  lang_btn->setText(esito.nome);
+  lang_btn->adjustSize();
+  menuBar()->adjustSize();
+  settings->setValue(QStringLiteral("lingua"), esito.codice);
+}
+
+void MainWindow::_mark_dirty() {
+  if (_dirty)
+    return;
+  _dirty = true;
+  _update_title();
+}
+
+void MainWindow::_update_title() {
+  _update_actions();
+  QString name;
+  if (project_path)
+    name = QFileInfo(*project_path).fileName();
+  else if (!docmodel.source_name.isEmpty())
+    name = QFileInfo(docmodel.source_name).fileName();
+  setWindowTitle(window_title(name, _dirty));
+}
+
+bool MainWindow::_require_doc() {
+  if (docmodel.is_open())
+    return true;
+  statusBar()->showMessage(::tr("Apri prima un documento"));
+  return false;
+}
+
+void MainWindow::_push_recent(const QString& path) {
+  settings->setValue(QStringLiteral("recent"),
+                     push_recent(settings->value(QStringLiteral("recent")).toStringList(), path));
+  _update_recent_menu();
+}
+
+void MainWindow::_update_recent_menu() {
+  m_recent->clear();
+  for (const QString& path : settings->value(QStringLiteral("recent")).toStringList()) {
+    if (!QFileInfo::exists(path))
+      continue;
+    QAction* a = m_recent->addAction(QFileInfo(path).fileName());
+    a->setToolTip(path);
+    connect(a, &QAction::triggered, this, [this, path] { open_path(path); });
+  }
+}
+
+void MainWindow::_restore_geometry() {
+  const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
+  if (!geometry.isEmpty())
+    restoreGeometry(geometry);
+  // A stored "thumb_w" goes to the organizer's set_thumb_width once the organizer exists.
+}
+
+bool MainWindow::_confirm_discard() {
+  if (!_dirty || !docmodel.is_open())
+    return true;
+  const auto answer = QMessageBox::question(
+      this, ::tr("Modifiche non salvate"),
+      ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
+      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  if (answer == QMessageBox::Discard)
+    return true;
+  // Saving projects is not in the build yet, so Save cannot succeed: the work is kept.
+  return false;
+}
+
+void MainWindow::closeEvent(QCloseEvent* e) {
+  if (!_confirm_discard()) {
+    e->ignore();
+    return;
+  }
+  settings->setValue(QStringLiteral("geometry"), saveGeometry());
+  render->shutdown();
+  e->accept();
+}

@@ -1,7 +1,35 @@
-// The main window: lives for the whole run.
+// The main window: the application's only one. It owns what a running instance shares (the
+// document model, the render service, the overlay assets, the two undo stacks), stacks the
+// page organizer and the page editor, and carries every command as an action.
+//
+// GUI thread only. Handlers catch their own failures; anything escaping reaches the global
+// error report and the window stays usable.
 #pragma once
 
+#include "core/document.h"
+
+#include <QColor>
 #include <QMainWindow>
+#include <QMap>
+#include <QPointF>
+#include <QStringList>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class QAction;
+class QActionGroup;
+class QComboBox;
+class QDoubleSpinBox;
+class QLabel;
+class QMenu;
+class QSettings;
+class QSpinBox;
+class QStackedWidget;
+class QToolBar;
+class QToolButton;
+class QUndoStack;
+class RenderService;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -9,7 +37,184 @@ public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // Opens a PDF or a ".morvena" project. Until the lifecycle lands this is a stub that
-  // does nothing: run() only calls it for existing paths.
+  // --- what the window owns -------------------------------------------------------------
+  PdfDocument docmodel;            // the one model of the run; its content is replaced
+  RenderService* render = nullptr; // child of the window
+  QMap<QString, QByteArray> assets; // asset name -> image bytes, shared with editor/project
+  std::optional<QString> project_path;
+  bool _dirty = false;
+  QUndoStack* page_stack = nullptr;    // page and whole-document operations (organizer)
+  QUndoStack* overlay_stack = nullptr; // overlay and content edits (editor)
+  // The two views. Until the organizer and the editor land these are plain widgets; the
+  // _org_* and _ed_* adapters below are where the routing reaches them.
+  QWidget* organizer = nullptr;
+  QWidget* editor = nullptr;
+  QStackedWidget* stacked = nullptr; // 0 organizer, 1 editor
+  QSettings* settings = nullptr;
+  QMap<QString, QAction*> tool_actions;
+  QStringList tool_names; // the tool names in toolbar order
+  QList<QAction*> org_actions;
+  QToolBar* main_tb = nullptr;
+  QToolBar* editor_tb = nullptr;
+  QToolBar* props_tb = nullptr;
+  QComboBox* font_combo = nullptr;
+  QDoubleSpinBox* size_spin = nullptr;
+  QDoubleSpinBox* pitch_spin = nullptr;
+  QDoubleSpinBox* width_spin = nullptr;
+  QAction* color_btn = nullptr;
+  QWidget* page_nav = nullptr;
+  QSpinBox* page_spin = nullptr;
+  QLabel* page_total = nullptr;
+  QMenu* m_recent = nullptr;
+  bool _firma_gia_avvisata = false;
+
+  // --- actions --------------------------------------------------------------------------
+  QAction *a_open = nullptr, *a_save = nullptr, *a_save_as = nullptr, *a_export = nullptr;
+  QAction *a_undo = nullptr, *a_redo = nullptr, *a_view_org = nullptr, *a_view_edit = nullptr;
+  QAction *a_rot_l = nullptr, *a_rot_r = nullptr, *a_del_pages = nullptr;
+  QAction *a_mv_up = nullptr, *a_mv_down = nullptr, *a_mv_top = nullptr, *a_mv_bottom = nullptr;
+  QAction *a_extract = nullptr, *a_split = nullptr, *a_merge = nullptr, *a_add_img = nullptr;
+  QAction *a_zoom_in = nullptr, *a_zoom_out = nullptr, *a_zoom_fit = nullptr;
+  QAction *a_prev = nullptr, *a_next = nullptr;
+  QAction *a_compress = nullptr, *a_protect = nullptr, *a_unprotect = nullptr;
+  QAction *a_img_in_pagina = nullptr, *a_find = nullptr, *a_form = nullptr, *a_ocr = nullptr;
+  QAction *a_dsign = nullptr, *a_verify = nullptr, *a_compare = nullptr;
+  QAction *a_numbers = nullptr, *a_watermark = nullptr, *a_headfoot = nullptr;
+  QAction *a_bates = nullptr, *a_export_imgs = nullptr, *a_print = nullptr;
+  QAction *a_quit = nullptr, *a_about = nullptr, *a_licenses = nullptr, *a_eula = nullptr;
+  QActionGroup* view_group = nullptr;
+  QActionGroup* tool_group = nullptr;
+  QMap<QString, QAction*> theme_actions; // "scuro", "chiaro"
+  QMap<QString, QAction*> lang_actions;  // language code -> action (menu and selector)
+  QToolButton* lang_btn = nullptr;       // the language selector in the menu bar's corner
+
+  // --- operations other parts call --------------------------------------------------------
+  // Opens a PDF or a ".morvena" project. The document lifecycle is not built yet: this does
+  // nothing, and the open/save/export actions stay disabled.
   void open_path(const QString& path);
+  // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
+  void _show_view(int index);
+  // Runs a page operation after the editor has written back and released its page and the
+  // overlay stack has been cleared.
+  void _page_op(const std::function<void()>& op);
+  // Enables the "doc" actions exactly while a document is open; actions whose feature is
+  // not built stay disabled.
+  void _update_actions();
+  void _mark_dirty();
+  void _update_title();
+  // True with an open document; otherwise the status message "Apri prima un documento".
+  bool _require_doc();
+  // Applies a theme (unknown names give "scuro") and stores it under "tema".
+  void _applica_tema(const QString& name);
+  // Switches the interface language (an unknown code gives Italian), checks its actions,
+  // shows its name on the selector and stores it under "lingua".
+  void _applica_lingua(const QString& code);
+  // Whether to go on adding form fields to a document that carries digital signatures.
+  bool _conferma_campi_su_firmato();
+  // Handles dropped or handed-over local files in order, by extension.
+  void _handle_dropped(const QStringList& paths);
+  // The grid's context menu for a right click over the page `page_id` (empty: no page under
+  // the cursor); nullptr without a document. The caller owns the menu.
+  QMenu* _build_grid_menu(const QString& page_id);
+  // Index of the shown view (0 organizer, 1 editor).
+  int current_view() const;
+  // The stack that undo and redo act on: the page stack with the organizer, else the
+  // overlay stack.
+  QUndoStack* active_stack() const;
+  // The colour shown by the colour swatch.
+  QColor swatch_color() const { return _swatch_color; }
+  void _set_swatch_color(const QColor& c);
+
+  // Handler hooks for actions whose feature lives elsewhere: a feature sets its handler
+  // here (before the window is built, through the table in main_window_actions.cpp) and
+  // the action becomes usable under the normal enabling rule.
+  static bool feature_pending(const QAction* a);
+
+  // --- slots the views' signals reach ---------------------------------------------------
+  void _open_in_editor(const QString& page_id);
+  void _on_page_changed(int current, int total);
+  void _on_page_spin(int value);
+  void _on_signature_request(const QPointF& pos);
+  void _on_base_text_edited(const QString& page_id);
+  // The style of the single selected overlay (keys "font_key", "font_size", "pitch",
+  // "line_width", each present only when the item has it); empty for none or several.
+  void _sync_props_from_item(const QVariantMap& style);
+  void _grid_context_menu(const QPoint& pos);
+
+  void action_undo();
+  void action_redo();
+  void action_find();
+  void action_about();
+  void action_licenses();
+  void action_eula();
+  void zoom_step(int step);
+  void zoom_fit();
+  void choose_tool(const QString& name);
+  void _choose_color();
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  // construction (main_window_actions.cpp, main_window_menus.cpp)
+  QAction* _make_action(const QString& text, const QString& kind, const QKeySequence& key,
+                        const QString& label, std::function<void()> handler, bool doc,
+                        bool checkable = false);
+  QAction* _plain_action(const QString& text, const QKeySequence& key,
+                         std::function<void()> handler, bool doc);
+  void _build_actions();
+  void _build_tool_actions();
+  void _build_menus();
+  void _build_toolbars();
+  void _build_props_bar();
+  void _build_status_bar();
+  void _build_selettore_lingua();
+  void _connect_signals();
+  void _restore_geometry();
+  void _push_recent(const QString& path);
+  void _update_recent_menu();
+  bool _confirm_discard();
+
+  // How many digital signatures the current document carries. Listing signatures is not
+  // built yet: the listing finds none.
+  int _conta_firme();
+  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled. The
+  // signature library is not built yet: nothing is ever chosen.
+  std::optional<QByteArray> _chiedi_firma();
+  // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
+  // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.
+  void _rifai_suggerimenti();
+
+  // Adapters to the views (main_window_views.cpp): each says which call of the organizer or
+  // editor it stands for; with the placeholder views they do nothing.
+  void _ed_sync_and_release();
+  bool _ed_has_page() const;
+  void _ed_open_page(const QString& page_id);
+  void _ed_fit_page();
+  void _ed_zoom_by(double factor);
+  void _ed_goto_relative(int step);
+  void _ed_goto_page(int index);
+  void _ed_set_tool(const QString& name);
+  void _ed_apply_style(const QString& what, const QVariant& value);
+  QColor _ed_cur_color() const;
+  void _ed_place_signature(const QString& asset, const QPointF& pos);
+  void _ed_refresh_current_page();
+  void _ed_open_search();
+  void _org_refresh();
+  void _org_zoom_thumbs(int step);
+  void _org_reset_zoom();
+  QList<int> _org_selected_indices() const;
+  void _org_select_only(const QString& page_id);
+  void _org_rotate_selected(int degrees);
+  void _org_delete_selected();
+  void _org_move_selected(int step);
+  void _org_move_selected_edge(bool to_start);
+  void _org_insert_file(const QString& path);
+  void _org_mark_stale(const QList<int>& indices);
+
+  QColor _swatch_color = Qt::black;
+  int _tool_size_px = 22;
 };

@@ -2,7 +2,9 @@
 
 #include "core/geometry.h"
 #include "core/log.h"
+#include "ui/theme.h"
 
+#include <QApplication>
 #include <QFontDatabase>
 #include <QSet>
 
@@ -30,5 +32,4 @@ void register_bundled_fonts() {
   }
 }
 
-// The themes are not part of the build yet: Qt's default style stays.
-void apply_application_style() {}
+void apply_application_style() { theme::apply_style(qobject_cast<QApplication*>(qApp)); }

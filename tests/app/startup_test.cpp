@@ -25,6 +25,7 @@ TEST(Startup, HeadlessCleanStartLeavesNoLogEntry) {
   app.waitForFinished(10000);
 
   EXPECT_TRUE(QDir(home.path() + "/Morvena").exists());
+  EXPECT_TRUE(QDir(home.path() + "/Morvena/signatures").exists());
   QFile log(home.path() + "/Morvena/error.log");
   EXPECT_TRUE(!log.exists() || log.size() == 0);
 }

@@ -1,0 +1,206 @@
+// The window's actions: the builder, the two action tables, the tool actions and enabling.
+#include "app/main_window.h"
+
+#include "core/i18n.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QActionGroup>
+#include <QKeySequence>
+
+namespace {
+
+// Dynamic properties on every action: whether it needs an open document, and whether its
+// feature is still missing from the build (then it stays disabled).
+constexpr const char* NEEDS_DOC = "morvena_doc";
+constexpr const char* PENDING = "morvena_attesa";
+constexpr const char* TIP_WITH_KEY = "morvena_tip_tasto";
+
+QString tip_with_key(const QString& text, const QKeySequence& key) {
+  return text + QStringLiteral("  (") + key.toString(QKeySequence::NativeText) +
+         QStringLiteral(")");
+}
+
+void set_shortcut_and_tip(QAction* a, const QString& text, const QKeySequence& key) {
+  if (key.isEmpty())
+    return;
+  a->setShortcut(key);
+  a->setToolTip(tip_with_key(text, key));
+  a->setProperty(TIP_WITH_KEY, true);
+}
+
+} // namespace
+
+bool MainWindow::feature_pending(const QAction* a) { return a && a->property(PENDING).toBool(); }
+
+QAction* MainWindow::_make_action(const QString& text, const QString& kind,
+                                  const QKeySequence& key, const QString& label,
+                                  std::function<void()> handler, bool doc, bool checkable) {
+  auto* a = new QAction(text, this);
+  theme::segna_icona(a, kind);
+  set_shortcut_and_tip(a, text, key);
+  a->setCheckable(checkable);
+  if (!label.isEmpty())
+    a->setIconText(label);
+  a->setProperty(NEEDS_DOC, doc);
+  a->setProperty(PENDING, !handler);
+  if (handler)
+    connect(a, &QAction::triggered, this, [handler] { handler(); });
+  return a;
+}
+
+QAction* MainWindow::_plain_action(const QString& text, const QKeySequence& key,
+                                   std::function<void()> handler, bool doc) {
+  auto* a = new QAction(text, this);
+  set_shortcut_and_tip(a, text, key);
+  a->setProperty(NEEDS_DOC, doc);
+  a->setProperty(PENDING, !handler);
+  if (handler)
+    connect(a, &QAction::triggered, this, [handler] { handler(); });
+  return a;
+}
+
+void MainWindow::_build_actions() {
+  using K = QKeySequence;
+  // A null handler marks a feature that is not in the build yet (the document lifecycle,
+  // the project file, the document tools): its action stays disabled until the feature
+  // puts its handler here.
+  const std::function<void()> pending;
+  auto op = [this](std::function<void()> f) { return [this, f] { _page_op(f); }; };
+
+  a_open = _make_action("Apri…", "open", K("Ctrl+O"), "Apri", pending, false);
+  a_save = _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", pending, true);
+  a_save_as = _make_action("Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {}, pending,
+                           true);
+  a_export = _make_action("Esporta PDF…", "export", K("Ctrl+E"), "Esporta", pending, true);
+  a_undo = _make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); },
+                        false);
+  a_redo = _make_action("Ripristina", "redo", K("Ctrl+Y"), "Ripristina",
+                        [this] { action_redo(); }, false);
+  a_view_org = _make_action("Organizza pagine", "grid", K("Ctrl+1"), "Pagine",
+                            [this] { _show_view(0); }, true, true);
+  a_view_edit = _make_action("Modifica e compila", "edit", K("Ctrl+2"), "Compila",
+                             [this] { _show_view(1); }, true, true);
+  view_group = new QActionGroup(this);
+  view_group->setExclusive(true);
+  view_group->addAction(a_view_org);
+  view_group->addAction(a_view_edit);
+  a_view_org->setChecked(true);
+
+  a_rot_l = _make_action("Ruota a sinistra", "rotate_l", K("Ctrl+L"), "Ruota sx",
+                         op([this] { _org_rotate_selected(270); }), true);
+  a_rot_r = _make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
+                         op([this] { _org_rotate_selected(90); }), true);
+  a_del_pages = _make_action("Elimina pagine", "trash", {}, "Elimina",
+                             op([this] { _org_delete_selected(); }), true);
+  a_mv_up = _make_action("Sposta pagine su", "up", K("Ctrl+Up"), "Su",
+                         [this] { _org_move_selected(-1); }, true);
+  a_mv_down = _make_action("Sposta pagine giù", "down", K("Ctrl+Down"), "Giù",
+                           [this] { _org_move_selected(+1); }, true);
+  a_mv_top = _make_action("Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
+                          [this] { _org_move_selected_edge(true); }, true);
+  a_mv_bottom = _make_action("Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
+                             [this] { _org_move_selected_edge(false); }, true);
+  a_extract = _make_action("Estrai pagine…", "extract", {}, "Estrai", pending, true);
+  a_split = _make_action("Dividi documento…", "split", {}, "Dividi", pending, true);
+  a_merge = _make_action("Unisci PDF…", "merge", {}, "Unisci", pending, true);
+  a_add_img = _make_action("Inserisci immagine…", "image", {}, "Immagine", pending, true);
+  a_zoom_in = _make_action("Ingrandisci (anche Ctrl+rotellina)", "zoom_in", K("Ctrl+="),
+                           "Zoom +", [this] { zoom_step(+1); }, false);
+  a_zoom_out = _make_action("Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"),
+                            "Zoom −", [this] { zoom_step(-1); }, false);
+  a_zoom_fit = _make_action("Adatta alla finestra / zoom normale", "fit", K("Ctrl+0"),
+                            "Adatta", [this] { zoom_fit(); }, false);
+  a_prev = _make_action("Pagina precedente (PgSu o freccia ←)", "prev", K(Qt::Key_PageUp),
+                        "Indietro", [this] { _ed_goto_relative(-1); }, true);
+  a_next = _make_action("Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown),
+                        "Avanti", [this] { _ed_goto_relative(+1); }, true);
+  a_compress = _make_action("Comprimi PDF…", "compress", {}, {}, pending, true);
+  a_protect = _make_action("Proteggi con password…", "lock", {}, {}, pending, true);
+  a_unprotect = _make_action("Rimuovi password da un PDF…", "unlock", {}, {}, pending, false);
+
+  a_img_in_pagina = _plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
+  a_find = _plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
+  a_form = _plain_action("Compila modulo (AcroForm)", {}, pending, true);
+  a_ocr = _plain_action("Riconosci testo (OCR)…", {}, pending, true);
+  a_dsign = _plain_action("Firma digitale (PAdES)…", {}, pending, true);
+  a_verify = _plain_action("Verifica firme digitali…", {}, pending, true);
+  a_compare = _plain_action("Confronta con un altro PDF…", {}, pending, true);
+  a_numbers = _plain_action("Numeri di pagina…", {}, pending, true);
+  a_watermark = _plain_action("Filigrana…", {}, pending, true);
+  a_headfoot = _plain_action("Intestazione e piè di pagina…", {}, pending, true);
+  a_bates = _plain_action("Numerazione Bates…", {}, pending, true);
+  a_export_imgs = _plain_action("Esporta pagine come immagini…", {}, pending, true);
+  a_print = _plain_action("Stampa…", K(K::Print), pending, true);
+  a_quit = _plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
+  a_about = _plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
+  a_licenses = _plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);
+  a_eula = _plain_action("Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
+
+  // Their shortcuts must work in either view.
+  addAction(a_find);
+  addAction(a_print);
+
+  org_actions = {a_rot_l,     a_rot_r,   a_mv_up,    a_mv_down, a_del_pages,
+                 a_extract,   a_split,   a_merge,    a_add_img};
+  _build_tool_actions();
+}
+
+void MainWindow::_build_tool_actions() {
+  struct Tool {
+    const char* name;
+    const char* kind;
+    const char* text;
+    const char* label;
+  };
+  static const Tool tools[] = {
+      {"select", "cursor", "Seleziona (Esc)", "Seleziona"},
+      {"textsel", "textsel", "Seleziona il testo del PDF (trascina, poi Ctrl+C)", "Sel. testo"},
+      {"textedit", "textedit", "Modifica il testo esistente del PDF (stesso font)", "Mod. testo"},
+      {"text", "text", "Casella di testo", "Testo"},
+      {"comb", "comb", "Testo a caselle (per CF, IBAN…)", "Caselle"},
+      {"check", "check", "Spunta ✓", "Spunta"},
+      {"cross", "cross", "Croce ✗", "Croce"},
+      {"dot", "dot", "Pallino ●", "Pallino"},
+      {"highlight", "highlight", "Evidenziatore", "Evidenzia"},
+      {"pen", "pen", "Penna a mano libera", "Penna"},
+      {"sign", "signature", "Firma", "Firma"},
+      {"campo_text", "campo_text", "Campo modulo: testo (trascina per dare la misura)",
+       "C. testo"},
+      {"campo_check", "campo_check", "Campo modulo: casella di spunta", "C. spunta"},
+      {"campo_radio", "campo_radio", "Campo modulo: scelta singola (più scelte = un gruppo)",
+       "C. scelta"},
+      {"campo_choice", "campo_choice", "Campo modulo: elenco a tendina", "C. elenco"},
+      {"campo_button", "campo_button", "Campo modulo: pulsante (azzera o stampa)",
+       "C. pulsante"},
+  };
+  tool_group = new QActionGroup(this);
+  tool_group->setExclusive(true);
+  for (const Tool& t : tools) {
+    const QString name = QString::fromLatin1(t.name);
+    QAction* a = _make_action(QString::fromUtf8(t.text), QString::fromLatin1(t.kind), {},
+                              QString::fromUtf8(t.label), [this, name] { choose_tool(name); },
+                              false, true);
+    a->setToolTip(a->text());
+    tool_group->addAction(a);
+    tool_actions.insert(name, a);
+    tool_names << name;
+  }
+  tool_actions.value(QStringLiteral("select"))->setChecked(true);
+}
+
+void MainWindow::_update_actions() {
+  const bool open = docmodel.is_open();
+  for (QAction* a : findChildren<QAction*>()) {
+    if (!a->property(NEEDS_DOC).isValid())
+      continue; // menus' own actions, recent files, theme and language entries
+    const bool pending = a->property(PENDING).toBool();
+    a->setEnabled(!pending && (!a->property(NEEDS_DOC).toBool() || open));
+  }
+}
+
+void MainWindow::_rifai_suggerimenti() {
+  for (QAction* a : findChildren<QAction*>())
+    if (a->property(TIP_WITH_KEY).toBool())
+      a->setToolTip(tip_with_key(a->text(), a->shortcut()));
+}

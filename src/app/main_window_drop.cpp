@@ -1,0 +1,105 @@
+// Files dropped on the window, the organizer grid's context menu and the find command.
+#include "app/main_window.h"
+
+#include "core/i18n.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QMenu>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QUrl>
+
+namespace {
+const QStringList IMG_EXT = {".png", ".jpg", ".jpeg", ".bmp", ".gif", ".webp"};
+
+QString lower_suffix(const QString& path) {
+  const QString name = QFileInfo(path).fileName().toLower();
+  const int dot = name.lastIndexOf(QLatin1Char('.'));
+  return dot < 0 ? QString() : name.mid(dot);
+}
+} // namespace
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls())
+    e->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
+  if (e->mimeData()->hasUrls())
+    e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+  if (!e->mimeData()->hasUrls())
+    return;
+  QStringList paths;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile())
+      paths << url.toLocalFile();
+  e->acceptProposedAction();
+  _handle_dropped(paths);
+}
+
+void MainWindow::_handle_dropped(const QStringList& paths) {
+  for (const QString& path : paths) {
+    const QString ext = lower_suffix(path);
+    if (ext == QLatin1String(".morvena")) {
+      open_path(path);
+    } else if (ext == QLatin1String(".pdf")) {
+      if (docmodel.is_open()) {
+        _page_op([this, path] { _org_insert_file(path); });
+        _show_view(0);
+      } else {
+        open_path(path);
+      }
+    } else if (IMG_EXT.contains(ext)) {
+      if (docmodel.is_open()) {
+        _page_op([this, path] { _org_insert_file(path); });
+        _show_view(0);
+      } else {
+        statusBar()->showMessage(::tr("Apri prima un PDF, poi trascina le immagini da inserire"));
+      }
+    }
+  }
+}
+
+QMenu* MainWindow::_build_grid_menu(const QString& page_id) {
+  if (!docmodel.is_open())
+    return nullptr;
+  auto* menu = new QMenu(this);
+  if (!page_id.isEmpty()) {
+    _org_select_only(page_id);
+    QAction* open = menu->addAction("Apri nell'editor");
+    theme::segna_icona(open, QStringLiteral("edit"));
+    connect(open, &QAction::triggered, this, [this, page_id] { _open_in_editor(page_id); });
+    menu->addSeparator();
+  }
+  menu->addActions({a_rot_l, a_rot_r});
+  menu->addSeparator();
+  menu->addActions({a_mv_up, a_mv_down, a_mv_top, a_mv_bottom});
+  menu->addSeparator();
+  menu->addActions({a_extract, a_del_pages});
+  return menu;
+}
+
+void MainWindow::_grid_context_menu(const QPoint& pos) {
+  // The organizer grid resolves the page under `pos` (and its viewport maps it to the
+  // screen) once it exists; the placeholder has no pages.
+  QMenu* menu = _build_grid_menu(QString());
+  if (!menu)
+    return;
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  menu->popup(organizer->mapToGlobal(pos));
+}
+
+void MainWindow::action_find() {
+  if (!docmodel.is_open())
+    return;
+  if (current_view() != 1)
+    _show_view(1);
+  _ed_open_search();
+}

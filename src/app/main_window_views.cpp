@@ -1,0 +1,215 @@
+// Routing between the two views: view switch, page operations, undo and redo, zoom, page
+// navigation, tools, tool properties and signature placement. The _org_* and _ed_* adapters
+// at the end are the only places that reach into the views.
+#include "app/main_window.h"
+
+#include "core/i18n.h"
+
+#include <QAction>
+#include <QColorDialog>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QMessageBox>
+#include <QSignalBlocker>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QUuid>
+
+int MainWindow::current_view() const { return stacked->currentIndex(); }
+
+QUndoStack* MainWindow::active_stack() const {
+  return current_view() == 1 ? overlay_stack : page_stack;
+}
+
+void MainWindow::_show_view(int index) {
+  if (index == 0) {
+    // Leaving the editor ends its undo history.
+    _ed_sync_and_release();
+    overlay_stack->clear();
+    _org_refresh();
+    a_view_org->setChecked(true);
+  } else {
+    if (docmodel.is_open() && !_ed_has_page()) {
+      const QList<int> sel = _org_selected_indices();
+      const int i = sel.isEmpty() ? 0 : sel.first();
+      if (i >= 0 && i < docmodel.pages.size()) {
+        _ed_open_page(docmodel.pages.at(i).id);
+        _ed_fit_page();
+      }
+    }
+    a_view_edit->setChecked(true);
+  }
+  stacked->setCurrentIndex(index);
+  const bool in_editor = index == 1;
+  editor_tb->setVisible(in_editor);
+  props_tb->setVisible(in_editor);
+  page_nav->setVisible(in_editor);
+  for (QAction* a : org_actions)
+    a->setVisible(!in_editor);
+}
+
+void MainWindow::_page_op(const std::function<void()>& op) {
+  _ed_sync_and_release();
+  overlay_stack->clear();
+  op();
+}
+
+void MainWindow::action_undo() {
+  active_stack()->undo();
+  if (current_view() == 1)
+    _ed_refresh_current_page();
+}
+
+void MainWindow::action_redo() {
+  active_stack()->redo();
+  if (current_view() == 1)
+    _ed_refresh_current_page();
+}
+
+void MainWindow::zoom_step(int step) {
+  if (current_view() == 0)
+    _org_zoom_thumbs(step);
+  else
+    _ed_zoom_by(step > 0 ? 1.25 : 0.8);
+}
+
+void MainWindow::zoom_fit() {
+  if (current_view() == 0)
+    _org_reset_zoom();
+  else
+    _ed_fit_page();
+}
+
+void MainWindow::_on_page_changed(int current, int total) {
+  {
+    const QSignalBlocker block(page_spin);
+    page_spin->setMaximum(qMax(total, 1));
+    page_spin->setValue(current);
+  }
+  page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
+}
+
+void MainWindow::_on_page_spin(int value) {
+  _ed_goto_page(value - 1);
+  editor->setFocus();
+}
+
+void MainWindow::_open_in_editor(const QString& page_id) {
+  _show_view(1);
+  _ed_open_page(page_id);
+  _ed_fit_page();
+}
+
+void MainWindow::choose_tool(const QString& name) {
+  if (name.startsWith(QLatin1String("campo_")) && !_conferma_campi_su_firmato()) {
+    tool_actions.value(QStringLiteral("select"))->setChecked(true);
+    _ed_set_tool(QStringLiteral("select"));
+    return;
+  }
+  _ed_set_tool(name);
+  if (current_view() != 1)
+    _show_view(1);
+}
+
+int MainWindow::_conta_firme() { return 0; }
+
+bool MainWindow::_conferma_campi_su_firmato() {
+  if (_firma_gia_avvisata || !docmodel.is_open())
+    return true;
+  int n = 0;
+  try {
+    n = _conta_firme();
+  } catch (...) {
+    return true; // a listing that fails does not stop the work
+  }
+  if (n <= 0)
+    return true;
+  QMessageBox box(QMessageBox::Question, ::tr("Documento firmato"),
+                  ::tr("Questo documento ha {} firma/e digitale/i.\n\nAggiungere campi di modulo "
+                     "lo modifica, e le firme già presenti risulteranno NON valide a chi lo "
+                     "riceve.\n\nVuoi procedere lo stesso?")
+                      .replace(QStringLiteral("{}"), QString::number(n)),
+                  QMessageBox::Yes | QMessageBox::No, this);
+  box.setDefaultButton(QMessageBox::No);
+  if (box.exec() != QMessageBox::Yes)
+    return false;
+  _firma_gia_avvisata = true;
+  return true;
+}
+
+void MainWindow::_choose_color() {
+  const QColor c = QColorDialog::getColor(_ed_cur_color(), this, ::tr("Colore"));
+  if (!c.isValid())
+    return;
+  _set_swatch_color(c);
+  _ed_apply_style(QStringLiteral("color"), c);
+}
+
+void MainWindow::_sync_props_from_item(const QVariantMap& style) {
+  if (style.isEmpty())
+    return;
+  const QSignalBlocker b1(font_combo), b2(size_spin), b3(pitch_spin), b4(width_spin);
+  if (style.contains(QStringLiteral("font_key"))) {
+    const int i = font_combo->findText(style.value(QStringLiteral("font_key")).toString());
+    if (i >= 0)
+      font_combo->setCurrentIndex(i);
+  }
+  if (style.contains(QStringLiteral("font_size")))
+    size_spin->setValue(style.value(QStringLiteral("font_size")).toDouble());
+  if (style.contains(QStringLiteral("pitch")))
+    pitch_spin->setValue(style.value(QStringLiteral("pitch")).toDouble());
+  if (style.contains(QStringLiteral("line_width")))
+    width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
+}
+
+std::optional<QByteArray> MainWindow::_chiedi_firma() { return std::nullopt; }
+
+void MainWindow::_on_signature_request(const QPointF& pos) {
+  const std::optional<QByteArray> png = _chiedi_firma();
+  if (!png || png->isEmpty())
+    return;
+  const QString name = QStringLiteral("sig_") +
+                       QUuid::createUuid().toString(QUuid::Id128).left(8) +
+                       QStringLiteral(".png");
+  assets.insert(name, *png);
+  _ed_place_signature(name, pos);
+  tool_actions.value(QStringLiteral("select"))->setChecked(true);
+}
+
+void MainWindow::_on_base_text_edited(const QString& page_id) {
+  const int i = docmodel.index_of(page_id);
+  if (i >= 0)
+    _org_mark_stale({i});
+}
+
+// --- adapters ----------------------------------------------------------------------------
+// Each stands for one call of the organizer (OrganizerView) or the editor (EditorWidget);
+// the placeholder views have none of them, so for now they do nothing.
+
+void MainWindow::_ed_sync_and_release() {}          // editor->sync_to_model(); release_pages()
+bool MainWindow::_ed_has_page() const { return false; } // editor->current_page_id is set
+void MainWindow::_ed_open_page(const QString&) {}   // editor->show_page(page id)
+void MainWindow::_ed_fit_page() {}                  // editor->fit_page()
+void MainWindow::_ed_zoom_by(double) {}             // editor->zoom_by(factor)
+void MainWindow::_ed_goto_relative(int) {}          // editor->goto_relative(step)
+void MainWindow::_ed_goto_page(int) {}              // editor->goto_page(index)
+void MainWindow::_ed_set_tool(const QString&) {}    // editor->set_tool(name)
+void MainWindow::_ed_apply_style(const QString&, const QVariant&) {} // editor->apply_style
+QColor MainWindow::_ed_cur_color() const { return _swatch_color; } // editor->cur_color
+void MainWindow::_ed_place_signature(const QString&, const QPointF&) {} // place_signature
+void MainWindow::_ed_refresh_current_page() {}      // editor->refresh_current_page()
+void MainWindow::_ed_open_search() {}               // editor->open_search()
+void MainWindow::_org_refresh() {}                  // organizer->refresh()
+void MainWindow::_org_zoom_thumbs(int) {}           // organizer->zoom_thumbs(step)
+void MainWindow::_org_reset_zoom() {}               // organizer->reset_zoom()
+QList<int> MainWindow::_org_selected_indices() const { return {}; } // selected_indices()
+void MainWindow::_org_select_only(const QString&) {} // select that page's item only
+void MainWindow::_org_rotate_selected(int) {}       // organizer->rotate_selected(degrees)
+void MainWindow::_org_delete_selected() {}          // organizer->delete_selected()
+void MainWindow::_org_move_selected(int) {}         // organizer->move_selected(step)
+void MainWindow::_org_move_selected_edge(bool) {}   // organizer->move_selected_edge(start)
+void MainWindow::_org_insert_file(const QString&) {} // organizer->insert_file(path)
+void MainWindow::_org_mark_stale(const QList<int>&) {} // organizer->mark_stale(indices)

@@ -1,0 +1,43 @@
+// project-info: what a ".morvena" project holds, without opening the application.
+#include "cli/cli.h"
+#include "core/errors.h"
+#include "core/project.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
+
+namespace {
+
+int run_project_info(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one project file"));
+  const QString path = args.positional.first();
+  if (!QFileInfo(path).isFile())
+    throw MorvenaError(QStringLiteral("no such file: %1").arg(path));
+
+  const LoadedProject project = load_project(path);
+  QJsonArray pages;
+  for (const PageModel& p : project.doc->pages)
+    pages.append(QJsonObject{
+        {"id", p.id}, {"width", p.width}, {"height", p.height}, {"overlays", int(p.items.size())}});
+  QJsonArray assets;
+  QStringList names = project.assets.keys();
+  names.sort();
+  for (const QString& name : names)
+    assets.append(QJsonObject{{"name", name}, {"size", qint64(project.assets.value(name).size())}});
+  cli::print_json(QJsonObject{{"pages", pages}, {"assets", assets}});
+  return 0;
+}
+
+const cli::CliRegistration registration(
+    "project-info", "pages, overlay counts and assets of a .morvena project",
+    "usage: morvena-cli project-info PROJECT.morvena\n\n"
+    "Prints {\"pages\": [{\"id\", \"width\", \"height\", \"overlays\"}, ...],\n"
+    "        \"assets\": [{\"name\", \"size\"}, ...]} as JSON: pages in document order\n"
+    "(width and height in points, overlays = number of overlay records), assets sorted by\n"
+    "name with their size in bytes. Fails (exit 1) on a file that is not a readable project.",
+    &run_project_info);
+
+} // namespace

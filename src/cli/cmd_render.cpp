@@ -1,0 +1,79 @@
+// morvena-cli render: page images through the same renderer as the application.
+#include "cli/cli.h"
+#include "core/errors.h"
+#include "core/render_doc.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <cmath>
+#include <memory>
+
+namespace {
+
+const char* USAGE =
+    "usage: morvena-cli render IN.pdf --page N [--dpi 150] [--password PW] -o OUT.png\n"
+    "       morvena-cli render IN.pdf --all [--dpi 150] [--password PW] -o PREFIX\n\n"
+    "Renders page N (1-based), or with --all every page to PREFIX_001.png, PREFIX_002.png,\n"
+    "..., with forms and annotations drawn on white, at --dpi dots per inch (default 150).\n"
+    "Prints {\"files\": [...]} with the images written.";
+
+void save_png(const QImage& image, const QString& path) {
+  if (!image.save(path, "PNG"))
+    throw MorvenaError(QStringLiteral("cannot write %1").arg(path));
+}
+
+int run_render(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {"--page", "--dpi", "--password", "-o"}, {"--all"});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString out = args.required(QStringLiteral("-o"));
+  const bool all = args.has(QStringLiteral("--all"));
+  const bool one = args.has(QStringLiteral("--page"));
+  if (all == one)
+    throw cli::UsageError(QStringLiteral("give either --page N or --all"));
+  const int page = args.integer(QStringLiteral("--page"), 1);
+  const double dpi = args.number(QStringLiteral("--dpi"), 150.0);
+  if (!(dpi > 0) || !std::isfinite(dpi) || dpi > 7200)
+    throw cli::UsageError(QStringLiteral("--dpi must lie between 0 and 7200"));
+  const QByteArray password = args.value(QStringLiteral("--password")).toUtf8();
+
+  const QString in = args.positional.first();
+  const QByteArray bytes = cli::read_input(in);
+  std::unique_ptr<PdfiumRenderDoc> opened;
+  try {
+    opened = std::make_unique<PdfiumRenderDoc>(bytes, password);
+  } catch (const PasswordError&) {
+    throw MorvenaError(password.isEmpty()
+                           ? QStringLiteral("%1: the file needs a password (--password PW)").arg(in)
+                           : QStringLiteral("%1: wrong password").arg(in));
+  } catch (const std::exception& e) {
+    throw MorvenaError(QStringLiteral("%1: %2").arg(in, QString::fromUtf8(e.what())));
+  }
+  PdfiumRenderDoc& doc = *opened;
+  const int count = doc.page_count();
+  const double scale = dpi / 72.0;
+
+  QJsonArray files;
+  if (one) {
+    if (page < 1 || page > count)
+      throw MorvenaError(
+          QStringLiteral("page %1 out of range (the document has %2)").arg(page).arg(count));
+    save_png(doc.render(page - 1, scale), out);
+    files.append(out);
+  } else {
+    if (count == 0)
+      throw MorvenaError(QStringLiteral("the document has no pages"));
+    for (int i = 0; i < count; ++i) {
+      const QString path = QStringLiteral("%1_%2.png").arg(out).arg(i + 1, 3, 10, QLatin1Char('0'));
+      save_png(doc.render(i, scale), path);
+      files.append(path);
+    }
+  }
+  doc.close();
+  cli::print_json(QJsonObject{{QStringLiteral("files"), files}});
+  return 0;
+}
+
+const cli::CliRegistration reg("render", "render pages to PNG images", USAGE, &run_render);
+
+} // namespace

@@ -1,0 +1,29 @@
+// Writing a file so that a crash or a full disk never leaves a half-written file in place of
+// the old one: the bytes go to a temporary file beside the target, are flushed to the disk,
+// and only then replace the target in one rename.
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+
+namespace durable {
+
+// Writes `data` to `tmp_path` (created or truncated), flushes it to the disk (fsync, or
+// FlushFileBuffers on Windows) and closes it. Throws MorvenaError naming the path on any
+// failure; the partial file is removed then.
+void write_synced(const QString& tmp_path, const QByteArray& data);
+
+// Renames `tmp_path` over `path` in one step, replacing an existing file, then (POSIX)
+// flushes the folder so that the rename itself survives a crash. Throws MorvenaError when
+// the rename fails; `path` is untouched then.
+void replace(const QString& tmp_path, const QString& path);
+
+// write_synced to "<path>.tmp", then replace. `before_replace`, when given, runs between the
+// two steps with the temporary path (tests use it to simulate a failure there). On any
+// failure the temporary file is removed, the previous `path` stays as it was, and the error
+// propagates.
+void write_replacing(const QString& path, const QByteArray& data,
+                     const std::function<void(const QString& tmp_path)>& before_replace = {});
+
+} // namespace durable

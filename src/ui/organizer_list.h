@@ -1,0 +1,64 @@
+// The organizer's grid: an icon-mode list of page cards with its own drag of pages. The
+// dragged cards leave the grid while a dashed placeholder slot follows the pointer; a drop
+// puts them at the slot, a cancel puts each back at its former row.
+//
+// GUI thread only. Items hold the page id in Qt::UserRole; the placeholder slot has none.
+#pragma once
+
+#include <QList>
+#include <QListWidget>
+#include <QPoint>
+#include <functional>
+
+class QDrag;
+
+class _PageList : public QListWidget {
+  Q_OBJECT
+public:
+  explicit _PageList(QWidget* parent = nullptr);
+
+  // Runs a drag to its end and returns its action. Empty: QDrag::exec with a move. Tests
+  // install a runner that plays the platform's part (enter, move, drop or cancel).
+  std::function<Qt::DropAction(QDrag*)> drag_runner;
+
+  bool dragging() const { return _placeholder != nullptr; }
+  QListWidgetItem* placeholder() const { return _placeholder; }
+  // Ends a drag under way without committing (a rebuild does this). No-op when idle.
+  void cancel_drag() { _finish_drag(false); }
+  // Page id of an item; empty for the placeholder slot.
+  static QString page_id(const QListWidgetItem* item);
+  // Page ids in grid order, placeholder excluded.
+  QStringList ids_in_order() const;
+  // The drop row for a pointer position in viewport coordinates.
+  int drop_row_at(const QPoint& pos) const;
+
+signals:
+  void orderDropped();
+  void zoomStep(int step);
+  void filesDropped(const QStringList& paths);
+  // A drag ended without a drop and every card is back at its former row.
+  void dragCancelled();
+
+protected:
+  void wheelEvent(QWheelEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseMoveEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dragLeaveEvent(QDragLeaveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+
+private:
+  void _start_drag();
+  void _move_placeholder(int row);
+  void _finish_drag(bool commit);
+
+  QPoint _press_pos;
+  int _press_row = -1;
+  bool _has_press = false;
+  QListWidgetItem* _placeholder = nullptr;
+  QList<QListWidgetItem*> _dragged;
+  QList<int> _former_rows;
+  bool _dropped = false;
+};

@@ -1,0 +1,63 @@
+// Themes: two palettes of named colour roles, one style-sheet template that reads them, the
+// application style, and icons painted at run time in the theme's text colour.
+//
+// GUI thread only. The current theme is process-wide state. Nothing here throws.
+#pragma once
+
+#include <QIcon>
+#include <QString>
+#include <QStringList>
+
+class QApplication;
+class QObject;
+
+namespace theme {
+
+// The theme names, in menu order: "scuro" (the default) and "chiaro".
+extern const QStringList TEMI;
+
+// Dynamic-property names that mark a theme-following icon on a widget or action: the icon
+// kind (string) and its logical size in pixels (int).
+inline constexpr const char* MARK_KIND = "morvena_icona";
+inline constexpr const char* MARK_PX = "morvena_icona_px";
+
+// The current theme's name ("scuro" until changed).
+QString tema();
+// Makes `name` the current theme and returns the one applied: an unknown name gives "scuro".
+QString imposta_tema(const QString& name);
+// The colour ("#rrggbb") of `role` in the current theme; an empty string for an unknown role.
+// Read it when painting, never once at start-up, so that a switch shows at the next repaint.
+QString colore(const QString& role);
+// The colour of `role` in the named theme (tests and the style sheet); empty when unknown.
+QString colore_di(const QString& theme_name, const QString& role);
+// Every role name, in table order.
+QStringList ruoli();
+
+// The interface font family: the first installed of a list of preferred families, else the
+// family of the system's general font.
+QString ui_font_family();
+// The same choice among the given installed families, with `fallback` when none is there.
+QString ui_font_family_among(const QStringList& installed, const QString& fallback);
+// Imposes Fusion (inside a proxy that hides mnemonic underlines) and the interface font at
+// 10 points. No-op for a null application and for one already styled.
+void apply_style(QApplication* app);
+// The style sheet of the current theme with the interface font filled in.
+QString qss();
+
+// Every icon kind that icon() draws, in a fixed order.
+QStringList icon_kinds();
+// An icon of `kind` drawn in `color` (the current theme's "fg" when invalid) at `size` logical
+// pixels, on a canvas of twice that size with device pixel ratio 2. An unknown kind gives a
+// transparent icon of that size.
+QIcon icon(const QString& kind, const QColor& color = QColor(), int size = 24);
+// The same drawing as a pixmap (what icon() wraps).
+QPixmap icon_pixmap(const QString& kind, const QColor& color = QColor(), int size = 24);
+
+// Sets a theme-following icon of `kind` on `obj` (an action, a button or anything with a
+// writable "icon" property) and records kind and size on it so that ritinta() can redraw it.
+void segna_icona(QObject* obj, const QString& kind, int size = 24);
+// Redraws every marked icon of `root`, its descendant widgets and its descendant actions in
+// the current theme; returns how many icons were set.
+int ritinta(QObject* root);
+
+} // namespace theme

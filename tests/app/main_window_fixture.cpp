@@ -1,0 +1,53 @@
+#include "app/main_window_fixture.h"
+
+#include "support/pdf_fixtures.h"
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+
+namespace mwtest {
+
+void reset_settings(const QVariantMap& values) {
+  QSettings s(QStringLiteral("Morvena"), QStringLiteral("Morvena"));
+  s.clear();
+  s.setValue(QStringLiteral("lingua"), QStringLiteral("it")); // tests read the Italian texts
+  for (auto it = values.cbegin(); it != values.cend(); ++it)
+    s.setValue(it.key(), it.value());
+  s.sync();
+}
+
+std::unique_ptr<MainWindow> make_window(const QVariantMap& values) {
+  reset_settings(values);
+  return std::make_unique<MainWindow>();
+}
+
+QString open_blank(MainWindow& w, const QTemporaryDir& dir, const QString& name, int pages) {
+  const QString path = dir.filePath(name);
+  fixtures::write_file(path, fixtures::blank_pdf(612, 792, pages));
+  w.docmodel.open_pdf(path);
+  w._update_title();
+  return path;
+}
+
+QMenu* menu_titled(MainWindow& w, const QString& title) {
+  for (QAction* a : w.menuBar()->actions())
+    if (a->menu() && a->menu()->title() == title)
+      return a->menu();
+  return nullptr;
+}
+
+QStringList entries(const QMenu* m) {
+  QStringList out;
+  for (QAction* a : m->actions()) {
+    if (a->isSeparator())
+      out << QStringLiteral("—");
+    else if (a->menu())
+      out << QStringLiteral("[sub]") + a->menu()->title();
+    else
+      out << a->text();
+  }
+  return out;
+}
+
+} // namespace mwtest

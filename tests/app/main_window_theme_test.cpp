@@ -1,0 +1,123 @@
+// Theme switching in the running window: the application's sheet, every marked icon of
+// menus and toolbars redrawn, the colour swatch kept, the stored setting.
+#include "app/main_window_fixture.h"
+#include "ui/theme.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDialog>
+#include <QHash>
+#include <QMenu>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace mwtest;
+
+namespace {
+
+// The colour that covers most opaque pixels of the icon.
+QColor ink_of(const QIcon& ic) {
+  const QImage im = ic.pixmap(QSize(24, 24), 2.0).toImage().convertToFormat(QImage::Format_ARGB32);
+  QHash<QRgb, int> count;
+  for (int y = 0; y < im.height(); ++y)
+    for (int x = 0; x < im.width(); ++x)
+      if (qAlpha(im.pixel(x, y)) == 255)
+        ++count[im.pixel(x, y) | 0xff000000u];
+  QRgb best = 0;
+  int n = -1;
+  for (auto it = count.cbegin(); it != count.cend(); ++it)
+    if (it.value() > n) {
+      n = it.value();
+      best = it.key();
+    }
+  return QColor::fromRgba(best);
+}
+
+QList<QObject*> marked_objects(MainWindow& w) {
+  QList<QObject*> out;
+  for (QAction* a : w.findChildren<QAction*>())
+    if (a->property(theme::MARK_KIND).isValid())
+      out << a;
+  for (QWidget* b : w.findChildren<QWidget*>())
+    if (b->property(theme::MARK_KIND).isValid())
+      out << b;
+  return out;
+}
+
+QIcon icon_of(QObject* o) { return o->property("icon").value<QIcon>(); }
+
+} // namespace
+
+TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
+  auto w = make_window({{"tema", "scuro"}});
+  ASSERT_EQ(theme::tema(), "scuro");
+  w->_set_swatch_color(QColor(220, 20, 60));
+  const QList<QObject*> marked = marked_objects(*w);
+  // Every builder action, the tools, the language selector.
+  EXPECT_GE(marked.size(), 26 + 16 + 1);
+  for (QObject* o : marked)
+    EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::colore_di("scuro", "fg")))
+        << o->property(theme::MARK_KIND).toString().toStdString();
+
+  w->theme_actions.value("chiaro")->trigger();
+  EXPECT_EQ(theme::tema(), "chiaro");
+  EXPECT_TRUE(w->theme_actions.value("chiaro")->isChecked());
+  EXPECT_FALSE(w->theme_actions.value("scuro")->isChecked());
+  EXPECT_EQ(qApp->styleSheet(), theme::qss());
+  EXPECT_TRUE(w->styleSheet().isEmpty());
+  for (QObject* o : marked)
+    EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::colore_di("chiaro", "fg")))
+        << o->property(theme::MARK_KIND).toString().toStdString();
+  EXPECT_EQ(ink_of(w->color_btn->icon()), QColor(220, 20, 60));
+  EXPECT_FALSE(w->color_btn->property(theme::MARK_KIND).isValid());
+  EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "chiaro");
+
+  w->_applica_tema("scuro");
+  EXPECT_EQ(ink_of(w->a_open->icon()), QColor(theme::colore_di("scuro", "fg")));
+  EXPECT_EQ(ink_of(w->color_btn->icon()), QColor(220, 20, 60));
+}
+
+TEST(MainWindowTheme, StoredThemeIsAppliedAndAnUnknownOneStartsDark) {
+  {
+    auto w = make_window({{"tema", "chiaro"}});
+    EXPECT_EQ(theme::tema(), "chiaro");
+    EXPECT_TRUE(w->theme_actions.value("chiaro")->isChecked());
+  }
+  for (const char* stored : {"viola", ""}) {
+    auto w = make_window({{"tema", stored}});
+    EXPECT_EQ(theme::tema(), "scuro") << stored;
+    EXPECT_TRUE(w->theme_actions.value("scuro")->isChecked());
+    EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "scuro");
+  }
+  auto w = make_window(); // nothing stored
+  EXPECT_EQ(theme::tema(), "scuro");
+}
+
+TEST(MainWindowTheme, OtherTopLevelWindowsFollow) {
+  auto w = make_window({{"tema", "scuro"}});
+  QWidget other; // an already open dialog of its own
+  auto* b = new QToolButton(&other);
+  theme::segna_icona(b, "lock");
+  w->_applica_tema("chiaro");
+  EXPECT_EQ(ink_of(b->icon()), QColor(theme::colore_di("chiaro", "fg")));
+  w->_applica_tema("scuro");
+}
+
+TEST(MainWindowTheme, PopupsAndOpenDialogsTurnLightToo) {
+  auto w = make_window({{"tema", "scuro"}});
+  QDialog dialog; // already open before the switch
+  dialog.resize(120, 80);
+  dialog.show();
+  QMenu menu;
+  menu.addAction("Voce");
+  menu.ensurePolished();
+  auto pixel = [](QWidget& wd, QPoint at) {
+    return QColor(wd.grab().toImage().pixel(at));
+  };
+  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("scuro", "bg")));
+  w->_applica_tema("chiaro");
+  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("chiaro", "bg")));
+  menu.adjustSize();
+  EXPECT_EQ(pixel(menu, {3, 3}), QColor(theme::colore_di("chiaro", "bg_alt")));
+  w->_applica_tema("scuro");
+}

@@ -1,0 +1,212 @@
+// Routing between the views: undo on the active stack, the view switch with its toolbars,
+// page navigation, tool properties, the title and the dirty flag, dropped files.
+#include "app/main_window_fixture.h"
+#include "support/pdf_fixtures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QMenu>
+#include <QComboBox>
+#include <QDoubleSpinBox>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QSignalSpy>
+#include <QSpinBox>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUndoStack>
+#include <QUrl>
+#include <gtest/gtest.h>
+
+using namespace mwtest;
+
+namespace {
+struct Counter : QUndoCommand {
+  int* value;
+  explicit Counter(int* v) : value(v) {}
+  void redo() override { ++*value; }
+  void undo() override { --*value; }
+};
+} // namespace
+
+TEST(MainWindowViews, UndoActsOnTheActiveStack) {
+  auto w = make_window();
+  int pages = 0, overlays = 0;
+  w->page_stack->push(new Counter(&pages));
+  w->_show_view(1);
+  w->overlay_stack->push(new Counter(&overlays));
+  ASSERT_EQ(pages, 1);
+  ASSERT_EQ(overlays, 1);
+  EXPECT_EQ(w->active_stack(), w->overlay_stack);
+  w->a_undo->trigger();
+  EXPECT_EQ(overlays, 0);
+  EXPECT_EQ(pages, 1); // a whole-document step is not undone from the editor
+  w->a_redo->trigger();
+  EXPECT_EQ(overlays, 1);
+
+  // Back to the organizer: the editor's history ends, undo reaches the page stack.
+  w->_show_view(0);
+  EXPECT_EQ(w->overlay_stack->count(), 0);
+  w->a_undo->trigger();
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(overlays, 1);
+}
+
+TEST(MainWindowViews, EachViewShowsItsOwnBars) {
+  auto w = make_window();
+  w->show();
+  EXPECT_EQ(w->current_view(), 0);
+  EXPECT_FALSE(w->editor_tb->isVisible());
+  EXPECT_FALSE(w->props_tb->isVisible());
+  EXPECT_FALSE(w->page_nav->isVisible());
+  for (QAction* a : w->org_actions)
+    EXPECT_TRUE(a->isVisible());
+  w->_show_view(1);
+  EXPECT_EQ(w->current_view(), 1);
+  EXPECT_TRUE(w->editor_tb->isVisible());
+  EXPECT_TRUE(w->props_tb->isVisible());
+  EXPECT_TRUE(w->page_nav->isVisible());
+  for (QAction* a : w->org_actions)
+    EXPECT_FALSE(a->isVisible());
+  EXPECT_TRUE(w->a_mv_top->isVisible()); // the moves to either end stay in "&Pagine"
+  EXPECT_TRUE(w->a_mv_bottom->isVisible());
+  EXPECT_TRUE(w->a_view_edit->isChecked());
+}
+
+TEST(MainWindowViews, PageNavigationTakesTheEditorsCountSilently) {
+  auto w = make_window();
+  QSignalSpy spy(w->page_spin, &QSpinBox::valueChanged);
+  w->_on_page_changed(3, 7);
+  EXPECT_EQ(w->page_spin->maximum(), 7);
+  EXPECT_EQ(w->page_spin->value(), 3);
+  EXPECT_EQ(w->page_total->text(), " di 7 ");
+  EXPECT_EQ(spy.count(), 0);
+  w->_on_page_changed(1, 0);
+  EXPECT_EQ(w->page_spin->maximum(), 1);
+  EXPECT_FALSE(w->page_spin->keyboardTracking());
+}
+
+TEST(MainWindowViews, SelectedItemStyleFillsThePropertyBarWithoutApplyingIt) {
+  auto w = make_window();
+  QSignalSpy size(w->size_spin, &QDoubleSpinBox::valueChanged);
+  QSignalSpy width(w->width_spin, &QDoubleSpinBox::valueChanged);
+  w->_sync_props_from_item({{"font_size", 18.0}});
+  EXPECT_DOUBLE_EQ(w->size_spin->value(), 18.0);
+  EXPECT_DOUBLE_EQ(w->pitch_spin->value(), 14.0); // absent properties stay
+  EXPECT_DOUBLE_EQ(w->width_spin->value(), 1.6);
+  w->_sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
+  EXPECT_DOUBLE_EQ(w->width_spin->value(), 3.0);
+  w->_sync_props_from_item({}); // nothing selected: unchanged
+  EXPECT_DOUBLE_EQ(w->size_spin->value(), 18.0);
+  EXPECT_EQ(size.count(), 0);
+  EXPECT_EQ(width.count(), 0);
+  EXPECT_EQ(w->size_spin->minimum(), 4);
+  EXPECT_EQ(w->size_spin->maximum(), 96);
+  EXPECT_EQ(w->size_spin->suffix(), " pt");
+  EXPECT_LE(w->font_combo->maximumWidth(), 140);
+}
+
+TEST(MainWindowViews, TitleAndDirtyFlag) {
+  auto w = make_window();
+  EXPECT_EQ(w->windowTitle(), "Morvena");
+  QTemporaryDir dir;
+  open_blank(*w, dir, "fattura.pdf");
+  EXPECT_EQ(w->windowTitle(), "fattura.pdf — Morvena");
+  int n = 0;
+  w->page_stack->push(new Counter(&n)); // any change of the page stack marks it dirty
+  EXPECT_TRUE(w->_dirty);
+  EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
+}
+
+TEST(MainWindowViews, FormFieldToolsGoOnWithoutSignatures) {
+  auto w = make_window();
+  EXPECT_TRUE(w->_conferma_campi_su_firmato()); // no document
+  QTemporaryDir dir;
+  open_blank(*w, dir);
+  EXPECT_TRUE(w->_conferma_campi_su_firmato()); // no signature found
+  w->tool_actions.value("campo_text")->trigger();
+  EXPECT_TRUE(w->tool_actions.value("campo_text")->isChecked());
+}
+
+namespace {
+void drop_files(MainWindow& w, const QStringList& paths) {
+  QMimeData mime;
+  QList<QUrl> urls;
+  for (const QString& p : paths)
+    urls << QUrl::fromLocalFile(p);
+  mime.setUrls(urls);
+  const QPointF at(w.width() / 2.0, w.height() / 2.0);
+  QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &enter);
+  ASSERT_TRUE(enter.isAccepted());
+  QDropEvent drop(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(&w, &drop);
+}
+} // namespace
+
+TEST(MainWindowViews, DroppedImageWithoutDocumentOnlyExplains) {
+  auto w = make_window();
+  EXPECT_TRUE(w->acceptDrops());
+  QTemporaryDir dir;
+  QImage(8, 8, QImage::Format_RGB32).save(dir.filePath("foto.PNG"));
+  fixtures::write_file(dir.filePath("note.txt"), "x");
+  w->statusBar()->clearMessage();
+  drop_files(*w, {dir.filePath("note.txt")}); // ignored
+  EXPECT_TRUE(w->statusBar()->currentMessage().isEmpty());
+  drop_files(*w, {dir.filePath("foto.PNG")});
+  EXPECT_EQ(w->statusBar()->currentMessage(),
+            "Apri prima un PDF, poi trascina le immagini da inserire");
+  EXPECT_FALSE(w->docmodel.is_open());
+  EXPECT_EQ(w->docmodel.page_count(), 0);
+  EXPECT_EQ(w->page_stack->count(), 0);
+}
+
+TEST(MainWindowViews, GridMenuOnlyWithADocument) {
+  auto w = make_window();
+  EXPECT_EQ(w->_build_grid_menu("any"), nullptr);
+  QTemporaryDir dir;
+  open_blank(*w, dir);
+  std::unique_ptr<QMenu> over(w->_build_grid_menu(w->docmodel.pages.at(0).id));
+  ASSERT_TRUE(over);
+  const QStringList items = entries(over.get());
+  EXPECT_EQ(items, (QStringList{"Apri nell'editor", "—", "Ruota a sinistra", "Ruota a destra",
+                                "—", "Sposta pagine su", "Sposta pagine giù",
+                                "Sposta pagine all'inizio", "Sposta pagine alla fine", "—",
+                                "Estrai pagine…", "Elimina pagine"}));
+  std::unique_ptr<QMenu> empty(w->_build_grid_menu(QString()));
+  EXPECT_EQ(entries(empty.get()).first(), "Ruota a sinistra");
+}
+
+TEST(MainWindowViews, FindShowsTheEditorOnlyWithADocument) {
+  auto w = make_window();
+  w->action_find();
+  EXPECT_EQ(w->current_view(), 0);
+  QTemporaryDir dir;
+  open_blank(*w, dir);
+  w->a_find->trigger();
+  EXPECT_EQ(w->current_view(), 1);
+}
+
+TEST(MainWindowViews, RecentFilesListOnlyWhatExists) {
+  QTemporaryDir dir;
+  const QString here = dir.filePath("uno.pdf");
+  fixtures::write_file(here, fixtures::blank_pdf());
+  const QString gone = dir.filePath("sparito.pdf");
+  auto w = make_window({{"recent", QStringList{gone, here}}});
+  ASSERT_EQ(w->m_recent->actions().size(), 1);
+  EXPECT_EQ(w->m_recent->actions().at(0)->text(), "uno.pdf");
+  EXPECT_EQ(w->m_recent->actions().at(0)->toolTip(), here);
+  EXPECT_EQ(QSettings("Morvena", "Morvena").value("recent").toStringList().size(), 2);
+}
+
+TEST(MainWindowViews, ClosingStoresTheGeometry) {
+  auto w = make_window();
+  w->resize(900, 700);
+  w->show();
+  EXPECT_TRUE(w->close());
+  EXPECT_FALSE(QSettings("Morvena", "Morvena").value("geometry").toByteArray().isEmpty());
+  const QVariant stored = QSettings("Morvena", "Morvena").value("geometry");
+  EXPECT_EQ(make_window({{"geometry", stored}})->size(), QSize(900, 700));
+  EXPECT_EQ(make_window()->size(), QSize(1280, 860)); // nothing stored: the default size
+}
