@@ -1,42 +1,16 @@
 #include "core/bake_output.h"
 
 #include "core/errors.h"
-#include "core/pdfium_lock.h"
+#include "core/render_doc.h"
 
 #include <QDir>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
 #include <cmath>
+#include <memory>
 
 namespace {
-
-// A page of an open document at the scale; the caller holds PDFIUM_LOCK.
-QImage render_locked(PdfiumDocument& doc, int index, double scale) {
-  if (index < 0 || index >= FPDF_GetPageCount(doc.get()))
-    throw ArgumentError(QStringLiteral("pagina fuori intervallo: %1").arg(index + 1));
-  PageHandle page(FPDF_LoadPage(doc.get(), index));
-  if (!page)
-    throw PdfiumError(QStringLiteral("pagina %1 non leggibile").arg(index + 1));
-  const int w = std::max(1, int(std::lround(FPDF_GetPageWidthF(page.get()) * scale)));
-  const int h = std::max(1, int(std::lround(FPDF_GetPageHeightF(page.get()) * scale)));
-  QImage image(w, h, QImage::Format_RGB32);
-  if (image.isNull())
-    throw MorvenaError(QStringLiteral("immagine troppo grande (%1×%2)").arg(w).arg(h));
-  // PDFium's BGRx on a little-endian machine is Qt's RGB32 layout.
-  BitmapHandle bmp(FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGRx, image.bits(),
-                                       int(image.bytesPerLine())));
-  if (!bmp)
-    throw PdfiumError(QStringLiteral("bitmap non creata"));
-  FPDFBitmap_FillRect(bmp.get(), 0, 0, w, h, 0xFFFFFFFF);
-  FPDF_RenderPageBitmap(bmp.get(), page.get(), 0, 0, w, h, 0, FPDF_ANNOT);
-  if (doc.form()) {
-    FORM_OnAfterLoadPage(page.get(), doc.form());
-    FPDF_FFLDraw(doc.form(), bmp.get(), page.get(), 0, 0, w, h, 0, FPDF_ANNOT);
-    FORM_OnBeforeClosePage(page.get(), doc.form());
-  }
-  return image;
-}
 
 QString image_file_name(const QString& base, int index, const QString& extension) {
   return base + QStringLiteral("_pagina_") +
@@ -47,11 +21,9 @@ QString image_file_name(const QString& base, int index, const QString& extension
 } // namespace
 
 QImage render_pdf_page(const QByteArray& pdf, int index, double scale) {
-  PdfiumGuard lock(PDFIUM_LOCK);
-  PdfiumDocument doc(pdf);
-  doc.init_forms();
-  QImage image = render_locked(doc, index, scale);
-  doc.close();
+  const std::unique_ptr<RenderDoc> doc = get_render_doc_class().open(pdf, {});
+  QImage image = doc->render(index, scale);
+  doc->close();
   return image;
 }
 
@@ -65,22 +37,14 @@ int export_page_images(const QByteArray& pdf, const QString& folder, const QStri
   // The base names files inside `folder`; a path in it must not lead elsewhere.
   const QString name_base = QFileInfo(base).fileName();
   const QDir dir(folder);
-  PdfiumDocument doc(pdf);
-  doc.init_forms();
+  // The renderer closes its document when it goes, also when a page fails.
+  const std::unique_ptr<RenderDoc> doc = get_render_doc_class().open(pdf, {});
   int count = 0;
-  int total = 0;
-  {
-    PdfiumGuard lock(PDFIUM_LOCK);
-    total = FPDF_GetPageCount(doc.get());
-  }
+  const int total = doc->page_count();
   for (int i = 0; i < total; ++i) {
     if (progress && !progress(i, total))
       break;
-    QImage image;
-    {
-      PdfiumGuard lock(PDFIUM_LOCK);
-      image = render_locked(doc, i, dpi / 72.0);
-    }
+    const QImage image = doc->render(i, dpi / 72.0);
     const QString path = dir.filePath(image_file_name(name_base, i, extension));
     if (!image.save(path, png ? "PNG" : "JPEG", png ? -1 : 92))
       throw MorvenaError(QStringLiteral("impossibile scrivere %1").arg(path));

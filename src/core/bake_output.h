@@ -6,8 +6,8 @@
 #include <QString>
 #include <functional>
 
-// Page `index` (0-based) of a PDF rendered at `scale` (pixels per point) over white, forms
-// drawn, as RGB32. Opens the document for this call only. Takes PDFIUM_LOCK. Throws
+// Page `index` (0-based) of a PDF rendered by the engine's renderer at `scale` (pixels per
+// point) over white, forms drawn, as RGB888. Opens the document for this call only. Throws
 // PdfiumError (PasswordError for a protected file) or ArgumentError for a bad index.
 QImage render_pdf_page(const QByteArray& pdf, int index, double scale);
 
@@ -16,7 +16,8 @@ QImage render_pdf_page(const QByteArray& pdf, int index, double scale);
 // codec's default), rendered at dpi / 72. Only the file-name part of `base` is used.
 // `progress` (may be empty) is called with (pages done, page count) before each page and
 // once at the end; returning false stops before the next page. Returns the number of images
-// written. The PDFium document stays open for the loop and is closed in every path.
+// written. One render document (get_render_doc_class) serves the loop and is closed in every
+// path. Call on the GUI thread (or any one thread).
 // Throws PdfiumError when the PDF cannot be opened, MorvenaError when an image cannot be
 // saved or dpi is not positive.
 int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
