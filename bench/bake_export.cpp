@@ -9,9 +9,9 @@
 // the sizes.
 #include "core/bake.h"
 #include "core/document.h"
+#include "core/engine/doc_backend.h"
 #include "core/geometry.h"
 #include "core/paths.h"
-#include "core/engine/doc_backend.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -64,9 +64,9 @@ QByteArray signature_png() {
 // Twenty overlays spread over a page of w x h points.
 QVariantList page_records(int page, double w, double h) {
   QVariantList recs;
-  const QString text = QStringLiteral(
-      "Pagina %1: il sottoscritto dichiara di aver letto e compreso le condizioni, "
-      "perché è così che si fa.");
+  const QString text =
+      QStringLiteral("Pagina %1: il sottoscritto dichiara di aver letto e compreso le condizioni, "
+                     "perché è così che si fa.");
   for (int i = 0; i < 10; ++i) {
     const double y = 20 + i * (h - 60) / 10;
     recs.append(QVariantMap{{"type", "textbox"},
@@ -86,10 +86,12 @@ QVariantList page_records(int page, double w, double h) {
                             {"width", 1.6}});
   }
   for (int i = 0; i < 2; ++i)
-    recs.append(QVariantMap{{"type", "image"},
-                            {"rect", L({w / 2 + 10, h - 150 + i * 60, w / 2 + 130, h - 105 + i * 60})},
-                            {"asset", "sig_0a1b2c3d.png"}});
-  recs.append(QVariantMap{{"type", "stamp"}, {"kind", "check"}, {"rect", L({w - 40, 20, w - 20, 40})}});
+    recs.append(
+        QVariantMap{{"type", "image"},
+                    {"rect", L({w / 2 + 10, h - 150 + i * 60, w / 2 + 130, h - 105 + i * 60})},
+                    {"asset", "sig_0a1b2c3d.png"}});
+  recs.append(
+      QVariantMap{{"type", "stamp"}, {"kind", "check"}, {"rect", L({w - 40, 20, w - 20, 40})}});
   recs.append(QVariantMap{{"type", "highlight"}, {"rect", L({18, 18, 200, 32})}});
   return recs;
 }
@@ -191,14 +193,14 @@ int main(int argc, char** argv) {
   const double a = ours[RUNS / 2], b = theirs[RUNS / 2];
   if (!warnings.isEmpty())
     std::printf("first warning: %s\n", qPrintable(warnings.first()));
-  std::printf("pages %d, overlays per page %d, warnings %lld\n", n,
-              int(doc.pages[0].items.size()), (long long)warnings.size());
+  std::printf("pages %d, overlays per page %d, warnings %lld\n", n, int(doc.pages[0].items.size()),
+              (long long)warnings.size());
   std::printf("export (bake_pdf, whole):       %.3f s (median of %d)\n", a, RUNS);
   std::printf("qpdf --overlay of ready layer:  %.3f s (median of %d)\n", b, RUNS);
   std::printf("ratio export / overlay:         %.2f (goal <= 3)\n", a / b);
   const qint64 in = size_of(input), lay = size_of(layer), o = size_of(out), m = size_of(merged);
-  std::printf("sizes: input %lld, layer file %lld, export %lld, qpdf overlay %lld\n",
-              (long long)in, (long long)lay, (long long)o, (long long)m);
+  std::printf("sizes: input %lld, layer file %lld, export %lld, qpdf overlay %lld\n", (long long)in,
+              (long long)lay, (long long)o, (long long)m);
   std::printf("export / (1.2 x input + layer): %.2f (goal <= 1)\n", double(o) / (1.2 * in + lay));
   return 0;
 }

@@ -72,8 +72,8 @@ void read_overlays(const QString& path, PdfDocument& doc) {
     QVariantList records;
     for (const QJsonValue& r : it.value().toArray()) {
       if (!r.isObject())
-        throw MorvenaError(QStringLiteral("%1: page %2 has a record that is not an object")
-                               .arg(path, it.key()));
+        throw MorvenaError(
+            QStringLiteral("%1: page %2 has a record that is not an object").arg(path, it.key()));
       records.append(r.toObject().toVariantMap());
     }
     doc.pages[number - 1].items = records;
@@ -97,12 +97,12 @@ int run(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration reg(
-    "stamp", "draw overlay records (text, stamps, ink, images...) into the pages",
-    "usage: morvena-cli stamp IN.pdf --overlays OVERLAYS.json [--assets DIR] "
-    "[--password PW] -o OUT.pdf\n"
-    "OVERLAYS.json maps 1-based page numbers (as strings) to lists of overlay records.\n"
-    "Image records name files directly inside DIR. Prints the warnings as a JSON list.",
-    &run);
+const cli::CliRegistration
+    reg("stamp", "draw overlay records (text, stamps, ink, images...) into the pages",
+        "usage: morvena-cli stamp IN.pdf --overlays OVERLAYS.json [--assets DIR] "
+        "[--password PW] -o OUT.pdf\n"
+        "OVERLAYS.json maps 1-based page numbers (as strings) to lists of overlay records.\n"
+        "Image records name files directly inside DIR. Prints the warnings as a JSON list.",
+        &run);
 
 } // namespace

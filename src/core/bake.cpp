@@ -44,10 +44,10 @@ QByteArray draw_layer(const PageModel& model, int page_number, const AssetMap& a
     try {
       bake::draw_record(canvas, record, page);
     } catch (const std::exception& e) {
-      warnings.append(QStringLiteral("Pagina %1: elemento '%2' non esportato (%3)")
-                          .arg(page_number)
-                          .arg(record.value(QStringLiteral("type")).toString(),
-                               QString::fromUtf8(e.what())));
+      warnings.append(
+          QStringLiteral("Pagina %1: elemento '%2' non esportato (%3)")
+              .arg(page_number)
+              .arg(record.value(QStringLiteral("type")).toString(), QString::fromUtf8(e.what())));
       // A failure between the start of a path and its painting leaves the path open.
       canvas.end_path();
     }

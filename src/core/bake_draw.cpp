@@ -203,8 +203,7 @@ void draw_image(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& p
         QStringLiteral("Pagina %1: immagine '%2' mancante").arg(page.page_number).arg(asset));
     return;
   }
-  c.draw_image(it.value(), box.left(), page.page_height - box.bottom(), box.width(),
-               box.height());
+  c.draw_image(it.value(), box.left(), page.page_height - box.bottom(), box.width(), box.height());
 }
 
 } // namespace

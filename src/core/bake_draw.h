@@ -11,8 +11,8 @@ namespace bake {
 
 // What the drawing of one page needs besides the record.
 struct PageContext {
-  int page_number = 1;      // 1-based, for warnings
-  double page_height = 0;   // H of the flip y' = H - y
+  int page_number = 1;    // 1-based, for warnings
+  double page_height = 0; // H of the flip y' = H - y
   const AssetMap* assets = nullptr;
   QStringList* warnings = nullptr; // truncated text and missing images are appended here
 };

@@ -34,8 +34,8 @@ QPDFObjectHandle SharedImages::canonical(QPDFObjectHandle image) {
   hash.addData(QByteArray::fromStdString(plain.unparse()));
   hash.addData("\n", 1);
   auto data = image.getRawStreamData();
-  hash.addData(QByteArrayView(reinterpret_cast<const char*>(data->getBuffer()),
-                              qsizetype(data->getSize())));
+  hash.addData(
+      QByteArrayView(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())));
   const auto [it, fresh] = seen_.emplace(hash.result(), image);
   return it->second;
 }

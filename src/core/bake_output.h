@@ -12,14 +12,13 @@
 QImage render_pdf_page(const QByteArray& pdf, int index, double scale);
 
 // Writes every page of `pdf` as an image in `folder`, named base + "_pagina_" + the 1-based
-// page number with at least three digits + "." + the extension "png" for `format` "PNG" and "jpg" otherwise (JPEG quality 92, PNG with the
-// codec's default), rendered at dpi / 72. Only the file-name part of `base` is used.
-// `progress` (may be empty) is called with (pages done, page count) before each page and
-// once at the end; returning false stops before the next page. Returns the number of images
-// written. One render document (get_render_doc_class) serves the loop and is closed in every
-// path. Call on the GUI thread (or any one thread).
-// Throws PdfiumError when the PDF cannot be opened, MorvenaError when an image cannot be
-// saved or dpi is not positive.
+// page number with at least three digits + "." + the extension "png" for `format` "PNG" and "jpg"
+// otherwise (JPEG quality 92, PNG with the codec's default), rendered at dpi / 72. Only the
+// file-name part of `base` is used. `progress` (may be empty) is called with (pages done, page
+// count) before each page and once at the end; returning false stops before the next page. Returns
+// the number of images written. One render document (get_render_doc_class) serves the loop and is
+// closed in every path. Call on the GUI thread (or any one thread). Throws PdfiumError when the PDF
+// cannot be opened, MorvenaError when an image cannot be saved or dpi is not positive.
 int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
                        const QString& format, double dpi,
                        const std::function<bool(int done, int total)>& progress = {});

@@ -1,8 +1,8 @@
 #include "ui/commands_items.h"
 
 #include "ui/items_comb.h"
-#include "ui/items_textbox.h"
 #include "ui/items_resizable.h"
+#include "ui/items_textbox.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>

@@ -4,16 +4,16 @@
 #include "ui/commands_items.h"
 #include "ui/overlay_host.h"
 
+#include "core/errors.h"
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
 #include <QTextBlockFormat>
 #include <QTextCursor>
-#include <QFontMetricsF>
-#include <cmath>
-#include "core/errors.h"
 #include <QTextDocument>
 #include <QTextOption>
+#include <cmath>
 
 TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double font_size,
                          const QColor& color, QGraphicsItem* parent)

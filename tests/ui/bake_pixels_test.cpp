@@ -49,8 +49,8 @@ QByteArray transparent_png() {
 
 QVariantList records() {
   return {
-      QVariantMap{{"type", "highlight"}, {"rect", L({18, 40, 190, 56})},
-                  {"color", L({1.0, 0.92, 0.23})}},
+      QVariantMap{
+          {"type", "highlight"}, {"rect", L({18, 40, 190, 56})}, {"color", L({1.0, 0.92, 0.23})}},
       QVariantMap{{"type", "textbox"},
                   {"rect", L({20, 20, 200, 90})},
                   {"text", QStringLiteral("Perché la città è già così bella, più di ieri: "
@@ -71,19 +71,29 @@ QVariantList records() {
                   {"size", 12.0},
                   {"pitch", 14.0},
                   {"color", L({0, 0, 0})}},
-      QVariantMap{{"type", "stamp"}, {"kind", "check"}, {"rect", L({20, 150, 44, 174})},
-                  {"color", L({0, 0.5, 0})}, {"width", 2.0}},
-      QVariantMap{{"type", "stamp"}, {"kind", "cross"}, {"rect", L({60, 150, 84, 174})},
-                  {"color", L({0.8, 0, 0})}, {"width", 2.5}},
-      QVariantMap{{"type", "stamp"}, {"kind", "dot"}, {"rect", L({100, 150, 124, 174})},
-                  {"color", L({0, 0, 0})}, {"width", 2.0}},
+      QVariantMap{{"type", "stamp"},
+                  {"kind", "check"},
+                  {"rect", L({20, 150, 44, 174})},
+                  {"color", L({0, 0.5, 0})},
+                  {"width", 2.0}},
+      QVariantMap{{"type", "stamp"},
+                  {"kind", "cross"},
+                  {"rect", L({60, 150, 84, 174})},
+                  {"color", L({0.8, 0, 0})},
+                  {"width", 2.5}},
+      QVariantMap{{"type", "stamp"},
+                  {"kind", "dot"},
+                  {"rect", L({100, 150, 124, 174})},
+                  {"color", L({0, 0, 0})},
+                  {"width", 2.0}},
       QVariantMap{{"type", "ink"},
                   {"strokes", QVariantList{QVariantList{L({150, 160}), L({170, 150}), L({190, 175}),
                                                         L({210, 155})},
                                            QVariantList{L({150, 190}), L({215, 200})}}},
                   {"color", L({0, 0, 0.55})},
                   {"width", 1.6}},
-      QVariantMap{{"type", "image"}, {"rect", L({230, 150, 290, 210})}, {"asset", "sig_0a1b2c3d.png"}},
+      QVariantMap{
+          {"type", "image"}, {"rect", L({230, 150, 290, 210})}, {"asset", "sig_0a1b2c3d.png"}},
   };
 }
 
@@ -223,8 +233,9 @@ TEST(BakePixels, EditorAndExportAgree) {
   const double share = double(close) / (qint64(editor.width()) * editor.height());
   const qint64 moved = displaced(editor, exported, 1) + displaced(exported, editor, 1);
   const Shift shift = shape_shift(editor, exported);
-  std::printf("within 24: %.4f, dark pixels without a partner: %lld, shapes %d, worst shift %.3f px\n",
-              share, (long long)moved, shift.shapes, shift.worst);
+  std::printf(
+      "within 24: %.4f, dark pixels without a partner: %lld, shapes %d, worst shift %.3f px\n",
+      share, (long long)moved, shift.shapes, shift.worst);
   if (share < 0.99 || moved > 0 || shift.worst > 0.5) {
     editor.save(QDir::temp().filePath("morvena_bake_editor.png"));
     exported.save(QDir::temp().filePath("morvena_bake_export.png"));

@@ -49,8 +49,8 @@ TEST(StampCli, DrawsRecordsAndPrintsWarnings) {
   fixtures::write_file(QDir(f.assets).filePath("ok.png"), png_bytes(Qt::red));
   fixtures::write_file(f.dir.filePath("fuori.png"), png_bytes(Qt::green));
   QFile::link(f.dir.filePath("fuori.png"), QDir(f.assets).filePath("link.png"));
-  const auto r = run_cli({"stamp", f.in, "--overlays", f.overlays, "--assets", f.assets, "-o",
-                          f.out});
+  const auto r =
+      run_cli({"stamp", f.in, "--overlays", f.overlays, "--assets", f.assets, "-o", f.out});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
   const QJsonArray warnings = QJsonDocument::fromJson(r.out.toUtf8()).array();
   EXPECT_EQ(warnings, (QJsonArray{"Pagina 3: immagine '../fuori.png' mancante",
@@ -98,11 +98,11 @@ TEST(PageImages, NamesFormatsAndCancel) {
   EXPECT_TRUE(QFile::exists(dir.filePath("doc_pagina_003.png")));
 
   QList<int> seen;
-  const int n = export_page_images(pdf, dir.path(), "../fuori/doc", "JPEG", 72,
-                                   [&](int done, int total) {
-                                     seen.append(done);
-                                     return done < 1;
-                                   });
+  const int n =
+      export_page_images(pdf, dir.path(), "../fuori/doc", "JPEG", 72, [&](int done, int total) {
+        seen.append(done);
+        return done < 1;
+      });
   EXPECT_EQ(n, 1);
   EXPECT_EQ(seen, (QList<int>{0, 1, 3}));
   EXPECT_TRUE(QFile::exists(dir.filePath("doc_pagina_001.jpg")));

@@ -12,8 +12,10 @@
 #include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 using baketest::list;
 using baketest::textbox;
@@ -37,8 +39,8 @@ TEST(Bake, TruncationWarnsOnceAndKeepsTheLinesAbove) {
   doc->pages[0].items = {textbox(list({10, y0, 200, 199}), text)};
   QStringList warnings;
   const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
-  EXPECT_EQ(warnings, QStringList{QStringLiteral("Pagina 1: testo troncato ('%1…')")
-                                      .arg(text.left(30))});
+  EXPECT_EQ(warnings,
+            QStringList{QStringLiteral("Pagina 1: testo troncato ('%1…')").arg(text.left(30))});
   const double a = font_ascender("Arial"), d = font_descender("Arial");
   int expected = 0;
   for (double b = y0 + 1 + a * 12; b <= 198; b += (a - d) * 12)
@@ -120,8 +122,8 @@ QStringList xobject_names(const QByteArray& pdf, int page) {
 
 TEST(Bake, LayersOnlyOnPagesWithDrawableRecordsAndModelsUntouched) {
   auto doc = baketest::blank_doc(3);
-  const QVariantMap field{{"type", "field"}, {"ft", "text"}, {"name", "nome"},
-                          {"rect", list({10, 10, 100, 30})}};
+  const QVariantMap field{
+      {"type", "field"}, {"ft", "text"}, {"name", "nome"}, {"rect", list({10, 10, 100, 30})}};
   doc->pages[0].items = {field};
   doc->pages[2].items = {dot(list({10, 10, 30, 30}), list({0, 0, 0})), field};
   const QVariantList before0 = doc->pages[0].items, before2 = doc->pages[2].items;
@@ -179,6 +181,35 @@ TEST(Bake, AnImageOnEveryPageIsWrittenOnce) {
   }
 }
 
+TEST(Bake, PagesSharingResourcesGetTheirOwnLayerNames) {
+  QPDF q;
+  q.emptyPDF();
+  QPDFObjectHandle shared =
+      q.makeIndirectObject(QPDFObjectHandle::parse("<< /XObject << >> /ProcSet [/PDF] >>"));
+  for (int i = 0; i < 2; ++i) {
+    QPDFObjectHandle page = QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 200 200] >>");
+    page.replaceKey("/Resources", shared);
+    page.replaceKey("/Contents", q.makeIndirectObject(QPDFObjectHandle::newStream(&q, "")));
+    QPDFPageDocumentHelper(q).addPage(QPDFPageObjectHelper(q.makeIndirectObject(page)), false);
+  }
+  QPDFWriter w(q);
+  w.setOutputMemory();
+  w.write();
+  auto buffer = w.getBufferSharedPointer();
+  PdfDocument doc;
+  doc.open_bytes(
+      QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize())));
+  doc.pages[0].items = {dot(list({10, 10, 30, 30}), list({1, 0, 0}))};
+  doc.pages[1].items = {dot(list({100, 100, 140, 140}), list({0, 0, 1}))};
+  const QByteArray out = bake_bytes(doc, {});
+  EXPECT_EQ(xobject_names(out, 0).size(), 1);
+  EXPECT_EQ(xobject_names(out, 1).size(), 1);
+  EXPECT_EQ(center(out, 0, 20, 20), QColor(255, 0, 0));
+  EXPECT_EQ(center(out, 0, 120, 120), QColor(255, 255, 255));
+  EXPECT_EQ(center(out, 1, 120, 120), QColor(0, 0, 255));
+  EXPECT_EQ(center(out, 1, 20, 20), QColor(255, 255, 255));
+}
+
 TEST(Bake, ExistingContentKeepsItsStateAndStaysBelow) {
   // The page leaves a red fill colour and a thick line behind (no q/Q of its own): the
   // overlay must still draw with its own colours, over the page's square.
@@ -200,8 +231,12 @@ TEST(Bake, FontsEmbeddedAsSubsetsTextExtractableFileSound) {
       textbox(list({10, 10, 380, 60}), QStringLiteral("Perché è già così"), 12, "Arial"),
       textbox(list({10, 80, 380, 120}), QStringLiteral("Più forte"), 14,
               "Times New Roman Grassetto"),
-      QVariantMap{{"type", "combtext"}, {"rect", list({10, 150, 150, 170})}, {"text", "RSSMRA"},
-                  {"font", "Courier New"}, {"size", 12.0}, {"pitch", 14.0}}};
+      QVariantMap{{"type", "combtext"},
+                  {"rect", list({10, 150, 150, 170})},
+                  {"text", "RSSMRA"},
+                  {"font", "Courier New"},
+                  {"size", 12.0},
+                  {"pitch", 14.0}}};
   QStringList warnings;
   const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
   EXPECT_TRUE(warnings.isEmpty());
@@ -210,8 +245,9 @@ TEST(Bake, FontsEmbeddedAsSubsetsTextExtractableFileSound) {
   if (!fonts.found)
     GTEST_SKIP() << "poppler tools missing";
   // The blank fixture names a Helvetica of its own; the overlay fonts are the others.
-  const QStringList rows = fonts.out.split('\n', Qt::SkipEmptyParts).mid(2).filter(
-      QRegularExpression("^(?!Helvetica )"));
+  const QStringList rows = fonts.out.split('\n', Qt::SkipEmptyParts)
+                               .mid(2)
+                               .filter(QRegularExpression("^(?!Helvetica )"));
   ASSERT_EQ(rows.size(), 3) << fonts.out.toStdString();
   for (const QString& row : rows) {
     const QStringList cols = row.simplified().split(' ');

@@ -30,8 +30,8 @@ inline QVariantList list(std::initializer_list<double> v) {
 
 inline QVariantMap textbox(QVariantList rect, const QString& text, double size = 12,
                            const QString& font = QStringLiteral("Arial")) {
-  return {{"type", "textbox"}, {"rect", rect},  {"text", text},
-          {"font", font},      {"size", size},  {"color", list({0, 0, 0})}};
+  return {{"type", "textbox"}, {"rect", rect}, {"text", text},
+          {"font", font},      {"size", size}, {"color", list({0, 0, 0})}};
 }
 
 struct Tool {
@@ -64,8 +64,9 @@ inline Tool run_on(const QString& program, QStringList args, const QByteArray& p
 
 // pdftotext of the page (1-based), raw order, or "" without poppler.
 inline QString page_text(const QByteArray& pdf, int page = 1) {
-  return run_on("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), "-raw",
-                              "-enc", "UTF-8", "{}", "-"},
+  return run_on("pdftotext",
+                {"-f", QString::number(page), "-l", QString::number(page), "-raw", "-enc", "UTF-8",
+                 "{}", "-"},
                 pdf)
       .out;
 }

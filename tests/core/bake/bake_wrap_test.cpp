@@ -28,7 +28,9 @@ TEST(BakeWrap, Cases) {
       {"paragraphs and an empty one", "a\n\nb", 100, {"a", "", "b"}},
       {"a line as wide as the width stays", "a b", space_ab, {"a b"}},
       {"a hair narrower breaks", "a b", space_ab - 0.01, {"a", "b"}},
-      {"a long word stands alone, unsplit", "x incomprensibilmente y", 20,
+      {"a long word stands alone, unsplit",
+       "x incomprensibilmente y",
+       20,
        {"x", "incomprensibilmente", "y"}},
       {"breaks only at spaces", "uno-due-tre quattro", 30, {"uno-due-tre", "quattro"}},
   };
