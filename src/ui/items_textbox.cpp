@@ -1,10 +1,10 @@
 #include "ui/items_textbox.h"
 
+#include "core/errors.h"
 #include "core/geometry.h"
 #include "ui/commands_items.h"
 #include "ui/overlay_host.h"
 
-#include "core/errors.h"
 #include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
