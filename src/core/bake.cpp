@@ -93,6 +93,11 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modul
       lay_over(*copy, pages[size_t(i)], *layer.pdf, images);
       layers.push_back(std::move(layer));
     }
+    // A working copy recovered from a file whose trailer had no /Size keeps that trailer, and
+    // qpdf then writes an empty cross-reference stream: an unreadable result.
+    QPDFObjectHandle trailer = copy->getTrailer();
+    if (!trailer.getKey("/Size").isInteger())
+      trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(copy->getObjectCount() + 1));
     result = write_qpdf(*copy, WriteMode::GenerateObjStm);
   });
   // The layers are released only now: the copied objects read their data from them.

@@ -210,6 +210,22 @@ TEST(Bake, PagesSharingResourcesGetTheirOwnLayerNames) {
   EXPECT_EQ(center(out, 1, 20, 20), QColor(255, 255, 255));
 }
 
+TEST(Bake, RecoveredFileWithoutSizeInItsTrailerExportsSound) {
+  // No cross-reference table and a trailer without /Size: opened by recovery.
+  const QByteArray damaged =
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]"
+      "/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 200 200]>>endobj\n"
+      "trailer<</Root 1 0 R>>\n%%EOF\n";
+  PdfDocument doc;
+  doc.open_bytes(damaged);
+  doc.pages[0].items = {dot(list({10, 10, 30, 30}), list({0, 0, 1}))};
+  const QByteArray out = bake_bytes(doc, {});
+  const baketest::Tool check = baketest::run_on("qpdf", {"--check", "{}"}, out);
+  ASSERT_TRUE(check.found);
+  EXPECT_EQ(check.code, 0) << check.out.toStdString();
+  EXPECT_EQ(center(out, 0, 20, 20), QColor(0, 0, 255));
+}
+
 TEST(Bake, ExistingContentKeepsItsStateAndStaysBelow) {
   // The page leaves a red fill colour and a thick line behind (no q/Q of its own): the
   // overlay must still draw with its own colours, over the page's square.
