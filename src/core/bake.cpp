@@ -33,9 +33,9 @@ struct Layer {
 // Draws the non-field records of one page on a canvas of the page's size, each in its own
 // save/restore; a record that fails becomes a warning and the next one is drawn.
 QByteArray draw_layer(const PageModel& model, int page_number, const AssetMap& assets,
-                      QStringList& warnings) {
+                      QHash<QString, QImage>& decoded, QStringList& warnings) {
   pdfcanvas::Canvas canvas(model.width, model.height);
-  const bake::PageContext page{page_number, model.height, &assets, &warnings};
+  const bake::PageContext page{page_number, model.height, &assets, &warnings, &decoded};
   for (const QVariant& item : model.items) {
     if (is_field(item))
       continue;
@@ -77,6 +77,7 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modul
   std::unique_ptr<QPDF> copy = open_qpdf(working, QString());
   std::vector<Layer> layers;
   SharedImages images;
+  QHash<QString, QImage> decoded;
   QByteArray result;
   qpdf_guard([&] {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*copy).getAllPages();
@@ -88,7 +89,7 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modul
                        [](const QVariant& r) { return !is_field(r); }))
         continue;
       Layer layer;
-      layer.bytes = draw_layer(model, i + 1, assets, warnings);
+      layer.bytes = draw_layer(model, i + 1, assets, decoded, warnings);
       layer.pdf = open_qpdf(layer.bytes, QString());
       lay_over(*copy, pages[size_t(i)], *layer.pdf, images);
       layers.push_back(std::move(layer));

@@ -3,7 +3,10 @@
 #include "core/bake.h"
 #include "core/errors.h"
 #include "core/geometry.h"
+#include "core/pdfcanvas/image_embed.h"
 
+#include <QBuffer>
+#include <QImageReader>
 #include <QRectF>
 #include <algorithm>
 #include <cmath>

@@ -4,6 +4,8 @@
 #include "core/asset_map.h"
 #include "core/pdfcanvas/canvas.h"
 
+#include <QHash>
+#include <QImage>
 #include <QStringList>
 #include <QVariantMap>
 
@@ -15,6 +17,9 @@ struct PageContext {
   double page_height = 0; // H of the flip y' = H - y
   const AssetMap* assets = nullptr;
   QStringList* warnings = nullptr; // truncated text and missing images are appended here
+  // Assets other than JPEG decoded once per bake, by name (a signature on every page is
+  // decoded once, not once per page). Optional.
+  QHash<QString, QImage>* decoded = nullptr;
 };
 
 // Draws the record on the canvas (origin bottom-left, as the canvas wants). "textbox",

@@ -6,12 +6,14 @@
 #include "core/pdfcanvas/font_registry.h"
 
 QStringList _wrap(const QString& text, const QString& font_key, double size, double width) {
+  // One look-up of the metrics for the whole text: candidates are measured word by word.
+  const std::shared_ptr<const Metrics> m = metrics(font_key);
   QStringList lines;
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
     QString current;
     for (const QString& word : paragraph.split(QLatin1Char(' '))) {
       const QString candidate = (current + QLatin1Char(' ') + word).trimmed();
-      if (!current.isEmpty() && text_length(candidate, font_key, size) > width) {
+      if (!current.isEmpty() && m->text_length(candidate, size) > width) {
         lines.append(current);
         current = word;
       } else {
