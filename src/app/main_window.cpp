@@ -4,6 +4,8 @@
 #include "app/lifecycle_names.h"
 #include "core/i18n.h"
 #include "core/render.h"
+#include "ui/organizer.h"
+#include "ui/organizer_list.h"
 #include "ui/theme.h"
 #include "ui/traduzione.h"
 
@@ -37,8 +39,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // 3. Stacks and views.
   page_stack = new QUndoStack(this);
   overlay_stack = new QUndoStack(this);
-  // The organizer and the editor are not in the build yet: empty widgets hold their places.
-  organizer = new QWidget(this);
+  organizer = new OrganizerView(&docmodel, render, page_stack, this);
   organizer->setObjectName(QStringLiteral("organizer"));
   editor = new QWidget(this);
   editor->setObjectName(QStringLiteral("editor"));
@@ -48,6 +49,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(stacked);
 
   // 4. Actions, menus, toolbars, signals.
+  _install_default_dialogs();
   _build_actions();
   _build_menus();
   _build_toolbars();
@@ -79,13 +81,18 @@ MainWindow::~MainWindow() {
     render->shutdown();
 }
 
-void MainWindow::open_path(const QString& path) { Q_UNUSED(path); }
-
 void MainWindow::_connect_signals() {
   // The views' own signals (statusMessage, filesDropped, pageActivated, pageChanged,
   // documentModified, signatureRequested, baseTextEdited, campoCompilato,
   // selectionStyleChanged, the grid's context-menu request) are connected to the slots
   // declared for them once the organizer and the editor replace the placeholders.
+  connect(organizer, &OrganizerView::pageActivated, this, &MainWindow::_open_in_editor);
+  connect(organizer, &OrganizerView::statusMessage, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
+  connect(organizer, &OrganizerView::filesDropped, this, &MainWindow::_handle_dropped);
+  organizer->list->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(organizer->list, &QWidget::customContextMenuRequested, this,
+          &MainWindow::_grid_context_menu);
   connect(page_spin, &QSpinBox::valueChanged, this, &MainWindow::_on_page_spin);
   connect(page_stack, &QUndoStack::indexChanged, this, [this] { _mark_dirty(); });
   connect(font_combo, &QComboBox::currentTextChanged, this,
@@ -171,7 +178,9 @@ void MainWindow::_restore_geometry() {
   const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
   if (!geometry.isEmpty())
     restoreGeometry(geometry);
-  // A stored "thumb_w" goes to the organizer's set_thumb_width once the organizer exists.
+  const int thumb_w = settings->value(QStringLiteral("thumb_w"), 0).toInt();
+  if (thumb_w != 0)
+    organizer->set_thumb_width(thumb_w);
 }
 
 bool MainWindow::_confirm_discard() {
@@ -183,7 +192,8 @@ bool MainWindow::_confirm_discard() {
       QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Discard)
     return true;
-  // Saving projects is not in the build yet, so Save cannot succeed: the work is kept.
+  if (answer == QMessageBox::Save)
+    return action_save();
   return false;
 }
 
@@ -193,6 +203,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   settings->setValue(QStringLiteral("geometry"), saveGeometry());
+  settings->setValue(QStringLiteral("thumb_w"), organizer->thumb_w);
   render->shutdown();
   e->accept();
 }

@@ -6,6 +6,7 @@
 // error report and the window stays usable.
 #pragma once
 
+#include "core/asset_map.h"
 #include "core/document.h"
 
 #include <QColor>
@@ -30,6 +31,7 @@ class QToolBar;
 class QToolButton;
 class QUndoStack;
 class RenderService;
+class OrganizerView;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -40,14 +42,14 @@ public:
   // --- what the window owns -------------------------------------------------------------
   PdfDocument docmodel;            // the one model of the run; its content is replaced
   RenderService* render = nullptr; // child of the window
-  QMap<QString, QByteArray> assets; // asset name -> image bytes, shared with editor/project
+  SharedAssetMap assets = std::make_shared<AssetMap>(); // shared with editor, project, export
   std::optional<QString> project_path;
   bool _dirty = false;
   QUndoStack* page_stack = nullptr;    // page and whole-document operations (organizer)
   QUndoStack* overlay_stack = nullptr; // overlay and content edits (editor)
   // The two views. Until the organizer and the editor land these are plain widgets; the
   // _org_* and _ed_* adapters below are where the routing reaches them.
-  QWidget* organizer = nullptr;
+  OrganizerView* organizer = nullptr;
   QWidget* editor = nullptr;
   QStackedWidget* stacked = nullptr; // 0 organizer, 1 editor
   QSettings* settings = nullptr;
@@ -89,9 +91,43 @@ public:
   QToolButton* lang_btn = nullptr;       // the language selector in the menu bar's corner
 
   // --- operations other parts call --------------------------------------------------------
-  // Opens a PDF or a ".morvena" project. The document lifecycle is not built yet: this does
-  // nothing, and the open/save/export actions stay disabled.
+  // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
+  // Asks before discarding unsaved work. A failure shows "Impossibile aprire il file:\n{}"
+  // and leaves the current document as it was.
   void open_path(const QString& path);
+  // The window's model takes over the content of `fresh` (backend, pages, source name); the
+  // generation continues; both undo stacks are emptied; the replaced backend is closed.
+  void _adopt_document(std::unique_ptr<PdfDocument> fresh);
+  void action_open();
+  bool action_save();
+  bool action_save_as();
+  void action_merge();
+  void action_insert_image();
+  void action_extract();
+  void action_split();
+  // A whole-document operation as one undoable step: runs `transform` on the document's
+  // bytes and pushes a ReplaceDocCmd with the result (every page keeps its id and overlays).
+  // A failure shows "{} non riuscita:\n{}" and changes nothing; answers whether it applied.
+  bool _apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
+                     const QString& title);
+
+  // Questions the lifecycle asks, replaceable by tests. Each answers an empty string / an
+  // empty list / nothing when the user cancels.
+  struct Dialogs {
+    std::function<QString(QWidget*, const QString& title, const QString& dir,
+                          const QString& filter)>
+        open_file;
+    std::function<QStringList(QWidget*, const QString& title, const QString& filter)>
+        open_files;
+    std::function<QString(QWidget*, const QString& title, const QString& proposal,
+                          const QString& filter)>
+        save_file;
+    std::function<std::optional<QString>(QWidget*, const QString& filename)> password;
+    std::function<std::optional<int>(QWidget*, const QString& title, const QString& label,
+                                     int value, int min, int max)>
+        integer;
+  };
+  Dialogs dialogs;
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
   void _show_view(int index);
   // Runs a page operation after the editor has written back and released its page and the
@@ -177,12 +213,12 @@ private:
   void _push_recent(const QString& path);
   void _update_recent_menu();
   bool _confirm_discard();
+  void _install_default_dialogs();
 
   // How many digital signatures the current document carries. Listing signatures is not
   // built yet: the listing finds none.
   int _conta_firme();
-  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled. The
-  // signature library is not built yet: nothing is ever chosen.
+  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
   std::optional<QByteArray> _chiedi_firma();
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
   // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.

@@ -68,10 +68,10 @@ void MainWindow::_build_actions() {
   const std::function<void()> pending;
   auto op = [this](std::function<void()> f) { return [this, f] { _page_op(f); }; };
 
-  a_open = _make_action("Apri…", "open", K("Ctrl+O"), "Apri", pending, false);
-  a_save = _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", pending, true);
-  a_save_as = _make_action("Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {}, pending,
-                           true);
+  a_open = _make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
+  a_save = _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
+  a_save_as = _make_action("Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {},
+                           [this] { action_save_as(); }, true);
   a_export = _make_action("Esporta PDF…", "export", K("Ctrl+E"), "Esporta", pending, true);
   a_undo = _make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); },
                         false);
@@ -101,10 +101,12 @@ void MainWindow::_build_actions() {
                           [this] { _org_move_selected_edge(true); }, true);
   a_mv_bottom = _make_action("Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
                              [this] { _org_move_selected_edge(false); }, true);
-  a_extract = _make_action("Estrai pagine…", "extract", {}, "Estrai", pending, true);
-  a_split = _make_action("Dividi documento…", "split", {}, "Dividi", pending, true);
-  a_merge = _make_action("Unisci PDF…", "merge", {}, "Unisci", pending, true);
-  a_add_img = _make_action("Inserisci immagine…", "image", {}, "Immagine", pending, true);
+  a_extract = _make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); },
+                           true);
+  a_split = _make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
+  a_merge = _make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
+  a_add_img = _make_action("Inserisci immagine…", "image", {}, "Immagine",
+                           [this] { action_insert_image(); }, true);
   a_zoom_in = _make_action("Ingrandisci (anche Ctrl+rotellina)", "zoom_in", K("Ctrl+="),
                            "Zoom +", [this] { zoom_step(+1); }, false);
   a_zoom_out = _make_action("Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"),

@@ -8,6 +8,10 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
+#include "ui/organizer.h"
+#include "ui/organizer_list.h"
+
+#include <QListWidgetItem>
 #include <QMenu>
 #include <QMimeData>
 #include <QStatusBar>
@@ -73,7 +77,7 @@ QMenu* MainWindow::_build_grid_menu(const QString& page_id) {
   auto* menu = new QMenu(this);
   if (!page_id.isEmpty()) {
     _org_select_only(page_id);
-    QAction* open = menu->addAction("Apri nell'editor");
+    QAction* open = menu->addAction(::tr("Apri nell'editor"));
     theme::segna_icona(open, QStringLiteral("edit"));
     connect(open, &QAction::triggered, this, [this, page_id] { _open_in_editor(page_id); });
     menu->addSeparator();
@@ -87,13 +91,14 @@ QMenu* MainWindow::_build_grid_menu(const QString& page_id) {
 }
 
 void MainWindow::_grid_context_menu(const QPoint& pos) {
-  // The organizer grid resolves the page under `pos` (and its viewport maps it to the
-  // screen) once it exists; the placeholder has no pages.
-  QMenu* menu = _build_grid_menu(QString());
+  // `pos` is in the grid viewport's coordinates.
+  QListWidgetItem* item = organizer->list->itemAt(pos);
+  const QString page_id = item ? item->data(Qt::UserRole).toString() : QString();
+  QMenu* menu = _build_grid_menu(page_id);
   if (!menu)
     return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(organizer->mapToGlobal(pos));
+  menu->popup(organizer->list->viewport()->mapToGlobal(pos));
 }
 
 void MainWindow::action_find() {

@@ -9,14 +9,13 @@
 #include <QMessageBox>
 
 void MainWindow::action_about() {
-  const QString html =
-      QStringLiteral("<h3>Morvena %1</h3><p>%2</p><p>%3</p><p>%4</p>")
-          .arg(APP_VERSION,
-               ::tr("Organizza pagine, compila moduli, firma, evidenzia, comprimi e proteggi i "
-                    "tuoi PDF."),
-               ::tr("Motore PDF: ") + engine_name() + ::tr(" · Interfaccia: ") +
-                   QStringLiteral("Qt"),
-               ::tr("Componenti open source: menu «?» → Licenze open source."));
+  // One catalogue key holds the whole rich text; the version and the engine fill it.
+  QString html = ::tr(TESTO_INFORMAZIONI);
+  for (const QString& v : {APP_VERSION, engine_name()}) {
+    const qsizetype at = html.indexOf(QStringLiteral("{}"));
+    if (at >= 0)
+      html.replace(at, 2, v);
+  }
   QMessageBox::about(this, QStringLiteral("Morvena"), html);
 }
 

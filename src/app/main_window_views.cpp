@@ -4,19 +4,23 @@
 #include "app/main_window.h"
 
 #include "core/i18n.h"
+#include "core/signatures.h"
+#include "ui/dialogs/signature_dialog.h"
+#include "ui/organizer.h"
+#include "ui/organizer_list.h"
 
 #include <QAction>
 #include <QColorDialog>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QMessageBox>
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QUuid>
 
 int MainWindow::current_view() const { return stacked->currentIndex(); }
 
@@ -165,16 +169,19 @@ void MainWindow::_sync_props_from_item(const QVariantMap& style) {
     width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
 }
 
-std::optional<QByteArray> MainWindow::_chiedi_firma() { return std::nullopt; }
+std::optional<QByteArray> MainWindow::_chiedi_firma() {
+  SignatureDialog dlg(this);
+  if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes.isEmpty())
+    return std::nullopt;
+  return dlg.selected_bytes;
+}
 
 void MainWindow::_on_signature_request(const QPointF& pos) {
   const std::optional<QByteArray> png = _chiedi_firma();
   if (!png || png->isEmpty())
     return;
-  const QString name = QStringLiteral("sig_") +
-                       QUuid::createUuid().toString(QUuid::Id128).left(8) +
-                       QStringLiteral(".png");
-  assets.insert(name, *png);
+  const QString name = new_signature_asset_name();
+  assets->insert(name, *png);
   _ed_place_signature(name, pos);
   tool_actions.value(QStringLiteral("select"))->setChecked(true);
 }
@@ -202,14 +209,23 @@ QColor MainWindow::_ed_cur_color() const { return _swatch_color; } // editor->cu
 void MainWindow::_ed_place_signature(const QString&, const QPointF&) {} // place_signature
 void MainWindow::_ed_refresh_current_page() {}      // editor->refresh_current_page()
 void MainWindow::_ed_open_search() {}               // editor->open_search()
-void MainWindow::_org_refresh() {}                  // organizer->refresh()
-void MainWindow::_org_zoom_thumbs(int) {}           // organizer->zoom_thumbs(step)
-void MainWindow::_org_reset_zoom() {}               // organizer->reset_zoom()
-QList<int> MainWindow::_org_selected_indices() const { return {}; } // selected_indices()
-void MainWindow::_org_select_only(const QString&) {} // select that page's item only
-void MainWindow::_org_rotate_selected(int) {}       // organizer->rotate_selected(degrees)
-void MainWindow::_org_delete_selected() {}          // organizer->delete_selected()
-void MainWindow::_org_move_selected(int) {}         // organizer->move_selected(step)
-void MainWindow::_org_move_selected_edge(bool) {}   // organizer->move_selected_edge(start)
-void MainWindow::_org_insert_file(const QString&) {} // organizer->insert_file(path)
-void MainWindow::_org_mark_stale(const QList<int>&) {} // organizer->mark_stale(indices)
+void MainWindow::_org_refresh() { organizer->refresh(); }
+void MainWindow::_org_zoom_thumbs(int step) { organizer->zoom_thumbs(step); }
+void MainWindow::_org_reset_zoom() { organizer->reset_zoom(); }
+QList<int> MainWindow::_org_selected_indices() const { return organizer->selected_indices(); }
+void MainWindow::_org_select_only(const QString& page_id) {
+  const int row = docmodel.index_of(page_id);
+  if (row < 0 || row >= organizer->list->count())
+    return;
+  organizer->list->clearSelection();
+  organizer->list->item(row)->setSelected(true);
+  organizer->list->setCurrentRow(row, QItemSelectionModel::Current);
+}
+void MainWindow::_org_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
+void MainWindow::_org_delete_selected() { organizer->delete_selected(); }
+void MainWindow::_org_move_selected(int step) { organizer->move_selected(step); }
+void MainWindow::_org_move_selected_edge(bool to_start) {
+  organizer->move_selected_edge(to_start);
+}
+void MainWindow::_org_insert_file(const QString& path) { organizer->insert_file(path); }
+void MainWindow::_org_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }

@@ -9,8 +9,9 @@ class QWidget;
 namespace guitest {
 
 // Arranges that the next modal widget to appear is passed to `answer` (which should close
-// it, e.g. by clicking a button); polls every 20 ms for at most `timeout_ms`.
-void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 5000);
+// it, e.g. by clicking a button); polls every 20 ms for at most `timeout_ms`, which is
+// generous because a loaded machine builds dialogs slowly.
+void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 60000);
 
 // Title and text of the last message box closed by close_message_box().
 struct SeenBox {

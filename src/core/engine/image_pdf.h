@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/errors.h"
+#include "core/jpeg_header.h"
 
 #include <QByteArray>
 #include <optional>
@@ -13,19 +14,6 @@ class ImageRefused : public MorvenaError {
 public:
   using MorvenaError::MorvenaError;
 };
-
-// What a JPEG's frame header says.
-struct JpegInfo {
-  int width = 0;
-  int height = 0;
-  int components = 0;                   // 1 grey, 3 RGB (YCbCr), 4 CMYK (or YCCK)
-  int precision = 0;                    // bits per sample
-  bool adobe = false;                   // an Adobe APP14 segment is present (CMYK stored inverted)
-  bool baseline_or_progressive = false; // SOF0, SOF1 or SOF2 (Huffman, DCT)
-};
-// Reads the header segments up to the first scan; nothing when this is not a JPEG or its
-// frame header cannot be read.
-std::optional<JpegInfo> read_jpeg_header(const QByteArray &data);
 
 // A one-page PDF (bytes) with the image filling a page of width × height points. Throws
 // ImageRefused when the image has an alpha channel or cannot be stored as described above,

@@ -9,53 +9,6 @@
 
 namespace pdfcanvas {
 
-std::optional<JpegInfo> read_jpeg_header(const QByteArray& bytes) {
-  const auto* d = reinterpret_cast<const unsigned char*>(bytes.constData());
-  const qsizetype n = bytes.size();
-  if (n < 4 || d[0] != 0xFF || d[1] != 0xD8)
-    return std::nullopt;
-  JpegInfo info;
-  qsizetype i = 2;
-  while (i + 4 <= n) {
-    if (d[i] != 0xFF)
-      return std::nullopt;
-    const unsigned char marker = d[i + 1];
-    if (marker == 0xFF) { // fill byte
-      ++i;
-      continue;
-    }
-    if (marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7)) { // no length
-      i += 2;
-      continue;
-    }
-    const int len = d[i + 2] << 8 | d[i + 3];
-    if (len < 2 || i + 2 + len > n)
-      return std::nullopt;
-    const unsigned char* seg = d + i + 4;
-    if (marker == 0xEE && len >= 7 && QByteArray(reinterpret_cast<const char*>(seg), 5) == "Adobe")
-      info.adobe = true;
-    const bool sof = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 &&
-                     marker != 0xCC;
-    if (sof) {
-      if (len < 8)
-        return std::nullopt;
-      info.bits = seg[0];
-      info.height = seg[1] << 8 | seg[2];
-      info.width = seg[3] << 8 | seg[4];
-      info.components = seg[5];
-      info.frame = marker;
-      if (info.width <= 0 || info.height <= 0)
-        return std::nullopt;
-      // APP14 comes before the frame header in every encoder's output.
-      return info;
-    }
-    if (marker == 0xDA || marker == 0xD9) // scan or end before any frame header
-      return std::nullopt;
-    i += 2 + len;
-  }
-  return std::nullopt;
-}
-
 PreparedImage prepare_image(const QImage& source) {
   if (source.isNull())
     throw MorvenaError(QStringLiteral("immagine vuota"));
@@ -100,7 +53,7 @@ PreparedImage prepare_image(const QImage& source) {
 
 PreparedImage prepare_image(const QByteArray& bytes) {
   if (const auto info = read_jpeg_header(bytes);
-      info && info->bits == 8 && info->frame <= 0xC2 &&
+      info && info->bits == 8 && info->huffman_dct() &&
       (info->components == 1 || info->components == 3 || info->components == 4)) {
     // The bytes go into the file untouched, but only once Qt (the editor's decoder) has
     // read them, so that a broken file fails here and not later in some viewer. A reduced

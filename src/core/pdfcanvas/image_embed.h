@@ -2,6 +2,8 @@
 // Qt and written as 8-bit samples with the alpha channel as a soft mask.
 #pragma once
 
+#include "core/jpeg_header.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -10,20 +12,6 @@
 #include <optional>
 
 namespace pdfcanvas {
-
-// What the frame header of a JPEG file says.
-struct JpegInfo {
-  int width = 0;
-  int height = 0;
-  int components = 0; // 1 grey, 3 YCbCr/RGB, 4 CMYK/YCCK
-  int bits = 0;
-  bool adobe = false; // an Adobe APP14 segment is present
-  int frame = 0;      // the frame marker: 0xC0 baseline, 0xC1 extended, 0xC2 progressive...
-};
-
-// Reads the markers up to the first frame header (SOF0..SOF15 but DHT, JPG, DAC). Returns
-// nothing when the bytes are not a JPEG with a usable frame header. Never throws.
-std::optional<JpegInfo> read_jpeg_header(const QByteArray& bytes);
 
 // An image ready to be written: either JPEG bytes as they came, or raw 8-bit samples.
 struct PreparedImage {

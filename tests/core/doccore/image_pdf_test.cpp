@@ -69,16 +69,16 @@ TEST(JpegHeader, ReadsFrameAndAdobeMarker) {
   EXPECT_EQ(info->width, 33);
   EXPECT_EQ(info->height, 17);
   EXPECT_EQ(info->components, 3);
-  EXPECT_EQ(info->precision, 8);
+  EXPECT_EQ(info->bits, 8);
   EXPECT_FALSE(info->adobe);
-  EXPECT_TRUE(info->baseline_or_progressive);
+  EXPECT_TRUE(info->huffman_dct());
 
   const QByteArray grey =
       encode(filled(8, 9, QImage::Format_Grayscale8, Qt::gray), "JPEG", /*progressive=*/true);
   info = read_jpeg_header(grey);
   ASSERT_TRUE(info);
   EXPECT_EQ(info->components, 1);
-  EXPECT_TRUE(info->baseline_or_progressive);
+  EXPECT_TRUE(info->huffman_dct());
 
   EXPECT_FALSE(read_jpeg_header("not a jpeg"));
   EXPECT_FALSE(read_jpeg_header(rgb.left(12))); // cut before the frame header

@@ -1,0 +1,277 @@
+// Moving whole documents in and out: opening (password loop, repaired files), adopting the
+// new content, saving projects, splitting. Export, printing and page insertion live beside
+// the features they rest on.
+#include "app/lifecycle_names.h"
+#include "app/main_window.h"
+#include "core/engine/doc_backend.h"
+#include "core/errors.h"
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/project.h"
+#include "core/render.h"
+#include "ui/commands_pages.h"
+#include "ui/dialogs/lifecycle_dialogs.h"
+#include "ui/organizer.h"
+
+#include <QFileDialog>
+#include <algorithm>
+#include <QFileInfo>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QStatusBar>
+#include <QUndoStack>
+
+namespace {
+
+const char* OPEN_FILTER =
+    "PDF e progetti (*.pdf *.morvena);;Documenti PDF (*.pdf);;Progetti Morvena (*.morvena)";
+const char* PDF_FILTER = "Documenti PDF (*.pdf)";
+const char* PROJ_FILTER = "Progetti Morvena (*.morvena)";
+
+// "{}" placeholders filled in order.
+QString fill(QString text, const QStringList& values) {
+  for (const QString& v : values) {
+    const qsizetype at = text.indexOf(QStringLiteral("{}"));
+    if (at < 0)
+      break;
+    text.replace(at, 2, v);
+  }
+  return text;
+}
+
+} // namespace
+
+void MainWindow::_install_default_dialogs() {
+  dialogs.open_file = [](QWidget* parent, const QString& title, const QString& dir,
+                         const QString& filter) {
+    return QFileDialog::getOpenFileName(parent, title, dir, filter);
+  };
+  dialogs.open_files = [](QWidget* parent, const QString& title, const QString& filter) {
+    return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
+  };
+  dialogs.save_file = [](QWidget* parent, const QString& title, const QString& proposal,
+                         const QString& filter) {
+    return QFileDialog::getSaveFileName(parent, title, proposal, filter);
+  };
+  dialogs.password = [](QWidget* parent, const QString& filename) -> std::optional<QString> {
+    AskPasswordDialog dlg(filename, parent);
+    if (dlg.exec() != QDialog::Accepted)
+      return std::nullopt;
+    return dlg.password();
+  };
+  dialogs.integer = [](QWidget* parent, const QString& title, const QString& label, int value,
+                       int min, int max) -> std::optional<int> {
+    bool ok = false;
+    const int v = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
+    if (!ok)
+      return std::nullopt;
+    return v;
+  };
+}
+
+void MainWindow::action_open() {
+  const QString path = dialogs.open_file(this, ::tr("Apri"), QString(), ::tr(OPEN_FILTER));
+  if (!path.isEmpty())
+    open_path(path);
+}
+
+void MainWindow::open_path(const QString& path) {
+  if (!_confirm_discard())
+    return;
+  const QString filename = QFileInfo(path).fileName();
+  try {
+    if (is_project_path(path)) {
+      LoadedProject project = load_project(path);
+      _adopt_document(std::move(project.doc));
+      *assets = std::move(project.assets);
+      project_path = path;
+    } else {
+      QString password;
+      std::unique_ptr<PdfDocument> fresh;
+      for (;;) {
+        fresh = std::make_unique<PdfDocument>();
+        try {
+          fresh->open_pdf(path, password);
+          break;
+        } catch (const PasswordError&) {
+          // No separate message for a wrong password: the prompt simply comes back.
+          const std::optional<QString> answer = dialogs.password(this, filename);
+          if (!answer)
+            return;
+          password = *answer;
+        }
+      }
+      _adopt_document(std::move(fresh));
+      assets->clear();
+      project_path.reset();
+    }
+  } catch (...) {
+    QMessageBox::critical(this, ::tr("Errore di apertura"),
+                          fill(::tr("Impossibile aprire il file:\n{}"),
+                               {exception_message(std::current_exception())}));
+    return;
+  }
+
+  _push_recent(path);
+  _dirty = false;
+  _update_title();
+  _show_view(0);
+  statusBar()->showMessage(fill(::tr("Aperto: {} — {} pagine"),
+                                {filename, QString::number(docmodel.page_count())}));
+
+  const QStringList warnings = docmodel.avvisi_apertura();
+  if (!warnings.isEmpty()) {
+    QMessageBox::warning(
+        this, ::tr("Documento danneggiato"),
+        fill(::tr("«{}» era danneggiato ed è stato recuperato: potrebbero mancare pagine o parti "
+                  "di contenuto.\n\nControlla il documento prima di lavorarci, e in ogni caso "
+                  "salva il risultato con un nome nuovo.\n\nDettaglio tecnico:\n{}"),
+             {filename, warnings.mid(0, 5).join(QLatin1Char('\n'))}));
+  }
+}
+
+void MainWindow::_adopt_document(std::unique_ptr<PdfDocument> fresh) {
+  _ed_sync_and_release();
+  overlay_stack->clear();
+  page_stack->clear();
+
+  std::unique_ptr<DocBackend> replaced = std::move(docmodel._edoc);
+  docmodel._edoc = std::move(fresh->_edoc);
+  docmodel.pages = std::move(fresh->pages);
+  docmodel.source_name = fresh->source_name;
+  docmodel.bump();
+  if (replaced)
+    replaced->close();
+
+  render->sync_document(&docmodel);
+  organizer->clear_cache();
+  organizer->refresh();
+  _firma_gia_avvisata = false;
+}
+
+bool MainWindow::action_save() {
+  if (!docmodel.is_open())
+    return false;
+  if (!project_path)
+    return action_save_as();
+  _ed_sync_and_release();
+  try {
+    save_project(*project_path, docmodel, used_assets(docmodel.pages, *assets));
+  } catch (...) {
+    QMessageBox::critical(this, ::tr("Errore"),
+                          fill(::tr("Salvataggio non riuscito:\n{}"),
+                               {exception_message(std::current_exception())}));
+    return false;
+  }
+  _dirty = false;
+  _update_title();
+  statusBar()->showMessage(
+      fill(::tr("Progetto salvato: {} — per creare il PDF finale da inviare usa «Esporta» "
+                "(Ctrl+E)"),
+           {*project_path}),
+      10000);
+  _push_recent(*project_path);
+  return true;
+}
+
+bool MainWindow::action_save_as() {
+  if (!docmodel.is_open())
+    return false;
+  const QString path = dialogs.save_file(this, ::tr("Salva progetto"),
+                                         project_name_proposal(docmodel.source_name),
+                                         ::tr(PROJ_FILTER));
+  if (path.isEmpty())
+    return false;
+  project_path = path;
+  return action_save();
+}
+
+void MainWindow::action_split() {
+  if (!_require_doc())
+    return;
+  const int n = docmodel.page_count();
+  if (n < 2)
+    return;
+  const std::optional<int> k =
+      dialogs.integer(this, ::tr("Dividi documento"),
+                      fill(::tr("Dividi prima della pagina (2–{}):"), {QString::number(n)}), 2, 2,
+                      n);
+  if (!k)
+    return;
+  const QString first =
+      dialogs.save_file(this, ::tr("Salva prima parte"), ::tr("parte1.pdf"), ::tr(PDF_FILTER));
+  if (first.isEmpty())
+    return;
+  const QString second = split_second_path(first);
+  // The save dialog confirmed only the first name: ask before replacing the second.
+  if (QFileInfo::exists(second) &&
+      QMessageBox::question(this, ::tr("Dividi documento"),
+                            fill(::tr("Il file «{}» esiste già. Vuoi sostituirlo?"),
+                                 {QFileInfo(second).fileName()}),
+                            QMessageBox::Yes | QMessageBox::No,
+                            QMessageBox::No) != QMessageBox::Yes)
+    return;
+  _ed_sync_and_release();
+  docmodel.split_at(*k - 1, first, second);
+  statusBar()->showMessage(fill(::tr("Documento diviso: {} + {}"),
+                                {QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+}
+
+void MainWindow::action_merge() {
+  if (!_require_doc())
+    return;
+  const QStringList paths = dialogs.open_files(this, ::tr("Unisci PDF"), ::tr(PDF_FILTER));
+  for (const QString& path : paths)
+    _page_op([this, path] { organizer->insert_file(path); });
+  if (!paths.isEmpty())
+    _show_view(0);
+}
+
+void MainWindow::action_insert_image() {
+  if (!_require_doc())
+    return;
+  const QStringList paths = dialogs.open_files(
+      this, ::tr("Inserisci immagini"), ::tr("Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+  for (const QString& path : paths)
+    _page_op([this, path] { organizer->insert_file(path); });
+  if (!paths.isEmpty())
+    _show_view(0);
+}
+
+void MainWindow::action_extract() {
+  if (!_require_doc())
+    return;
+  QList<int> indices = organizer->selected_indices();
+  std::sort(indices.begin(), indices.end());
+  if (indices.isEmpty()) {
+    QMessageBox::information(this, ::tr("Estrai pagine"),
+                             ::tr("Seleziona prima le pagine da estrarre."));
+    return;
+  }
+  const QString path =
+      dialogs.save_file(this, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
+  if (path.isEmpty())
+    return;
+  _ed_sync_and_release();
+  docmodel.extract_pages(indices, path);
+  statusBar()->showMessage(fill(::tr("{} pagine estratte in {}"),
+                                {QString::number(indices.size()), QFileInfo(path).fileName()}));
+}
+
+bool MainWindow::_apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
+                               const QString& title) {
+  const QByteArray before = docmodel.tobytes();
+  QByteArray after;
+  try {
+    after = transform(before);
+    push_page_cmd(page_stack, std::make_unique<ReplaceDocCmd>(organizer, before, after, title));
+  } catch (...) {
+    QMessageBox::critical(this, ::tr("Errore"),
+                          fill(::tr("{} non riuscita:\n{}"),
+                               {title, exception_message(std::current_exception())}));
+    return false;
+  }
+  _ed_refresh_current_page();
+  statusBar()->showMessage(fill(::tr("{}: fatto (annullabile con Ctrl+Z)"), {title}));
+  return true;
+}

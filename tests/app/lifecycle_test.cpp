@@ -1,0 +1,297 @@
+// The document lifecycle driven through the real window: opening with passwords and repairs,
+// titles, recent files, closing, whole-document operations, splitting.
+#include "app/main_window_fixture.h"
+#include "core/log.h"
+#include "support/pdf_fixtures.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/dialogs/lifecycle_dialogs.h"
+
+#include <QCloseEvent>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QProcess>
+#include <QPushButton>
+#include <QSettings>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+// A copy of `plain` protected with the user password `user` (AES-256, by the qpdf program).
+QString encrypted_copy(const QTemporaryDir& dir, const QString& user) {
+  const QString in = dir.filePath("plain.pdf");
+  const QString out = dir.filePath("segreto.pdf");
+  fixtures::write_file(in, fixtures::blank_pdf(612, 792, 2));
+  QProcess p;
+  p.start("qpdf", {"--encrypt", user, "proprietario", "256", "--", in, out});
+  p.waitForFinished(30000);
+  return p.exitCode() == 0 ? out : QString();
+}
+
+QString settings_recent_first() {
+  return QSettings("Morvena", "Morvena").value("recent").toStringList().value(0);
+}
+
+} // namespace
+
+TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
+  QTemporaryDir dir;
+  const QString path = encrypted_copy(dir, "giusta");
+  if (path.isEmpty())
+    GTEST_SKIP() << "the qpdf program is needed to encrypt the fixture";
+  auto w = mwtest::make_window();
+
+  // Cancel at the second prompt: nothing changes, no message.
+  QStringList asked;
+  int calls = 0;
+  w->dialogs.password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+    asked << name;
+    return ++calls == 1 ? std::optional<QString>("sbagliata") : std::nullopt;
+  };
+  w->open_path(path);
+  EXPECT_EQ(asked, (QStringList{"segreto.pdf", "segreto.pdf"}));
+  EXPECT_FALSE(w->docmodel.is_open());
+  EXPECT_EQ(w->windowTitle(), "Morvena");
+
+  // Two wrong answers, then the right one.
+  calls = 0;
+  asked.clear();
+  w->dialogs.password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+    asked << name;
+    return QString(++calls < 3 ? "sbagliata" : "giusta");
+  };
+  w->open_path(path);
+  EXPECT_EQ(asked.size(), 3);
+  ASSERT_TRUE(w->docmodel.is_open());
+  EXPECT_EQ(w->docmodel.page_count(), 2);
+  EXPECT_EQ(w->windowTitle(), "segreto.pdf — Morvena");
+  EXPECT_EQ(settings_recent_first(), path);
+}
+
+TEST(Lifecycle, RealPasswordDialogIsAnswered) {
+  QTemporaryDir dir;
+  const QString path = encrypted_copy(dir, "giusta");
+  if (path.isEmpty())
+    GTEST_SKIP() << "the qpdf program is needed to encrypt the fixture";
+  auto w = mwtest::make_window();
+  QString title;
+  guitest::answer_next_modal([&](QWidget* m) {
+    auto* dlg = qobject_cast<AskPasswordDialog*>(m);
+    ASSERT_NE(dlg, nullptr);
+    title = dlg->windowTitle();
+    dlg->field()->setText("giusta");
+    dlg->accept();
+  });
+  w->open_path(path);
+  EXPECT_EQ(title, "PDF protetto");
+  EXPECT_TRUE(w->docmodel.is_open());
+}
+
+TEST(Lifecycle, RepairedFileOpensWithTheDamageWarning) {
+  QTemporaryDir dir;
+  QByteArray pdf = fixtures::blank_pdf(612, 792, 3);
+  // A wrong cross-reference offset: qpdf rebuilds the table and warns.
+  const qsizetype at = pdf.lastIndexOf("startxref");
+  ASSERT_GT(at, 0);
+  pdf.truncate(at);
+  pdf += "startxref\n999999\n%%EOF\n";
+  const QString path = dir.filePath("rotto.pdf");
+  fixtures::write_file(path, pdf);
+
+  auto w = mwtest::make_window();
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->open_path(path);
+  ASSERT_TRUE(w->docmodel.is_open());
+  EXPECT_EQ(w->docmodel.page_count(), 3);
+  EXPECT_EQ(guitest::seen_box().title, "Documento danneggiato");
+  const QString text = guitest::seen_box().text;
+  EXPECT_TRUE(text.startsWith("«rotto.pdf» era danneggiato ed è stato recuperato")) << text.toStdString();
+  const QStringList details = text.section("Dettaglio tecnico:\n", 1).split('\n');
+  EXPECT_GE(details.size(), 1);
+  EXPECT_LE(details.size(), 5);
+}
+
+TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString good = dir.filePath("buono.pdf");
+  fixtures::write_file(good, fixtures::blank_pdf(612, 792, 4));
+  w->open_path(good);
+  ASSERT_EQ(w->docmodel.page_count(), 4);
+  const int generation = w->docmodel.generation;
+
+  const QString bad = dir.filePath("finto.pdf");
+  fixtures::write_file(bad, "questo non è un PDF");
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->open_path(bad);
+  EXPECT_EQ(guitest::seen_box().title, "Errore di apertura");
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Impossibile aprire il file:\n"));
+  EXPECT_EQ(w->docmodel.page_count(), 4);
+  EXPECT_EQ(w->docmodel.generation, generation);
+  EXPECT_EQ(w->windowTitle(), "buono.pdf — Morvena");
+}
+
+TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  EXPECT_EQ(w->windowTitle(), "Morvena");
+  const QString pdf = dir.filePath("fattura.pdf");
+  fixtures::write_file(pdf, fixtures::blank_pdf());
+  w->open_path(pdf);
+  const int before = w->docmodel.generation;
+  EXPECT_GT(before, 0); // the window's model keeps counting
+  w->_mark_dirty();
+  EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
+
+  QString proposal;
+  w->dialogs.save_file = [&](QWidget*, const QString& title, const QString& prop,
+                             const QString&) {
+    proposal = prop;
+    return dir.filePath("fattura.morvena");
+  };
+  EXPECT_TRUE(w->action_save());
+  EXPECT_EQ(proposal, dir.filePath("fattura.morvena"));
+  EXPECT_EQ(w->windowTitle(), "fattura.morvena — Morvena");
+  EXPECT_TRUE(QFile::exists(dir.filePath("fattura.morvena")));
+  EXPECT_EQ(settings_recent_first(), dir.filePath("fattura.morvena"));
+
+  // Reopening the project brings the same pages back.
+  const QStringList ids = [&] {
+    QStringList out;
+    for (const PageModel& p : w->docmodel.pages)
+      out << p.id;
+    return out;
+  }();
+  w->open_path(dir.filePath("fattura.morvena"));
+  ASSERT_EQ(w->docmodel.pages.size(), ids.size());
+  EXPECT_EQ(w->docmodel.pages.first().id, ids.first());
+  EXPECT_GT(w->docmodel.generation, before);
+}
+
+TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  QStringList paths;
+  for (int i = 1; i <= 12; ++i) {
+    paths << dir.filePath(QString("f%1.pdf").arg(i));
+    fixtures::write_file(paths.last(), fixtures::blank_pdf());
+    w->open_path(paths.last());
+  }
+  QStringList stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
+  ASSERT_EQ(stored.size(), 10);
+  EXPECT_EQ(stored.first(), paths[11]);
+  EXPECT_EQ(stored.last(), paths[2]);
+  EXPECT_EQ(w->m_recent->actions().size(), 10);
+
+  w->open_path(paths[5]);
+  stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
+  EXPECT_EQ(stored.size(), 10);
+  EXPECT_EQ(stored.first(), paths[5]);
+  EXPECT_EQ(stored.count(paths[5]), 1);
+
+  // A file deleted from disk leaves the menu but stays stored.
+  QFile::remove(paths[11]);
+  w->open_path(paths[10]);
+  stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
+  EXPECT_TRUE(stored.contains(paths[11]));
+  EXPECT_EQ(w->m_recent->actions().size(), 9);
+  for (QAction* a : w->m_recent->actions())
+    EXPECT_NE(a->toolTip(), paths[11]);
+}
+
+TEST(Lifecycle, ClosingWithUnsavedWorkAndCancelKeepsTheWindow) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString pdf = dir.filePath("lavoro.pdf");
+  fixtures::write_file(pdf, fixtures::blank_pdf());
+  w->open_path(pdf);
+  w->show();
+  w->_mark_dirty();
+  QSettings("Morvena", "Morvena").remove("geometry");
+
+  guitest::answer_next_modal([](QWidget* m) {
+    auto* box = qobject_cast<QMessageBox*>(m);
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(box->windowTitle(), "Modifiche non salvate");
+    box->button(QMessageBox::Cancel)->click();
+  });
+  EXPECT_FALSE(w->close());
+  EXPECT_TRUE(w->isVisible());
+  EXPECT_FALSE(QSettings("Morvena", "Morvena").contains("geometry"));
+
+  guitest::answer_next_modal(
+      [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::Discard)->click(); });
+  EXPECT_TRUE(w->close());
+  EXPECT_TRUE(QSettings("Morvena", "Morvena").contains("geometry"));
+}
+
+TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString pdf = dir.filePath("doc.pdf");
+  fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
+  w->open_path(pdf);
+  w->docmodel.pages[1].items.append(QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}});
+  const QString id = w->docmodel.pages[1].id;
+
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  EXPECT_FALSE(w->_apply_doc_op([](const QByteArray&) -> QByteArray {
+    throw std::runtime_error("strumento guasto");
+  }, "Filigrana"));
+  EXPECT_EQ(guitest::seen_box().title, "Errore");
+  EXPECT_EQ(guitest::seen_box().text, "Filigrana non riuscita:\nstrumento guasto");
+  EXPECT_EQ(w->page_stack->count(), 0);
+
+  const QByteArray other = fixtures::blank_pdf(300, 300, 3);
+  EXPECT_TRUE(w->_apply_doc_op([&](const QByteArray&) { return other; }, "Prova"));
+  EXPECT_EQ(w->page_stack->count(), 1);
+  EXPECT_EQ(w->page_stack->undoText(), "Prova");
+  EXPECT_EQ(w->docmodel.pages[1].id, id);
+  EXPECT_EQ(w->docmodel.pages[1].items.size(), 1);
+  w->page_stack->undo();
+  EXPECT_EQ(w->docmodel.pages[1].id, id);
+  EXPECT_EQ(w->docmodel.pages[1].items.size(), 1);
+  EXPECT_DOUBLE_EQ(w->docmodel.pages[0].width, 612);
+}
+
+TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString pdf = dir.filePath("dieci.pdf");
+  fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 10));
+  w->open_path(pdf);
+  QString label;
+  w->dialogs.integer = [&](QWidget*, const QString&, const QString& l, int, int, int max) {
+    label = l;
+    EXPECT_EQ(max, 10);
+    return std::optional<int>(4);
+  };
+  w->dialogs.save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
+    EXPECT_EQ(prop, "parte1.pdf");
+    return dir.filePath("parte1.pdf");
+  };
+  w->action_split();
+  EXPECT_EQ(label, "Dividi prima della pagina (2–10):");
+  PdfDocument a, b;
+  a.open_pdf(dir.filePath("parte1.pdf"));
+  b.open_pdf(dir.filePath("parte2.pdf"));
+  EXPECT_EQ(a.page_count(), 3);
+  EXPECT_EQ(b.page_count(), 7);
+
+  // fine.pdf → fine_2.pdf, which exists: "No" writes nothing.
+  fixtures::write_file(dir.filePath("fine_2.pdf"), "vecchio");
+  w->dialogs.save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return dir.filePath("fine.pdf");
+  };
+  guitest::answer_next_modal(
+      [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
+  w->action_split();
+  EXPECT_FALSE(QFile::exists(dir.filePath("fine.pdf")));
+  EXPECT_EQ(fixtures::read_file(dir.filePath("fine_2.pdf")), "vecchio");
+}
