@@ -34,7 +34,7 @@
 namespace {
 
 constexpr int PAGES = 200;
-constexpr int RUNS = 3;
+constexpr int RUNS = 5;
 
 QVariantList L(std::initializer_list<double> v) {
   QVariantList out;
@@ -190,14 +190,18 @@ int main(int argc, char** argv) {
   }
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
-  const double a = ours[RUNS / 2], b = theirs[RUNS / 2];
+  // The machine may be shared: the best run of each shows the cost, the median the spread.
+  const double a = ours[0], b = theirs[0];
   if (!warnings.isEmpty())
     std::printf("first warning: %s\n", qPrintable(warnings.first()));
   std::printf("pages %d, overlays per page %d, warnings %lld\n", n, int(doc.pages[0].items.size()),
               (long long)warnings.size());
-  std::printf("export (bake_pdf, whole):       %.3f s (median of %d)\n", a, RUNS);
-  std::printf("qpdf --overlay of ready layer:  %.3f s (median of %d)\n", b, RUNS);
-  std::printf("ratio export / overlay:         %.2f (goal <= 3)\n", a / b);
+  std::printf("export (bake_pdf, whole):       best %.3f s, median %.3f s (%d runs)\n", a,
+              ours[RUNS / 2], RUNS);
+  std::printf("qpdf --overlay of ready layer:  best %.3f s, median %.3f s (%d runs)\n", b,
+              theirs[RUNS / 2], RUNS);
+  std::printf("ratio export / overlay:         best %.2f, median %.2f (goal <= 3)\n", a / b,
+              ours[RUNS / 2] / theirs[RUNS / 2]);
   const qint64 in = size_of(input), lay = size_of(layer), o = size_of(out), m = size_of(merged);
   std::printf("sizes: input %lld, layer file %lld, export %lld, qpdf overlay %lld\n", (long long)in,
               (long long)lay, (long long)o, (long long)m);

@@ -3,7 +3,7 @@
 #include "core/bake.h"
 #include "core/errors.h"
 #include "core/geometry.h"
-#include "core/pdfcanvas/image_embed.h"
+#include "core/jpeg_header.h"
 
 #include <QBuffer>
 #include <QImageReader>
@@ -206,7 +206,22 @@ void draw_image(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& p
         QStringLiteral("Pagina %1: immagine '%2' mancante").arg(page.page_number).arg(asset));
     return;
   }
-  c.draw_image(it.value(), box.left(), page.page_height - box.bottom(), box.width(), box.height());
+  const QByteArray& bytes = it.value();
+  const double x = box.left(), y = page.page_height - box.bottom();
+  // JPEG files go into the PDF as they are; the canvas checks and passes them through.
+  if (!page.decoded || read_jpeg_header(bytes))
+    return c.draw_image(bytes, x, y, box.width(), box.height());
+  auto cached = page.decoded->constFind(asset);
+  if (cached == page.decoded->constEnd()) {
+    QBuffer buffer;
+    buffer.setData(bytes);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    if (image.isNull())
+      throw MorvenaError(QStringLiteral("immagine non leggibile (%1)").arg(reader.errorString()));
+    cached = page.decoded->insert(asset, image);
+  }
+  c.draw_image(cached.value(), x, y, box.width(), box.height());
 }
 
 } // namespace
