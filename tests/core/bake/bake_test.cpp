@@ -174,6 +174,23 @@ TEST(Bake, AnImageOnEveryPageIsWrittenOnce) {
       (o.getDict().getKey("/ColorSpace").isNameAndEquals("/DeviceGray") ? masks : images)++;
   EXPECT_EQ(images, 2);
   EXPECT_EQ(masks, 1);
+  // A JPEG asset goes in as it is.
+  QImage photo(16, 16, QImage::Format_RGB32);
+  photo.fill(QColor(0, 0, 200));
+  QByteArray jpeg;
+  QBuffer jbuf(&jpeg);
+  jbuf.open(QIODevice::WriteOnly);
+  photo.save(&jbuf, "JPEG", 90);
+  doc->pages[0].items = {
+      QVariantMap{{"type", "image"}, {"rect", list({10, 10, 50, 50})}, {"asset", "c.jpg"}}};
+  const QByteArray with_jpeg = bake_bytes(*doc, {{"c.jpg", jpeg}, {"a.png", png}, {"b.png", png2}});
+  QPDF j;
+  j.processMemoryFile("j", with_jpeg.constData(), size_t(with_jpeg.size()));
+  bool kept = false;
+  for (QPDFObjectHandle o : j.getAllObjects())
+    if (o.isStream() && o.getDict().getKey("/Filter").isNameAndEquals("/DCTDecode"))
+      kept = kept || o.getRawStreamData()->getSize() == size_t(jpeg.size());
+  EXPECT_TRUE(kept);
   for (int i = 0; i < 3; ++i) {
     const QImage page = render_pdf_page(out, i, 1.0);
     EXPECT_EQ(page.pixelColor(75, 25), QColor(0, 255, 0)) << i;
