@@ -246,12 +246,12 @@ TEST(Bake, RecoveredFileWithoutSizeInItsTrailerExportsSound) {
 TEST(Bake, ExistingContentKeepsItsStateAndStaysBelow) {
   // The page leaves a red fill colour and a thick line behind (no q/Q of its own): the
   // overlay must still draw with its own colours, over the page's square.
-  fixtures::PageSpec spec;
-  spec.width = 200;
-  spec.height = 200;
-  spec.content = "1 0 0 rg 20 w 0 0 200 200 re f 0.5 0 0 0.5 0 0 cm";
+  fixtures::PageSpec page;
+  page.width = 200;
+  page.height = 200;
+  page.content = "1 0 0 rg 20 w 0 0 200 200 re f 0.5 0 0 0.5 0 0 cm";
   PdfDocument doc;
-  doc.open_bytes(fixtures::make_pdf({spec}));
+  doc.open_bytes(fixtures::make_pdf({page}));
   doc.pages[0].items = {dot(list({80, 80, 120, 120}), list({0, 0, 1}))};
   const QByteArray out = bake_bytes(doc, {});
   EXPECT_EQ(center(out, 0, 100, 100), QColor(0, 0, 255));
