@@ -105,6 +105,11 @@ public:
   void action_insert_image();
   void action_extract();
   void action_split();
+  void action_export();
+  void action_export_images();
+  void action_print();
+  // The document with its overlays drawn in (fillable form mode), as bytes.
+  QByteArray _baked_tmp();
   // A whole-document operation as one undoable step: runs `transform` on the document's
   // bytes and pushes a ReplaceDocCmd with the result (every page keeps its id and overlays).
   // A failure shows "{} non riuscita:\n{}" and changes nothing; answers whether it applied.
@@ -126,6 +131,9 @@ public:
     std::function<std::optional<int>(QWidget*, const QString& title, const QString& label,
                                      int value, int min, int max)>
         integer;
+    std::function<QString(QWidget*, const QString& title)> folder;
+    // Format ("PNG"/"JPEG") and resolution of "Esporta pagine come immagini…".
+    std::function<std::optional<std::pair<QString, int>>(QWidget*)> image_options;
   };
   Dialogs dialogs;
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
@@ -229,6 +237,7 @@ private:
   // Adapters to the views (main_window_views.cpp): each says which call of the organizer or
   // editor it stands for; with the placeholder views they do nothing.
   void _ed_sync_and_release();
+  void _ed_sync(); // editor->sync_to_model(): the records are current, the pages stay
   bool _ed_has_page() const;
   void _ed_open_page(const QString& page_id);
   void _ed_fit_page();

@@ -28,6 +28,8 @@ void MainWindow::_ed_sync_and_release() {
   editor->release_pages();
 }
 
+void MainWindow::_ed_sync() { editor->sync_to_model(); }
+
 bool MainWindow::_ed_has_page() const { return !editor->current_page_id.isEmpty(); }
 
 void MainWindow::_ed_open_page(const QString& page_id) { editor->open_page(page_id); }
