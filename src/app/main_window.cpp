@@ -1,7 +1,7 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
-#include "app/lifecycle_names.h"
+#include "core/lifecycle_names.h"
 #include "core/i18n.h"
 #include "core/render.h"
 #include "ui/editor.h"

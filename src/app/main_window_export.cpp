@@ -1,6 +1,6 @@
 // The work leaving the program as PDF, images or paper: export with the overlays drawn in,
 // the baked copy, pages as images, printing.
-#include "app/lifecycle_names.h"
+#include "core/lifecycle_names.h"
 #include "app/main_window.h"
 #include "core/bake.h"
 #include "core/bake_output.h"

@@ -1,7 +1,7 @@
 // Moving whole documents in and out: opening (password loop, repaired files), adopting the
 // new content, saving projects, splitting. Export, printing and page insertion live beside
 // the features they rest on.
-#include "app/lifecycle_names.h"
+#include "core/lifecycle_names.h"
 #include "app/main_window.h"
 #include "core/engine/doc_backend.h"
 #include "core/errors.h"
