@@ -2,8 +2,9 @@
 // default; run it with
 //   QT_QPA_PLATFORM=offscreen build/morvena_ui_tests --gtest_also_run_disabled_tests
 //     --gtest_filter='*IconSheet*'
-// (one command line) and it writes /tmp/morvena-shots/icons-scuro.png and icons-chiaro.png: each kind at 22 and
-// 20 pixels, enabled and disabled, on the toolbar background, and at 4x for the detail.
+// (one command line) and it writes /tmp/morvena-shots/icons-scuro.png and icons-chiaro.png:
+// each kind at 22 and 20 pixels, enabled and disabled, on the toolbar background, and at 4x
+// for the detail.
 #include "ui/theme.h"
 
 #include <QDir>
