@@ -128,7 +128,13 @@ if [ -n "$pdf" ]; then
   key ctrl+2
   sleep 1
   shot editor
+  # A narrower window: the toolbars' overflow buttons.
+  xdotool windowsize "$win" 900 700
+  sleep 1
+  shot narrow
   key ctrl+1
+  sleep 0.5
+  shot narrow-organizer
 fi
 
 kill "$app_pid" 2>/dev/null || true

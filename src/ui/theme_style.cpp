@@ -30,10 +30,10 @@ void draw_arrow(QPainter* p, const QRect& r, bool up, bool enabled) {
   p->restore();
 }
 
-// Fusion everywhere, with two changes: menus and buttons never underline their mnemonic
-// letter (the mnemonics themselves keep working), and the arrows of spin boxes, combo boxes
-// and menu buttons are drawn in the theme's ink. Under the style sheet, which styles those
-// controls' frames, Fusion's own arrows came out blank.
+// Fusion everywhere, with these changes: menus and buttons never underline their mnemonic
+// letter (the mnemonics themselves keep working); the arrows of spin boxes, combo boxes and
+// menu buttons are drawn in the theme's ink (under the style sheet, which styles those
+// controls' frames, Fusion's own came out blank); a toolbar's overflow button is wider.
 class NoMnemonicStyle : public QProxyStyle {
 public:
   using QProxyStyle::QProxyStyle;
@@ -42,6 +42,14 @@ public:
     if (hint == SH_UnderlineShortcut)
       return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    // Room for the chevron of a toolbar's overflow button (Fusion's 12 pixels leave none
+    // inside the sheet's button border).
+    if (metric == PM_ToolBarExtensionExtent)
+      return 22;
+    return QProxyStyle::pixelMetric(metric, option, widget);
   }
   void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
@@ -68,8 +76,10 @@ constexpr const char* STYLED_MARK = "morvena_styled";
 // The toolbars are one pixel tighter than a round 3 px spacing and 5 px padding would make
 // them, so that the editing toolbar's sixteen labelled tools fit in the window's 1280 pixels.
 // The rules after QSplitter::handle finish what a sheet takes over from Fusion once it
-// styles a control: the look of disabled controls and the arrow of the language selector,
-// beside its text rather than under it.
+// styles a control: the look of disabled controls, the combo box's arrow (a drop-down with a
+// border of its own would leave it to the sheet, which has no image for it), the overflow
+// button's chevron and the arrow of the language selector, beside its text rather than under
+// its corner.
 constexpr const char* QSS_TEMPLATE = R"QSS(
 * { outline: none; }
 QMainWindow, QDialog, QWidget {
@@ -182,6 +192,8 @@ QSplitter::handle { background: {border}; }
 QWidget:disabled, QToolButton:disabled, QMenu::item:disabled, QMenuBar::item:disabled {
   color: {fg_disabled};
 }
+QComboBox::drop-down { border-style: native; border-width: 0; }
+QToolButton#qt_toolbar_ext_button { padding: 0; }
 QToolButton#selettoreLingua { padding-right: 16px; }
 QToolButton#selettoreLingua::menu-indicator {
   subcontrol-origin: padding;
