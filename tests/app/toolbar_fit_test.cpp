@@ -42,7 +42,8 @@ TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
       for (QToolBar* tb : {w->main_tb, w->editor_tb}) {
         if (!tb->isVisible())
           continue;
-        if (qEnvironmentVariableIsSet("DIAG")) {
+        // MORVENA_TOOLBAR_WIDTHS=1 prints every button's width, for whoever shortens a label.
+        if (qEnvironmentVariableIsSet("MORVENA_TOOLBAR_WIDTHS")) {
           QStringList d;
           for (QAction* a : tb->actions())
             if (auto* b = tb->widgetForAction(a); b && a->isVisible() && !a->isSeparator())
