@@ -11,7 +11,7 @@ cmd="${1:-run}"
 shift || true
 
 "$here/setup.sh"
-cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${MORVENA_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE="${MORVENA_BUILD_TYPE:-Release}" >/dev/null
 cmake --build "$build" --parallel "$(nproc)"
 
 case "$cmd" in

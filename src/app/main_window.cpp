@@ -1,9 +1,10 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
-#include "app/lifecycle_names.h"
+#include "core/lifecycle_names.h"
 #include "core/i18n.h"
 #include "core/render.h"
+#include "ui/editor.h"
 #include "ui/organizer.h"
 #include "ui/organizer_list.h"
 #include "ui/theme.h"
@@ -41,8 +42,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   overlay_stack = new QUndoStack(this);
   organizer = new OrganizerView(&docmodel, render, page_stack, this);
   organizer->setObjectName(QStringLiteral("organizer"));
-  editor = new QWidget(this);
-  editor->setObjectName(QStringLiteral("editor"));
+  editor = new EditorWidget(&docmodel, render, overlay_stack, assets.get(), this);
   stacked = new QStackedWidget(this);
   stacked->addWidget(organizer);
   stacked->addWidget(editor);
@@ -55,6 +55,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   _build_toolbars();
   _build_status_bar();
   _connect_signals();
+  _connect_editor();
 
   // 5. Settings, geometry, recent files, first view, enabling, greeting.
   settings = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
@@ -82,10 +83,7 @@ MainWindow::~MainWindow() {
 }
 
 void MainWindow::_connect_signals() {
-  // The views' own signals (statusMessage, filesDropped, pageActivated, pageChanged,
-  // documentModified, signatureRequested, baseTextEdited, campoCompilato,
-  // selectionStyleChanged, the grid's context-menu request) are connected to the slots
-  // declared for them once the organizer and the editor replace the placeholders.
+  // The editor's own signals are connected in _connect_editor (main_window_editor.cpp).
   connect(organizer, &OrganizerView::pageActivated, this, &MainWindow::_open_in_editor);
   connect(organizer, &OrganizerView::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
@@ -117,7 +115,7 @@ void MainWindow::_applica_tema(const QString& name) {
   // The organizer grid's viewport and the editor's colours are repainted here once those
   // views are in place; the placeholders just repaint.
   organizer->update();
-  editor->update();
+  editor->applica_tema();
   for (auto it = theme_actions.cbegin(); it != theme_actions.cend(); ++it)
     it.value()->setChecked(it.key() == applied);
   settings->setValue(QStringLiteral("tema"), applied);

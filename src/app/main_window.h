@@ -30,6 +30,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QUndoStack;
+class EditorWidget;
 class RenderService;
 class OrganizerView;
 
@@ -47,10 +48,9 @@ public:
   bool _dirty = false;
   QUndoStack* page_stack = nullptr;    // page and whole-document operations (organizer)
   QUndoStack* overlay_stack = nullptr; // overlay and content edits (editor)
-  // The two views. Until the organizer and the editor land these are plain widgets; the
-  // _org_* and _ed_* adapters below are where the routing reaches them.
+  // The two views; the _org_* and _ed_* adapters are where the routing reaches them.
   OrganizerView* organizer = nullptr;
-  QWidget* editor = nullptr;
+  EditorWidget* editor = nullptr;
   QStackedWidget* stacked = nullptr; // 0 organizer, 1 editor
   QSettings* settings = nullptr;
   QMap<QString, QAction*> tool_actions;
@@ -105,6 +105,11 @@ public:
   void action_insert_image();
   void action_extract();
   void action_split();
+  void action_export();
+  void action_export_images();
+  void action_print();
+  // The document with its overlays drawn in (fillable form mode), as bytes.
+  QByteArray _baked_tmp();
   // A whole-document operation as one undoable step: runs `transform` on the document's
   // bytes and pushes a ReplaceDocCmd with the result (every page keeps its id and overlays).
   // A failure shows "{} non riuscita:\n{}" and changes nothing; answers whether it applied.
@@ -126,6 +131,9 @@ public:
     std::function<std::optional<int>(QWidget*, const QString& title, const QString& label,
                                      int value, int min, int max)>
         integer;
+    std::function<QString(QWidget*, const QString& title)> folder;
+    // Format ("PNG"/"JPEG") and resolution of "Esporta pagine come immagini…".
+    std::function<std::optional<std::pair<QString, int>>(QWidget*)> image_options;
   };
   Dialogs dialogs;
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
@@ -209,6 +217,8 @@ private:
   void _build_status_bar();
   void _build_selettore_lingua();
   void _connect_signals();
+  // The editor's signals to the window (main_window_editor.cpp).
+  void _connect_editor();
   void _restore_geometry();
   void _push_recent(const QString& path);
   void _update_recent_menu();
@@ -218,8 +228,7 @@ private:
   // How many digital signatures the current document carries. Listing signatures is not
   // built yet: the listing finds none.
   int _conta_firme();
-  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled. The
-  // signature library is not built yet: nothing is ever chosen.
+  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
   std::optional<QByteArray> _chiedi_firma();
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
   // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.
@@ -228,6 +237,7 @@ private:
   // Adapters to the views (main_window_views.cpp): each says which call of the organizer or
   // editor it stands for; with the placeholder views they do nothing.
   void _ed_sync_and_release();
+  void _ed_sync(); // editor->sync_to_model(): the records are current, the pages stay
   bool _ed_has_page() const;
   void _ed_open_page(const QString& page_id);
   void _ed_fit_page();

@@ -72,7 +72,8 @@ void MainWindow::_build_actions() {
   a_save = _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
   a_save_as = _make_action("Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {},
                            [this] { action_save_as(); }, true);
-  a_export = _make_action("Esporta PDF…", "export", K("Ctrl+E"), "Esporta", pending, true);
+  a_export = _make_action("Esporta PDF…", "export", K("Ctrl+E"), "Esporta",
+                          [this] { action_export(); }, true);
   a_undo = _make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); },
                         false);
   a_redo = _make_action("Ripristina", "redo", K("Ctrl+Y"), "Ripristina",
@@ -132,8 +133,9 @@ void MainWindow::_build_actions() {
   a_watermark = _plain_action("Filigrana…", {}, pending, true);
   a_headfoot = _plain_action("Intestazione e piè di pagina…", {}, pending, true);
   a_bates = _plain_action("Numerazione Bates…", {}, pending, true);
-  a_export_imgs = _plain_action("Esporta pagine come immagini…", {}, pending, true);
-  a_print = _plain_action("Stampa…", K(K::Print), pending, true);
+  a_export_imgs = _plain_action("Esporta pagine come immagini…", {},
+                                [this] { action_export_images(); }, true);
+  a_print = _plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
   a_quit = _plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
   a_about = _plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
   a_licenses = _plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);

@@ -1,7 +1,7 @@
 // Moving whole documents in and out: opening (password loop, repaired files), adopting the
 // new content, saving projects, splitting. Export, printing and page insertion live beside
 // the features they rest on.
-#include "app/lifecycle_names.h"
+#include "core/lifecycle_names.h"
 #include "app/main_window.h"
 #include "core/engine/doc_backend.h"
 #include "core/errors.h"
@@ -58,6 +58,15 @@ void MainWindow::_install_default_dialogs() {
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
     return dlg.password();
+  };
+  dialogs.folder = [](QWidget* parent, const QString& title) {
+    return QFileDialog::getExistingDirectory(parent, title);
+  };
+  dialogs.image_options = [](QWidget* parent) -> std::optional<std::pair<QString, int>> {
+    ImageExportDialog dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+      return std::nullopt;
+    return std::make_pair(dlg.fmt(), dlg.dpi());
   };
   dialogs.integer = [](QWidget* parent, const QString& title, const QString& label, int value,
                        int min, int max) -> std::optional<int> {
@@ -154,7 +163,7 @@ bool MainWindow::action_save() {
     return false;
   if (!project_path)
     return action_save_as();
-  _ed_sync_and_release();
+  _ed_sync();
   try {
     save_project(*project_path, docmodel, used_assets(docmodel.pages, *assets));
   } catch (...) {
@@ -211,7 +220,7 @@ void MainWindow::action_split() {
                             QMessageBox::Yes | QMessageBox::No,
                             QMessageBox::No) != QMessageBox::Yes)
     return;
-  _ed_sync_and_release();
+  _ed_sync();
   docmodel.split_at(*k - 1, first, second);
   statusBar()->showMessage(fill(::tr("Documento diviso: {} + {}"),
                                 {QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
@@ -252,7 +261,7 @@ void MainWindow::action_extract() {
       dialogs.save_file(this, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
   if (path.isEmpty())
     return;
-  _ed_sync_and_release();
+  _ed_sync();
   docmodel.extract_pages(indices, path);
   statusBar()->showMessage(fill(::tr("{} pagine estratte in {}"),
                                 {QString::number(indices.size()), QFileInfo(path).fileName()}));

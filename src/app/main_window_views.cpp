@@ -4,6 +4,9 @@
 #include "app/main_window.h"
 
 #include "core/i18n.h"
+#include "core/signatures.h"
+#include "ui/dialogs/signature_dialog.h"
+#include "ui/editor.h"
 #include "ui/organizer.h"
 #include "ui/organizer_list.h"
 
@@ -19,7 +22,6 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QUndoStack>
-#include <QUuid>
 
 int MainWindow::current_view() const { return stacked->currentIndex(); }
 
@@ -168,15 +170,18 @@ void MainWindow::_sync_props_from_item(const QVariantMap& style) {
     width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
 }
 
-std::optional<QByteArray> MainWindow::_chiedi_firma() { return std::nullopt; }
+std::optional<QByteArray> MainWindow::_chiedi_firma() {
+  SignatureDialog dlg(this);
+  if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes.isEmpty())
+    return std::nullopt;
+  return dlg.selected_bytes;
+}
 
 void MainWindow::_on_signature_request(const QPointF& pos) {
   const std::optional<QByteArray> png = _chiedi_firma();
   if (!png || png->isEmpty())
     return;
-  const QString name = QStringLiteral("sig_") +
-                       QUuid::createUuid().toString(QUuid::Id128).left(8) +
-                       QStringLiteral(".png");
+  const QString name = new_signature_asset_name();
   assets->insert(name, *png);
   _ed_place_signature(name, pos);
   tool_actions.value(QStringLiteral("select"))->setChecked(true);
@@ -189,22 +194,9 @@ void MainWindow::_on_base_text_edited(const QString& page_id) {
 }
 
 // --- adapters ----------------------------------------------------------------------------
-// Each stands for one call of the organizer (OrganizerView) or the editor (EditorWidget);
-// the placeholder views have none of them, so for now they do nothing.
+// Each stands for one call of the organizer (OrganizerView). The editor's are in
+// main_window_editor.cpp.
 
-void MainWindow::_ed_sync_and_release() {}          // editor->sync_to_model(); release_pages()
-bool MainWindow::_ed_has_page() const { return false; } // editor->current_page_id is set
-void MainWindow::_ed_open_page(const QString&) {}   // editor->show_page(page id)
-void MainWindow::_ed_fit_page() {}                  // editor->fit_page()
-void MainWindow::_ed_zoom_by(double) {}             // editor->zoom_by(factor)
-void MainWindow::_ed_goto_relative(int) {}          // editor->goto_relative(step)
-void MainWindow::_ed_goto_page(int) {}              // editor->goto_page(index)
-void MainWindow::_ed_set_tool(const QString&) {}    // editor->set_tool(name)
-void MainWindow::_ed_apply_style(const QString&, const QVariant&) {} // editor->apply_style
-QColor MainWindow::_ed_cur_color() const { return _swatch_color; } // editor->cur_color
-void MainWindow::_ed_place_signature(const QString&, const QPointF&) {} // place_signature
-void MainWindow::_ed_refresh_current_page() {}      // editor->refresh_current_page()
-void MainWindow::_ed_open_search() {}               // editor->open_search()
 void MainWindow::_org_refresh() { organizer->refresh(); }
 void MainWindow::_org_zoom_thumbs(int step) { organizer->zoom_thumbs(step); }
 void MainWindow::_org_reset_zoom() { organizer->reset_zoom(); }

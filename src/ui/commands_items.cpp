@@ -2,6 +2,7 @@
 
 #include "ui/items_comb.h"
 #include "ui/items_resizable.h"
+#include "ui/items_textbox.h"
 
 #include <QGraphicsScene>
 #include <QGraphicsTextItem>
@@ -101,6 +102,8 @@ void EditTextCmd::apply(const QString& text) {
     return;
   if (auto* comb = dynamic_cast<CombTextItem*>(item_.data()))
     comb->set_text(text);
-  else if (auto* box = dynamic_cast<QGraphicsTextItem*>(item_.data()))
-    box->setPlainText(text);
+  else if (auto* box = dynamic_cast<TextBoxItem*>(item_.data()))
+    box->set_text(text);
+  else if (auto* other = dynamic_cast<QGraphicsTextItem*>(item_.data()))
+    other->setPlainText(text);
 }

@@ -24,6 +24,9 @@ QFont make_qfont(const QString& key, double size) {
   }
   // nearbyint rounds halves to even under the default rounding mode.
   f.setPixelSize(std::max(1, int(std::nearbyint(size))));
+  // The shared metrics measure without kerning, and the export draws glyph by glyph: Qt's
+  // kerning would move letters (and wrap points) away from where the PDF puts them.
+  f.setKerning(false);
   return f;
 }
 

@@ -1,15 +1,19 @@
 #include "ui/items_textbox.h"
 
+#include "core/errors.h"
 #include "core/geometry.h"
 #include "ui/commands_items.h"
 #include "ui/overlay_host.h"
 
+#include <QFontMetricsF>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 #include <QStyleOptionGraphicsItem>
+#include <QTextBlockFormat>
 #include <QTextCursor>
 #include <QTextDocument>
 #include <QTextOption>
+#include <cmath>
 
 TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double font_size,
                          const QColor& color, QGraphicsItem* parent)
@@ -24,10 +28,41 @@ TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double fo
   document()->setDefaultTextOption(opt);
   apply_font();
   setDefaultTextColor(color);
-  setPlainText(text);
+  set_text(text);
 }
 
-void TextBoxItem::apply_font() { setFont(make_qfont(font_key_, font_size_)); }
+void TextBoxItem::apply_font() {
+  setFont(make_qfont(font_key_, font_size_));
+  apply_line_height();
+}
+
+void TextBoxItem::set_text(const QString& text) {
+  setPlainText(text);
+  apply_line_height();
+}
+
+// The export sets a line every (ascender - descender) x size points, the first baseline at
+// the ascender; Qt rounds each line up to whole pixels (13.4 becomes 14 for Arial at 12),
+// which would drift the lines apart. A proportional line height of exactly the export's
+// pitch over Qt's rounded one keeps Qt's baseline at the ascender and its pitch at ours.
+// New blocks typed with Return inherit the format.
+void TextBoxItem::apply_line_height() {
+  double pitch = 0;
+  try {
+    pitch = (font_ascender(font_key_) - font_descender(font_key_)) * font_size_;
+  } catch (const MorvenaError&) {
+    return; // an unreadable font keeps Qt's own line height; the export reports the box
+  }
+  const QFontMetricsF m(font());
+  const double rounded = std::ceil(m.ascent() + m.descent() + std::max(0.0, m.leading()));
+  if (!(pitch > 0) || !(rounded > 0))
+    return;
+  QTextBlockFormat format;
+  format.setLineHeight(pitch / rounded * 100.0, QTextBlockFormat::ProportionalHeight);
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(format);
+}
 
 void TextBoxItem::set_text_width(double width) { setTextWidth(width > 0 ? width : -1); }
 

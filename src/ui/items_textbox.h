@@ -18,6 +18,9 @@ public:
   double font_size() const { return font_size_; }
   QColor color() const { return defaultTextColor(); }
 
+  // Replaces the text (plain), keeping the line pitch of the export.
+  void set_text(const QString& text);
+
   // Wrapping width of the box (margins included); a value <= 0 means the natural width.
   void set_text_width(double width);
 
@@ -45,6 +48,7 @@ protected:
 
 private:
   void apply_font();
+  void apply_line_height();
   QString font_key_;
   double font_size_;
   QString text_at_edit_;

@@ -178,6 +178,7 @@ double TrueTypeFont::advance_1000(uint32_t glyph) const {
 
 FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
                                 const std::vector<char32_t>& code_points) const {
+  std::lock_guard lock(subset_mutex_);
   std::unique_ptr<hb_subset_input_t, void (*)(hb_subset_input_t*)> input(
       hb_subset_input_create_or_fail(), hb_subset_input_destroy);
   if (!input)

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 struct hb_blob_t;
@@ -75,6 +76,9 @@ private:
   hb_blob_t* blob_ = nullptr;
   hb_face_t* face_ = nullptr;
   hb_font_t* font_ = nullptr;
+  // Subsetting runs one at a time per font: the subsetter's work on the shared source face
+  // is not documented as safe from several threads, and canvases on other threads share it.
+  mutable std::mutex subset_mutex_;
 };
 
 } // namespace pdfcanvas

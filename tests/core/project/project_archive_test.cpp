@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <zip.h>
 
@@ -105,6 +106,14 @@ TEST_F(ProjectArchive, PagesWithoutOverlaysGiveAnEmptyOverlaysObject) {
   EXPECT_TRUE(ziptest::entry(out, "project.json").endsWith(" \"overlays\": {}\n}"));
 }
 
+namespace {
+QByteArray without_id(QByteArray pdf) {
+  static const QRegularExpression id(
+      QStringLiteral(R"(/ID\s*\[\s*<[0-9a-fA-F]*>\s*<[0-9a-fA-F]*>\s*\])"));
+  return QString::fromLatin1(pdf).replace(id, QString()).toLatin1();
+}
+} // namespace
+
 TEST_F(ProjectArchive, EntriesInOrderAllDeflated) {
   auto doc = sample_document();
   const QString out = path("ordine.morvena");
@@ -116,7 +125,8 @@ TEST_F(ProjectArchive, EntriesInOrderAllDeflated) {
     EXPECT_EQ(e.method, ZIP_CM_DEFLATE) << e.name.toStdString();
   }
   EXPECT_EQ(names, (QStringList{"project.json", "working.pdf", "assets/a/c.png", "assets/b.png"}));
-  EXPECT_EQ(ziptest::entry(out, "working.pdf"), doc->tobytes());
+  // qpdf stamps each write with a fresh /ID (it depends on the clock): compare without it.
+  EXPECT_EQ(without_id(ziptest::entry(out, "working.pdf")), without_id(doc->tobytes()));
   EXPECT_FALSE(QFile::exists(out + ".tmp"));
 }
 

@@ -1,4 +1,4 @@
-#include "app/lifecycle_names.h"
+#include "core/lifecycle_names.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,0 +1,130 @@
+// The work leaving the program as PDF, images or paper: export with the overlays drawn in,
+// the baked copy, pages as images, printing.
+#include "core/lifecycle_names.h"
+#include "app/main_window.h"
+#include "core/bake.h"
+#include "core/bake_output.h"
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/shellopen.h"
+
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QStatusBar>
+
+namespace {
+
+QString fill(QString text, const QStringList& values) {
+  for (const QString& v : values) {
+    const qsizetype at = text.indexOf(QStringLiteral("{}"));
+    if (at < 0)
+      break;
+    text.replace(at, 2, v);
+  }
+  return text;
+}
+
+} // namespace
+
+void MainWindow::action_export() {
+  if (!docmodel.is_open())
+    return;
+  const QString path = dialogs.save_file(this, ::tr("Esporta PDF"),
+                                         export_name_proposal(docmodel.source_name),
+                                         ::tr("Documenti PDF (*.pdf)"));
+  if (path.isEmpty())
+    return;
+  _ed_sync();
+
+  bool modulo = true;
+  if (!campi_per_pagina(docmodel).isEmpty()) {
+    QMessageBox box(QMessageBox::Question, ::tr("Campi del modulo"),
+                    ::tr("Il documento contiene campi di modulo.\n\nVuoi un PDF compilabile, o un "
+                         "PDF fermo con i valori già scritti dentro?"),
+                    QMessageBox::NoButton, this);
+    QPushButton* fillable = box.addButton(::tr("Compilabile"), QMessageBox::AcceptRole);
+    QPushButton* flat = box.addButton(::tr("Appiattito"), QMessageBox::AcceptRole);
+    box.addButton(QMessageBox::Cancel);
+    box.setDefaultButton(fillable);
+    box.exec();
+    if (box.clickedButton() == flat)
+      modulo = false;
+    else if (box.clickedButton() != fillable)
+      return;
+  }
+
+  QStringList warnings;
+  try {
+    warnings = bake_pdf(docmodel, path, *assets, modulo);
+  } catch (...) {
+    QMessageBox::critical(this, ::tr("Errore"),
+                          fill(::tr("Esportazione non riuscita:\n{}"),
+                               {exception_message(std::current_exception())}));
+    return;
+  }
+  if (!warnings.isEmpty())
+    QMessageBox::warning(this, ::tr("Esportato con avvisi"), warnings.join(QLatin1Char('\n')));
+  statusBar()->showMessage(fill(::tr("PDF esportato: {}"), {path}));
+  const auto answer =
+      QMessageBox::question(this, ::tr("PDF esportato"),
+                            fill(::tr("PDF creato:\n{}\n\nVuoi aprirlo adesso?"), {path}),
+                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  if (answer == QMessageBox::Yes && !open_file(path))
+    statusBar()->showMessage(fill(::tr("Impossibile aprire il file: {}"), {path}));
+}
+
+QByteArray MainWindow::_baked_tmp() {
+  _ed_sync();
+  return baked_copy(docmodel, *assets);
+}
+
+void MainWindow::action_export_images() {
+  if (!_require_doc())
+    return;
+  const auto options = dialogs.image_options(this);
+  if (!options)
+    return;
+  const QString folder = dialogs.folder(this, ::tr("Cartella di destinazione"));
+  if (folder.isEmpty())
+    return;
+  const QByteArray baked = _baked_tmp();
+  const QString base = image_base_name(project_path.value_or(QString()), docmodel.source_name);
+
+  QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
+                           docmodel.page_count(), this);
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  int written = 0;
+  try {
+    written = export_page_images(baked, folder, base, options->first, options->second,
+                                 [&progress](int done, int) {
+                                   progress.setValue(done);
+                                   return !progress.wasCanceled();
+                                 });
+  } catch (...) {
+    progress.setValue(progress.maximum());
+    QMessageBox::critical(this, ::tr("Errore"),
+                          fill(::tr("Esportazione non riuscita:\n{}"),
+                               {exception_message(std::current_exception())}));
+    return;
+  }
+  progress.setValue(progress.maximum());
+  statusBar()->showMessage(fill(::tr("{} pagine esportate come {} in {}"),
+                                {QString::number(written), options->first, folder}));
+}
+
+void MainWindow::action_print() {
+  if (!_require_doc())
+    return;
+  const QString path = write_print_file(_baked_tmp());
+  if (print_file(path)) {
+    statusBar()->showMessage(::tr("Inviato alla stampa"));
+  } else if (open_file(path)) {
+    statusBar()->showMessage(::tr("Aperto il PDF: stampa dal visualizzatore (Ctrl+P)"));
+  } else {
+    QMessageBox::warning(this, ::tr("Stampa"),
+                         fill(::tr("Impossibile avviare la stampa. PDF salvato in:\n{}"), {path}));
+  }
+}

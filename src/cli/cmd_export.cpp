@@ -1,0 +1,37 @@
+// export: the final PDF of a ".morvena" project, with its overlays drawn in, as the
+// window's "Esporta PDF…" writes it.
+#include "cli/cli.h"
+#include "core/bake.h"
+#include "core/errors.h"
+#include "core/lifecycle_names.h"
+#include "core/project.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+int run_export(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {QStringLiteral("-o")}, {QStringLiteral("--flat")});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one project file"));
+  const QString path = args.positional.first();
+  if (!QFileInfo(path).isFile())
+    throw MorvenaError(QStringLiteral("no such file: %1").arg(path));
+  const LoadedProject project = load_project(path);
+  const QString out = args.value(QStringLiteral("-o"), export_name_proposal(path));
+  const QStringList warnings =
+      bake_pdf(*project.doc, out, project.assets, !args.has(QStringLiteral("--flat")));
+  cli::print_json(QJsonArray::fromStringList(warnings));
+  return 0;
+}
+
+const cli::CliRegistration registration(
+    "export", "the final PDF of a .morvena project, overlays drawn in",
+    "usage: morvena-cli export PROJECT.morvena [-o OUT.pdf] [--flat]\n\n"
+    "Writes the project's document with its overlays drawn into the pages, as the editor's\n"
+    "export does (new form fields fillable, or flattened with --flat). Without -o the output\n"
+    "is PROJECT_compilato.pdf beside the project. Prints the export's warnings as a JSON list.",
+    run_export);
+
+} // namespace

@@ -1,0 +1,30 @@
+// Laying an overlay layer over a page of the document being exported.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <QByteArray>
+#include <map>
+
+// Image XObjects already laid by earlier layers of one export, by content. The same
+// signature stamped on every page is then written once instead of once per page.
+class SharedImages {
+public:
+  // Replaces every image of the form's /XObject resources (and its /SMask) that equals one
+  // seen before with that one, and remembers the others. Throws qpdf's exceptions.
+  void share(QPDFObjectHandle form);
+
+private:
+  QPDFObjectHandle canonical(QPDFObjectHandle image);
+  std::map<QByteArray, QPDFObjectHandle> seen_;
+};
+
+// Draws page 0 of `layer` over `page` (a page of `target`): the page's content is wrapped in
+// q ... Q, the layer page becomes a Form XObject of `target` named in the page's own
+// /XObject resources (made private to the page first, so pages that shared resources do not
+// see each other's layers), and a "Do" of it is appended. The layer is placed without
+// scaling or offset: both pages are [0 0 W H]. `layer` must stay open until `target` has
+// been written, as the copied objects read their data from it. Images equal to ones laid
+// before go through `images`. Throws qpdf's exceptions.
+void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images);

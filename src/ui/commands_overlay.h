@@ -1,0 +1,51 @@
+// The overlay commands that the editor pushes: adding an item and removing items. Both show
+// the page concerned first (ensure_page), so that an undo or redo is seen where it happens.
+//
+// They refer to the editor and the items through QPointers: the editor owns the items (also
+// while a command has them detached) and deletes them on release_pages, after which the
+// overlay stack is cleared; a command whose editor or item is gone does nothing.
+// GUI thread only.
+#pragma once
+
+#include <QGraphicsObject>
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QUndoCommand>
+
+class EditorWidget;
+
+// "Aggiungi elemento": pushed after the item was placed, so its first redo does nothing.
+// Later redos attach the item again, undo detaches it.
+class AddItemCmd : public QUndoCommand {
+public:
+  AddItemCmd(EditorWidget* editor, const QString& page_id, QGraphicsObject* item);
+  void redo() override;
+  void undo() override;
+
+  QString page_id() const { return _page_id; }
+  QGraphicsObject* item() const { return _item; }
+
+private:
+  QPointer<EditorWidget> _editor;
+  QString _page_id;
+  QPointer<QGraphicsObject> _item;
+  bool _first = true;
+};
+
+// "Elimina elementi": redo (also on push) detaches the items, undo attaches them again at
+// the end of the page's list, so they come back above the page's other overlays.
+class RemoveItemsCmd : public QUndoCommand {
+public:
+  RemoveItemsCmd(EditorWidget* editor, const QString& page_id,
+                 const QList<QGraphicsObject*>& items);
+  void redo() override;
+  void undo() override;
+
+  QString page_id() const { return _page_id; }
+
+private:
+  QPointer<EditorWidget> _editor;
+  QString _page_id;
+  QList<QPointer<QGraphicsObject>> _items;
+};

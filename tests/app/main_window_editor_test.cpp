@@ -1,0 +1,174 @@
+// The page editor inside the main window: view switching, tools, tool properties, undo and
+// redo on the overlay stack, zoom and page navigation.
+#include "app/main_window_fixture.h"
+#include "core/signatures.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/editor.h"
+#include "ui/items.h"
+
+#include <QBuffer>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QListWidget>
+#include <QPushButton>
+
+#include <QAction>
+#include <QDoubleSpinBox>
+#include <QLabel>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <QStatusBar>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+using namespace mwtest;
+
+namespace {
+
+struct Shown {
+  std::unique_ptr<MainWindow> w = make_window();
+  QTemporaryDir dir;
+  EditorWidget* ed = nullptr;
+  explicit Shown(int pages = 3) {
+    open_blank(*w, dir, "doc.pdf", pages);
+    w->show();
+    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    w->_show_view(1);
+    ed = w->editor;
+  }
+};
+
+} // namespace
+
+TEST(MainWindowEditor, ShowingTheEditorOpensTheFirstPageFitted) {
+  Shown s;
+  EXPECT_EQ(s.w->stacked->currentWidget(), s.ed);
+  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[0].id);
+  EXPECT_EQ(s.w->page_spin->maximum(), 3);
+  EXPECT_EQ(s.w->page_spin->value(), 1);
+  EXPECT_EQ(s.w->page_total->text(), " di 3 ");
+  EXPECT_LT(s.ed->zoom(), 1.0); // a Letter page fitted into the window
+
+  s.w->a_next->trigger();
+  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[1].id);
+  EXPECT_EQ(s.w->page_spin->value(), 2);
+  s.w->page_spin->setValue(3);
+  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[2].id);
+  s.w->a_prev->trigger();
+  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[1].id);
+}
+
+TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
+  Shown s;
+  QTest::qWait(50); // the window lays out the editing bars around the shown editor
+  const double z = s.ed->zoom();
+  // The page fitted into the editor as finally laid out, not as it was while hidden.
+  const QRect page = s.ed->mapFromScene(QRectF(0, 0, 612, 792)).boundingRect();
+  EXPECT_TRUE(s.ed->viewport()->rect().contains(page));
+  EXPECT_GT(page.height(), s.ed->viewport()->height() * 0.9);
+  s.w->a_zoom_in->trigger();
+  EXPECT_NEAR(s.ed->zoom(), z * 1.25, 1e-9);
+  s.w->a_zoom_out->trigger();
+  EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
+  s.w->a_zoom_in->trigger();
+  s.w->a_zoom_fit->trigger();
+  EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
+}
+
+TEST(MainWindowEditor, ToolsAndPropertiesGoToTheEditor) {
+  Shown s;
+  s.w->tool_actions.value("pen")->trigger();
+  EXPECT_EQ(s.ed->tool, "pen");
+  s.w->width_spin->setValue(3.5);
+  EXPECT_DOUBLE_EQ(s.ed->cur_pen_width, 3.5);
+  s.w->size_spin->setValue(20);
+  EXPECT_DOUBLE_EQ(s.ed->cur_size, 20);
+  s.w->pitch_spin->setValue(18);
+  EXPECT_DOUBLE_EQ(s.ed->cur_pitch, 18);
+
+  // Escape in the editor puts the toolbar back on "Seleziona".
+  s.ed->setFocus();
+  QTest::keyClick(s.ed, Qt::Key_Escape);
+  EXPECT_EQ(s.ed->tool, "select");
+  EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
+  EXPECT_EQ(s.w->statusBar()->currentMessage(), "Strumento: seleziona");
+}
+
+TEST(MainWindowEditor, SelectingATextBoxFillsTheBarWithoutRestylingIt) {
+  Shown s;
+  auto* box = new TextBoxItem("x", "Helvetica", 18.0, Qt::black);
+  s.ed->add_item(box, {50, 50});
+  auto* stamp = new StampItem("check", Qt::black, 2.0);
+  s.ed->add_item(stamp, {200, 200});
+  box->setSelected(true);
+  EXPECT_DOUBLE_EQ(s.w->size_spin->value(), 18.0);
+  EXPECT_DOUBLE_EQ(box->font_size(), 18.0);
+  EXPECT_DOUBLE_EQ(stamp->line_width(), 2.0);
+  box->setSelected(false);
+  stamp->setSelected(true);
+  EXPECT_DOUBLE_EQ(s.w->width_spin->value(), 2.0);
+  EXPECT_DOUBLE_EQ(s.w->size_spin->value(), 18.0); // a stamp has no size to show
+}
+
+TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
+  Shown s;
+  auto* stamp = new StampItem("dot", Qt::black, 2.0);
+  s.ed->add_item(stamp, {20, 20});
+  EXPECT_TRUE(s.w->_dirty);
+  ASSERT_EQ(s.w->overlay_stack->count(), 1);
+  s.w->a_undo->trigger();
+  EXPECT_TRUE(s.ed->items_of(s.ed->current_page_id).isEmpty());
+  s.w->a_redo->trigger();
+  EXPECT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
+
+  s.w->_show_view(0);
+  EXPECT_EQ(s.w->overlay_stack->count(), 0);
+  EXPECT_TRUE(s.ed->current_page_id.isEmpty());
+  ASSERT_EQ(s.w->docmodel.pages[0].items.size(), 1);
+  EXPECT_EQ(s.w->docmodel.pages[0].items[0].toMap().value("kind"), "dot");
+
+  // Back in the editor, the overlay is built again from its record.
+  s.w->_show_view(1);
+  ASSERT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
+}
+
+TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
+  QDir(SIG_DIR()).removeRecursively();
+  ensure_sig_dir();
+  QImage img(60, 30, QImage::Format_ARGB32);
+  img.fill(Qt::darkBlue);
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  add_signature("prova.png", png);
+
+  Shown s;
+  s.w->tool_actions.value("sign")->trigger();
+  ASSERT_EQ(s.ed->tool, "sign");
+  bool answered = false;
+  guitest::answer_next_modal(
+      [&](QWidget* dlg) {
+        auto* list = dlg->findChild<QListWidget*>("lista_firme");
+        list->setCurrentRow(0);
+        dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+        answered = true;
+      },
+      30000);
+  const QPointF at(200, 300);
+  QTest::mouseClick(s.ed->viewport(), Qt::LeftButton, {}, s.ed->mapFromScene(at));
+  ASSERT_TRUE(answered);
+  const QList<QGraphicsObject*> items = s.ed->items_of(s.ed->current_page_id);
+  ASSERT_EQ(items.size(), 1);
+  auto* image = dynamic_cast<ImageItem*>(items.first());
+  ASSERT_NE(image, nullptr);
+  EXPECT_TRUE(image->asset().startsWith("sig_"));
+  EXPECT_EQ(s.w->assets->value(image->asset()), png);
+  // Centred on the click within a pixel of the view's mapping.
+  EXPECT_NEAR(image->page_rect().center().x(), at.x(), 2);
+  EXPECT_NEAR(image->page_rect().center().y(), at.y(), 2);
+  EXPECT_EQ(s.ed->tool, "select");
+  EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
+  EXPECT_EQ(s.w->overlay_stack->count(), 1);
+}
