@@ -124,15 +124,19 @@ QPixmap drag_picture(const QIcon& icon, int count) {
   QPainter p(&pm);
   p.drawPixmap(0, 0, base);
   if (count > 1) {
+    // The whole disc inside the picture, the count centred on it: a disc centred 4 pixels
+    // below the top lost its upper third to the picture's edge, and a count aligned to the
+    // corner sat on the disc's right rim.
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setPen(Qt::NoPen);
     p.setBrush(BADGE_RED);
-    p.drawEllipse(QPointF(pm.width() - 16, 4), 11, 11);
+    const QPointF centre(pm.width() - 16, 12);
+    p.drawEllipse(centre, 11, 11);
     QFont f(QStringLiteral("Segoe UI"), 9);
     f.setBold(true);
     p.setFont(f);
     p.setPen(Qt::white);
-    p.drawText(QRect(0, 0, pm.width() - 6, pm.height()), Qt::AlignTop | Qt::AlignRight,
+    p.drawText(QRectF(centre.x() - 11, centre.y() - 11, 22, 22), Qt::AlignCenter,
                QString::number(count));
   }
   p.end();

@@ -57,7 +57,8 @@ QPixmap icon_pixmap(const QString& kind, const QColor& color = QColor(), int siz
 // writable "icon" property) and records kind and size on it so that ritinta() can redraw it.
 void segna_icona(QObject* obj, const QString& kind, int size = 24);
 // Redraws every marked icon of `root`, its descendant widgets and its descendant actions in
-// the current theme; returns how many icons were set.
+// the current theme; returns how many icons were set. The overflow buttons of toolbars under
+// `root` are marked on the way (the "next" chevron at 16 pixels).
 int ritinta(QObject* root);
 
 } // namespace theme

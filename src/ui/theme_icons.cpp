@@ -312,8 +312,9 @@ const QHash<QString, Draw>& kinds() {
     t["compress"] = [](QPainter& p, const QColor& c) {
       // Two boxes squeezed between two arrows pointing at each other.
       set_pen(p, c);
-      rrect(p, 4, 8.6, 16, 2.4, 1);
-      rrect(p, 4, 13, 16, 2.4, 1);
+      // Apart by more than the pen, so that at 22 pixels they stay two boxes.
+      rrect(p, 4, 8, 16, 2.4, 1);
+      rrect(p, 4, 13.6, 16, 2.4, 1);
       line(p, 12, 2, 12, 6.2);
       poly(p, {{9, 3.6}, {12, 6.6}, {15, 3.6}});
       line(p, 12, 22, 12, 17.8);
@@ -442,7 +443,20 @@ QPixmap icon_pixmap(const QString& kind, const QColor& color, int size) {
 }
 
 QIcon icon(const QString& kind, const QColor& color, int size) {
-  return QIcon(icon_pixmap(kind, color, size));
+  const QPixmap normal = icon_pixmap(kind, color, size);
+  // The disabled look is the same drawing at 40 % opacity. Left to the style, Fusion greys a
+  // light icon into one just as light, so that disabled commands of the dark theme looked
+  // enabled.
+  QPixmap faded(normal.size());
+  faded.setDevicePixelRatio(normal.devicePixelRatio());
+  faded.fill(Qt::transparent);
+  QPainter p(&faded);
+  p.setOpacity(0.4);
+  p.drawPixmap(0, 0, normal);
+  p.end();
+  QIcon ic(normal);
+  ic.addPixmap(faded, QIcon::Disabled);
+  return ic;
 }
 
 } // namespace theme

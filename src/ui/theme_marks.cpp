@@ -45,8 +45,16 @@ int ritinta(QObject* root) {
   if (!root)
     return 0;
   QList<QObject*> targets{root};
-  for (QWidget* w : root->findChildren<QWidget*>())
+  for (QWidget* w : root->findChildren<QWidget*>()) {
+    // Qt's own overflow button of a toolbar carries the style's dark arrow, invisible on the
+    // dark theme's toolbar: mark it with our chevron the first time it is seen.
+    if (w->objectName() == QLatin1String("qt_toolbar_ext_button") &&
+        !w->property(MARK_KIND).isValid()) {
+      w->setProperty(MARK_KIND, QStringLiteral("next"));
+      w->setProperty(MARK_PX, 16);
+    }
     targets << w;
+  }
   for (QAction* a : root->findChildren<QAction*>())
     targets << a;
   QSet<QObject*> seen;

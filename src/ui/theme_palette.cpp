@@ -24,6 +24,8 @@ constexpr Role _PALETTE[] = {
     {"bg_hover", "#3a3f48", "#d0d4da"},
     {"fg", "#e8eaed", "#1b1d21"},
     {"fg_dim", "#9aa0a6", "#5f6570"},
+    // Text of disabled controls: "fg" at 40 % over "bg_alt", the same ink as a disabled icon.
+    {"fg_disabled", "#74767b", "#97999d"},
     {"border", "#3c4048", "#c3c8d0"},
     {"border_focus", "#5b83b8", "#3a7abe"},
     {"border_check", "#4a6a94", "#7fa9d8"},

@@ -2,16 +2,38 @@
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QPainter>
 #include <QProxyStyle>
 #include <QRegularExpression>
 #include <QStyleFactory>
+#include <QStyleOption>
 
 namespace theme {
 
 namespace {
 
-// Fusion everywhere, with one change: menus and buttons never underline their mnemonic
-// letter (the mnemonics themselves keep working).
+// A filled triangle pointing up or down, 7 x 4 pixels, centred on `r`, in the theme's dim ink.
+// Its size does not follow `r`: under the style sheet's padding a spin box leaves its buttons
+// only a few pixels wide.
+void draw_arrow(QPainter* p, const QRect& r, bool up, bool enabled) {
+  const qreal w = 7.0, h = 4.0;
+  const QPointF c = QRectF(r).center();
+  const qreal top = c.y() - h / 2, bottom = c.y() + h / 2;
+  const QPointF pts[3] = {up ? QPointF(c.x() - w / 2, bottom) : QPointF(c.x() - w / 2, top),
+                          up ? QPointF(c.x() + w / 2, bottom) : QPointF(c.x() + w / 2, top),
+                          up ? QPointF(c.x(), top) : QPointF(c.x(), bottom)};
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing, true);
+  p->setPen(Qt::NoPen);
+  p->setBrush(QColor(colore(enabled ? QStringLiteral("fg_dim") : QStringLiteral("fg_disabled"))));
+  p->drawPolygon(pts, 3);
+  p->restore();
+}
+
+// Fusion everywhere, with these changes: menus and buttons never underline their mnemonic
+// letter (the mnemonics themselves keep working); the arrows of spin boxes, combo boxes and
+// menu buttons are drawn in the theme's ink (under the style sheet, which styles those
+// controls' frames, Fusion's own came out blank); a toolbar's overflow button is wider.
 class NoMnemonicStyle : public QProxyStyle {
 public:
   using QProxyStyle::QProxyStyle;
@@ -21,11 +43,43 @@ public:
       return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
   }
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    // Room for the chevron of a toolbar's overflow button (Fusion's 12 pixels leave none
+    // inside the sheet's button border).
+    if (metric == PM_ToolBarExtensionExtent)
+      return 22;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    switch (pe) {
+    case PE_IndicatorSpinUp:
+    case PE_IndicatorSpinPlus:
+    case PE_IndicatorArrowUp:
+      draw_arrow(painter, option->rect, true, option->state & State_Enabled);
+      return;
+    case PE_IndicatorSpinDown:
+    case PE_IndicatorSpinMinus:
+    case PE_IndicatorArrowDown:
+      draw_arrow(painter, option->rect, false, option->state & State_Enabled);
+      return;
+    default:
+      QProxyStyle::drawPrimitive(pe, option, painter, widget);
+    }
+  }
 };
 
 constexpr const char* STYLED_MARK = "morvena_styled";
 
 // The style-sheet template: {role} is replaced by the role's colour, {font} by the family.
+// The toolbars are one pixel tighter than a round 3 px spacing and 5 px padding would make
+// them, so that the editing toolbar's sixteen labelled tools fit in the window's 1280 pixels.
+// The rules after QSplitter::handle finish what a sheet takes over from Fusion once it
+// styles a control: the look of disabled controls, the combo box's arrow (a drop-down with a
+// border of its own would leave it to the sheet, which has no image for it), the overflow
+// button's chevron and the arrow of the language selector, beside its text rather than under
+// its corner.
 constexpr const char* QSS_TEMPLATE = R"QSS(
 * { outline: none; }
 QMainWindow, QDialog, QWidget {
@@ -34,14 +88,14 @@ QMainWindow, QDialog, QWidget {
   font-family: "{font}";
   font-size: 10pt;
 }
-QToolBar { background: {bg_alt}; border: none; padding: 4px; spacing: 3px; }
+QToolBar { background: {bg_alt}; border: none; padding: 4px; spacing: 2px; }
 QToolBar::separator { background: {border}; width: 1px; margin: 5px 6px; }
 QToolBar QLabel, QStatusBar QLabel, QStatusBar QWidget { background: transparent; }
 QToolButton {
   background: transparent;
   border: 1px solid transparent;
   border-radius: 6px;
-  padding: 5px;
+  padding: 5px 4px;
   color: {fg};
 }
 QToolButton:hover { background: {bg_raised}; }
@@ -135,6 +189,18 @@ QGroupBox { border: 1px solid {border}; border-radius: 6px; margin-top: 12px; pa
 QGroupBox::title { subcontrol-origin: margin; left: 10px; color: {fg_dim}; }
 QToolTip { background: {bg_alt}; color: {fg}; border: 1px solid {border}; padding: 4px; }
 QSplitter::handle { background: {border}; }
+QWidget:disabled, QToolButton:disabled, QMenu::item:disabled, QMenuBar::item:disabled {
+  color: {fg_disabled};
+}
+QComboBox::drop-down { border-style: native; border-width: 0; }
+QToolButton#qt_toolbar_ext_button { padding: 0; }
+QToolButton#selettoreLingua { padding-right: 16px; }
+QToolButton#selettoreLingua::menu-indicator {
+  subcontrol-origin: padding;
+  subcontrol-position: center right;
+  width: 9px;
+  right: 4px;
+}
 )QSS";
 
 } // namespace

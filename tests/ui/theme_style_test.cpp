@@ -34,7 +34,7 @@ TEST(ThemeStyle, UnknownNamesFallBackToDark) {
 
 TEST(ThemeStyle, PalettesHaveEveryRoleAndDiffer) {
   const QStringList roles = theme::ruoli();
-  EXPECT_EQ(roles.size(), 26);
+  EXPECT_EQ(roles.size(), 27);
   for (const QString& r : roles) {
     EXPECT_TRUE(QColor::isValidColorName(theme::colore_di("scuro", r))) << r.toStdString();
     EXPECT_TRUE(QColor::isValidColorName(theme::colore_di("chiaro", r))) << r.toStdString();

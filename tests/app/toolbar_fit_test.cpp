@@ -1,0 +1,61 @@
+// The toolbars of the window in every interface language, at the window's own width: the
+// short labels under the icons must leave every button visible, none pushed into the
+// toolbar's overflow.
+#include "app/main_window_fixture.h"
+#include "core/i18n.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QToolBar>
+#include <QToolButton>
+#include <gtest/gtest.h>
+
+using namespace mwtest;
+
+namespace {
+
+// Texts of the toolbar's actions whose buttons are not shown (moved into the overflow).
+QStringList hidden_buttons(QToolBar* tb) {
+  QStringList out;
+  for (QAction* a : tb->actions()) {
+    if (a->isSeparator() || !a->isVisible())
+      continue;
+    QWidget* b = tb->widgetForAction(a);
+    if (!b || !b->isVisible())
+      out << a->iconText();
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
+  QTemporaryDir dir;
+  auto w = make_window();
+  open_blank(*w, dir);
+  w->show();
+  for (const auto& [code, name] : LINGUE) {
+    w->_applica_lingua(code);
+    for (int view : {0, 1}) {
+      w->_show_view(view);
+      QApplication::processEvents();
+      for (QToolBar* tb : {w->main_tb, w->editor_tb}) {
+        if (!tb->isVisible())
+          continue;
+        // MORVENA_TOOLBAR_WIDTHS=1 prints every button's width, for whoever shortens a label.
+        if (qEnvironmentVariableIsSet("MORVENA_TOOLBAR_WIDTHS")) {
+          QStringList d;
+          for (QAction* a : tb->actions())
+            if (auto* b = tb->widgetForAction(a); b && a->isVisible() && !a->isSeparator())
+              d << a->iconText() + "=" + QString::number(b->sizeHint().width());
+          printf("%s %d %s %d: %s\n", qPrintable(code), view, qPrintable(tb->objectName()),
+                 tb->sizeHint().width(), qPrintable(d.join(" ")));
+        }
+        EXPECT_EQ(hidden_buttons(tb).join(", ").toStdString(), "")
+            << code.toStdString() << " view " << view << " " << tb->objectName().toStdString()
+            << ": needs " << tb->sizeHint().width() << " px, has " << tb->width();
+      }
+    }
+  }
+  w->_applica_lingua(QStringLiteral("it"));
+}
