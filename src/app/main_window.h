@@ -56,6 +56,7 @@ public:
   QMap<QString, QAction*> tool_actions;
   QStringList tool_names; // the tool names in toolbar order
   QList<QAction*> org_actions;
+  QAction* _org_separator = nullptr; // before org_actions on the main toolbar
   QToolBar* main_tb = nullptr;
   QToolBar* editor_tb = nullptr;
   QToolBar* props_tb = nullptr;

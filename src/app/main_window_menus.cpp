@@ -124,7 +124,8 @@ void MainWindow::_build_toolbars() {
   main_tb->addActions({a_undo, a_redo});
   main_tb->addSeparator();
   main_tb->addActions({a_view_org, a_view_edit});
-  main_tb->addSeparator();
+  // The separator belongs to the page commands: it hides with them in the editor view.
+  _org_separator = main_tb->addSeparator();
   main_tb->addActions(org_actions);
   addToolBarBreak();
 

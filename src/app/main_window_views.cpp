@@ -54,6 +54,7 @@ void MainWindow::_show_view(int index) {
   page_nav->setVisible(in_editor);
   for (QAction* a : org_actions)
     a->setVisible(!in_editor);
+  _org_separator->setVisible(!in_editor);
 }
 
 void MainWindow::_page_op(const std::function<void()>& op) {

@@ -21,6 +21,10 @@ void make_hermetic() {
   qputenv("XDG_CACHE_HOME", home + "/.cache");
   qputenv("XDG_RUNTIME_DIR", home + "/run");
   QDir().mkpath(g_home->path() + QStringLiteral("/run"));
+  // A temporary folder of this process's own: tests that look for the files an operation
+  // leaves in the temporary folder do not see those of tests running beside them.
+  QDir().mkpath(g_home->path() + QStringLiteral("/tmp"));
+  qputenv("TMPDIR", home + "/tmp");
   QFile::setPermissions(g_home->path() + QStringLiteral("/run"),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
