@@ -21,7 +21,7 @@
 
 namespace {
 
-int generate(const QString &out, int pages) {
+int generate(const QString& out, int pages) {
   QPDF pdf;
   pdf.emptyPDF();
   QPDFObjectHandle font = pdf.makeIndirectObject(
@@ -65,7 +65,7 @@ long peak_rss_kib() {
   return u.ru_maxrss;
 }
 
-int run(const QString &in, const QString &out) {
+int run(const QString& in, const QString& out) {
   QElapsedTimer t;
   t.start();
   QFile f(in);
@@ -92,7 +92,7 @@ int run(const QString &in, const QString &out) {
 
 } // namespace
 
-int main(int argc, char **argv) {
+int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   const QStringList args = app.arguments();
   if (args.size() >= 3 && args[1] == "generate")

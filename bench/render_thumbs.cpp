@@ -74,18 +74,19 @@ Timing bench_worker(const QByteArray& bytes, const QList<double>& widths) {
   QElapsedTimer clock;
   QObject receiver;
   const int n = static_cast<int>(widths.size());
-  QObject::connect(worker, &RenderWorker::imageReady, &receiver,
-                   [&](const QString&, int, int, const QImage& img, const QString&) {
-                     if (img.isNull())
-                       return;
-                     if (++t.images == 1)
-                       t.first_ms = clock.nsecsElapsed() / 1e6;
-                     if (t.images == n) {
-                       t.total_ms = clock.nsecsElapsed() / 1e6;
-                       loop.quit();
-                     }
-                   },
-                   Qt::QueuedConnection);
+  QObject::connect(
+      worker, &RenderWorker::imageReady, &receiver,
+      [&](const QString&, int, int, const QImage& img, const QString&) {
+        if (img.isNull())
+          return;
+        if (++t.images == 1)
+          t.first_ms = clock.nsecsElapsed() / 1e6;
+        if (t.images == n) {
+          t.total_ms = clock.nsecsElapsed() / 1e6;
+          loop.quit();
+        }
+      },
+      Qt::QueuedConnection);
   thread.start();
   clock.start();
   worker->update_document(bytes, 1);

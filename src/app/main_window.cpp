@@ -1,8 +1,8 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
-#include "core/lifecycle_names.h"
 #include "core/i18n.h"
+#include "core/lifecycle_names.h"
 #include "core/render.h"
 #include "ui/editor.h"
 #include "ui/organizer.h"
@@ -184,10 +184,10 @@ void MainWindow::_restore_geometry() {
 bool MainWindow::_confirm_discard() {
   if (!_dirty || !docmodel.is_open())
     return true;
-  const auto answer = QMessageBox::question(
-      this, ::tr("Modifiche non salvate"),
-      ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
-      QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+  const auto answer =
+      QMessageBox::question(this, ::tr("Modifiche non salvate"),
+                            ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
+                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Discard)
     return true;
   if (answer == QMessageBox::Save)

@@ -123,8 +123,7 @@ public:
     std::function<QString(QWidget*, const QString& title, const QString& dir,
                           const QString& filter)>
         open_file;
-    std::function<QStringList(QWidget*, const QString& title, const QString& filter)>
-        open_files;
+    std::function<QStringList(QWidget*, const QString& title, const QString& filter)> open_files;
     std::function<QString(QWidget*, const QString& title, const QString& proposal,
                           const QString& filter)>
         save_file;

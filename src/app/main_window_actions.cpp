@@ -33,9 +33,9 @@ void set_shortcut_and_tip(QAction* a, const QString& text, const QKeySequence& k
 
 bool MainWindow::feature_pending(const QAction* a) { return a && a->property(PENDING).toBool(); }
 
-QAction* MainWindow::_make_action(const QString& text, const QString& kind,
-                                  const QKeySequence& key, const QString& label,
-                                  std::function<void()> handler, bool doc, bool checkable) {
+QAction* MainWindow::_make_action(const QString& text, const QString& kind, const QKeySequence& key,
+                                  const QString& label, std::function<void()> handler, bool doc,
+                                  bool checkable) {
   auto* a = new QAction(text, this);
   theme::segna_icona(a, kind);
   set_shortcut_and_tip(a, text, key);
@@ -69,19 +69,21 @@ void MainWindow::_build_actions() {
   auto op = [this](std::function<void()> f) { return [this, f] { _page_op(f); }; };
 
   a_open = _make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
-  a_save = _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
-  a_save_as = _make_action("Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {},
-                           [this] { action_save_as(); }, true);
-  a_export = _make_action("Esporta PDF…", "export", K("Ctrl+E"), "Esporta",
-                          [this] { action_export(); }, true);
-  a_undo = _make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); },
-                        false);
-  a_redo = _make_action("Ripristina", "redo", K("Ctrl+Y"), "Ripristina",
-                        [this] { action_redo(); }, false);
-  a_view_org = _make_action("Organizza pagine", "grid", K("Ctrl+1"), "Pagine",
-                            [this] { _show_view(0); }, true, true);
-  a_view_edit = _make_action("Modifica e compila", "edit", K("Ctrl+2"), "Compila",
-                             [this] { _show_view(1); }, true, true);
+  a_save =
+      _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
+  a_save_as = _make_action(
+      "Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {}, [this] { action_save_as(); },
+      true);
+  a_export = _make_action(
+      "Esporta PDF…", "export", K("Ctrl+E"), "Esporta", [this] { action_export(); }, true);
+  a_undo =
+      _make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
+  a_redo = _make_action(
+      "Ripristina", "redo", K("Ctrl+Y"), "Ripristina", [this] { action_redo(); }, false);
+  a_view_org = _make_action(
+      "Organizza pagine", "grid", K("Ctrl+1"), "Pagine", [this] { _show_view(0); }, true, true);
+  a_view_edit = _make_action(
+      "Modifica e compila", "edit", K("Ctrl+2"), "Compila", [this] { _show_view(1); }, true, true);
   view_group = new QActionGroup(this);
   view_group->setExclusive(true);
   view_group->addAction(a_view_org);
@@ -94,30 +96,38 @@ void MainWindow::_build_actions() {
                          op([this] { _org_rotate_selected(90); }), true);
   a_del_pages = _make_action("Elimina pagine", "trash", {}, "Elimina",
                              op([this] { _org_delete_selected(); }), true);
-  a_mv_up = _make_action("Sposta pagine su", "up", K("Ctrl+Up"), "Su",
-                         [this] { _org_move_selected(-1); }, true);
-  a_mv_down = _make_action("Sposta pagine giù", "down", K("Ctrl+Down"), "Giù",
-                           [this] { _org_move_selected(+1); }, true);
-  a_mv_top = _make_action("Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
-                          [this] { _org_move_selected_edge(true); }, true);
-  a_mv_bottom = _make_action("Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
-                             [this] { _org_move_selected_edge(false); }, true);
-  a_extract = _make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); },
-                           true);
-  a_split = _make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
+  a_mv_up = _make_action(
+      "Sposta pagine su", "up", K("Ctrl+Up"), "Su", [this] { _org_move_selected(-1); }, true);
+  a_mv_down = _make_action(
+      "Sposta pagine giù", "down", K("Ctrl+Down"), "Giù", [this] { _org_move_selected(+1); }, true);
+  a_mv_top = _make_action(
+      "Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
+      [this] { _org_move_selected_edge(true); }, true);
+  a_mv_bottom = _make_action(
+      "Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
+      [this] { _org_move_selected_edge(false); }, true);
+  a_extract =
+      _make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
+  a_split =
+      _make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
   a_merge = _make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
-  a_add_img = _make_action("Inserisci immagine…", "image", {}, "Immagine",
-                           [this] { action_insert_image(); }, true);
-  a_zoom_in = _make_action("Ingrandisci (anche Ctrl+rotellina)", "zoom_in", K("Ctrl+="),
-                           "Zoom +", [this] { zoom_step(+1); }, false);
-  a_zoom_out = _make_action("Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"),
-                            "Zoom −", [this] { zoom_step(-1); }, false);
-  a_zoom_fit = _make_action("Adatta alla finestra / zoom normale", "fit", K("Ctrl+0"),
-                            "Adatta", [this] { zoom_fit(); }, false);
-  a_prev = _make_action("Pagina precedente (PgSu o freccia ←)", "prev", K(Qt::Key_PageUp),
-                        "Indietro", [this] { _ed_goto_relative(-1); }, true);
-  a_next = _make_action("Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown),
-                        "Avanti", [this] { _ed_goto_relative(+1); }, true);
+  a_add_img = _make_action(
+      "Inserisci immagine…", "image", {}, "Immagine", [this] { action_insert_image(); }, true);
+  a_zoom_in = _make_action(
+      "Ingrandisci (anche Ctrl+rotellina)", "zoom_in", K("Ctrl+="), "Zoom +",
+      [this] { zoom_step(+1); }, false);
+  a_zoom_out = _make_action(
+      "Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"), "Zoom −", [this] { zoom_step(-1); },
+      false);
+  a_zoom_fit = _make_action(
+      "Adatta alla finestra / zoom normale", "fit", K("Ctrl+0"), "Adatta", [this] { zoom_fit(); },
+      false);
+  a_prev = _make_action(
+      "Pagina precedente (PgSu o freccia ←)", "prev", K(Qt::Key_PageUp), "Indietro",
+      [this] { _ed_goto_relative(-1); }, true);
+  a_next = _make_action(
+      "Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown), "Avanti",
+      [this] { _ed_goto_relative(+1); }, true);
   a_compress = _make_action("Comprimi PDF…", "compress", {}, {}, pending, true);
   a_protect = _make_action("Proteggi con password…", "lock", {}, {}, pending, true);
   a_unprotect = _make_action("Rimuovi password da un PDF…", "unlock", {}, {}, pending, false);
@@ -133,8 +143,8 @@ void MainWindow::_build_actions() {
   a_watermark = _plain_action("Filigrana…", {}, pending, true);
   a_headfoot = _plain_action("Intestazione e piè di pagina…", {}, pending, true);
   a_bates = _plain_action("Numerazione Bates…", {}, pending, true);
-  a_export_imgs = _plain_action("Esporta pagine come immagini…", {},
-                                [this] { action_export_images(); }, true);
+  a_export_imgs =
+      _plain_action("Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
   a_print = _plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
   a_quit = _plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
   a_about = _plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
@@ -145,8 +155,8 @@ void MainWindow::_build_actions() {
   addAction(a_find);
   addAction(a_print);
 
-  org_actions = {a_rot_l,     a_rot_r,   a_mv_up,    a_mv_down, a_del_pages,
-                 a_extract,   a_split,   a_merge,    a_add_img};
+  org_actions = {a_rot_l,   a_rot_r, a_mv_up, a_mv_down, a_del_pages,
+                 a_extract, a_split, a_merge, a_add_img};
   _build_tool_actions();
 }
 
@@ -169,22 +179,20 @@ void MainWindow::_build_tool_actions() {
       {"highlight", "highlight", "Evidenziatore", "Evidenzia"},
       {"pen", "pen", "Penna a mano libera", "Penna"},
       {"sign", "signature", "Firma", "Firma"},
-      {"campo_text", "campo_text", "Campo modulo: testo (trascina per dare la misura)",
-       "C. testo"},
+      {"campo_text", "campo_text", "Campo modulo: testo (trascina per dare la misura)", "C. testo"},
       {"campo_check", "campo_check", "Campo modulo: casella di spunta", "C. spunta"},
       {"campo_radio", "campo_radio", "Campo modulo: scelta singola (più scelte = un gruppo)",
        "C. scelta"},
       {"campo_choice", "campo_choice", "Campo modulo: elenco a tendina", "C. elenco"},
-      {"campo_button", "campo_button", "Campo modulo: pulsante (azzera o stampa)",
-       "C. pulsante"},
+      {"campo_button", "campo_button", "Campo modulo: pulsante (azzera o stampa)", "C. pulsante"},
   };
   tool_group = new QActionGroup(this);
   tool_group->setExclusive(true);
   for (const Tool& t : tools) {
     const QString name = QString::fromLatin1(t.name);
-    QAction* a = _make_action(QString::fromUtf8(t.text), QString::fromLatin1(t.kind), {},
-                              QString::fromUtf8(t.label), [this, name] { choose_tool(name); },
-                              false, true);
+    QAction* a = _make_action(
+        QString::fromUtf8(t.text), QString::fromLatin1(t.kind), {}, QString::fromUtf8(t.label),
+        [this, name] { choose_tool(name); }, false, true);
     a->setToolTip(a->text());
     tool_group->addAction(a);
     tool_actions.insert(name, a);

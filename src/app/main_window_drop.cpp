@@ -4,12 +4,12 @@
 #include "core/i18n.h"
 #include "ui/theme.h"
 
+#include "ui/organizer.h"
+#include "ui/organizer_list.h"
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include "ui/organizer.h"
-#include "ui/organizer_list.h"
 
 #include <QListWidgetItem>
 #include <QMenu>

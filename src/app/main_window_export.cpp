@@ -1,10 +1,10 @@
 // The work leaving the program as PDF, images or paper: export with the overlays drawn in,
 // the baked copy, pages as images, printing.
-#include "core/lifecycle_names.h"
 #include "app/main_window.h"
 #include "core/bake.h"
 #include "core/bake_output.h"
 #include "core/i18n.h"
+#include "core/lifecycle_names.h"
 #include "core/log.h"
 #include "core/shellopen.h"
 
@@ -31,9 +31,9 @@ QString fill(QString text, const QStringList& values) {
 void MainWindow::action_export() {
   if (!docmodel.is_open())
     return;
-  const QString path = dialogs.save_file(this, ::tr("Esporta PDF"),
-                                         export_name_proposal(docmodel.source_name),
-                                         ::tr("Documenti PDF (*.pdf)"));
+  const QString path =
+      dialogs.save_file(this, ::tr("Esporta PDF"), export_name_proposal(docmodel.source_name),
+                        ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
   _ed_sync();
@@ -67,10 +67,9 @@ void MainWindow::action_export() {
   if (!warnings.isEmpty())
     QMessageBox::warning(this, ::tr("Esportato con avvisi"), warnings.join(QLatin1Char('\n')));
   statusBar()->showMessage(fill(::tr("PDF esportato: {}"), {path}));
-  const auto answer =
-      QMessageBox::question(this, ::tr("PDF esportato"),
-                            fill(::tr("PDF creato:\n{}\n\nVuoi aprirlo adesso?"), {path}),
-                            QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
+  const auto answer = QMessageBox::question(
+      this, ::tr("PDF esportato"), fill(::tr("PDF creato:\n{}\n\nVuoi aprirlo adesso?"), {path}),
+      QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
   if (answer == QMessageBox::Yes && !open_file(path))
     statusBar()->showMessage(fill(::tr("Impossibile aprire il file: {}"), {path}));
 }

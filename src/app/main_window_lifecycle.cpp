@@ -1,11 +1,11 @@
 // Moving whole documents in and out: opening (password loop, repaired files), adopting the
 // new content, saving projects, splitting. Export, printing and page insertion live beside
 // the features they rest on.
-#include "core/lifecycle_names.h"
 #include "app/main_window.h"
 #include "core/engine/doc_backend.h"
 #include "core/errors.h"
 #include "core/i18n.h"
+#include "core/lifecycle_names.h"
 #include "core/log.h"
 #include "core/project.h"
 #include "core/render.h"
@@ -14,12 +14,12 @@
 #include "ui/organizer.h"
 
 #include <QFileDialog>
-#include <algorithm>
 #include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QStatusBar>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace {
 
@@ -125,8 +125,8 @@ void MainWindow::open_path(const QString& path) {
   _dirty = false;
   _update_title();
   _show_view(0);
-  statusBar()->showMessage(fill(::tr("Aperto: {} — {} pagine"),
-                                {filename, QString::number(docmodel.page_count())}));
+  statusBar()->showMessage(
+      fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(docmodel.page_count())}));
 
   const QStringList warnings = docmodel.avvisi_apertura();
   if (!warnings.isEmpty()) {
@@ -167,9 +167,9 @@ bool MainWindow::action_save() {
   try {
     save_project(*project_path, docmodel, used_assets(docmodel.pages, *assets));
   } catch (...) {
-    QMessageBox::critical(this, ::tr("Errore"),
-                          fill(::tr("Salvataggio non riuscito:\n{}"),
-                               {exception_message(std::current_exception())}));
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Salvataggio non riuscito:\n{}"), {exception_message(std::current_exception())}));
     return false;
   }
   _dirty = false;
@@ -186,9 +186,8 @@ bool MainWindow::action_save() {
 bool MainWindow::action_save_as() {
   if (!docmodel.is_open())
     return false;
-  const QString path = dialogs.save_file(this, ::tr("Salva progetto"),
-                                         project_name_proposal(docmodel.source_name),
-                                         ::tr(PROJ_FILTER));
+  const QString path = dialogs.save_file(
+      this, ::tr("Salva progetto"), project_name_proposal(docmodel.source_name), ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
   project_path = path;
@@ -201,10 +200,9 @@ void MainWindow::action_split() {
   const int n = docmodel.page_count();
   if (n < 2)
     return;
-  const std::optional<int> k =
-      dialogs.integer(this, ::tr("Dividi documento"),
-                      fill(::tr("Dividi prima della pagina (2–{}):"), {QString::number(n)}), 2, 2,
-                      n);
+  const std::optional<int> k = dialogs.integer(
+      this, ::tr("Dividi documento"),
+      fill(::tr("Dividi prima della pagina (2–{}):"), {QString::number(n)}), 2, 2, n);
   if (!k)
     return;
   const QString first =
@@ -214,11 +212,10 @@ void MainWindow::action_split() {
   const QString second = split_second_path(first);
   // The save dialog confirmed only the first name: ask before replacing the second.
   if (QFileInfo::exists(second) &&
-      QMessageBox::question(this, ::tr("Dividi documento"),
-                            fill(::tr("Il file «{}» esiste già. Vuoi sostituirlo?"),
-                                 {QFileInfo(second).fileName()}),
-                            QMessageBox::Yes | QMessageBox::No,
-                            QMessageBox::No) != QMessageBox::Yes)
+      QMessageBox::question(
+          this, ::tr("Dividi documento"),
+          fill(::tr("Il file «{}» esiste già. Vuoi sostituirlo?"), {QFileInfo(second).fileName()}),
+          QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   _ed_sync();
   docmodel.split_at(*k - 1, first, second);
@@ -275,9 +272,9 @@ bool MainWindow::_apply_doc_op(const std::function<QByteArray(const QByteArray&)
     after = transform(before);
     push_page_cmd(page_stack, std::make_unique<ReplaceDocCmd>(organizer, before, after, title));
   } catch (...) {
-    QMessageBox::critical(this, ::tr("Errore"),
-                          fill(::tr("{} non riuscita:\n{}"),
-                               {title, exception_message(std::current_exception())}));
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("{} non riuscita:\n{}"), {title, exception_message(std::current_exception())}));
     return false;
   }
   _ed_refresh_current_page();

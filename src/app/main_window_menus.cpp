@@ -19,7 +19,6 @@
 #include <QToolBar>
 #include <QToolButton>
 
-
 void MainWindow::_build_menus() {
   QMenuBar* bar = menuBar();
 

@@ -135,8 +135,8 @@ bool MainWindow::_conferma_campi_su_firmato() {
     return true;
   QMessageBox box(QMessageBox::Question, ::tr("Documento firmato"),
                   ::tr("Questo documento ha {} firma/e digitale/i.\n\nAggiungere campi di modulo "
-                     "lo modifica, e le firme già presenti risulteranno NON valide a chi lo "
-                     "riceve.\n\nVuoi procedere lo stesso?")
+                       "lo modifica, e le firme già presenti risulteranno NON valide a chi lo "
+                       "riceve.\n\nVuoi procedere lo stesso?")
                       .replace(QStringLiteral("{}"), QString::number(n)),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
@@ -213,8 +213,6 @@ void MainWindow::_org_select_only(const QString& page_id) {
 void MainWindow::_org_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
 void MainWindow::_org_delete_selected() { organizer->delete_selected(); }
 void MainWindow::_org_move_selected(int step) { organizer->move_selected(step); }
-void MainWindow::_org_move_selected_edge(bool to_start) {
-  organizer->move_selected_edge(to_start);
-}
+void MainWindow::_org_move_selected_edge(bool to_start) { organizer->move_selected_edge(to_start); }
 void MainWindow::_org_insert_file(const QString& path) { organizer->insert_file(path); }
 void MainWindow::_org_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }

@@ -19,8 +19,8 @@ QList<Command>& registry() {
 
 CliRegistration::CliRegistration(const char* name, const char* summary, const char* usage,
                                  CommandFn fn) {
-  registry().append(Command{QString::fromUtf8(name), QString::fromUtf8(summary),
-                            QString::fromUtf8(usage), fn});
+  registry().append(
+      Command{QString::fromUtf8(name), QString::fromUtf8(summary), QString::fromUtf8(usage), fn});
 }
 
 const QList<Command>& commands() { return registry(); }
@@ -37,7 +37,8 @@ int Args::integer(const QString& name, int fallback) const {
   bool ok = false;
   const int v = options.value(name).toInt(&ok);
   if (!ok)
-    throw UsageError(QStringLiteral("%1 needs an integer, not '%2'").arg(name, options.value(name)));
+    throw UsageError(
+        QStringLiteral("%1 needs an integer, not '%2'").arg(name, options.value(name)));
   return v;
 }
 
@@ -61,8 +62,8 @@ Args parse(const QStringList& argv, const QStringList& valued, const QStringList
         out.flags.insert(a);
       } else if (multi.contains(a)) {
         QStringList values;
-        while (i + 1 < argv.size() && !(argv.at(i + 1).startsWith(QLatin1Char('-')) &&
-                                        argv.at(i + 1).size() > 1))
+        while (i + 1 < argv.size() &&
+               !(argv.at(i + 1).startsWith(QLatin1Char('-')) && argv.at(i + 1).size() > 1))
           values.append(argv.at(++i));
         if (values.isEmpty())
           throw UsageError(QStringLiteral("%1 needs a value").arg(a));

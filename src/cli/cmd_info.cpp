@@ -8,14 +8,14 @@
 
 namespace {
 
-int run(const QStringList &argv) {
+int run(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QJsonArray sizes;
-  for (const PageModel &p : doc.pages)
+  for (const PageModel& p : doc.pages)
     sizes.append(QJsonArray{p.width, p.height});
   QJsonObject out;
   out.insert(QStringLiteral("pages"), doc.page_count());

@@ -7,7 +7,7 @@
 
 namespace {
 
-int run(const QStringList &argv) {
+int run(const QStringList& argv) {
   const cli::Args args = cli::parse(
       argv, {QStringLiteral("-o"), QStringLiteral("--at"), QStringLiteral("--password")});
   const QString out = args.required(QStringLiteral("-o"));

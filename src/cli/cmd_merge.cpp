@@ -7,7 +7,7 @@
 
 namespace {
 
-int run(const QStringList &argv) {
+int run(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--password")});
   const QString out = args.required(QStringLiteral("-o"));
   if (args.positional.isEmpty())
@@ -21,9 +21,9 @@ int run(const QStringList &argv) {
       throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
     try {
       doc.insert_pdf_file(path, std::nullopt, password);
-    } catch (const PasswordError &) {
+    } catch (const PasswordError&) {
       throw MorvenaError(QStringLiteral("%1: the file needs a password, or it is wrong").arg(path));
-    } catch (const std::exception &e) {
+    } catch (const std::exception& e) {
       throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
     }
   }

@@ -6,7 +6,7 @@
 
 namespace {
 
-int run(const QStringList &argv) {
+int run(const QStringList& argv) {
   const cli::Args args =
       cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--pages"),
                         QStringLiteral("--degrees"), QStringLiteral("--password")});

@@ -5,7 +5,7 @@
 
 namespace {
 
-int run(const QStringList &argv) {
+int run(const QStringList& argv) {
   const cli::Args args = cli::parse(
       argv, {QStringLiteral("--before"), QStringLiteral("--password")}, {}, {QStringLiteral("-o")});
   const QStringList outs = args.required(QStringLiteral("-o")).split(QChar(0x1f));

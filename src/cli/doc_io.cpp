@@ -7,26 +7,26 @@
 
 namespace cli {
 
-void open_document(PdfDocument &doc, const QString &path, const QString &password) {
+void open_document(PdfDocument& doc, const QString& path, const QString& password) {
   if (!QFileInfo(path).isFile())
     throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
   try {
     doc.open_pdf(path, password);
-  } catch (const PasswordError &) {
+  } catch (const PasswordError&) {
     throw MorvenaError(
         password.isEmpty()
             ? QStringLiteral("%1: the file needs a password (--password PW)").arg(path)
             : QStringLiteral("%1: wrong password").arg(path));
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
   }
 }
 
-void save_document(const PdfDocument &doc, const QString &path) {
+void save_document(const PdfDocument& doc, const QString& path) {
   write_file_atomic(path, doc.tobytes());
 }
 
-int page_number(const QString &option, const QString &text, int max) {
+int page_number(const QString& option, const QString& text, int max) {
   bool ok = false;
   const int v = text.trimmed().toInt(&ok);
   if (!ok)

@@ -10,12 +10,12 @@ namespace cli {
 // Opens `path` into `doc` (pages normalized). A missing or wrong password becomes a clear
 // one-line MorvenaError that names the file; other failures keep their message, prefixed
 // with the path.
-void open_document(PdfDocument &doc, const QString &path, const QString &password);
+void open_document(PdfDocument& doc, const QString& path, const QString& password);
 
 // Writes the working copy to `path` whole or not at all. Throws MorvenaError.
-void save_document(const PdfDocument &doc, const QString &path);
+void save_document(const PdfDocument& doc, const QString& path);
 
 // A 1-based page number from an option, checked against 1 … max. Throws MorvenaError.
-int page_number(const QString &option, const QString &text, int max);
+int page_number(const QString& option, const QString& text, int max);
 
 } // namespace cli

@@ -18,7 +18,7 @@ PageModel PageModel::make(double width, double height) {
 
 namespace {
 
-QByteArray read_whole_file(const QString &path) {
+QByteArray read_whole_file(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
@@ -28,7 +28,7 @@ QByteArray read_whole_file(const QString &path) {
   return data; // the file is closed here: it is never kept open
 }
 
-QList<PageModel> fresh_models(const DocBackend &backend, int from = 0, int count = -1) {
+QList<PageModel> fresh_models(const DocBackend& backend, int from = 0, int count = -1) {
   if (count < 0)
     count = backend.page_count() - from;
   QList<PageModel> out;
@@ -41,7 +41,7 @@ QList<PageModel> fresh_models(const DocBackend &backend, int from = 0, int count
 }
 
 // Width and height in pixels, from the header when the reader can, else by decoding.
-QSize image_pixel_size(const QByteArray &data) {
+QSize image_pixel_size(const QByteArray& data) {
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
@@ -64,13 +64,13 @@ PdfDocument::~PdfDocument() {
     _edoc->close();
 }
 
-static DocBackend &require(const std::unique_ptr<DocBackend> &edoc) {
+static DocBackend& require(const std::unique_ptr<DocBackend>& edoc) {
   if (!edoc)
     throw MorvenaError(QStringLiteral("nessun documento aperto"));
   return *edoc;
 }
 
-void PdfDocument::open_pdf(const QString &path, const QString &password) {
+void PdfDocument::open_pdf(const QString& path, const QString& password) {
   const QByteArray data = read_whole_file(path);
   std::unique_ptr<DocBackend> backend = open_backend(data, password);
   QList<PageModel> models = fresh_models(*backend);
@@ -83,8 +83,8 @@ void PdfDocument::open_pdf(const QString &path, const QString &password) {
     old->close();
 }
 
-void PdfDocument::open_bytes(const QByteArray &data, const std::optional<QList<PageModel>> &models,
-                             std::unique_ptr<DocBackend> *previous) {
+void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models,
+                             std::unique_ptr<DocBackend>* previous) {
   std::unique_ptr<DocBackend> backend = open_backend(data, {});
   QList<PageModel> list;
   if (models && models->size() == backend->page_count())
@@ -111,7 +111,7 @@ int PdfDocument::page_count() const { return _edoc ? _edoc->page_count() : 0; }
 
 QByteArray PdfDocument::tobytes() const { return require(_edoc).tobytes(); }
 
-int PdfDocument::index_of(const QString &page_id) const {
+int PdfDocument::index_of(const QString& page_id) const {
   for (qsizetype i = 0; i < pages.size(); ++i)
     if (pages.at(i).id == page_id)
       return static_cast<int>(i);
@@ -124,16 +124,16 @@ void PdfDocument::move_page(int src, int dst) {
   bump();
 }
 
-void PdfDocument::reorder_by_ids(const QStringList &ids) {
+void PdfDocument::reorder_by_ids(const QStringList& ids) {
   QStringList wanted = ids;
   QStringList current;
-  for (const PageModel &p : pages)
+  for (const PageModel& p : pages)
     current.append(p.id);
   std::sort(wanted.begin(), wanted.end());
   std::sort(current.begin(), current.end());
   if (wanted != current)
     throw ArgumentError(QStringLiteral("reorder_by_ids: gli uuid non corrispondono"));
-  DocBackend &backend = require(_edoc);
+  DocBackend& backend = require(_edoc);
   bool moved = false;
   for (int t = 0; t < ids.size(); ++t) {
     int s = t;
@@ -151,7 +151,7 @@ void PdfDocument::reorder_by_ids(const QStringList &ids) {
 
 void PdfDocument::rotate_page(int index, int degrees) {
   const auto [w, h] = require(_edoc).rotate_page(index, degrees);
-  PageModel &page = pages[index];
+  PageModel& page = pages[index];
   page.width = w;
   page.height = h;
   const int turn = ((degrees % 360) + 360) % 360;
@@ -160,7 +160,7 @@ void PdfDocument::rotate_page(int index, int degrees) {
   bump();
 }
 
-std::optional<QByteArray> PdfDocument::embedded_font_bytes(const QString &font_name) const {
+std::optional<QByteArray> PdfDocument::embedded_font_bytes(const QString& font_name) const {
   if (!_edoc)
     return std::nullopt;
   return _edoc->embedded_font_bytes(font_name);
@@ -181,8 +181,8 @@ PageModel PdfDocument::delete_page(int index) {
   return removed;
 }
 
-void PdfDocument::restore_page(int index, const QByteArray &snapshot, const PageModel &model) {
-  DocBackend &backend = require(_edoc);
+void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
+  DocBackend& backend = require(_edoc);
   if (index < 0 || index > pages.size())
     throw ArgumentError(
         QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(index).arg(pages.size()));
@@ -197,16 +197,16 @@ void PdfDocument::restore_page(int index, const QByteArray &snapshot, const Page
   bump();
 }
 
-int PdfDocument::insert_snapshot(const QByteArray &data, int at) {
+int PdfDocument::insert_snapshot(const QByteArray& data, int at) {
   const int n = require(_edoc).insert_snapshot(data, at);
   bump();
   return n;
 }
 
-QList<PageModel> PdfDocument::insert_pdf_file(const QString &path, std::optional<int> at,
-                                              const QString &password,
-                                              const std::optional<QByteArray> &data) {
-  DocBackend &backend = require(_edoc);
+QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional<int> at,
+                                              const QString& password,
+                                              const std::optional<QByteArray>& data) {
+  DocBackend& backend = require(_edoc);
   const QByteArray bytes = data ? *data : read_whole_file(path);
   const int pos = at.value_or(backend.page_count());
   const int n = backend.insert_bytes(bytes, pos, password);
@@ -217,9 +217,9 @@ QList<PageModel> PdfDocument::insert_pdf_file(const QString &path, std::optional
   return models;
 }
 
-PageModel PdfDocument::insert_image_page(const QString &path, std::optional<int> at,
-                                         const std::optional<QByteArray> &data) {
-  DocBackend &backend = require(_edoc);
+PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int> at,
+                                         const std::optional<QByteArray>& data) {
+  DocBackend& backend = require(_edoc);
   const QByteArray bytes = data ? *data : read_whole_file(path);
   const QSize px = image_pixel_size(bytes);
   if (!px.isValid() || px.isEmpty())
@@ -237,7 +237,7 @@ PageModel PdfDocument::insert_image_page(const QString &path, std::optional<int>
 }
 
 void PdfDocument::remove_pages(int index, int count) {
-  DocBackend &backend = require(_edoc);
+  DocBackend& backend = require(_edoc);
   if (index < 0 || count < 0 || index + count > pages.size())
     throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
                             .arg(index)
@@ -249,12 +249,12 @@ void PdfDocument::remove_pages(int index, int count) {
   bump();
 }
 
-void PdfDocument::extract_pages(const QList<int> &indices, const QString &out_path) const {
+void PdfDocument::extract_pages(const QList<int>& indices, const QString& out_path) const {
   require(_edoc).extract_pages(indices, out_path);
 }
 
-void PdfDocument::split_at(int index, const QString &path_a, const QString &path_b) const {
-  DocBackend &backend = require(_edoc);
+void PdfDocument::split_at(int index, const QString& path_a, const QString& path_b) const {
+  DocBackend& backend = require(_edoc);
   const int n = backend.page_count();
   if (index < 0 || index > n)
     throw ArgumentError(

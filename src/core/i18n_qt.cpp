@@ -16,11 +16,10 @@
 namespace {
 
 // Qt's standard button texts in Qt's source wording.
-const char* const PULSANTI_QT[] = {"OK",      "Save",  "Save All", "Open",
-                                   "Abort",   "Retry", "Ignore",   "Close",
-                                   "Cancel",  "Discard", "Help",   "Apply",
-                                   "Reset",   "Restore Defaults",  "&Yes",
-                                   "Yes to &All", "&No", "N&o to All"};
+const char* const PULSANTI_QT[] = {
+    "OK",    "Save",        "Save All", "Open",      "Abort", "Retry", "Ignore",
+    "Close", "Cancel",      "Discard",  "Help",      "Apply", "Reset", "Restore Defaults",
+    "&Yes",  "Yes to &All", "&No",      "N&o to All"};
 
 // The one translator installed by traduci_pulsanti_qt.
 std::unique_ptr<QTranslator> g_traduttore;
@@ -79,8 +78,7 @@ const QSet<QString>& testi_pulsanti_qt() {
       if (!carica_da_cartelle(traduttore, nome_catalogo_qt(codice), cartelle))
         continue;
       for (const char* t : PULSANTI_QT) {
-        const QString tradotto =
-            senza_e_commerciale(traduttore.translate("QPlatformTheme", t));
+        const QString tradotto = senza_e_commerciale(traduttore.translate("QPlatformTheme", t));
         if (!tradotto.isEmpty())
           out.insert(tradotto);
       }

@@ -101,8 +101,7 @@ QString describe_exception(std::exception_ptr e) {
     return demangle(typeid(ex).name()) + QStringLiteral(": ") + QString::fromUtf8(ex.what());
   } catch (...) {
     const std::type_info* t = abi::__cxa_current_exception_type();
-    return (t ? demangle(t->name()) : QStringLiteral("unknown")) +
-           QStringLiteral(": (no message)");
+    return (t ? demangle(t->name()) : QStringLiteral("unknown")) + QStringLiteral(": (no message)");
   }
 }
 

@@ -78,8 +78,8 @@ int FPDFBitmap_GetWidth(FPDF_BITMAP bitmap);
 int FPDFBitmap_GetHeight(FPDF_BITMAP bitmap);
 int FPDFBitmap_GetStride(FPDF_BITMAP bitmap);
 void FPDFBitmap_Destroy(FPDF_BITMAP bitmap);
-void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y,
-                           int size_x, int size_y, int rotate, int flags);
+void FPDF_RenderPageBitmap(FPDF_BITMAP bitmap, FPDF_PAGE page, int start_x, int start_y, int size_x,
+                           int size_y, int rotate, int flags);
 
 // Forms -----------------------------------------------------------------------------------
 // The form-fill environment: PDFium calls back through these members. We fill version 1 and

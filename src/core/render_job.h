@@ -19,12 +19,20 @@ struct RenderJob {
   static constexpr int THUMB_PRIORITY = 5;
 
   static RenderJob page(int generation, int page_index, double scale) {
-    return {generation, page_index, scale, QStringLiteral("page"),
-            QStringLiteral("page:%1").arg(page_index), PAGE_PRIORITY};
+    return {generation,
+            page_index,
+            scale,
+            QStringLiteral("page"),
+            QStringLiteral("page:%1").arg(page_index),
+            PAGE_PRIORITY};
   }
   static RenderJob thumb(int generation, int page_index, double scale) {
-    return {generation, page_index, scale, QStringLiteral("thumb"),
-            QStringLiteral("thumb:%1").arg(page_index), THUMB_PRIORITY};
+    return {generation,
+            page_index,
+            scale,
+            QStringLiteral("thumb"),
+            QStringLiteral("thumb:%1").arg(page_index),
+            THUMB_PRIORITY};
   }
   static RenderJob reload(int generation) {
     return {generation, -1, 1.0, QStringLiteral("reload"), {}, RELOAD_PRIORITY};

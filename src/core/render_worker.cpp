@@ -66,9 +66,7 @@ void RenderWorker::_render(const RenderJob& job) {
       return; // out of range: dropped without a log entry
     image = _doc->render(job.page_index, job.scale);
   } catch (...) {
-    warn(QStringLiteral("render fallito (pagina %1, scala %2)")
-             .arg(job.page_index)
-             .arg(job.scale));
+    warn(QStringLiteral("render fallito (pagina %1, scala %2)").arg(job.page_index).arg(job.scale));
     return;
   }
   emit imageReady(job.key, job.generation, job.page_index, image, job.purpose);

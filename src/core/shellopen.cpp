@@ -15,8 +15,8 @@ namespace {
 #ifdef Q_OS_WIN
 bool shell_execute(const wchar_t* verb, const QString& path) {
   const auto result = reinterpret_cast<intptr_t>(
-      ShellExecuteW(nullptr, verb, reinterpret_cast<const wchar_t*>(path.utf16()), nullptr,
-                    nullptr, SW_SHOWNORMAL));
+      ShellExecuteW(nullptr, verb, reinterpret_cast<const wchar_t*>(path.utf16()), nullptr, nullptr,
+                    SW_SHOWNORMAL));
   return result > 32; // values up to 32 are errors
 }
 #endif

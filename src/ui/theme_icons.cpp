@@ -195,9 +195,7 @@ const QHash<QString, Draw>& kinds() {
       line(p, 13, 7, 17, 11);
     };
     t["rotate_r"] = rotate_shape;
-    t["rotate_l"] = [](QPainter& p, const QColor& c) {
-      mirrored(p, [&] { rotate_shape(p, c); });
-    };
+    t["rotate_l"] = [](QPainter& p, const QColor& c) { mirrored(p, [&] { rotate_shape(p, c); }); };
     t["trash"] = [](QPainter& p, const QColor& c) {
       set_pen(p, c);
       line(p, 4, 6.5, 20, 6.5);
@@ -414,14 +412,14 @@ const QHash<QString, Draw>& kinds() {
 
 QStringList icon_kinds() {
   static const QStringList order = {
-      "open",        "save",        "export",      "undo",         "redo",         "grid",
-      "edit",        "rotate_l",    "rotate_r",    "trash",        "extract",      "split",
-      "merge",       "image",       "cursor",      "text",         "comb",         "check",
-      "cross",       "dot",         "highlight",   "pen",          "signature",    "textsel",
-      "textedit",    "zoom_in",     "zoom_out",    "compress",     "lock",         "unlock",
-      "plus",        "up",          "down",        "top",          "bottom",       "fit",
-      "campo_text",  "campo_check", "campo_radio", "campo_choice", "campo_button", "lingua",
-      "prev",        "next"};
+      "open",       "save",        "export",      "undo",         "redo",         "grid",
+      "edit",       "rotate_l",    "rotate_r",    "trash",        "extract",      "split",
+      "merge",      "image",       "cursor",      "text",         "comb",         "check",
+      "cross",      "dot",         "highlight",   "pen",          "signature",    "textsel",
+      "textedit",   "zoom_in",     "zoom_out",    "compress",     "lock",         "unlock",
+      "plus",       "up",          "down",        "top",          "bottom",       "fit",
+      "campo_text", "campo_check", "campo_radio", "campo_choice", "campo_button", "lingua",
+      "prev",       "next"};
   return order;
 }
 

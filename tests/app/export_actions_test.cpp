@@ -99,6 +99,5 @@ TEST(ExportActions, PrintingWithoutLpOpensTheViewer) {
   w->open_path(src);
   OnlyXdgOpen path;
   w->action_print();
-  EXPECT_EQ(w->statusBar()->currentMessage(),
-            "Aperto il PDF: stampa dal visualizzatore (Ctrl+P)");
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Aperto il PDF: stampa dal visualizzatore (Ctrl+P)");
 }

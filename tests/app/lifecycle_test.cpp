@@ -109,7 +109,8 @@ TEST(Lifecycle, RepairedFileOpensWithTheDamageWarning) {
   EXPECT_EQ(w->docmodel.page_count(), 3);
   EXPECT_EQ(guitest::seen_box().title, "Documento danneggiato");
   const QString text = guitest::seen_box().text;
-  EXPECT_TRUE(text.startsWith("«rotto.pdf» era danneggiato ed è stato recuperato")) << text.toStdString();
+  EXPECT_TRUE(text.startsWith("«rotto.pdf» era danneggiato ed è stato recuperato"))
+      << text.toStdString();
   const QStringList details = text.section("Dettaglio tecnico:\n", 1).split('\n');
   EXPECT_GE(details.size(), 1);
   EXPECT_LE(details.size(), 5);
@@ -149,8 +150,7 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 
   QString proposal;
-  w->dialogs.save_file = [&](QWidget*, const QString& title, const QString& prop,
-                             const QString&) {
+  w->dialogs.save_file = [&](QWidget*, const QString& title, const QString& prop, const QString&) {
     proposal = prop;
     return dir.filePath("fattura.morvena");
   };
@@ -236,14 +236,15 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
   const QString pdf = dir.filePath("doc.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
   w->open_path(pdf);
-  w->docmodel.pages[1].items.append(QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}});
+  w->docmodel.pages[1].items.append(
+      QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}});
   const QString id = w->docmodel.pages[1].id;
 
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  EXPECT_FALSE(w->_apply_doc_op([](const QByteArray&) -> QByteArray {
-    throw std::runtime_error("strumento guasto");
-  }, "Filigrana"));
+  EXPECT_FALSE(w->_apply_doc_op(
+      [](const QByteArray&) -> QByteArray { throw std::runtime_error("strumento guasto"); },
+      "Filigrana"));
   EXPECT_EQ(guitest::seen_box().title, "Errore");
   EXPECT_EQ(guitest::seen_box().text, "Filigrana non riuscita:\nstrumento guasto");
   EXPECT_EQ(w->page_stack->count(), 0);

@@ -6,8 +6,8 @@
 #include <QActionGroup>
 #include <QMenu>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 using namespace mwtest;
@@ -15,17 +15,17 @@ using namespace mwtest;
 namespace {
 
 QList<QAction*> doc_actions(MainWindow& w) {
-  return {w.a_save,      w.a_save_as,    w.a_export,  w.a_view_org,    w.a_view_edit,
-          w.a_rot_l,     w.a_rot_r,      w.a_del_pages, w.a_mv_up,     w.a_mv_down,
-          w.a_mv_top,    w.a_mv_bottom,  w.a_extract, w.a_split,       w.a_merge,
-          w.a_add_img,   w.a_prev,       w.a_next,    w.a_compress,    w.a_protect,
-          w.a_img_in_pagina, w.a_find,   w.a_form,    w.a_ocr,         w.a_dsign,
-          w.a_verify,    w.a_compare,    w.a_numbers, w.a_watermark,   w.a_headfoot,
-          w.a_bates,     w.a_export_imgs, w.a_print};
+  return {w.a_save,          w.a_save_as,     w.a_export,    w.a_view_org,  w.a_view_edit,
+          w.a_rot_l,         w.a_rot_r,       w.a_del_pages, w.a_mv_up,     w.a_mv_down,
+          w.a_mv_top,        w.a_mv_bottom,   w.a_extract,   w.a_split,     w.a_merge,
+          w.a_add_img,       w.a_prev,        w.a_next,      w.a_compress,  w.a_protect,
+          w.a_img_in_pagina, w.a_find,        w.a_form,      w.a_ocr,       w.a_dsign,
+          w.a_verify,        w.a_compare,     w.a_numbers,   w.a_watermark, w.a_headfoot,
+          w.a_bates,         w.a_export_imgs, w.a_print};
 }
 
 QList<QAction*> always_actions(MainWindow& w) {
-  QList<QAction*> out = {w.a_open,     w.a_undo,  w.a_redo,     w.a_zoom_in,
+  QList<QAction*> out = {w.a_open,     w.a_undo,     w.a_redo,      w.a_zoom_in,
                          w.a_zoom_out, w.a_zoom_fit, w.a_unprotect, w.a_quit,
                          w.a_about,    w.a_licenses, w.a_eula};
   out += w.tool_actions.values();
@@ -42,8 +42,8 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   // removing a password belong to features still to come).
   for (QAction* a : always_actions(*w))
     EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a : {w->a_undo, w->a_redo, w->a_zoom_in, w->a_zoom_out, w->a_zoom_fit,
-                     w->a_quit, w->a_about, w->a_licenses, w->a_eula})
+  for (QAction* a : {w->a_undo, w->a_redo, w->a_zoom_in, w->a_zoom_out, w->a_zoom_fit, w->a_quit,
+                     w->a_about, w->a_licenses, w->a_eula})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a : w->tool_actions)
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
@@ -56,8 +56,7 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   open_blank(*w, dir);
   for (QAction* a : doc_actions(*w))
     EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a : {w->a_view_org, w->a_view_edit, w->a_rot_l, w->a_mv_top, w->a_find,
-                     w->a_prev})
+  for (QAction* a : {w->a_view_org, w->a_view_edit, w->a_rot_l, w->a_mv_top, w->a_find, w->a_prev})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
@@ -130,8 +129,7 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
         "Unisci PDF…", "Inserisci immagine…", "Estrai pagine…", "Dividi documento…"}},
       {"&Strumenti",
        {"Trova nel documento…", s, "Compila modulo (AcroForm)", "Riconosci testo (OCR)…", s,
-        "Firma digitale (PAdES)…", "Verifica firme digitali…",
-        "Confronta con un altro PDF…", s,
+        "Firma digitale (PAdES)…", "Verifica firme digitali…", "Confronta con un altro PDF…", s,
         "Aggiungi immagine nella pagina…", s, "Numeri di pagina…", "Filigrana…",
         "Intestazione e piè di pagina…", "Numerazione Bates…", s, "Comprimi PDF…",
         "Proteggi con password…", "Rimuovi password da un PDF…"}},
@@ -146,8 +144,8 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
   }
   QMenu* help = menu_titled(*w, "&?");
   QMenu* lingua = help->actions().at(0)->menu();
-  EXPECT_EQ(entries(lingua), (QStringList{"Italiano", "English", "Español", "Français",
-                                          "Deutsch", "Português", "Nederlands", "Polski"}));
+  EXPECT_EQ(entries(lingua), (QStringList{"Italiano", "English", "Español", "Français", "Deutsch",
+                                          "Português", "Nederlands", "Polski"}));
   QMenu* tema = help->actions().at(1)->menu();
   EXPECT_EQ(entries(tema), (QStringList{"Scuro", "Chiaro"}));
 }

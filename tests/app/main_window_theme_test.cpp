@@ -111,9 +111,7 @@ TEST(MainWindowTheme, PopupsAndOpenDialogsTurnLightToo) {
   QMenu menu;
   menu.addAction("Voce");
   menu.ensurePolished();
-  auto pixel = [](QWidget& wd, QPoint at) {
-    return QColor(wd.grab().toImage().pixel(at));
-  };
+  auto pixel = [](QWidget& wd, QPoint at) { return QColor(wd.grab().toImage().pixel(at)); };
   EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("scuro", "bg")));
   w->_applica_tema("chiaro");
   EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("chiaro", "bg")));

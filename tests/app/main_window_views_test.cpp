@@ -5,11 +5,11 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QMenu>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMimeData>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -170,10 +170,10 @@ TEST(MainWindowViews, GridMenuOnlyWithADocument) {
   std::unique_ptr<QMenu> over(w->_build_grid_menu(w->docmodel.pages.at(0).id));
   ASSERT_TRUE(over);
   const QStringList items = entries(over.get());
-  EXPECT_EQ(items, (QStringList{"Apri nell'editor", "—", "Ruota a sinistra", "Ruota a destra",
-                                "—", "Sposta pagine su", "Sposta pagine giù",
-                                "Sposta pagine all'inizio", "Sposta pagine alla fine", "—",
-                                "Estrai pagine…", "Elimina pagine"}));
+  EXPECT_EQ(items,
+            (QStringList{"Apri nell'editor", "—", "Ruota a sinistra", "Ruota a destra", "—",
+                         "Sposta pagine su", "Sposta pagine giù", "Sposta pagine all'inizio",
+                         "Sposta pagine alla fine", "—", "Estrai pagine…", "Elimina pagine"}));
   std::unique_ptr<QMenu> empty(w->_build_grid_menu(QString()));
   EXPECT_EQ(entries(empty.get()).first(), "Ruota a sinistra");
 }

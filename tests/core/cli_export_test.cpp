@@ -34,9 +34,8 @@ TEST(CliExport, ProjectBecomesItsPdfWithWarningsAsJson) {
                                         {"text", "Firmato così"},
                                         {"font", "Arial"},
                                         {"size", 14}});
-  doc.pages[1].items.append(QVariantMap{{"type", "image"},
-                                        {"rect", QVariantList{40, 40, 100, 100}},
-                                        {"asset", "manca.png"}});
+  doc.pages[1].items.append(QVariantMap{
+      {"type", "image"}, {"rect", QVariantList{40, 40, 100, 100}}, {"asset", "manca.png"}});
   const QString project = dir.filePath("lettera.morvena");
   save_project(project, doc, {});
 

@@ -70,8 +70,8 @@ TEST(I18nCatalogue, TranslationsKeepPlaceholdersMnemonicsAndOuterBlanks) {
   for (const auto& [codice, cat] : TRADUZIONI()) {
     for (const QString& k : CHIAVI()) {
       const QString v = cat.voci.value(k);
-      const std::string ctx = codice.toStdString() + ": " + k.toStdString() + " -> " +
-                              v.toStdString();
+      const std::string ctx =
+          codice.toStdString() + ": " + k.toStdString() + " -> " + v.toStdString();
       ASSERT_FALSE(v.trimmed().isEmpty()) << ctx;
       EXPECT_EQ(segnaposti(v), segnaposti(k)) << ctx;
       EXPECT_EQ(mnemonici(v), mnemonici(k)) << ctx;
@@ -108,8 +108,7 @@ TEST(I18nCatalogue, TellingEnglishRows) {
   };
   const Catalogo& en = TRADUZIONI().first().second;
   for (const auto& r : righe)
-    EXPECT_EQ(en.voci.value(QString::fromUtf8(r.chiave)), QString::fromUtf8(r.inglese))
-        << r.chiave;
+    EXPECT_EQ(en.voci.value(QString::fromUtf8(r.chiave)), QString::fromUtf8(r.inglese)) << r.chiave;
 }
 
 TEST(I18nCatalogue, NothingIsMissingInAnyLanguage) {

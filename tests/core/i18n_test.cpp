@@ -1,11 +1,11 @@
 // Lookup, switching through Italian, the reverse maps, the system language and Qt's catalogue.
-#include "core/i18n.h"
 #include "core/errors.h"
+#include "core/i18n.h"
 #include "core/log.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QFile>
+#include <QFileInfo>
 #include <QLibraryInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -53,16 +53,16 @@ TEST_F(I18n, TraduciGoesThroughItalian) {
     const char* target;
     const char* atteso;
   } casi[] = {
-      {"Undo", "es", "Deshacer"},            // English to Spanish, no pairwise table
-      {"Deshacer", "de", "Rückgängig"},      // Spanish to German
-      {"Rückgängig", "it", "Annulla"},       // back to the key
-      {"Annulla", "fr", "Annuler"},          // Italian is found in no reverse map
+      {"Undo", "es", "Deshacer"},       // English to Spanish, no pairwise table
+      {"Deshacer", "de", "Rückgängig"}, // Spanish to German
+      {"Rückgängig", "it", "Annulla"},  // back to the key
+      {"Annulla", "fr", "Annuler"},     // Italian is found in no reverse map
       {"Organise pages", "pl", "Organizuj strony"},
       {"Undo", "en", "Undo"},
-      {"Password", "en", "Password"},        // translated to itself
+      {"Password", "en", "Password"}, // translated to itself
       {"Contraseña", "pt", "Senha"},
       {"Nessun testo qui", "en", "Nessun testo qui"}, // in no catalogue: left as it is
-      {"Undo", "xx", "Annulla"},             // unknown target: the Italian key
+      {"Undo", "xx", "Annulla"},                      // unknown target: the Italian key
   };
   for (const auto& c : casi)
     EXPECT_EQ(traduci(QString::fromUtf8(c.testo), c.target), QString::fromUtf8(c.atteso))
@@ -138,8 +138,7 @@ TEST_F(I18n, SystemLanguageTakesTheFirstKnownPreference) {
 }
 
 TEST_F(I18n, QtCatalogueFollowsTheLanguageAndEnglishRemovesItSilently) {
-  if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                         "/qtbase_it.qm"))
+  if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm"))
     GTEST_SKIP() << "Qt's Italian catalogue is not installed";
   auto* app = QCoreApplication::instance();
   const qint64 prima = log_size();
@@ -179,8 +178,8 @@ TEST_F(I18n, QtCatalogueNamesAndButtonTexts) {
 
 TEST_F(I18n, MissingQtCatalogueIsLoggedAndLeavesQtInEnglish) {
   auto* app = QCoreApplication::instance();
-  const bool ha_it = QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) +
-                                       "/qtbase_it.qm");
+  const bool ha_it =
+      QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm");
   imposta_lingua("it");
   EXPECT_EQ(traduci_pulsanti_qt(app), ha_it);
 

@@ -26,10 +26,9 @@ TEST(LifecycleNames, ProposedAndDerivedNames) {
   struct Case {
     QString in, expected;
   };
-  for (const Case& c : {Case{"C:/lavori/parte1.pdf", "C:/lavori/parte2.pdf"},
-                        Case{"/x/fine.pdf", "/x/fine_2.pdf"},
-                        Case{"/x/parte1_parte1.pdf", "/x/parte2_parte2.pdf"},
-                        Case{"/x/senza", "/x/senza_2"}})
+  for (const Case& c :
+       {Case{"C:/lavori/parte1.pdf", "C:/lavori/parte2.pdf"}, Case{"/x/fine.pdf", "/x/fine_2.pdf"},
+        Case{"/x/parte1_parte1.pdf", "/x/parte2_parte2.pdf"}, Case{"/x/senza", "/x/senza_2"}})
     EXPECT_EQ(split_second_path(c.in), c.expected) << c.in.toStdString();
 
   EXPECT_EQ(project_name_proposal(""), "progetto.morvena");

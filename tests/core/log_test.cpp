@@ -37,8 +37,7 @@ TEST(Warn, WritesTimestampedLinesInOrderWithTheHandledException) {
   }
   const QStringList lines = read_log().split('\n', Qt::SkipEmptyParts);
   ASSERT_EQ(lines.size(), 3) << read_log().toStdString();
-  const QRegularExpression stamp(
-      R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} WARNING: (.*)$)");
+  const QRegularExpression stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} WARNING: (.*)$)");
   auto m1 = stamp.match(lines[0]);
   auto m2 = stamp.match(lines[1]);
   ASSERT_TRUE(m1.hasMatch()) << lines[0].toStdString();

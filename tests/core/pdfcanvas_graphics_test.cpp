@@ -158,7 +158,7 @@ TEST(PdfCanvasGraphics, MisuseThrowsAndLeavesTheCanvasUsable) {
   EXPECT_THROW(c.save_state(), ArgumentError); // q in the middle of a path
   c.line_to(50, 50);
   c.stroke();
-  c.save_state(); // left open: the output closes it
+  c.save_state();  // left open: the output closes it
   c.move_to(2, 2); // an unpainted path is ended
   EXPECT_FALSE(c.content().contains("nan"));
   EXPECT_TRUE(c.content().endsWith("n\nQ\n"));

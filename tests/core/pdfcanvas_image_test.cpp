@@ -198,7 +198,7 @@ TEST(PdfCanvasImage, JpegHeaderReading) {
   EXPECT_TRUE(info->adobe);
   EXPECT_EQ(info->frame, 0xC2);
 
-  EXPECT_FALSE(read_jpeg_header(cmyk.left(20)));                        // cut in the APP14
+  EXPECT_FALSE(read_jpeg_header(cmyk.left(20)));                         // cut in the APP14
   EXPECT_FALSE(read_jpeg_header(QByteArray::fromHex("FFD8FFDA000200"))); // scan, no frame
   EXPECT_FALSE(read_jpeg_header(QByteArray("GIF89a")));
   EXPECT_FALSE(read_jpeg_header(QByteArray()));

@@ -12,8 +12,8 @@
 #include <hb.h>
 
 #include <QRegularExpression>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace pdfcanvas;
 using namespace canvas_test;
@@ -239,8 +239,8 @@ TEST(PdfCanvasText, SubsetGlyphsMatchTheOriginalGlyphs) {
   };
   const QByteArray original = fixtures::read_file(carlito());
   hb_font_t* orig = face_of(original.constData(), original.size());
-  hb_font_t* sub = face_of(reinterpret_cast<const char*>(file_data->getBuffer()),
-                           file_data->getSize());
+  hb_font_t* sub =
+      face_of(reinterpret_cast<const char*>(file_data->getBuffer()), file_data->getSize());
   EXPECT_LT(hb_face_get_glyph_count(hb_font_get_face(sub)), 40u);
 
   // CIDs are given in order of first appearance, from 1.

@@ -25,9 +25,9 @@ CliRun cli(const QStringList& args) {
 TEST(RenderCli, OnePageAndAllPages) {
   QTemporaryDir dir;
   const QString in = dir.filePath("in.pdf");
-  fixtures::write_file(in, fixtures::make_pdf({{144, 72, "1 0 0 rg 0 0 72 72 re f", {}},
-                                               {72, 144, {}, {}},
-                                               {72, 72, {}, {}}}));
+  fixtures::write_file(
+      in, fixtures::make_pdf(
+              {{144, 72, "1 0 0 rg 0 0 72 72 re f", {}}, {72, 144, {}, {}}, {72, 72, {}, {}}}));
   const CliRun one = cli({in, "--page", "1", "--dpi", "144", "-o", dir.filePath("one.png")});
   ASSERT_EQ(one.code, 0) << one.err.toStdString();
   const QImage img(dir.filePath("one.png"));
@@ -78,8 +78,8 @@ TEST(RenderCli, FailuresAndUsageErrors) {
     GTEST_SKIP() << "no corpus";
   const QString locked = corpus + "/encrypted/rc4-128-user.pdf";
   EXPECT_TRUE(cli({locked, "--page", "1", "-o", out}).err.contains("needs a password"));
-  EXPECT_TRUE(cli({locked, "--page", "1", "--password", "nope", "-o", out})
-                  .err.contains("wrong password"));
+  EXPECT_TRUE(
+      cli({locked, "--page", "1", "--password", "nope", "-o", out}).err.contains("wrong password"));
   const CliRun ok = cli({locked, "--page", "1", "--dpi", "20", "--password", "view", "-o", out});
   EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
   EXPECT_FALSE(QImage(out).isNull());

@@ -21,9 +21,9 @@ QByteArray form_pdf(const std::string& fill) {
   ap.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   ap.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
   ap.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 200 50]"));
-  QPDFObjectHandle widget = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Annot /Subtype /Widget /FT /Tx /T (nome) /V (Rossi) /F 4 "
-      "/Rect [100 600 300 650] >>"));
+  QPDFObjectHandle widget = pdf.makeIndirectObject(
+      QPDFObjectHandle::parse("<< /Type /Annot /Subtype /Widget /FT /Tx /T (nome) /V (Rossi) /F 4 "
+                              "/Rect [100 600 300 650] >>"));
   QPDFObjectHandle apdict = QPDFObjectHandle::newDictionary();
   apdict.replaceKey("/N", ap);
   widget.replaceKey("/AP", apdict);

@@ -70,7 +70,7 @@ TEST(RenderService, SerializesOnlyOnRequestAndFollowsTheModel) {
   EXPECT_EQ(args[2].toInt(), 2);
   EXPECT_EQ(args[3].value<QImage>().width(), 300);
   EXPECT_EQ(args[4].toString(), "thumb");
-  ASSERT_TRUE(handled(svc, 2)); // counted just after the image is sent
+  ASSERT_TRUE(handled(svc, 2));                // counted just after the image is sent
   EXPECT_EQ(svc.worker()->handled_jobs(), 2u); // one reload for the whole burst
 
   // Same generation: no new reload.

@@ -12,7 +12,8 @@ namespace {
 QByteArray text_pdf(int pages, const QString& word) {
   QList<fixtures::PageSpec> specs;
   for (int i = 0; i < pages; ++i)
-    specs.append({612, 792,
+    specs.append({612,
+                  792,
                   QStringLiteral("BT /F1 18 Tf 72 700 Td (%1 %2) Tj ET 0 0 1 rg 72 72 200 300 re f")
                       .arg(word)
                       .arg(i + 1),

@@ -27,16 +27,16 @@ struct Shot {
 class Shots {
 public:
   explicit Shots(RenderWorker& worker) {
-    QObject::connect(&worker, &RenderWorker::imageReady, &worker,
-                     [this](const QString& key, int gen, int page, const QImage& img,
-                            const QString& purpose) {
-                       {
-                         std::lock_guard<std::mutex> lock(_m);
-                         _shots.push_back({key, gen, page, img, purpose});
-                       }
-                       _cv.notify_all();
-                     },
-                     Qt::DirectConnection);
+    QObject::connect(
+        &worker, &RenderWorker::imageReady, &worker,
+        [this](const QString& key, int gen, int page, const QImage& img, const QString& purpose) {
+          {
+            std::lock_guard<std::mutex> lock(_m);
+            _shots.push_back({key, gen, page, img, purpose});
+          }
+          _cv.notify_all();
+        },
+        Qt::DirectConnection);
   }
   // Waits (up to a generous bound) until an image with this key and generation arrived.
   bool wait_for(const QString& key, int generation) {

@@ -22,8 +22,7 @@ QByteArray make_pdf(const QList<PageSpec>& pages) {
                              .arg(spec.height)
                              .arg(spec.extra_entries);
     QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(dict.toStdString()));
-    QPDFObjectHandle contents =
-        QPDFObjectHandle::newStream(&pdf, spec.content.toStdString());
+    QPDFObjectHandle contents = QPDFObjectHandle::newStream(&pdf, spec.content.toStdString());
     page.replaceKey("/Contents", contents);
     dh.addPage(QPDFPageObjectHelper(page), false);
   }

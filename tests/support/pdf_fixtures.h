@@ -10,8 +10,8 @@ namespace fixtures {
 struct PageSpec {
   double width = 612;
   double height = 792;
-  QString content;        // content stream; empty draws nothing
-  QString extra_entries;  // raw dictionary entries added to the page, e.g. "/Rotate 90"
+  QString content;       // content stream; empty draws nothing
+  QString extra_entries; // raw dictionary entries added to the page, e.g. "/Rotate 90"
 };
 
 // A PDF whose pages follow the specs, written by qpdf.

@@ -79,20 +79,19 @@ struct Finestra {
     schede->addTab(new QWidget, u("Pagine"));
     schede->addTab(new QWidget, u("Firme digitali"));
     schede->addTab(new QWidget, u("Nessuna traduzione"));
-    for (QWidget* w : {static_cast<QWidget*>(colore), static_cast<QWidget*>(vuota),
-                       static_cast<QWidget*>(ignota), static_cast<QWidget*>(salva),
-                       static_cast<QWidget*>(nome), static_cast<QWidget*>(gruppo),
-                       static_cast<QWidget*>(schede)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(colore), static_cast<QWidget*>(vuota),
+          static_cast<QWidget*>(ignota), static_cast<QWidget*>(salva), static_cast<QWidget*>(nome),
+          static_cast<QWidget*>(gruppo), static_cast<QWidget*>(schede)})
       lay->addWidget(w);
   }
 
   QStringList testi() const {
-    return {root->windowTitle(), file->title(),        apri->text(),
-            apri->toolTip(),     apri->iconText(),     annulla->text(),
-            colore->text(),      vuota->text(),        ignota->text(),
-            salva->text(),       salva->toolTip(),     nome->placeholderText(),
-            nome->text(),        gruppo->title(),      schede->tabText(0),
-            schede->tabText(1),  schede->tabText(2)};
+    return {root->windowTitle(), file->title(),   apri->text(),       apri->toolTip(),
+            apri->iconText(),    annulla->text(), colore->text(),     vuota->text(),
+            ignota->text(),      salva->text(),   salva->toolTip(),   nome->placeholderText(),
+            nome->text(),        gruppo->title(), schede->tabText(0), schede->tabText(1),
+            schede->tabText(2)};
   }
 };
 
@@ -103,10 +102,23 @@ TEST_F(I18nTree, SwitchesEnglishToSpanishAndBackToItalian) {
   const QStringList italiano = f.testi();
 
   EXPECT_GT(traduci_albero(f.root.get(), "en"), 0);
-  const QStringList inglese = {
-      "Form fields", "&File",  u("Open…"), u("Open…"), "Open", "Undo", "Colour:", "   ",
-      "Una scritta che nessun catalogo conosce", "Save", "Font", "E.g. Nora Valdi", "Firma",
-      "Digital identity", "Pages", "Digital signatures", "Nessuna traduzione"};
+  const QStringList inglese = {"Form fields",
+                               "&File",
+                               u("Open…"),
+                               u("Open…"),
+                               "Open",
+                               "Undo",
+                               "Colour:",
+                               "   ",
+                               "Una scritta che nessun catalogo conosce",
+                               "Save",
+                               "Font",
+                               "E.g. Nora Valdi",
+                               "Firma",
+                               "Digital identity",
+                               "Pages",
+                               "Digital signatures",
+                               "Nessuna traduzione"};
   EXPECT_EQ(f.testi(), inglese);
 
   // No English-Spanish table exists: the walk goes back to Italian and on to Spanish.

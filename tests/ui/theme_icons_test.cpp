@@ -39,8 +39,8 @@ TEST(ThemeIcons, EveryKindIsDrawnAndDistinctInBothThemes) {
       EXPECT_EQ(im.size(), QSize(44, 44)) << k.toStdString();
       EXPECT_GT(inked_pixels(im), 20) << t.toStdString() << " " << k.toStdString() << " is blank";
       for (int j = 0; j < images.size(); ++j)
-        EXPECT_NE(im, images[j]) << t.toStdString() << ": " << k.toStdString()
-                                 << " looks like " << kinds[j].toStdString();
+        EXPECT_NE(im, images[j]) << t.toStdString() << ": " << k.toStdString() << " looks like "
+                                 << kinds[j].toStdString();
       images << im;
     }
   }

@@ -66,8 +66,7 @@ TEST(ThemeStyle, FontFamilyIsInstalledOrTheSystemOne) {
 }
 
 TEST(ThemeStyle, FontPreferenceOrder) {
-  EXPECT_EQ(theme::ui_font_family_among({"Arial", "Noto Sans", "DejaVu Sans"}, "Sys"),
-            "Noto Sans");
+  EXPECT_EQ(theme::ui_font_family_among({"Arial", "Noto Sans", "DejaVu Sans"}, "Sys"), "Noto Sans");
   EXPECT_EQ(theme::ui_font_family_among({"arial"}, "Sys"), "Arial");
   EXPECT_EQ(theme::ui_font_family_among({"Comic Neue", "Courier"}, "Sys"), "Sys");
   EXPECT_EQ(theme::ui_font_family_among({}, "Sys"), "Sys");

@@ -41,27 +41,27 @@ public:
   // Inserts the normalized pages of another PDF at `at` (0 … page_count); returns their
   // number. Throws PasswordError when that PDF needs a password that was not given or is
   // wrong, QpdfError when it cannot be opened.
-  virtual int insert_bytes(const QByteArray &data, int at, const QString &password = {}) = 0;
+  virtual int insert_bytes(const QByteArray& data, int at, const QString& password = {}) = 0;
   // Inserts at `at` a page of exactly width × height points filled by the image.
-  virtual void insert_image_page(const QByteArray &image, int at, double width, double height) = 0;
+  virtual void insert_image_page(const QByteArray& image, int at, double width, double height) = 0;
   QByteArray snapshot_page(int index) const { return snapshot_pages(index, 1); }
   // A self-contained PDF holding copies of pages start … start+count−1.
   virtual QByteArray snapshot_pages(int start, int count) const = 0;
   // Inserts copies of every page of a snapshot at at, at+1, …; no normalization. Returns
   // the number of pages inserted.
-  virtual int insert_snapshot(const QByteArray &data, int at) = 0;
+  virtual int insert_snapshot(const QByteArray& data, int at) = 0;
   // A new PDF with copies of the listed pages in the list's order (an index may repeat),
   // compressed streams and generated object streams.
-  virtual QByteArray extract_bytes(const QList<int> &indices) const = 0;
+  virtual QByteArray extract_bytes(const QList<int>& indices) const = 0;
   // extract_bytes written to `path`; the file appears whole or not at all.
-  void extract_pages(const QList<int> &indices, const QString &path) const;
+  void extract_pages(const QList<int>& indices, const QString& path) const;
   // The decoded /FontFile2 program of the first font whose /BaseFont contains the name
   // (subset prefix removed); nothing when none qualifies or the walk fails (logged).
-  virtual std::optional<QByteArray> embedded_font_bytes(const QString &font_name) const {
+  virtual std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const {
     return std::nullopt;
   }
 };
 
 // Writes bytes to `path` through a temporary file renamed at the end, so that a failure
 // leaves no partial file. Throws MorvenaError naming the path.
-void write_file_atomic(const QString &path, const QByteArray &data);
+void write_file_atomic(const QString& path, const QByteArray& data);

@@ -11,7 +11,7 @@ QString engine_name() {
 }
 
 namespace {
-std::unique_ptr<DocBackend> open_permissive(const QByteArray &data, const QString &password) {
+std::unique_ptr<DocBackend> open_permissive(const QByteArray& data, const QString& password) {
   return std::make_unique<PermissiveDoc>(data, password);
 }
 } // namespace
@@ -25,15 +25,15 @@ DocFactory get_doc_class() {
           .arg(name));
 }
 
-std::unique_ptr<DocBackend> open_backend(const QByteArray &data, const QString &password) {
+std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& password) {
   return get_doc_class()(data, password);
 }
 
-void DocBackend::extract_pages(const QList<int> &indices, const QString &path) const {
+void DocBackend::extract_pages(const QList<int>& indices, const QString& path) const {
   write_file_atomic(path, extract_bytes(indices));
 }
 
-void write_file_atomic(const QString &path, const QByteArray &data) {
+void write_file_atomic(const QString& path, const QByteArray& data) {
   QSaveFile f(path);
   if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
     throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));

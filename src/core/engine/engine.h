@@ -12,11 +12,11 @@
 QString engine_name();
 
 // Opens a backend from bytes with an optional password (empty = none).
-using DocFactory = std::unique_ptr<DocBackend> (*)(const QByteArray &data, const QString &password);
+using DocFactory = std::unique_ptr<DocBackend> (*)(const QByteArray& data, const QString& password);
 
 // The backend factory of the selected engine. Throws MorvenaError naming the engine when
 // no backend exists for it, so that opening a document under an unknown engine fails.
 DocFactory get_doc_class();
 
 // get_doc_class() applied to the bytes: the usual way to open a working copy.
-std::unique_ptr<DocBackend> open_backend(const QByteArray &data, const QString &password = {});
+std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& password = {});

@@ -17,15 +17,14 @@ struct ImageStream {
   std::string data;
   int width = 0;
   int height = 0;
-  const char *colour_space = "/DeviceRGB";
+  const char* colour_space = "/DeviceRGB";
   bool dct = false;
   bool decode_inverted = false; // Adobe CMYK: the samples are stored inverted
 };
 
-ImageStream jpeg_stream(const QByteArray &image) {
+ImageStream jpeg_stream(const QByteArray& image) {
   const std::optional<JpegInfo> info = read_jpeg_header(image);
-  if (!info || !info->huffman_dct() || info->bits != 8 || info->width <= 0 ||
-      info->height <= 0)
+  if (!info || !info->huffman_dct() || info->bits != 8 || info->width <= 0 || info->height <= 0)
     throw ImageRefused(QStringLiteral("JPEG non memorizzabile senza ricodifica"));
   ImageStream s;
   s.data.assign(image.constData(), static_cast<size_t>(image.size()));
@@ -49,7 +48,7 @@ ImageStream jpeg_stream(const QByteArray &image) {
   return s;
 }
 
-ImageStream raster_stream(const QByteArray &image) {
+ImageStream raster_stream(const QByteArray& image) {
   QImage img;
   if (!img.loadFromData(image))
     throw ImageRefused(QStringLiteral("formato immagine non riconosciuto"));
@@ -64,13 +63,13 @@ ImageStream raster_stream(const QByteArray &image) {
   const size_t row = static_cast<size_t>(s.width) * (grey ? 1 : 3);
   s.data.reserve(row * static_cast<size_t>(s.height));
   for (int y = 0; y < s.height; ++y)
-    s.data.append(reinterpret_cast<const char *>(px.constScanLine(y)), row);
+    s.data.append(reinterpret_cast<const char*>(px.constScanLine(y)), row);
   return s;
 }
 
 } // namespace
 
-QByteArray image_to_pdf(const QByteArray &image, double width, double height) {
+QByteArray image_to_pdf(const QByteArray& image, double width, double height) {
   const bool is_jpeg = image.size() >= 3 && static_cast<unsigned char>(image[0]) == 0xFF &&
                        static_cast<unsigned char>(image[1]) == 0xD8;
   const ImageStream img = is_jpeg ? jpeg_stream(image) : raster_stream(image);
@@ -113,7 +112,7 @@ QByteArray image_to_pdf(const QByteArray &image, double width, double height) {
   return write_qpdf(pdf);
 }
 
-QByteArray flatten_on_white_png(const QByteArray &image) {
+QByteArray flatten_on_white_png(const QByteArray& image) {
   QImage src;
   if (!src.loadFromData(image))
     throw MorvenaError(QStringLiteral("formato immagine non riconosciuto"));

@@ -18,8 +18,8 @@ public:
 // A one-page PDF (bytes) with the image filling a page of width × height points. Throws
 // ImageRefused when the image has an alpha channel or cannot be stored as described above,
 // QpdfError when qpdf fails. Any thread (uses no shared state).
-QByteArray image_to_pdf(const QByteArray &image, double width, double height);
+QByteArray image_to_pdf(const QByteArray& image, double width, double height);
 
 // The image decoded, laid over an opaque white background through its alpha channel, and
 // encoded as PNG. Throws MorvenaError when Qt cannot decode the image.
-QByteArray flatten_on_white_png(const QByteArray &image);
+QByteArray flatten_on_white_png(const QByteArray& image);

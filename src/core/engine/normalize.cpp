@@ -46,7 +46,7 @@ QPDFObjectHandle rect_array(double x0, double y0, double x1, double y1) {
 
 void set_boxes(QPDFObjectHandle page, double w, double h) {
   page.replaceKey("/MediaBox", rect_array(0, 0, w, h));
-  for (const char *key : {"/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
+  for (const char* key : {"/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
     if (page.hasKey(key))
       page.removeKey(key);
 }
@@ -65,7 +65,7 @@ int read_rotate(QPDFObjectHandle page) {
 // streams are a few dozen bytes: giving them /FlateDecode this way spares the writer a
 // zlib compressor per stream, which dominated writing a document of thousands of turned
 // pages, and costs 11 bytes each.
-std::string stored_flate(const std::string &data) {
+std::string stored_flate(const std::string& data) {
   const auto len = static_cast<unsigned>(data.size()); // < 65536: checked by the caller
   std::string out;
   out.reserve(data.size() + 11);
@@ -88,7 +88,7 @@ std::string stored_flate(const std::string &data) {
   return out;
 }
 
-QPDFObjectHandle small_stream(QPDF &pdf, const std::string &data) {
+QPDFObjectHandle small_stream(QPDF& pdf, const std::string& data) {
   QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf);
   if (data.size() < 65536)
     s.replaceStreamData(stored_flate(data), QPDFObjectHandle::newName("/FlateDecode"),
@@ -98,12 +98,12 @@ QPDFObjectHandle small_stream(QPDF &pdf, const std::string &data) {
   return s;
 }
 
-void wrap_contents(QPDF &pdf, QPDFObjectHandle page, const std::string &first) {
+void wrap_contents(QPDF& pdf, QPDFObjectHandle page, const std::string& first) {
   std::vector<QPDFObjectHandle> items;
   items.push_back(small_stream(pdf, first));
   QPDFObjectHandle contents = page.getKey("/Contents");
   if (contents.isArray()) {
-    for (const QPDFObjectHandle &item : contents.getArrayAsVector())
+    for (const QPDFObjectHandle& item : contents.getArrayAsVector())
       items.push_back(item);
   } else if (contents.isStream()) {
     items.push_back(contents);
@@ -112,7 +112,7 @@ void wrap_contents(QPDF &pdf, QPDFObjectHandle page, const std::string &first) {
   page.replaceKey("/Contents", QPDFObjectHandle::newArray(items));
 }
 
-void map_annotations(QPDFObjectHandle page, const PageMatrix &m) {
+void map_annotations(QPDFObjectHandle page, const PageMatrix& m) {
   QPDFObjectHandle annots = page.getKey("/Annots");
   if (!annots.isArray())
     return;
@@ -138,7 +138,7 @@ PageBox effective_box(QPDFObjectHandle page) {
   return PageBox{};
 }
 
-PageMatrix normalization_matrix(int rotation, const PageBox &box) {
+PageMatrix normalization_matrix(int rotation, const PageBox& box) {
   const double x0 = box.x0, y0 = box.y0, w = box.width, h = box.height;
   switch (rotation) {
   case 90:
@@ -152,7 +152,7 @@ PageMatrix normalization_matrix(int rotation, const PageBox &box) {
   }
 }
 
-void normalize_page(QPDF &pdf, QPDFObjectHandle page) {
+void normalize_page(QPDF& pdf, QPDFObjectHandle page) {
   const int raw = read_rotate(page);
   int r = ((raw % 360) + 360) % 360;
   const PageBox box = effective_box(page);

@@ -25,13 +25,13 @@ PageBox effective_box(QPDFObjectHandle page);
 struct PageMatrix {
   double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
 };
-PageMatrix normalization_matrix(int rotation, const PageBox &box);
+PageMatrix normalization_matrix(int rotation, const PageBox& box);
 
 // Normalizes one page of `pdf` in place: wraps its content in "q … cm\n" / "\nQ" when it was
 // turned or offset, sets /MediaBox [0 0 w h], drops the other boxes and /Rotate, and maps
 // the /Rect of its annotations. Odd /Rotate values and annotations without a readable
 // /Rect are logged with warn and skipped. Throws what qpdf throws for a broken page.
-void normalize_page(QPDF &pdf, QPDFObjectHandle page);
+void normalize_page(QPDF& pdf, QPDFObjectHandle page);
 
 // A PDF number object for `value`: an integer when it is whole, else a real printed with
 // format_number.

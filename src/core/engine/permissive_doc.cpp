@@ -10,7 +10,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-PermissiveDoc::PermissiveDoc(const QByteArray &data, const QString &password) : _source(data) {
+PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : _source(data) {
   // qpdf keeps a raw pointer into these bytes for the document's life. A shared QByteArray
   // is safe (a writer detaches), but one made by fromRawData does not own its storage.
   if (!_source.data_ptr().d_ptr())
@@ -18,7 +18,7 @@ PermissiveDoc::PermissiveDoc(const QByteArray &data, const QString &password) : 
   _pdf = open_qpdf(_source, password);
   qpdf_guard([&] {
     _encrypted = _pdf->isEncrypted();
-    for (const QPDFObjectHandle &page : _pdf->getAllPages())
+    for (const QPDFObjectHandle& page : _pdf->getAllPages())
       normalize_page(*_pdf, page);
   });
   // Everything qpdf had to repair while the document was read and its pages visited.
@@ -27,7 +27,7 @@ PermissiveDoc::PermissiveDoc(const QByteArray &data, const QString &password) : 
 
 PermissiveDoc::~PermissiveDoc() = default;
 
-QPDF &PermissiveDoc::qpdf() const {
+QPDF& PermissiveDoc::qpdf() const {
   if (!_pdf)
     throw MorvenaError(QStringLiteral("documento chiuso"));
   return *_pdf;
@@ -71,7 +71,7 @@ void PermissiveDoc::move_page(int src, int dst) {
   if (src == dst)
     return;
   qpdf_guard([&] {
-    QPDF &pdf = qpdf();
+    QPDF& pdf = qpdf();
     QPDFObjectHandle page = pdf.getAllPages().at(static_cast<size_t>(src));
     pdf.removePage(page);
     const std::vector<QPDFObjectHandle> rest = pdf.getAllPages();
@@ -97,14 +97,14 @@ std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
   return page_size(index);
 }
 
-int PermissiveDoc::_copy_pages_in(QPDF &other, int at) {
+int PermissiveDoc::_copy_pages_in(QPDF& other, int at) {
   int n = 0;
-  QPDF &pdf = qpdf();
+  QPDF& pdf = qpdf();
   try {
     qpdf_guard([&] {
       const std::vector<QPDFObjectHandle> incoming = other.getAllPages();
-      for (const QPDFObjectHandle &page : incoming) {
-        const std::vector<QPDFObjectHandle> &current = pdf.getAllPages();
+      for (const QPDFObjectHandle& page : incoming) {
+        const std::vector<QPDFObjectHandle>& current = pdf.getAllPages();
         const int pos = at + n;
         if (pos >= static_cast<int>(current.size()))
           pdf.addPage(page, false);
@@ -125,45 +125,45 @@ int PermissiveDoc::_copy_pages_in(QPDF &other, int at) {
 
 namespace {
 // Bytes that own their storage (a copy only for arrays made by fromRawData).
-QByteArray owned(const QByteArray &data) {
+QByteArray owned(const QByteArray& data) {
   QByteArray copy = data;
   return copy.data_ptr().d_ptr() ? copy : QByteArray(data.constData(), data.size());
 }
 
 // A transient source: its stream data is copied into the working copy at once, so the
 // pages stay valid after the source and its buffer are gone.
-std::unique_ptr<QPDF> open_transient(const QByteArray &data, const QString &password) {
+std::unique_ptr<QPDF> open_transient(const QByteArray& data, const QString& password) {
   std::unique_ptr<QPDF> other = open_qpdf(data, password);
   other->setImmediateCopyFrom(true);
   return other;
 }
 } // namespace
 
-int PermissiveDoc::insert_bytes(const QByteArray &data, int at, const QString &password) {
+int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& password) {
   _check_insert_at(at);
   const QByteArray source = owned(data);
   std::unique_ptr<QPDF> other = open_transient(source, password);
   qpdf_guard([&] {
-    for (const QPDFObjectHandle &page : other->getAllPages())
+    for (const QPDFObjectHandle& page : other->getAllPages())
       normalize_page(*other, page);
   });
   return _copy_pages_in(*other, at);
 }
 
-int PermissiveDoc::insert_snapshot(const QByteArray &data, int at) {
+int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {
   _check_insert_at(at);
   const QByteArray source = owned(data);
   std::unique_ptr<QPDF> other = open_transient(source, {});
   return _copy_pages_in(*other, at);
 }
 
-void PermissiveDoc::insert_image_page(const QByteArray &image, int at, double width,
+void PermissiveDoc::insert_image_page(const QByteArray& image, int at, double width,
                                       double height) {
   _check_insert_at(at);
   QByteArray page_pdf;
   try {
     page_pdf = image_to_pdf(image, width, height);
-  } catch (const ImageRefused &) {
+  } catch (const ImageRefused&) {
     // Alpha channel or a format the converter does not store: flatten on white, as PNG.
     page_pdf = image_to_pdf(flatten_on_white_png(image), width, height);
   }
@@ -171,11 +171,11 @@ void PermissiveDoc::insert_image_page(const QByteArray &image, int at, double wi
 }
 
 namespace {
-QByteArray copy_pages_to_new(QPDF &from, const QList<int> &indices, WriteMode mode) {
+QByteArray copy_pages_to_new(QPDF& from, const QList<int>& indices, WriteMode mode) {
   QPDF out;
   qpdf_guard([&] {
     out.emptyPDF();
-    const std::vector<QPDFObjectHandle> &pages = from.getAllPages();
+    const std::vector<QPDFObjectHandle>& pages = from.getAllPages();
     for (int i : indices)
       out.addPage(pages.at(static_cast<size_t>(i)), false);
   });
@@ -196,7 +196,7 @@ QByteArray PermissiveDoc::snapshot_pages(int start, int count) const {
   return copy_pages_to_new(qpdf(), indices, WriteMode::Default);
 }
 
-QByteArray PermissiveDoc::extract_bytes(const QList<int> &indices) const {
+QByteArray PermissiveDoc::extract_bytes(const QList<int>& indices) const {
   for (int i : indices)
     _check_index(i);
   return copy_pages_to_new(qpdf(), indices, WriteMode::GenerateObjStm);
@@ -212,7 +212,7 @@ QString object_text(QPDFObjectHandle obj) {
 }
 } // namespace
 
-std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString &font_name) const {
+std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font_name) const {
   const qsizetype plus = font_name.lastIndexOf(QLatin1Char('+'));
   const QString want = plus >= 0 ? font_name.mid(plus + 1) : font_name;
   if (want.isEmpty())
@@ -222,7 +222,7 @@ std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString &font
       QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
       if (!fonts.isDictionary())
         continue;
-      for (auto &[key, font] : fonts.ditems()) {
+      for (auto& [key, font] : fonts.ditems()) {
         if (!font.isDictionary() || !object_text(font.getKey("/BaseFont")).contains(want))
           continue;
         QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
@@ -235,7 +235,7 @@ std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString &font
         if (!file.isStream())
           continue;
         std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
-        return QByteArray(reinterpret_cast<const char *>(data->getBuffer()),
+        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
                           static_cast<qsizetype>(data->getSize()));
       }
     }

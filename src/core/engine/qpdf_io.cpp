@@ -12,21 +12,21 @@ namespace {
 // Collects the writer's output straight into a QByteArray (no intermediate Buffer copy).
 class ByteArraySink final : public Pipeline {
 public:
-  explicit ByteArraySink(QByteArray &out) : Pipeline("memoria", nullptr), _out(out) {}
-  void write(unsigned char const *data, size_t len) override {
-    _out.append(reinterpret_cast<const char *>(data), static_cast<qsizetype>(len));
+  explicit ByteArraySink(QByteArray& out) : Pipeline("memoria", nullptr), _out(out) {}
+  void write(unsigned char const* data, size_t len) override {
+    _out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
   }
   void finish() override {}
 
 private:
-  QByteArray &_out;
+  QByteArray& _out;
 };
 } // namespace
 
 namespace {
 
 // One attempt with the password as bytes; false on qpdf's password failure.
-bool try_open(std::unique_ptr<QPDF> &pdf, const QByteArray &source, const std::string &pw) {
+bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::string& pw) {
   pdf = std::make_unique<QPDF>();
   try {
     pdf->setSuppressWarnings(true);
@@ -34,13 +34,13 @@ bool try_open(std::unique_ptr<QPDF> &pdf, const QByteArray &source, const std::s
     pdf->processMemoryFile("documento", source.constData(), static_cast<size_t>(source.size()),
                            pw.c_str());
     pdf->pushInheritedAttributesToPage();
-  } catch (const QPDFExc &e) {
+  } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)
       return false;
     throw QpdfError(QString::fromUtf8(e.what()));
-  } catch (const MorvenaError &) {
+  } catch (const MorvenaError&) {
     throw;
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
   return true;
@@ -48,7 +48,7 @@ bool try_open(std::unique_ptr<QPDF> &pdf, const QByteArray &source, const std::s
 
 } // namespace
 
-std::unique_ptr<QPDF> open_qpdf(const QByteArray &source, const QString &password) {
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password) {
   std::unique_ptr<QPDF> pdf;
   const std::string utf8 = password.toUtf8().toStdString();
   if (try_open(pdf, source, utf8))
@@ -63,10 +63,10 @@ std::unique_ptr<QPDF> open_qpdf(const QByteArray &source, const QString &passwor
   throw PasswordError();
 }
 
-QStringList take_warnings(QPDF &pdf) {
+QStringList take_warnings(QPDF& pdf) {
   QStringList out;
   try {
-    for (const QPDFExc &w : pdf.getWarnings()) {
+    for (const QPDFExc& w : pdf.getWarnings()) {
       QString text = QString::fromUtf8(w.what());
       const qsizetype cut = text.indexOf(QLatin1String(": "));
       if (cut >= 0)
@@ -79,7 +79,7 @@ QStringList take_warnings(QPDF &pdf) {
   return out;
 }
 
-QByteArray write_qpdf(QPDF &pdf, WriteMode mode) {
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode) {
   QByteArray out;
   qpdf_guard([&] {
     ByteArraySink sink(out);
@@ -95,12 +95,12 @@ QByteArray write_qpdf(QPDF &pdf, WriteMode mode) {
   return out;
 }
 
-void qpdf_guard(const std::function<void()> &fn) {
+void qpdf_guard(const std::function<void()>& fn) {
   try {
     fn();
-  } catch (const MorvenaError &) {
+  } catch (const MorvenaError&) {
     throw;
-  } catch (const std::exception &e) {
+  } catch (const std::exception& e) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
 }

@@ -11,19 +11,19 @@
 // Opens `source` with qpdf: warnings suppressed (kept for getWarnings), recovery allowed,
 // inherited page attributes pushed down. `source` must outlive the returned document.
 // Throws PasswordError on qpdf's password failure, QpdfError otherwise.
-std::unique_ptr<QPDF> open_qpdf(const QByteArray &source, const QString &password);
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password);
 
 // The warnings qpdf has issued so far (and clears them), each reduced to the text after the
 // first ": ", trimmed. Empty when they cannot be read. Never throws.
-QStringList take_warnings(QPDF &pdf);
+QStringList take_warnings(QPDF& pdf);
 
 enum class WriteMode {
   Default,        // qpdf's default writer settings (object streams preserved)
   GenerateObjStm, // compressed streams and generated object streams
 };
 // Writes the document to memory without encryption. Throws QpdfError.
-QByteArray write_qpdf(QPDF &pdf, WriteMode mode = WriteMode::Default);
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default);
 
 // Runs `fn`, turning qpdf's exceptions (QPDFExc, std::logic_error, std::runtime_error that
 // is not already ours) into QpdfError with the same message.
-void qpdf_guard(const std::function<void()> &fn);
+void qpdf_guard(const std::function<void()>& fn);

@@ -57,8 +57,8 @@ void Canvas::require_page_level(const char* what) const {
   if (in_text_)
     throw ArgumentError(QStringLiteral("%1 non ammesso dentro un blocco di testo").arg(what));
   if (has_path_)
-    throw ArgumentError(QStringLiteral("%1 non ammesso durante la costruzione di un percorso")
-                            .arg(what));
+    throw ArgumentError(
+        QStringLiteral("%1 non ammesso durante la costruzione di un percorso").arg(what));
 }
 
 // --- graphics state ---------------------------------------------------------------------
@@ -384,8 +384,7 @@ PageParts Canvas::build_into(QPDF& pdf) const {
   auto font_dict = QPDFObjectHandle::newDictionary();
   for (const auto& f : fonts_)
     if (!f->usage.code_points.empty())
-      font_dict.replaceKey("/" + f->name.toStdString(),
-                           embed_type0_font(pdf, *f->font, f->usage));
+      font_dict.replaceKey("/" + f->name.toStdString(), embed_type0_font(pdf, *f->font, f->usage));
   if (!font_dict.getKeys().empty())
     parts.resources.replaceKey("/Font", font_dict);
 

@@ -143,8 +143,8 @@ private:
   void paint(const char* opname);
   FontUse& use_font(const std::shared_ptr<const TrueTypeFont>& font);
   QByteArray opacity_state(char kind, double alpha);
-  void place_image(std::shared_ptr<PreparedImage> image, const QByteArray& key, double x,
-                   double y, double w, double h);
+  void place_image(std::shared_ptr<PreparedImage> image, const QByteArray& key, double x, double y,
+                   double w, double h);
 
   double width_;
   double height_;

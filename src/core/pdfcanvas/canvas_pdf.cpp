@@ -24,8 +24,7 @@ QByteArray Canvas::to_pdf() const {
     page.replaceKey("/MediaBox", box);
     page.replaceKey("/Resources", parts.resources);
     page.replaceKey("/Contents", parts.contents);
-    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)),
-                                        false);
+    QPDFPageDocumentHelper(pdf).addPage(QPDFPageObjectHelper(pdf.makeIndirectObject(page)), false);
     QPDFWriter writer(pdf);
     writer.setOutputMemory();
     writer.setCompressStreams(true);

@@ -11,9 +11,7 @@ namespace {
 
 QPDFObjectHandle name(const char* n) { return QPDFObjectHandle::newName(n); }
 
-QPDFObjectHandle real(double v) {
-  return QPDFObjectHandle::newReal(pdf_number(v).toStdString());
-}
+QPDFObjectHandle real(double v) { return QPDFObjectHandle::newReal(pdf_number(v).toStdString()); }
 
 int to_1000(const TrueTypeFont& font, int units) {
   return static_cast<int>(std::lround(units * 1000.0 / font.facts().units_per_em));
@@ -150,8 +148,7 @@ QPDFObjectHandle embed_type0_font(QPDF& pdf, const TrueTypeFont& font, const Fon
   cid_font.replaceKey("/Subtype", name("/CIDFontType2"));
   cid_font.replaceKey("/BaseFont", QPDFObjectHandle::newName(base_name));
   cid_font.replaceKey("/CIDSystemInfo", system_info);
-  cid_font.replaceKey("/FontDescriptor",
-                      font_descriptor(pdf, font, base, sub.data));
+  cid_font.replaceKey("/FontDescriptor", font_descriptor(pdf, font, base, sub.data));
   cid_font.replaceKey("/DW", real(font.advance_1000(0)));
   cid_font.replaceKey("/W", w);
   cid_font.replaceKey("/CIDToGIDMap",
@@ -166,9 +163,8 @@ QPDFObjectHandle embed_type0_font(QPDF& pdf, const TrueTypeFont& font, const Fon
   type0.replaceKey("/BaseFont", QPDFObjectHandle::newName(base_name));
   type0.replaceKey("/Encoding", name("/Identity-H"));
   type0.replaceKey("/DescendantFonts", descendants);
-  type0.replaceKey("/ToUnicode",
-                   pdf.makeIndirectObject(QPDFObjectHandle::newStream(
-                       &pdf, to_unicode_cmap(usage.code_points).toStdString())));
+  type0.replaceKey("/ToUnicode", pdf.makeIndirectObject(QPDFObjectHandle::newStream(
+                                     &pdf, to_unicode_cmap(usage.code_points).toStdString())));
   return pdf.makeIndirectObject(type0);
 }
 

@@ -89,9 +89,9 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const QString& path) {
   std::shared_ptr<TrueTypeFont> font(new TrueTypeFont);
   font->path_ = QFileInfo(path).absoluteFilePath();
   // The blob owns the bytes; HarfBuzz frees them through the callback.
-  font->blob_ = hb_blob_create(
-      bytes->constData(), static_cast<unsigned int>(bytes->size()), HB_MEMORY_MODE_READONLY,
-      bytes, [](void* p) { delete static_cast<QByteArray*>(p); });
+  font->blob_ = hb_blob_create(bytes->constData(), static_cast<unsigned int>(bytes->size()),
+                               HB_MEMORY_MODE_READONLY, bytes,
+                               [](void* p) { delete static_cast<QByteArray*>(p); });
   font->face_ = hb_face_create(font->blob_, 0);
   if (hb_face_get_glyph_count(font->face_) == 0)
     throw MorvenaError(QStringLiteral("file non riconosciuto come font: %1").arg(path));
@@ -194,9 +194,9 @@ FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
   // Without shaping the layout tables are dead weight, and their closure would pull in
   // ligatures and alternates nobody draws.
   hb_set_t* drop = hb_subset_input_set(input.get(), HB_SUBSET_SETS_DROP_TABLE_TAG);
-  for (hb_tag_t tag : {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'),
-                       HB_TAG('G', 'D', 'E', 'F'), HB_TAG('k', 'e', 'r', 'n'),
-                       HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F')})
+  for (hb_tag_t tag :
+       {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
+        HB_TAG('k', 'e', 'r', 'n'), HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F')})
     hb_set_add(drop, tag);
   hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NO_HINTING);
 

@@ -23,8 +23,8 @@ struct FontFacts {
   int descender = 0; // hhea descent (negative below the baseline)
   int cap_height = 0;
   int x_min = 0, y_min = 0, x_max = 0, y_max = 0; // head bounding box
-  double italic_angle = 0; // degrees, from post
-  int weight = 400;        // OS/2 usWeightClass
+  double italic_angle = 0;                        // degrees, from post
+  int weight = 400;                               // OS/2 usWeightClass
   bool fixed_pitch = false;
   bool serif = false;
   bool italic = false;

@@ -75,8 +75,7 @@ TextInfoDialog::TextInfoDialog(const QString& title, const QString& text, QSize 
   layout->addWidget(view);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-  connect(buttons->button(QDialogButtonBox::Close), &QPushButton::clicked, this,
-          &QDialog::reject);
+  connect(buttons->button(QDialogButtonBox::Close), &QPushButton::clicked, this, &QDialog::reject);
   layout->addWidget(buttons);
 }
 

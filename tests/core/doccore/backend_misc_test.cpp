@@ -17,7 +17,7 @@ using namespace doccore_test;
 namespace {
 
 struct EngineVar {
-  explicit EngineVar(const char *value) {
+  explicit EngineVar(const char* value) {
     if (value)
       qputenv("MORVENA_ENGINE", value);
     else
@@ -26,12 +26,12 @@ struct EngineVar {
   ~EngineVar() { qunsetenv("MORVENA_ENGINE"); }
 };
 
-QByteArray write(QPDF &pdf) {
+QByteArray write(QPDF& pdf) {
   QPDFWriter w(pdf);
   w.setOutputMemory();
   w.write();
   auto buf = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
+  return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
                     static_cast<qsizetype>(buf->getSize()));
 }
 
@@ -40,10 +40,10 @@ QByteArray write(QPDF &pdf) {
 QByteArray font_pdf() {
   QPDF pdf;
   pdf.emptyPDF();
-  auto stream = [&](const char *data) {
+  auto stream = [&](const char* data) {
     return QPDFObjectHandle::newStream(&pdf, std::string(data));
   };
-  auto font = [&](const char *base, const char *file_key, const char *data) {
+  auto font = [&](const char* base, const char* file_key, const char* data) {
     QPDFObjectHandle desc = QPDFObjectHandle::parse("<< /Type /FontDescriptor >>");
     desc.replaceKey(file_key, stream(data));
     QPDFObjectHandle f = QPDFObjectHandle::parse("<< /Type /Font /Subtype /TrueType >>");
@@ -93,7 +93,7 @@ TEST(Engine, NameAndSelection) {
     try {
       doc.open_bytes(fixtures::blank_pdf());
       ADD_FAILURE() << "opened under an unknown engine";
-    } catch (const MorvenaError &e) {
+    } catch (const MorvenaError& e) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains("mupdf"));
     }
     EXPECT_FALSE(doc.has_doc());
@@ -125,7 +125,7 @@ TEST(Backend, RepairWarningsAreQpdfsTextAfterTheLocation) {
   const QStringList w = doc.avvisi();
   ASSERT_FALSE(w.isEmpty());
   EXPECT_TRUE(w.contains("file is damaged")) << w.join(" | ").toStdString();
-  for (const QString &line : w) {
+  for (const QString& line : w) {
     EXPECT_FALSE(line.startsWith("documento")) << line.toStdString();
     EXPECT_EQ(line, line.trimmed());
   }
@@ -186,7 +186,7 @@ TEST(Backend, AccentedPasswordsForOldAndNewEncryption) {
                                           qpdf_r3p_full, true, true);
     w.write();
     auto buf = w.getBufferSharedPointer();
-    return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
+    return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
                       static_cast<qsizetype>(buf->getSize()));
   };
   for (bool aes256 : {false, true}) {

@@ -20,22 +20,22 @@ namespace {
 
 struct Files {
   QString dir = temp_dir();
-  QString path(const QString &name) const { return QDir(dir).filePath(name); }
-  QString pdf(const QString &name, const QByteArray &data) const {
+  QString path(const QString& name) const { return QDir(dir).filePath(name); }
+  QString pdf(const QString& name, const QByteArray& data) const {
     fixtures::write_file(path(name), data);
     return path(name);
   }
 };
 
 // Pages told apart by their width: 101, 102, …
-QByteArray widths_pdf(int n, const QString &extra = {}) {
+QByteArray widths_pdf(int n, const QString& extra = {}) {
   QList<fixtures::PageSpec> specs;
   for (int i = 1; i <= n; ++i)
     specs.append({100.0 + i, 200, {}, extra});
   return fixtures::make_pdf(specs);
 }
 
-QList<double> widths(const QString &path) {
+QList<double> widths(const QString& path) {
   PermissiveDoc doc(fixtures::read_file(path));
   QList<double> out;
   for (int i = 0; i < doc.page_count(); ++i)
@@ -44,7 +44,7 @@ QList<double> widths(const QString &path) {
 }
 
 // Every page of the file as stored: no /Rotate and a [0 0 w h] MediaBox.
-void expect_normalized(const QString &path) {
+void expect_normalized(const QString& path) {
   Parsed p = parse(fixtures::read_file(path));
   for (QPDFObjectHandle page : p.pages()) {
     EXPECT_FALSE(page.hasKey("/Rotate"));
@@ -136,7 +136,7 @@ TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {
   const QString out = f.path("out.pdf");
 
   struct Case {
-    const char *name;
+    const char* name;
     QStringList args;
   };
   QList<Case> cases = {
@@ -162,7 +162,7 @@ TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {
     cases.append({"extract wrong password",
                   {"extract", locked, "--pages", "1", "--password", "x", "-o", out}});
   }
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const CliResult r = run_cli(c.args);
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
@@ -178,7 +178,7 @@ TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {
   EXPECT_EQ(run_cli({"split", good, "--before", "2", "-o", out}).code, 2);
   EXPECT_EQ(run_cli({"extract", good, "-o", out}).code, 2);
   EXPECT_FALSE(QFile::exists(out));
-  for (const char *cmd : {"info", "merge", "extract", "split", "rotate", "insert-image"}) {
+  for (const char* cmd : {"info", "merge", "extract", "split", "rotate", "insert-image"}) {
     const CliResult h = run_cli({cmd, "--help"});
     EXPECT_EQ(h.code, 0) << cmd;
     EXPECT_TRUE(h.out.startsWith("usage: morvena-cli " + QString::fromLatin1(cmd))) << cmd;

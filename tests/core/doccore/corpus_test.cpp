@@ -28,7 +28,7 @@ struct Entry {
   bool has_password_column = false;
 };
 
-QList<Entry> manifest(const QString &corpus) {
+QList<Entry> manifest(const QString& corpus) {
   QList<Entry> out;
   const QStringList lines =
       QString::fromUtf8(fixtures::read_file(corpus + "/MANIFEST.tsv")).split('\n');
@@ -45,7 +45,7 @@ QList<Entry> manifest(const QString &corpus) {
   return out;
 }
 
-bool one_clear_line(const QString &err) {
+bool one_clear_line(const QString& err) {
   const QString t = err.trimmed();
   return !t.isEmpty() && !t.contains('\n');
 }
@@ -58,7 +58,7 @@ TEST(Corpus, EveryFileOpensOrFailsClearlyInAChildProcess) {
     GTEST_SKIP() << "corpus not present";
   const QList<Entry> entries = manifest(corpus);
   ASSERT_GE(entries.size(), 60);
-  for (const Entry &e : entries) {
+  for (const Entry& e : entries) {
     SCOPED_TRACE(e.path.toStdString());
     const QString path = corpus + "/" + e.path;
     const CliResult r = run_cli({"info", path}, 120000);
@@ -107,7 +107,7 @@ TEST(Corpus, NormalizedOutputIsSoundOnEveryPage) {
   const bool have_qpdf = !QStandardPaths::findExecutable("qpdf").isEmpty();
   const QString dir = temp_dir();
   int checked = 0;
-  for (const Entry &e : manifest(corpus)) {
+  for (const Entry& e : manifest(corpus)) {
     if (!e.user_password.isEmpty() || e.path.startsWith("damaged/"))
       continue;
     SCOPED_TRACE(e.path.toStdString());
@@ -120,7 +120,7 @@ TEST(Corpus, NormalizedOutputIsSoundOnEveryPage) {
     for (size_t i = 0; i < pages.size(); ++i) {
       QPDFObjectHandle page = pages[i];
       SCOPED_TRACE(i + 1);
-      for (const char *key : {"/Rotate", "/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
+      for (const char* key : {"/Rotate", "/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
         EXPECT_FALSE(page.hasKey(key)) << key;
       const auto [w, h] = doc.page_size(static_cast<int>(i));
       EXPECT_EQ(rect(page.getKey("/MediaBox")), (QList<double>{0, 0, w, h}));
@@ -143,7 +143,7 @@ TEST(Corpus, EncryptedFilesFollowThePasswordRules) {
   if (corpus.isEmpty())
     GTEST_SKIP() << "corpus not present";
   int users = 0, owners = 0;
-  for (const Entry &e : manifest(corpus)) {
+  for (const Entry& e : manifest(corpus)) {
     if (!e.has_password_column || !e.features.join(';').contains("encrypted"))
       continue;
     SCOPED_TRACE(e.path.toStdString());
@@ -159,7 +159,7 @@ TEST(Corpus, EncryptedFilesFollowThePasswordRules) {
     EXPECT_THROW(PermissiveDoc(bytes, "not-the-password"), PasswordError);
     try {
       PermissiveDoc{bytes};
-    } catch (const PasswordError &err) {
+    } catch (const PasswordError& err) {
       EXPECT_STREQ(err.what(), "password");
     }
     PermissiveDoc doc(bytes, e.user_password);

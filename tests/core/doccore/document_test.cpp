@@ -25,22 +25,22 @@ QByteArray five_pages() {
   return fixtures::make_pdf(specs);
 }
 
-QList<double> backend_widths(const PdfDocument &doc) {
+QList<double> backend_widths(const PdfDocument& doc) {
   QList<double> out;
   for (int i = 0; i < doc.page_count(); ++i)
     out.append(doc._edoc->page_size(i).first);
   return out;
 }
 
-QList<double> model_widths(const PdfDocument &doc) {
+QList<double> model_widths(const PdfDocument& doc) {
   QList<double> out;
-  for (const PageModel &p : doc.pages)
+  for (const PageModel& p : doc.pages)
     out.append(p.width);
   return out;
 }
 
 // Model and backend agree page by page.
-void expect_aligned(const PdfDocument &doc) {
+void expect_aligned(const PdfDocument& doc) {
   ASSERT_EQ(doc.pages.size(), doc.page_count());
   EXPECT_EQ(model_widths(doc), backend_widths(doc));
 }
@@ -49,7 +49,7 @@ QVariantMap rect_record(double x0, double y0, double x1, double y1) {
   return QVariantMap{{"type", "rect"}, {"rect", QVariantList{x0, y0, x1, y1}}};
 }
 
-QByteArray image_bytes(int w, int h, QImage::Format format, const char *codec,
+QByteArray image_bytes(int w, int h, QImage::Format format, const char* codec,
                        QColor fill = Qt::red) {
   QImage img(w, h, format);
   img.fill(fill);
@@ -60,7 +60,7 @@ QByteArray image_bytes(int w, int h, QImage::Format format, const char *codec,
   return out;
 }
 
-PdfDocument *open_five(PdfDocument &doc) {
+PdfDocument* open_five(PdfDocument& doc) {
   doc.open_bytes(five_pages());
   return &doc;
 }
@@ -87,7 +87,7 @@ TEST(Document, EmptyThenOpenedFromAFile) {
   static const QRegularExpression uuid(
       "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
   QSet<QString> ids;
-  for (const PageModel &p : doc.pages) {
+  for (const PageModel& p : doc.pages) {
     EXPECT_TRUE(uuid.match(p.id).hasMatch()) << p.id.toStdString();
     ids.insert(p.id);
   }
@@ -132,7 +132,7 @@ TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   const int gen = doc.generation;
 
   std::unique_ptr<DocBackend> previous;
-  DocBackend *first_backend = doc._edoc.get();
+  DocBackend* first_backend = doc._edoc.get();
   doc.open_bytes(five_pages(), models, &previous);
   EXPECT_EQ(previous.get(), first_backend); // handed back, not closed here
   EXPECT_EQ(previous->page_count(), 5);
@@ -145,9 +145,9 @@ TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   QList<PageModel> short_list = models.mid(0, 3);
   doc.open_bytes(five_pages(), short_list);
   ASSERT_EQ(doc.pages.size(), 5);
-  for (const PageModel &p : doc.pages) {
+  for (const PageModel& p : doc.pages) {
     EXPECT_TRUE(p.items.isEmpty());
-    for (const PageModel &old : models)
+    for (const PageModel& old : models)
       EXPECT_NE(p.id, old.id);
   }
   expect_aligned(doc);
@@ -157,7 +157,7 @@ TEST(Document, MoveAndReorderByIds) {
   PdfDocument doc;
   open_five(doc);
   QStringList ids;
-  for (const PageModel &p : doc.pages)
+  for (const PageModel& p : doc.pages)
     ids.append(p.id);
 
   int gen = doc.generation;
@@ -179,11 +179,11 @@ TEST(Document, MoveAndReorderByIds) {
       target + QStringList{"extra"},                           // one added
       {target[0], target[0], target[2], target[3], target[4]}, // a duplicate
   };
-  for (const QStringList &list : bad) {
+  for (const QStringList& list : bad) {
     try {
       doc.reorder_by_ids(list);
       ADD_FAILURE() << "accepted a list that is not a permutation";
-    } catch (const ArgumentError &e) {
+    } catch (const ArgumentError& e) {
       EXPECT_STREQ(e.what(), "reorder_by_ids: gli uuid non corrispondono");
     }
   }
@@ -323,7 +323,7 @@ TEST(Document, ImagePagesHaveTheLongSideAt842) {
     int w, h;
     double pw, ph;
   };
-  for (const Case &c :
+  for (const Case& c :
        QList<Case>{{100, 50, 842, 421}, {2000, 3000, 561.3333333, 842}, {842, 842, 842, 842}}) {
     SCOPED_TRACE(c.w);
     PdfDocument doc;

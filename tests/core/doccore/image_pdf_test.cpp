@@ -16,7 +16,7 @@ using namespace doccore_test;
 
 namespace {
 
-QByteArray encode(const QImage &img, const char *codec, bool progressive = false) {
+QByteArray encode(const QImage& img, const char* codec, bool progressive = false) {
   QByteArray out;
   QBuffer buf(&out);
   buf.open(QIODevice::WriteOnly);
@@ -39,7 +39,7 @@ struct Converted {
   QPDFObjectHandle page;
   QPDFObjectHandle image;
 };
-Converted converted(const QByteArray &pdf) {
+Converted converted(const QByteArray& pdf) {
   Converted c{parse(pdf), {}, {}};
   c.page = c.parsed.pages().at(0);
   c.image = c.page.getKey("/Resources").getKey("/XObject").getKey("/Im0");
@@ -48,11 +48,11 @@ Converted converted(const QByteArray &pdf) {
 
 QByteArray raw_data(QPDFObjectHandle stream) {
   std::shared_ptr<Buffer> b = stream.getRawStreamData();
-  return QByteArray(reinterpret_cast<const char *>(b->getBuffer()),
+  return QByteArray(reinterpret_cast<const char*>(b->getBuffer()),
                     static_cast<qsizetype>(b->getSize()));
 }
 
-double mean_luma(const QImage &img) {
+double mean_luma(const QImage& img) {
   double sum = 0;
   for (int y = 0; y < img.height(); ++y)
     for (int x = 0; x < img.width(); ++x)
@@ -87,13 +87,13 @@ TEST(JpegHeader, ReadsFrameAndAdobeMarker) {
 TEST(ImageToPdf, JpegIsStoredUnchanged) {
   struct Case {
     QImage image;
-    const char *colour_space;
+    const char* colour_space;
   };
   const QList<Case> cases = {
       {filled(40, 20, QImage::Format_RGB32, QColor(200, 30, 30)), "/DeviceRGB"},
       {filled(40, 20, QImage::Format_Grayscale8, QColor(90, 90, 90)), "/DeviceGray"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.colour_space);
     const QByteArray jpeg = encode(c.image, "JPEG");
     Converted out = converted(image_to_pdf(jpeg, 842, 421));
@@ -145,9 +145,9 @@ TEST(ImageToPdf, OtherFormatsAreStoredLosslessly) {
   grey.setPixel(2, 0, qRgb(255, 255, 255));
 
   struct Case {
-    const char *name;
+    const char* name;
     QByteArray bytes;
-    const char *colour_space;
+    const char* colour_space;
     QByteArray samples;
   };
   // Two pixels, red then blue, in a hand-written GIF (Qt writes no GIF).
@@ -160,7 +160,7 @@ TEST(ImageToPdf, OtherFormatsAreStoredLosslessly) {
       {"png grey", encode(grey, "PNG"), "/DeviceGray", QByteArray("\x00\x4d\xff", 3)},
       {"gif", gif, "/DeviceRGB", QByteArray("\xff\x00\x00\x00\x00\xff", 6)},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     Converted out = converted(image_to_pdf(c.bytes, 100, 50));
     EXPECT_EQ(out.image.getDict().getKey("/ColorSpace").getName(), c.colour_space);

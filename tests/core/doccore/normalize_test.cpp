@@ -16,18 +16,18 @@ using namespace doccore_test;
 
 namespace {
 
-QByteArray write(QPDF &pdf) {
+QByteArray write(QPDF& pdf) {
   QPDFWriter w(pdf);
   w.setOutputMemory();
   w.write();
   auto buf = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
+  return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
                     static_cast<qsizetype>(buf->getSize()));
 }
 
 // A one-page PDF whose page dictionary is then edited by `edit`.
-QByteArray page_pdf(const QString &extra,
-                    const std::function<void(QPDF &, QPDFObjectHandle)> &edit = {}) {
+QByteArray page_pdf(const QString& extra,
+                    const std::function<void(QPDF&, QPDFObjectHandle)>& edit = {}) {
   QByteArray pdf = fixtures::make_pdf({{612, 792, "0 0 1 rg 10 10 50 50 re f", extra}});
   if (!edit)
     return pdf;
@@ -36,7 +36,7 @@ QByteArray page_pdf(const QString &extra,
   return write(*p.pdf);
 }
 
-int log_count(const QString &text) {
+int log_count(const QString& text) {
   QFile f(LOG_FILE());
   if (!f.open(QIODevice::ReadOnly))
     return 0;
@@ -48,7 +48,7 @@ struct Out {
   Parsed parsed;
   QPDFObjectHandle page;
 };
-Out normalized(const QByteArray &pdf, int index = 0) {
+Out normalized(const QByteArray& pdf, int index = 0) {
   PermissiveDoc doc(pdf);
   Out o{parse(doc.tobytes()), {}};
   o.page = o.parsed.pages().at(static_cast<size_t>(index));
@@ -61,7 +61,7 @@ QList<QByteArray> contents(QPDFObjectHandle page) {
   if (c.isStream())
     out.append(stream_text(c));
   else
-    for (const QPDFObjectHandle &s : c.getArrayAsVector())
+    for (const QPDFObjectHandle& s : c.getArrayAsVector())
       out.append(stream_text(s));
   return out;
 }
@@ -74,20 +74,20 @@ TEST(FormatNumber, FourDecimalsTrimmed) {
       {612, "612"},     {-100, "-100"}, {1.23456, "1.2346"},     {2.50001, "2.5"},
       {-0.25, "-0.25"}, {0, "0"},       {841.88976, "841.8898"}, {10.10, "10.1"},
   };
-  for (const auto &[value, text] : cases)
+  for (const auto& [value, text] : cases)
     EXPECT_EQ(format_number(value), text) << value;
 }
 
 TEST(Normalize, TableOfPages) {
   struct Case {
-    const char *name;
-    QString extra;                                      // page dictionary entries
-    std::function<void(QPDF &, QPDFObjectHandle)> edit; // further edits of the page
-    QList<double> media;                                // expected /MediaBox
-    QByteArray wrapper;                                 // expected first stream, empty: none
+    const char* name;
+    QString extra;                                     // page dictionary entries
+    std::function<void(QPDF&, QPDFObjectHandle)> edit; // further edits of the page
+    QList<double> media;                               // expected /MediaBox
+    QByteArray wrapper;                                // expected first stream, empty: none
   };
-  auto set_media = [](const char *box) {
-    return [box](QPDF &, QPDFObjectHandle page) {
+  auto set_media = [](const char* box) {
+    return [box](QPDF&, QPDFObjectHandle page) {
       page.replaceKey("/MediaBox", QPDFObjectHandle::parse(box));
     };
   };
@@ -139,14 +139,14 @@ TEST(Normalize, TableOfPages) {
        ""},
       {"indirect rotate",
        "",
-       [](QPDF &pdf, QPDFObjectHandle page) {
+       [](QPDF& pdf, QPDFObjectHandle page) {
          page.replaceKey("/Rotate", pdf.makeIndirectObject(QPDFObjectHandle::newInteger(90)));
        },
        {0, 0, 792, 612},
        "q 0 -1 1 0 -0 612 cm\n"},
       {"inherited rotate and box",
        "",
-       [](QPDF &pdf, QPDFObjectHandle page) {
+       [](QPDF& pdf, QPDFObjectHandle page) {
          QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
          root.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
          root.replaceKey("/MediaBox", QPDFObjectHandle::parse("[0 0 300 400]"));
@@ -155,12 +155,12 @@ TEST(Normalize, TableOfPages) {
        {0, 0, 400, 300},
        "q 0 -1 1 0 -0 300 cm\n"},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QByteArray source = page_pdf(c.extra, c.edit);
     Out o = normalized(source);
     EXPECT_EQ(rect(o.page.getKey("/MediaBox")), c.media);
-    for (const char *key : {"/Rotate", "/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
+    for (const char* key : {"/Rotate", "/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
       EXPECT_FALSE(o.page.hasKey(key)) << key;
     const QList<QByteArray> streams = contents(o.page);
     if (c.wrapper.isEmpty()) {
@@ -195,9 +195,9 @@ TEST(Normalize, OddRotateIsLoggedAndIgnored) {
 
 TEST(Normalize, AnnotationRectsFollowThePage) {
   struct Case {
-    const char *name;
+    const char* name;
     QString extra;
-    const char *media;
+    const char* media;
     QList<double> rect_in;
     QList<double> rect_out;
   };
@@ -211,10 +211,10 @@ TEST(Normalize, AnnotationRectsFollowThePage) {
       {"rotate 270", "/Rotate 270", "[0 0 612 792]", {100, 200, 150, 260}, {532, 100, 592, 150}},
       {"plain", "", "[0 0 612 792]", {100, 200, 150, 260}, {100, 200, 150, 260}},
   };
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const QList<double> r = c.rect_in;
-    const QByteArray source = page_pdf(c.extra, [&](QPDF &pdf, QPDFObjectHandle page) {
+    const QByteArray source = page_pdf(c.extra, [&](QPDF& pdf, QPDFObjectHandle page) {
       page.replaceKey("/MediaBox", QPDFObjectHandle::parse(c.media));
       const std::string annot =
           QStringLiteral("<< /Type /Annot /Subtype /Square /Rect [%1 %2 %3 %4] >>")
@@ -234,7 +234,7 @@ TEST(Normalize, AnnotationRectsFollowThePage) {
 TEST(Normalize, AnnotationWithoutRectIsLoggedOthersStillMapped) {
   const QString message = "annotazione senza /Rect valido durante la normalizzazione";
   const int before = log_count(message);
-  const QByteArray source = page_pdf("", [](QPDF &pdf, QPDFObjectHandle page) {
+  const QByteArray source = page_pdf("", [](QPDF& pdf, QPDFObjectHandle page) {
     page.replaceKey("/MediaBox", QPDFObjectHandle::parse("[100 100 712 892]"));
     page.replaceKey(
         "/Annots",

@@ -23,7 +23,7 @@ namespace {
 
 constexpr int kDpi = 72;
 
-void expect_same_look(const QString &source_path, const QString &label) {
+void expect_same_look(const QString& source_path, const QString& label) {
   const QByteArray source = fixtures::read_file(source_path);
   PermissiveDoc doc(source);
   const QByteArray out = doc.tobytes();
@@ -68,7 +68,7 @@ TEST(NormalizedRendering, GeneratedTurnedCroppedAndOffsetPages) {
   if (!have_pdftoppm())
     GTEST_SKIP() << "pdftoppm not installed";
   struct Case {
-    const char *name;
+    const char* name;
     double x0, y0;
     QString extra;
   };
@@ -84,7 +84,7 @@ TEST(NormalizedRendering, GeneratedTurnedCroppedAndOffsetPages) {
       {"crop_rot180", 0, 0, "/CropBox [20 30 380 500] /Rotate 180"},
   };
   const QString dir = temp_dir();
-  for (const Case &c : cases) {
+  for (const Case& c : cases) {
     fixtures::PageSpec spec{400, 600, asymmetric_content(c.x0, c.y0), c.extra};
     QByteArray pdf = fixtures::make_pdf({spec});
     if (c.x0 != 0 || c.y0 != 0) {
@@ -101,7 +101,7 @@ TEST(NormalizedRendering, GeneratedTurnedCroppedAndOffsetPages) {
       w.setOutputMemory();
       w.write();
       auto buf = w.getBufferSharedPointer();
-      pdf = QByteArray(reinterpret_cast<const char *>(buf->getBuffer()),
+      pdf = QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
                        static_cast<qsizetype>(buf->getSize()));
     }
     const QString path = QDir(dir).filePath(QString::fromLatin1(c.name) + ".pdf");
@@ -116,7 +116,7 @@ TEST(NormalizedRendering, CorpusTurnedAndBoxedPages) {
     GTEST_SKIP() << "corpus not present";
   if (!have_pdftoppm())
     GTEST_SKIP() << "pdftoppm not installed";
-  for (const char *name :
+  for (const char* name :
        {"boxes-rotate-crop-offset.pdf", "inherited-rotate-20p.pdf", "rotate-odd-values.pdf",
         "arabic-rotated-4ways.pdf", "annots-fields-rotate90.pdf"})
     expect_same_look(corpus + "/rotate-boxes/" + name, QString::fromLatin1(name).chopped(4));
@@ -142,7 +142,7 @@ TEST(NormalizedRendering, TurnedAndInsertedPagesLookLikeTheirRotatedSources) {
     PermissiveDoc host(fixtures::blank_pdf(100, 100));
     host.insert_bytes(fixtures::read_file(ref), 1);
 
-    for (const QByteArray &out : {turned.tobytes(), host.snapshot_page(1)}) {
+    for (const QByteArray& out : {turned.tobytes(), host.snapshot_page(1)}) {
       const QImage ours = render_pdfium(out, 0, kDpi);
       const LooseDiff d = compare_loose(ours, theirs);
       ASSERT_TRUE(d.same_size);

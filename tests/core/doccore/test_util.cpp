@@ -13,7 +13,7 @@
 
 namespace doccore_test {
 
-QImage render_pdfium(const QByteArray &pdf, int index, int dpi, bool annotations) {
+QImage render_pdfium(const QByteArray& pdf, int index, int dpi, bool annotations) {
   PdfiumDocument doc(pdf);
   PdfiumGuard lock(PDFIUM_LOCK);
   PageHandle page(FPDF_LoadPage(doc.get(), index));
@@ -26,7 +26,7 @@ QImage render_pdfium(const QByteArray &pdf, int index, int dpi, bool annotations
   FPDFBitmap_FillRect(bmp.get(), 0, 0, w, h, 0xFFFFFFFF);
   FPDF_RenderPageBitmap(bmp.get(), page.get(), 0, 0, w, h, 0,
                         (annotations ? FPDF_ANNOT : 0) | FPDF_REVERSE_BYTE_ORDER);
-  return QImage(static_cast<const uchar *>(FPDFBitmap_GetBuffer(bmp.get())), w, h,
+  return QImage(static_cast<const uchar*>(FPDFBitmap_GetBuffer(bmp.get())), w, h,
                 FPDFBitmap_GetStride(bmp.get()), QImage::Format_RGB888)
       .copy();
 }
@@ -35,7 +35,7 @@ bool have_pdftoppm() {
   return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
 }
 
-QImage render_pdftoppm(const QString &path, int index, int dpi) {
+QImage render_pdftoppm(const QString& path, int index, int dpi) {
   QTemporaryDir dir;
   const QString stem = dir.filePath(QStringLiteral("p"));
   QProcess p;
@@ -49,22 +49,22 @@ QImage render_pdftoppm(const QString &path, int index, int dpi) {
   return QImage(stem + QStringLiteral(".png")).convertToFormat(QImage::Format_RGB888);
 }
 
-qint64 mismatches(const QImage &a, const QImage &b, int tolerance, int radius) {
+qint64 mismatches(const QImage& a, const QImage& b, int tolerance, int radius) {
   if (a.size() != b.size())
     return qint64(std::max(a.width() * a.height(), b.width() * b.height()));
   const QImage x = a.convertToFormat(QImage::Format_RGB888);
   const QImage y = b.convertToFormat(QImage::Format_RGB888);
-  auto one_way = [&](const QImage &p, const QImage &q) {
+  auto one_way = [&](const QImage& p, const QImage& q) {
     qint64 bad = 0;
     for (int r = 0; r < p.height(); ++r) {
-      const uchar *pr = p.constScanLine(r);
+      const uchar* pr = p.constScanLine(r);
       for (int c = 0; c < p.width(); ++c) {
         bool found = false;
         for (int dr = -radius; dr <= radius && !found; ++dr) {
           const int rr = r + dr;
           if (rr < 0 || rr >= q.height())
             continue;
-          const uchar *qr = q.constScanLine(rr);
+          const uchar* qr = q.constScanLine(rr);
           for (int dc = -radius; dc <= radius && !found; ++dc) {
             const int cc = c + dc;
             if (cc < 0 || cc >= q.width())
@@ -82,7 +82,7 @@ qint64 mismatches(const QImage &a, const QImage &b, int tolerance, int radius) {
   return one_way(x, y) + one_way(y, x);
 }
 
-LooseDiff compare_loose(const QImage &a, const QImage &b) {
+LooseDiff compare_loose(const QImage& a, const QImage& b) {
   LooseDiff d;
   d.same_size = a.size() == b.size();
   if (!d.same_size)
@@ -90,17 +90,17 @@ LooseDiff compare_loose(const QImage &a, const QImage &b) {
   const QImage x = a.convertToFormat(QImage::Format_RGB888);
   const QImage y = b.convertToFormat(QImage::Format_RGB888);
   const int w = x.width(), h = x.height();
-  auto ink_mask = [&](const QImage &img) {
+  auto ink_mask = [&](const QImage& img) {
     std::vector<char> m(size_t(w) * h);
     for (int r = 0; r < h; ++r) {
-      const uchar *row = img.constScanLine(r);
+      const uchar* row = img.constScanLine(r);
       for (int c = 0; c < w; ++c)
         m[size_t(r) * w + c] = (255 - std::min({row[3 * c], row[3 * c + 1], row[3 * c + 2]})) > 64;
     }
     return m;
   };
   const std::vector<char> mx = ink_mask(x), my = ink_mask(y);
-  auto near_ink = [&](const std::vector<char> &m, int r, int c) {
+  auto near_ink = [&](const std::vector<char>& m, int r, int c) {
     for (int rr = std::max(0, r - 2); rr <= std::min(h - 1, r + 2); ++rr)
       for (int cc = std::max(0, c - 2); cc <= std::min(w - 1, c + 2); ++cc)
         if (m[size_t(rr) * w + cc])
@@ -120,8 +120,8 @@ LooseDiff compare_loose(const QImage &a, const QImage &b) {
     for (int bc = 0; bc + B <= w; bc += B) {
       double sx[3] = {0, 0, 0}, sy[3] = {0, 0, 0};
       for (int r = br; r < br + B; ++r) {
-        const uchar *rx = x.constScanLine(r);
-        const uchar *ry = y.constScanLine(r);
+        const uchar* rx = x.constScanLine(r);
+        const uchar* ry = y.constScanLine(r);
         for (int c = bc; c < bc + B; ++c)
           for (int k = 0; k < 3; ++k) {
             sx[k] += rx[3 * c + k];
@@ -137,7 +137,7 @@ LooseDiff compare_loose(const QImage &a, const QImage &b) {
   return d;
 }
 
-Parsed parse(const QByteArray &bytes, const QString &password) {
+Parsed parse(const QByteArray& bytes, const QString& password) {
   Parsed p;
   p.bytes = bytes;
   p.pdf = std::make_unique<QPDF>();
@@ -150,7 +150,7 @@ Parsed parse(const QByteArray &bytes, const QString &password) {
 
 QByteArray stream_text(QPDFObjectHandle stream) {
   std::shared_ptr<Buffer> b = stream.getStreamData(qpdf_dl_generalized);
-  return QByteArray(reinterpret_cast<const char *>(b->getBuffer()),
+  return QByteArray(reinterpret_cast<const char*>(b->getBuffer()),
                     static_cast<qsizetype>(b->getSize()));
 }
 
@@ -163,7 +163,7 @@ QList<double> rect(QPDFObjectHandle array) {
   return out;
 }
 
-CliResult run_cli(const QStringList &args, int timeout_ms) {
+CliResult run_cli(const QStringList& args, int timeout_ms) {
   CliResult r;
   QProcess p;
   p.start(QStringLiteral(MORVENA_CLI), args);

@@ -15,17 +15,17 @@ namespace doccore_test {
 // Page `index` of `pdf` rendered by PDFium at `dpi` (white background; annotations only
 // when asked), as RGB888; the size is rounded up like pdftoppm's. Holds PDFIUM_LOCK for
 // every PDFium call.
-QImage render_pdfium(const QByteArray &pdf, int index, int dpi, bool annotations = false);
+QImage render_pdfium(const QByteArray& pdf, int index, int dpi, bool annotations = false);
 
 // Page `index` (0-based) of the file rendered by pdftoppm at `dpi`, honouring its /Rotate
 // and CropBox, annotations hidden; a null image when pdftoppm fails.
-QImage render_pdftoppm(const QString &path, int index, int dpi);
+QImage render_pdftoppm(const QString& path, int index, int dpi);
 bool have_pdftoppm();
 
 // Pixels of `a` that differ from every pixel of `b` within `radius` pixels by more than
 // `tolerance` in some channel (and the same from b to a). Images of different sizes
 // count every pixel as a mismatch.
-qint64 mismatches(const QImage &a, const QImage &b, int tolerance, int radius);
+qint64 mismatches(const QImage& a, const QImage& b, int tolerance, int radius);
 
 // Comparison of two renderers' images that forgives antialiasing and glyph rasterizing:
 // `ink_bad` counts pixels that carry ink (some channel more than 64 below white) in one
@@ -38,7 +38,7 @@ struct LooseDiff {
   int blocks_bad = 0;
   int blocks = 0;
 };
-LooseDiff compare_loose(const QImage &a, const QImage &b);
+LooseDiff compare_loose(const QImage& a, const QImage& b);
 
 // A QPDF over bytes that stay alive with it (no normalization).
 struct Parsed {
@@ -46,7 +46,7 @@ struct Parsed {
   std::unique_ptr<QPDF> pdf;
   std::vector<QPDFObjectHandle> pages() const { return pdf->getAllPages(); }
 };
-Parsed parse(const QByteArray &bytes, const QString &password = {});
+Parsed parse(const QByteArray& bytes, const QString& password = {});
 
 // The decoded data of a stream as text.
 QByteArray stream_text(QPDFObjectHandle stream);
@@ -61,7 +61,7 @@ struct CliResult {
   QString err;
 };
 // Runs morvena-cli with a time limit; a crash or time-out is reported, never fatal.
-CliResult run_cli(const QStringList &args, int timeout_ms = 60000);
+CliResult run_cli(const QStringList& args, int timeout_ms = 60000);
 
 // A fresh temporary directory for one test (removed when the process ends).
 QString temp_dir();
