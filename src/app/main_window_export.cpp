@@ -14,20 +14,6 @@
 #include <QPushButton>
 #include <QStatusBar>
 
-namespace {
-
-QString fill(QString text, const QStringList& values) {
-  for (const QString& v : values) {
-    const qsizetype at = text.indexOf(QStringLiteral("{}"));
-    if (at < 0)
-      break;
-    text.replace(at, 2, v);
-  }
-  return text;
-}
-
-} // namespace
-
 void MainWindow::action_export() {
   if (!docmodel.is_open())
     return;

@@ -28,17 +28,6 @@ const char* OPEN_FILTER =
 const char* PDF_FILTER = "Documenti PDF (*.pdf)";
 const char* PROJ_FILTER = "Progetti Morvena (*.morvena)";
 
-// "{}" placeholders filled in order.
-QString fill(QString text, const QStringList& values) {
-  for (const QString& v : values) {
-    const qsizetype at = text.indexOf(QStringLiteral("{}"));
-    if (at < 0)
-      break;
-    text.replace(at, 2, v);
-  }
-  return text;
-}
-
 } // namespace
 
 void MainWindow::_install_default_dialogs() {

@@ -238,3 +238,15 @@ QStringList mancanti(const QString& codice) {
   out.sort();
   return out;
 }
+
+QString fill(QString text, const QStringList& values) {
+  qsizetype from = 0;
+  for (const QString& v : values) {
+    const qsizetype at = text.indexOf(QStringLiteral("{}"), from);
+    if (at < 0)
+      break;
+    text.replace(at, 2, v);
+    from = at + v.size(); // a value that itself holds "{}" is not filled again
+  }
+  return text;
+}

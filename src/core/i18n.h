@@ -93,3 +93,7 @@ const QSet<QString>& testi_pulsanti_qt();
 bool traduci_pulsanti_qt(QCoreApplication* app);
 // The same, searching only `cartelle` (tests, and installations that know their folders).
 bool traduci_pulsanti_qt(QCoreApplication* app, const QStringList& cartelle);
+
+// Fills the positional "{}" placeholders of a (translated) template in order; extra values
+// are ignored, missing ones leave their "{}".
+QString fill(QString text, const QStringList& values);

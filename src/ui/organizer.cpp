@@ -13,21 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-namespace {
-
-// Fills the "{}" placeholders of a translated template in order.
-QString fill(QString text, std::initializer_list<QString> args) {
-  for (const QString& a : args) {
-    const int at = text.indexOf(QStringLiteral("{}"));
-    if (at < 0)
-      break;
-    text.replace(at, 2, a);
-  }
-  return text;
-}
-
-} // namespace
-
 OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
                              QUndoStack* undo_stack_, QWidget* parent)
     : QWidget(parent), docmodel(docmodel_), render(render_), undo_stack(undo_stack_) {
