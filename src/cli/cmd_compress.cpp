@@ -1,0 +1,51 @@
+// morvena-cli compress: image resampling and a compact structural save, into a new file.
+#include "cli/cli.h"
+#include "core/errors.h"
+#include "core/pdf_tools.h"
+
+#include <QJsonObject>
+
+namespace {
+
+int run(const QStringList& argv) {
+  const cli::Args args = cli::parse(
+      argv, {QStringLiteral("-o"), QStringLiteral("--preset"), QStringLiteral("--password")});
+  const QString out = args.required(QStringLiteral("-o"));
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString preset = args.value(QStringLiteral("--preset"), QStringLiteral("Equilibrata"));
+  try {
+    compress_preset(preset);
+  } catch (const ArgumentError&) {
+    QStringList names;
+    for (const CompressPreset& p : compress_presets())
+      names << QLatin1Char('"') + p.name + QLatin1Char('"');
+    throw cli::UsageError(QStringLiteral("--preset must be one of ") + names.join(", "));
+  }
+  QByteArray src = cli::read_input(args.positional.at(0));
+  if (args.has(QStringLiteral("--password"))) {
+    try {
+      src = decrypt_pdf(src, args.value(QStringLiteral("--password")));
+    } catch (const PasswordError&) {
+      throw MorvenaError(args.positional.at(0) + QStringLiteral(": wrong password"));
+    }
+  }
+  QByteArray result;
+  try {
+    result = compress_pdf(src, preset);
+  } catch (const PasswordError&) {
+    throw MorvenaError(args.positional.at(0) + QStringLiteral(": password required"));
+  }
+  cli::write_output(out, result);
+  cli::print_json(QJsonObject{{"before", double(src.size())}, {"after", double(result.size())}});
+  return 0;
+}
+
+const cli::CliRegistration
+    reg("compress", "compress a PDF (images resampled, streams and objects packed)",
+        "usage: morvena-cli compress IN.pdf [--preset NAME] -o OUT.pdf [--password PW]\n"
+        "NAME is \"Alta qualità\", \"Equilibrata\" (default) or \"Massima compressione\".\n"
+        "Prints {\"before\": bytes, \"after\": bytes}. The output is never encrypted.",
+        &run);
+
+} // namespace

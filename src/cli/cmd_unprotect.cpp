@@ -1,0 +1,31 @@
+// morvena-cli unprotect: a protected PDF written again without its password.
+#include "cli/cli.h"
+#include "core/errors.h"
+#include "core/pdf_tools.h"
+
+namespace {
+
+int run(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--password")});
+  const QString out = args.required(QStringLiteral("-o"));
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString in = args.positional.at(0);
+  QByteArray result;
+  try {
+    result = decrypt_pdf(cli::read_input(in), args.value(QStringLiteral("--password")));
+  } catch (const PasswordError&) {
+    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
+                                 ? QStringLiteral(": wrong password")
+                                 : QStringLiteral(": password required (--password PW)")));
+  }
+  cli::write_output(out, result);
+  return 0;
+}
+
+const cli::CliRegistration reg("unprotect", "write a protected PDF again without its password",
+                               "usage: morvena-cli unprotect IN.pdf --password PW -o OUT.pdf\n"
+                               "A wrong password fails (exit 1) and writes nothing.",
+                               &run);
+
+} // namespace
