@@ -109,6 +109,12 @@ public:
   void action_export();
   void action_export_images();
   void action_print();
+  // The file tools: compress or protect the baked copy into a new file; unprotect a file
+  // chosen on disk. None of them changes the open document.
+  void action_compress();
+  void action_protect();
+  void action_unprotect();
+  void _install_tool_dialogs();
   // The document with its overlays drawn in (fillable form mode), as bytes.
   QByteArray _baked_tmp();
   // A whole-document operation as one undoable step: runs `transform` on the document's
@@ -134,6 +140,15 @@ public:
     std::function<QString(QWidget*, const QString& title)> folder;
     // Format ("PNG"/"JPEG") and resolution of "Esporta pagine come immagini…".
     std::function<std::optional<std::pair<QString, int>>(QWidget*)> image_options;
+    // "Comprimi PDF": the chosen preset name.
+    std::function<std::optional<QString>(QWidget*)> compress;
+    // "Proteggi con password": the confirmed password and the two permissions.
+    struct Protection {
+      QString password;
+      bool allow_print = true;
+      bool allow_copy = true;
+    };
+    std::function<std::optional<Protection>(QWidget*)> protect;
   };
   Dialogs dialogs;
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.

@@ -128,9 +128,12 @@ void MainWindow::_build_actions() {
   a_next = _make_action(
       "Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown), "Avanti",
       [this] { _ed_goto_relative(+1); }, true);
-  a_compress = _make_action("Comprimi PDF…", "compress", {}, {}, pending, true);
-  a_protect = _make_action("Proteggi con password…", "lock", {}, {}, pending, true);
-  a_unprotect = _make_action("Rimuovi password da un PDF…", "unlock", {}, {}, pending, false);
+  a_compress =
+      _make_action("Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
+  a_protect =
+      _make_action("Proteggi con password…", "lock", {}, {}, [this] { action_protect(); }, true);
+  a_unprotect = _make_action(
+      "Rimuovi password da un PDF…", "unlock", {}, {}, [this] { action_unprotect(); }, false);
 
   a_img_in_pagina = _plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
   a_find = _plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);

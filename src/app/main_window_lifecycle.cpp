@@ -65,6 +65,7 @@ void MainWindow::_install_default_dialogs() {
       return std::nullopt;
     return v;
   };
+  _install_tool_dialogs();
 }
 
 void MainWindow::action_open() {

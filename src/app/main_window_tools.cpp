@@ -1,0 +1,138 @@
+// The file tools of the main window: "Comprimi PDF…", "Proteggi con password…" and
+// "Rimuovi password da un PDF…". Compression and protection write a new file from the baked
+// copy; the working copy and its undo history are never touched. Passwords are passed on,
+// never logged or shown.
+#include "app/main_window.h"
+#include "core/i18n.h"
+#include "core/log.h"
+#include "core/pdf_tools.h"
+#include "ui/dialogs/tool_dialogs.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QStatusBar>
+#include <cmath>
+
+namespace {
+
+const char* PDF_FILTER = "Documenti PDF (*.pdf)";
+
+// Fills placeholders written with a format ("{:.2f}", "{}") in order.
+QString fill_formatted(QString text, const QStringList& values) {
+  static const QRegularExpression placeholder(QStringLiteral("\\{[^{}]*\\}"));
+  qsizetype from = 0;
+  for (const QString& v : values) {
+    const QRegularExpressionMatch m = placeholder.match(text, from);
+    if (!m.hasMatch())
+      break;
+    text.replace(m.capturedStart(), m.capturedLength(), v);
+    from = m.capturedStart() + v.size();
+  }
+  return text;
+}
+
+} // namespace
+
+void MainWindow::_install_tool_dialogs() {
+  dialogs.compress = [](QWidget* parent) -> std::optional<QString> {
+    CompressDialog dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+      return std::nullopt;
+    return dlg.preset();
+  };
+  dialogs.protect = [](QWidget* parent) -> std::optional<Dialogs::Protection> {
+    ProtectDialog dlg(parent);
+    if (dlg.exec() != QDialog::Accepted)
+      return std::nullopt;
+    return Dialogs::Protection{dlg.pw->text(), dlg.allow_print->isChecked(),
+                               dlg.allow_copy->isChecked()};
+  };
+}
+
+void MainWindow::action_compress() {
+  if (!_require_doc())
+    return;
+  const std::optional<QString> preset = dialogs.compress(this);
+  if (!preset)
+    return;
+  const QString out = dialogs.save_file(this, ::tr("Salva PDF compresso"),
+                                        QStringLiteral("compresso.pdf"), ::tr(PDF_FILTER));
+  if (out.isEmpty())
+    return;
+  std::pair<qint64, qint64> sizes;
+  try {
+    sizes = compress_pdf_to_file(_baked_tmp(), out, *preset);
+  } catch (...) {
+    warn(QStringLiteral("compressione non riuscita"));
+    QMessageBox::critical(this, ::tr("Errore"),
+                          fill(::tr("Compressione non riuscita:\n{}"),
+                               {exception_message(std::current_exception())}));
+    return;
+  }
+  const auto [before, after] = sizes;
+  const double saving =
+      before > 0 ? (1.0 - static_cast<double>(after) / static_cast<double>(before)) * 100 : 0;
+  QMessageBox::information(
+      this, ::tr("Compressione completata"),
+      fill_formatted(::tr("Dimensione: {:.2f} MB → {:.2f} MB ({:.0f}% in meno)"),
+                     {QString::number(before / 1e6, 'f', 2), QString::number(after / 1e6, 'f', 2),
+                      QString::number(std::round(saving), 'f', 0)}));
+}
+
+void MainWindow::action_protect() {
+  if (!_require_doc())
+    return;
+  const std::optional<Dialogs::Protection> choice = dialogs.protect(this);
+  if (!choice)
+    return;
+  const QString out = dialogs.save_file(this, ::tr("Salva PDF protetto"),
+                                        QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
+  if (out.isEmpty())
+    return;
+  try {
+    encrypt_pdf_to_file(_baked_tmp(), out, choice->password, {}, choice->allow_print,
+                        choice->allow_copy);
+  } catch (...) {
+    warn(QStringLiteral("protezione non riuscita"));
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Protezione non riuscita:\n{}"), {exception_message(std::current_exception())}));
+    return;
+  }
+  statusBar()->showMessage(fill(::tr("PDF protetto salvato: {}"), {out}));
+}
+
+void MainWindow::action_unprotect() {
+  const QString src =
+      dialogs.open_file(this, ::tr("PDF da sbloccare"), QString(), ::tr(PDF_FILTER));
+  if (src.isEmpty())
+    return;
+  const std::optional<QString> password = dialogs.password(this, QFileInfo(src).fileName());
+  if (!password)
+    return;
+  const QFileInfo info(src);
+  const QString proposal =
+      info.dir().filePath(info.completeBaseName()) + QStringLiteral("_sbloccato.pdf");
+  const QString out =
+      dialogs.save_file(this, ::tr("Salva PDF senza password"), proposal, ::tr(PDF_FILTER));
+  if (out.isEmpty())
+    return;
+  bool unlocked = false;
+  try {
+    unlocked = decrypt_pdf_to_file(src, *password, out);
+  } catch (...) {
+    warn(QStringLiteral("sblocco non riuscito"));
+    QMessageBox::critical(this, ::tr("Errore"), exception_message(std::current_exception()));
+    return;
+  }
+  if (!unlocked) {
+    QMessageBox::warning(this, ::tr("Password errata"),
+                         ::tr("La password inserita non è corretta."));
+    return;
+  }
+  statusBar()->showMessage(fill(::tr("PDF sbloccato salvato: {}"), {out}));
+}

@@ -1,0 +1,39 @@
+// The option dialogs of the file tools "Comprimi PDF…" and "Proteggi con password…". Texts
+// are created in Italian and pass through tr. GUI thread.
+#pragma once
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+
+// "Comprimi PDF": the compression level, "Equilibrata" chosen at first.
+class CompressDialog : public QDialog {
+  Q_OBJECT
+  Q_PROPERTY(QString preset READ preset)
+public:
+  explicit CompressDialog(QWidget* parent = nullptr);
+  // The chosen preset name (as in compress_presets()).
+  QString preset() const;
+  QListWidget* list() const { return list_; }
+
+private:
+  QListWidget* list_;
+};
+
+// "Proteggi con password": the password twice and the two permissions. OK accepts only a
+// non-empty password typed the same way twice; otherwise the error line says why.
+class ProtectDialog : public QDialog {
+  Q_OBJECT
+public:
+  explicit ProtectDialog(QWidget* parent = nullptr);
+  void accept() override;
+
+  QLineEdit* pw;
+  QLineEdit* pw2;
+  QCheckBox* allow_print;
+  QCheckBox* allow_copy;
+  QLabel* error;
+};

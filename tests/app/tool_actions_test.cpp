@@ -1,0 +1,173 @@
+// "Comprimi PDF…", "Proteggi con password…" and "Rimuovi password da un PDF…" driven through
+// the real window, with the dialogs answered.
+#include "app/main_window_fixture.h"
+#include "core/engine/qpdf_io.h"
+#include "core/errors.h"
+#include "core/pdf_tools.h"
+#include "support/pdf_fixtures.h"
+#include "support_gui/gui_helpers.h"
+#include "ui/dialogs/tool_dialogs.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDialogButtonBox>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+namespace {
+QString save_to(QTemporaryDir& dir, MainWindow& w, const QString& name, QString* title = nullptr,
+                QString* proposal = nullptr) {
+  const QString path = dir.filePath(name);
+  w.dialogs.save_file = [=](QWidget*, const QString& t, const QString& p, const QString&) {
+    if (title)
+      *title = t;
+    if (proposal)
+      *proposal = p;
+    return path;
+  };
+  return path;
+}
+} // namespace
+
+TEST(ToolActions, ActionsAreWiredAndNeedADocumentExceptUnprotect) {
+  auto w = mwtest::make_window();
+  EXPECT_FALSE(w->a_compress->isEnabled());
+  EXPECT_FALSE(w->a_protect->isEnabled());
+  EXPECT_TRUE(w->a_unprotect->isEnabled());
+  bool asked = false;
+  w->dialogs.compress = [&](QWidget*) {
+    asked = true;
+    return std::optional<QString>();
+  };
+  w->action_compress();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Apri prima un documento");
+}
+
+TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString src = dir.filePath("doc.pdf");
+  fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
+  w->open_path(src);
+  w->docmodel.pages[0].items.append(QVariantMap{{"type", "textbox"},
+                                                {"rect", QVariantList{50, 50, 300, 80}},
+                                                {"text", "Nota"},
+                                                {"font", "Arial"},
+                                                {"size", 12}});
+  const QByteArray before = w->docmodel.tobytes();
+  w->dialogs.compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
+  QString title, proposal;
+  const QString out = save_to(dir, *w, "piccolo.pdf", &title, &proposal);
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_compress();
+  EXPECT_EQ(title, "Salva PDF compresso");
+  EXPECT_EQ(proposal, "compresso.pdf");
+  ASSERT_TRUE(QFile::exists(out));
+  EXPECT_EQ(guitest::seen_box().title, "Compressione completata");
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Dimensione: "))
+      << guitest::seen_box().text.toStdString();
+  EXPECT_TRUE(guitest::seen_box().text.contains("% in meno)"));
+  auto pdf = open_qpdf(fixtures::read_file(out), {});
+  EXPECT_EQ(QPDFPageDocumentHelper(*pdf).getAllPages().size(), 2u);
+  EXPECT_EQ(w->docmodel.tobytes(), before); // the working copy is untouched
+  EXPECT_EQ(w->docmodel.pages[0].items.size(), 1);
+}
+
+TEST(ToolActions, ProtectSavesAProtectedCopy) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString src = dir.filePath("doc.pdf");
+  fixtures::write_file(src, fixtures::blank_pdf());
+  w->open_path(src);
+  w->dialogs.protect = [](QWidget*) {
+    return std::optional<MainWindow::Dialogs::Protection>({"chiave", false, true});
+  };
+  QString proposal;
+  const QString out = save_to(dir, *w, "chiuso.pdf", nullptr, &proposal);
+  w->action_protect();
+  EXPECT_EQ(proposal, "protetto.pdf");
+  EXPECT_EQ(w->statusBar()->currentMessage(), "PDF protetto salvato: " + out);
+  EXPECT_THROW(open_qpdf(fixtures::read_file(out), {}), PasswordError);
+  auto pdf = open_qpdf(fixtures::read_file(out), "chiave");
+  EXPECT_FALSE(pdf->allowPrintLowRes());
+  EXPECT_TRUE(pdf->allowExtractAll());
+  EXPECT_FALSE(w->statusBar()->currentMessage().contains("chiave"));
+}
+
+TEST(ToolActions, UnprotectWrongPasswordWritesNothingRightOneUnlocks) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString locked = dir.filePath("cassa.v2.pdf");
+  fixtures::write_file(locked, encrypt_pdf(fixtures::blank_pdf(), "giusta"));
+  w->dialogs.open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return locked;
+  };
+  QString asked_name;
+  QString typed = "sbagliata";
+  w->dialogs.password = [&](QWidget*, const QString& name) {
+    asked_name = name;
+    return std::optional<QString>(typed);
+  };
+  QString proposal;
+  const QString out = save_to(dir, *w, "aperto.pdf", nullptr, &proposal);
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_unprotect();
+  EXPECT_EQ(asked_name, "cassa.v2.pdf");
+  EXPECT_EQ(proposal, dir.filePath("cassa.v2_sbloccato.pdf"));
+  EXPECT_EQ(guitest::seen_box().title, "Password errata");
+  EXPECT_EQ(guitest::seen_box().text, "La password inserita non è corretta.");
+  EXPECT_FALSE(QFile::exists(out));
+
+  typed = "giusta";
+  w->action_unprotect();
+  EXPECT_EQ(w->statusBar()->currentMessage(), "PDF sbloccato salvato: " + out);
+  EXPECT_FALSE(open_qpdf(fixtures::read_file(out), {})->isEncrypted());
+}
+
+TEST(ToolDialogs, ProtectDialogChecksTheEntries) {
+  ProtectDialog dlg;
+  EXPECT_TRUE(dlg.allow_print->isChecked());
+  EXPECT_TRUE(dlg.allow_copy->isChecked());
+  EXPECT_EQ(dlg.pw->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(dlg.pw2->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(dlg.error->text().isEmpty());
+  dlg.show();
+  auto* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  struct Case {
+    const char *a, *b, *error;
+  } cases[] = {{"", "", "Inserisci una password."}, {"uno", "due", "Le password non coincidono."}};
+  for (const Case& c : cases) {
+    dlg.pw->setText(c.a);
+    dlg.pw2->setText(c.b);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(dlg.error->text(), c.error);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+  }
+  dlg.pw->setText("uguale");
+  dlg.pw2->setText("uguale");
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+}
+
+TEST(ToolDialogs, CompressDialogOffersThePresetsWithBalancedChosen) {
+  CompressDialog dlg;
+  EXPECT_EQ(dlg.windowTitle(), "Comprimi PDF");
+  ASSERT_EQ(dlg.list()->count(), 3);
+  EXPECT_EQ(dlg.list()->item(0)->text(), "Alta qualità");
+  EXPECT_EQ(dlg.property("preset").toString(), "Equilibrata");
+  dlg.list()->setCurrentRow(2);
+  EXPECT_EQ(dlg.preset(), "Massima compressione");
+}
