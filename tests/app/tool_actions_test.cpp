@@ -171,3 +171,40 @@ TEST(ToolDialogs, CompressDialogOffersThePresetsWithBalancedChosen) {
   dlg.list()->setCurrentRow(2);
   EXPECT_EQ(dlg.preset(), "Massima compressione");
 }
+
+TEST(ToolActions, FailuresShowTheirBoxAndWriteNothing) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString src = dir.filePath("doc.pdf");
+  fixtures::write_file(src, fixtures::blank_pdf());
+  w->open_path(src);
+  const QString nowhere = dir.filePath("manca/uscita.pdf");
+  w->dialogs.save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return nowhere;
+  };
+  w->dialogs.compress = [](QWidget*) { return std::optional<QString>("Equilibrata"); };
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_compress();
+  EXPECT_EQ(guitest::seen_box().title, "Errore");
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Compressione non riuscita:\n"));
+
+  w->dialogs.protect = [](QWidget*) {
+    return std::optional<MainWindow::Dialogs::Protection>({"segreta", true, true});
+  };
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_protect();
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Protezione non riuscita:\n"));
+  EXPECT_FALSE(guitest::seen_box().text.contains("segreta"));
+  EXPECT_FALSE(QFile::exists(nowhere));
+
+  // Cancelling the option dialog asks nothing more.
+  bool saved = false;
+  w->dialogs.save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    saved = true;
+    return QString();
+  };
+  w->dialogs.protect = [](QWidget*) { return std::optional<MainWindow::Dialogs::Protection>(); };
+  w->action_protect();
+  EXPECT_FALSE(saved);
+}

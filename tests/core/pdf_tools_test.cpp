@@ -26,6 +26,7 @@ struct ImageSpec {
   std::string colour_space = "/DeviceRGB";
   int bpc = 8;
   bool soft_mask = false;
+  std::string colour_space_object; // a colour space written as PDF syntax, e.g. an array
 };
 
 // Raw RGB samples of a busy picture (gradients plus a pseudo-random texture), the kind of
@@ -57,7 +58,9 @@ QByteArray image_pdf(const std::vector<ImageSpec>& images, const std::string& co
     dict.replaceKey("/Width", QPDFObjectHandle::newInteger(spec.width));
     dict.replaceKey("/Height", QPDFObjectHandle::newInteger(spec.height));
     dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(spec.bpc));
-    dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(spec.colour_space));
+    dict.replaceKey("/ColorSpace", spec.colour_space_object.empty()
+                                       ? QPDFObjectHandle::newName(spec.colour_space)
+                                       : QPDFObjectHandle::parse(spec.colour_space_object));
     if (!spec.filter.empty())
       dict.replaceKey("/Filter", QPDFObjectHandle::newName(spec.filter));
     if (spec.soft_mask) {
@@ -305,4 +308,29 @@ TEST(Decrypt, WrongPasswordWritesNothingRightOneUnprotects) {
   EXPECT_FALSE(pdf->isEncrypted());
   EXPECT_EQ(QPDFPageDocumentHelper(*pdf).getAllPages().size(), 2u);
   EXPECT_THROW(decrypt_pdf_to_file(dir.filePath("missing.pdf"), "pw", out), MorvenaError);
+}
+
+TEST(Compress, PaletteAndGreyImagesAreResampled) {
+  const int w = 1200, h = 200;
+  std::string palette_hex = "<";
+  for (int i = 0; i < 256; ++i)
+    palette_hex += QString("%1%2%3")
+                       .arg(i, 2, 16, QChar('0'))
+                       .arg(255 - i, 2, 16, QChar('0'))
+                       .arg((i * 7) % 256, 2, 16, QChar('0'))
+                       .toStdString();
+  palette_hex += ">";
+  ImageSpec indexed{"/Im0", w, h, photo_samples(w, h, 1)};
+  indexed.colour_space_object = "[/Indexed /DeviceRGB 255 " + palette_hex + "]";
+  ImageSpec grey{"/Im1", w, h, photo_samples(w, h, 1), "", "/DeviceGray"};
+  const QByteArray src =
+      image_pdf({indexed, grey}, "q 100 0 0 20 0 0 cm /Im0 Do Q q 100 0 0 20 0 50 cm /Im1 Do Q");
+  const QByteArray out = compress_pdf(src, "Equilibrata");
+  for (const char* name : {"/Im0", "/Im1"}) {
+    SCOPED_TRACE(name);
+    const Stored img = stored_image(out, name);
+    EXPECT_EQ(img.width, w * 150 / 864);
+    EXPECT_EQ(img.filter, "/DCTDecode");
+  }
+  EXPECT_LT(mean_difference(render_first(src), render_first(out)), 12.0);
 }
