@@ -74,13 +74,17 @@ void MainWindow::action_compress() {
     return;
   }
   const auto [before, after] = sizes;
-  const double saving =
-      before > 0 ? (1.0 - static_cast<double>(after) / static_cast<double>(before)) * 100 : 0;
+  double saving =
+      before > 0
+          ? std::round((1.0 - static_cast<double>(after) / static_cast<double>(before)) * 100)
+          : 0;
+  if (saving == 0)
+    saving = 0; // a slight growth rounds to "-0": shown as 0
   QMessageBox::information(
       this, ::tr("Compressione completata"),
       fill_formatted(::tr("Dimensione: {:.2f} MB → {:.2f} MB ({:.0f}% in meno)"),
                      {QString::number(before / 1e6, 'f', 2), QString::number(after / 1e6, 'f', 2),
-                      QString::number(std::round(saving), 'f', 0)}));
+                      QString::number(saving, 'f', 0)}));
 }
 
 void MainWindow::action_protect() {

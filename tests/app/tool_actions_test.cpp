@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
@@ -80,7 +81,11 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   EXPECT_TRUE(guitest::seen_box().text.contains("% in meno)"));
   auto pdf = open_qpdf(fixtures::read_file(out), {});
   EXPECT_EQ(QPDFPageDocumentHelper(*pdf).getAllPages().size(), 2u);
-  EXPECT_EQ(w->docmodel.tobytes(), before); // the working copy is untouched
+  QProcess text;
+  text.start("pdftotext", {out, "-"});
+  if (text.waitForFinished(30000) && text.exitCode() == 0)
+    EXPECT_TRUE(text.readAllStandardOutput().contains("Nota")); // the overlay is drawn in
+  EXPECT_EQ(w->docmodel.tobytes(), before);                     // the working copy is untouched
   EXPECT_EQ(w->docmodel.pages[0].items.size(), 1);
 }
 
