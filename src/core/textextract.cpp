@@ -92,6 +92,7 @@ QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
   return raw;
 }
 
+// Caller holds PDFIUM_LOCK and has already called pdfium_init.
 PdfiumDocument open_pdfium(const PdfDocument& doc) {
   if (!doc.is_open())
     throw MorvenaError(QStringLiteral("no document open"));
@@ -103,6 +104,9 @@ PdfiumDocument open_pdfium(const PdfDocument& doc) {
 QList<Word> page_words(const PdfDocument& doc, int page_index) {
   if (page_index < 0 || page_index >= doc.page_count())
     throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+  // PDFium's one-time initialisation takes the lock itself (possibly on the render thread):
+  // it must be done before the lock is held here, or the two wait for each other.
+  pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument pdf = open_pdfium(doc);
   QList<Word> out = words_of_page(pdf.get(), page_index);
@@ -111,6 +115,9 @@ QList<Word> page_words(const PdfDocument& doc, int page_index) {
 }
 
 QList<QList<Word>> document_words(const PdfDocument& doc) {
+  // PDFium's one-time initialisation takes the lock itself (possibly on the render thread):
+  // it must be done before the lock is held here, or the two wait for each other.
+  pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument pdf = open_pdfium(doc);
   QList<QList<Word>> out;
