@@ -140,11 +140,13 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), _ed(editor) {
   h.textsel_dragging = [this] { return _anchor.has_value(); };
   h.copy_selection = [this] { return copy_selection(); };
   h.open_search = [this] { open_search(); };
-  _ed->installEventFilter(this);
+  // The viewport, not the editor: the editor's own resize event comes before the viewport
+  // has its new width.
+  _ed->viewport()->installEventFilter(this);
 }
 
 bool TextSearch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _ed && event->type() == QEvent::Resize && _bar && _bar->isVisible())
+  if (watched == _ed->viewport() && event->type() == QEvent::Resize && _bar && _bar->isVisible())
     _place_bar();
   return QObject::eventFilter(watched, event);
 }
