@@ -169,3 +169,15 @@ TEST(EditorSearch, EmptyPageSelectsNothing) {
   EXPECT_TRUE(e.ts->selection_rects().isEmpty());
   EXPECT_FALSE(e.view.hooks.copy_selection());
 }
+
+TEST(EditorSearch, ContentChangeDropsSelectionAndCache) {
+  SearchEd e;
+  e.view.set_tool(QStringLiteral("textsel"));
+  e.drag({e.centre(0), e.centre(1)});
+  ASSERT_EQ(e.ts->selection_rects().size(), 1);
+  e.view.after_base_change(e.id(0));
+  EXPECT_FALSE(e.ts->selection_range().has_value());
+  EXPECT_TRUE(e.ts->selection_rects().isEmpty());
+  EXPECT_EQ(e.ts->selected_pdf_text(), QString());
+  EXPECT_EQ(e.ts->words().size(), 6); // extracted again on demand
+}
