@@ -5,6 +5,7 @@
 #include "core/lifecycle_names.h"
 #include "core/render.h"
 #include "ui/editor.h"
+#include "ui/editor_search.h"
 #include "ui/organizer.h"
 #include "ui/organizer_list.h"
 #include "ui/theme.h"
@@ -116,6 +117,9 @@ void MainWindow::_applica_tema(const QString& name) {
   // views are in place; the placeholders just repaint.
   organizer->update();
   editor->applica_tema();
+  // The search bar floats over the view with its own style sheet.
+  if (auto* search = editor->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly))
+    search->applica_tema();
   for (auto it = theme_actions.cbegin(); it != theme_actions.cend(); ++it)
     it.value()->setChecked(it.key() == applied);
   settings->setValue(QStringLiteral("tema"), applied);

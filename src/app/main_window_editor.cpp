@@ -3,11 +3,13 @@
 #include "app/main_window.h"
 
 #include "ui/editor.h"
+#include "ui/editor_search.h"
 
 #include <QAction>
 #include <QStatusBar>
 
 void MainWindow::_connect_editor() {
+  new TextSearch(editor); // owned by the editor; sets its text search and selection hooks
   connect(editor, &EditorWidget::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
   connect(editor, &EditorWidget::pageChanged, this, &MainWindow::_on_page_changed);

@@ -135,6 +135,15 @@ void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 int FPDFText_GetText(FPDF_TEXTPAGE text_page, int start_index, int count, unsigned short* result);
 
+// Text extraction (textextract) ----------------------------------------------------------
+struct FS_RECTF {
+  float left;
+  float top;
+  float right;
+  float bottom;
+};
+FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
+
 // Page objects -----------------------------------------------------------------------------
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 

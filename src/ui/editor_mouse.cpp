@@ -108,8 +108,9 @@ void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
     return;
   }
   if (hooks.textsel_dragging && hooks.textsel_dragging()) {
+    // The pointer itself, not clamped: beyond the page's edge no word may be near enough.
     if ((event->buttons() & Qt::LeftButton) && hooks.textsel_move)
-      hooks.textsel_move(_clamped_scene_point(view_pos(event)));
+      hooks.textsel_move(sp);
     event->accept();
     return;
   }

@@ -1,0 +1,60 @@
+// The text that already exists in a PDF, word by word, and a document-wide search over it.
+//
+// Words come from PDFium's text page: characters are grouped into words at white space and
+// words into lines by their vertical position. Boxes are page points with the origin at the
+// top-left corner and y downwards (PDFium's y-up boxes are flipped with y' = H − y).
+//
+// Every function opens the document model's current bytes with PDFium, holds PDFIUM_LOCK
+// for the whole time PDFium is used and closes the document before returning. Call them on
+// the thread that owns the document model (the GUI thread); the render worker waits
+// meanwhile. Failures are exceptions: PdfiumError when PDFium cannot open the bytes or the
+// page, ArgumentError for a page index out of range, MorvenaError without a document.
+#pragma once
+
+#include <QList>
+#include <QRectF>
+#include <QString>
+#include <QVariantList>
+
+class PdfDocument;
+
+namespace textextract {
+
+// One word of a page. `block` is always 0 for words made from PDFium; `line` counts the
+// page's lines from 0 in reading order, `word` the words within the line from 0.
+struct Word {
+  double x0 = 0;
+  double y0 = 0;
+  double x1 = 0;
+  double y1 = 0;
+  QString text;
+  int block = 0;
+  int line = 0;
+  int word = 0;
+
+  QRectF box() const { return QRectF(QPointF(x0, y0), QPointF(x1, y1)); }
+  // Consumers treat two words as being on the same line when these pairs are equal.
+  bool same_line(const Word& other) const { return block == other.block && line == other.line; }
+};
+
+// One match: the page index and the box (union of the matched words' boxes).
+struct Hit {
+  int page = 0;
+  QRectF box;
+};
+
+// The words of one page in reading order (PDFium's character order).
+QList<Word> page_words(const PdfDocument& doc, int page_index);
+// One entry per page, the document opened once for all pages.
+QList<QList<Word>> document_words(const PdfDocument& doc);
+// Case-insensitive search of the white-space separated terms of `query`; a match of m
+// terms is m consecutive words of one line, the i-th containing the i-th term. Hits in
+// page order and, within a page, in word order. An empty query gives no hits.
+QList<Hit> search(const PdfDocument& doc, const QString& query);
+// The same search over words already extracted (one entry per page).
+QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query);
+
+// The word as its JSON-compatible tuple [x0, y0, x1, y1, text, block, line, word].
+QVariantList word_tuple(const Word& w);
+
+} // namespace textextract

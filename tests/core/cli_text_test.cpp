@@ -1,0 +1,60 @@
+// morvena-cli text and search on a small PDF written here.
+#include "support/pdf_fixtures.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Out {
+  int code;
+  QByteArray out;
+};
+
+Out run_cli(const QStringList& args) {
+  QProcess p;
+  p.start(QStringLiteral(MORVENA_CLI), args);
+  p.waitForFinished(30000);
+  return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+} // namespace
+
+TEST(CliText, WordsAndSearchAsJson) {
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("in.pdf"));
+  fixtures::write_file(src, fixtures::make_pdf({{300, 400, {}},
+                                                {300, 400,
+                                                 QStringLiteral("BT /F1 12 Tf 40 350 Td "
+                                                                "(Via Roma) Tj ET")}}));
+  const Out all = run_cli({QStringLiteral("text"), src});
+  ASSERT_EQ(all.code, 0);
+  const QJsonArray pages = QJsonDocument::fromJson(all.out).array();
+  ASSERT_EQ(pages.size(), 2);
+  EXPECT_TRUE(pages[0].toObject()[QStringLiteral("words")].toArray().isEmpty());
+  const QJsonArray words = pages[1].toObject()[QStringLiteral("words")].toArray();
+  ASSERT_EQ(words.size(), 2);
+  EXPECT_EQ(words[1].toArray().size(), 8);
+  EXPECT_EQ(words[1].toArray()[4].toString(), QStringLiteral("Roma"));
+  EXPECT_NEAR(words[0].toArray()[0].toDouble(), 40, 1.0);
+
+  const Out one = run_cli({QStringLiteral("text"), src, QStringLiteral("--page"), "2"});
+  ASSERT_EQ(one.code, 0);
+  const QJsonArray only = QJsonDocument::fromJson(one.out).array();
+  ASSERT_EQ(only.size(), 1);
+  EXPECT_EQ(only[0].toObject()[QStringLiteral("page")].toInt(), 2);
+  EXPECT_EQ(run_cli({QStringLiteral("text"), src, QStringLiteral("--page"), "3"}).code, 1);
+  EXPECT_EQ(run_cli({QStringLiteral("text")}).code, 2);
+
+  const Out hits = run_cli({QStringLiteral("search"), src, QStringLiteral("via roma")});
+  ASSERT_EQ(hits.code, 0);
+  const QJsonArray h = QJsonDocument::fromJson(hits.out).array();
+  ASSERT_EQ(h.size(), 1);
+  EXPECT_EQ(h[0].toObject()[QStringLiteral("page")].toInt(), 2);
+  EXPECT_EQ(h[0].toObject()[QStringLiteral("box")].toArray().size(), 4);
+  EXPECT_EQ(run_cli({QStringLiteral("search"), src}).code, 2);
+}
