@@ -2,12 +2,13 @@
 
 #include "core/errors.h"
 
+#include <atomic>
 #include <cstdlib>
 
 std::recursive_mutex PDFIUM_LOCK;
 
 namespace {
-std::once_flag g_init_once;
+std::atomic<bool> g_initialised{false};
 
 void destroy_library() {
   PdfiumGuard lock(PDFIUM_LOCK);
@@ -16,13 +17,19 @@ void destroy_library() {
 } // namespace
 
 void pdfium_init() {
-  std::call_once(g_init_once, [] {
-    PdfiumGuard lock(PDFIUM_LOCK);
-    FPDF_LIBRARY_CONFIG config{};
-    config.version = 2;
-    FPDF_InitLibraryWithConfig(&config);
-    std::atexit(destroy_library);
-  });
+  if (g_initialised.load(std::memory_order_acquire))
+    return;
+  // Under PDFIUM_LOCK itself rather than std::call_once: a thread that already holds the
+  // (recursive) lock may call this, and a once-flag would make it wait for another thread
+  // that is itself waiting for the lock.
+  PdfiumGuard lock(PDFIUM_LOCK);
+  if (g_initialised.load(std::memory_order_relaxed))
+    return;
+  FPDF_LIBRARY_CONFIG config{};
+  config.version = 2;
+  FPDF_InitLibraryWithConfig(&config);
+  std::atexit(destroy_library);
+  g_initialised.store(true, std::memory_order_release);
 }
 
 const char* pdfium_error_text(unsigned long code) {

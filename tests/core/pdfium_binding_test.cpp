@@ -5,6 +5,9 @@
 #include "support/pdf_fixtures.h"
 
 #include <QImage>
+#include <chrono>
+#include <future>
+#include <thread>
 #include <gtest/gtest.h>
 
 TEST(PdfiumBinding, RendersQpdfPageAtScaleTwo) {
@@ -40,4 +43,20 @@ TEST(PdfiumBinding, PasswordAndGarbageFailClearly) {
   EXPECT_FALSE(empty);
   empty.close(); // closing an empty owner twice is harmless
   empty.close();
+}
+
+// The first start-up of PDFium may come from a thread that already holds the lock while
+// another thread is starting it too: neither may wait for the other forever.
+TEST(PdfiumBinding, FirstStartUpUnderTheLockDoesNotDeadlock) {
+  std::future<void> other;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    other = std::async(std::launch::async, [] { pdfium_init(); });
+    // Give the other thread time to reach the start-up and wait for the lock.
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    pdfium_init();
+  }
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  PdfiumDocument doc(fixtures::blank_pdf());
+  EXPECT_TRUE(doc);
 }
