@@ -10,12 +10,7 @@
 
 void MainWindow::action_about() {
   // One catalogue key holds the whole rich text; the version and the engine fill it.
-  QString html = ::tr(TESTO_INFORMAZIONI);
-  for (const QString& v : {APP_VERSION, engine_name()}) {
-    const qsizetype at = html.indexOf(QStringLiteral("{}"));
-    if (at >= 0)
-      html.replace(at, 2, v);
-  }
+  const QString html = fill(::tr(TESTO_INFORMAZIONI), {APP_VERSION, engine_name()});
   QMessageBox::about(this, QStringLiteral("Morvena"), html);
 }
 
