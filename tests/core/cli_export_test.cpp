@@ -1,6 +1,7 @@
 // morvena-cli export: a saved project becomes its final PDF.
 #include "core/document.h"
 #include "core/project.h"
+#include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
 
 #include <QFile>
@@ -10,17 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using fixtures::CliRun;
+
 namespace {
-struct CliRun {
-  int code;
-  QByteArray out, err;
-};
-CliRun cli(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(MORVENA_CLI), args);
-  p.waitForFinished(60000);
-  return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+CliRun cli(const QStringList& args) { return fixtures::run_cli(args); }
 } // namespace
 
 TEST(CliExport, ProjectBecomesItsPdfWithWarningsAsJson) {

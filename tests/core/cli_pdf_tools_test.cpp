@@ -1,6 +1,7 @@
 // morvena-cli compress, protect and unprotect.
 #include "core/engine/qpdf_io.h"
 #include "core/errors.h"
+#include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
 
 #include <QFile>
@@ -10,17 +11,10 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+using fixtures::CliRun;
+
 namespace {
-struct CliRun {
-  int code;
-  QByteArray out, err;
-};
-CliRun cli(const QStringList& args) {
-  QProcess p;
-  p.start(QStringLiteral(MORVENA_CLI), args);
-  p.waitForFinished(60000);
-  return {p.exitCode(), p.readAllStandardOutput(), p.readAllStandardError()};
-}
+CliRun cli(const QStringList& args) { return fixtures::run_cli(args); }
 } // namespace
 
 TEST(CliPdfTools, ProtectUnprotectRoundTripWithoutEchoingPasswords) {
