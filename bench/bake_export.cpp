@@ -7,11 +7,11 @@
 // Without an argument the first 200 pages of the shared corpus's largest book are used (or
 // 200 generated text pages when the corpus is absent). Prints both times, their ratio and
 // the sizes.
-#include "core/bake.h"
-#include "core/document.h"
-#include "core/engine/doc_backend.h"
-#include "core/geometry.h"
-#include "core/paths.h"
+#include "core/export/bake.h"
+#include "core/document/document.h"
+#include "core/document/doc_backend.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/platform/paths.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

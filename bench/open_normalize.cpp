@@ -8,7 +8,7 @@
 //       write OUT; prints the phase times and the peak resident memory
 //
 // bench/open_normalize.sh runs this against `qpdf IN OUT` on the same file.
-#include "core/engine/permissive_doc.h"
+#include "core/document/permissive_doc.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

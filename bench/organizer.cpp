@@ -6,10 +6,10 @@
 // Peer: pdftoppm rendering the same thumbnails (first screen, then all pages) in this run.
 //
 // Usage: bench_organizer [pages]   (default 1000)
-#include "ui/organizer.h"
-#include "core/document.h"
-#include "core/render.h"
-#include "ui/organizer_list.h"
+#include "ui/organizer/organizer.h"
+#include "core/document/document.h"
+#include "core/render/render_service.h"
+#include "ui/organizer/page_list.h"
 
 #include <QApplication>
 #include <QDir>

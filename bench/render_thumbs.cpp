@@ -6,8 +6,8 @@
 //   bench_render_thumbs [FILE.pdf]     (default: a generated 500-page text document)
 //
 // Prints the time to the first thumbnail and the total for both, and the ratio.
-#include "core/document.h"
-#include "core/render.h"
+#include "core/document/document.h"
+#include "core/render/render_service.h"
 
 #include <QCoreApplication>
 #include <QDir>

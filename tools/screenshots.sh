@@ -69,7 +69,7 @@ mnemonic="$(python3 - "$top" "$lang" <<'EOF'
 import json, sys
 from pathlib import Path
 text = "&File"
-p = Path(sys.argv[1]) / "src/core/lingue" / (sys.argv[2] + ".json")
+p = Path(sys.argv[1]) / "src/core/i18n/catalogues" / (sys.argv[2] + ".json")
 if p.exists():
     text = json.loads(p.read_text()).get(text, text)
 print(text[text.index("&") + 1].lower())

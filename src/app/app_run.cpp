@@ -3,10 +3,10 @@
 #include "app/error_report.h"
 #include "app/main_window.h"
 #include "app/startup.h"
-#include "core/i18n.h"
-#include "core/log.h"
-#include "core/paths.h"
-#include "core/signatures.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "core/platform/paths.h"
+#include "core/project/signature_library.h"
 
 #include <QFileInfo>
 #include <QIcon>

@@ -1,7 +1,7 @@
 #include "app/error_report.h"
 
-#include "core/i18n.h"
-#include "core/log.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
 
 #include <QMessageBox>
 #include <cstdlib>

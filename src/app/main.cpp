@@ -1,6 +1,6 @@
 #include "app/app_run.h"
 #include "app/error_report.h"
-#include "core/log.h"
+#include "core/platform/log.h"
 
 int main(int argc, char** argv) {
   ensure_data_folder();

@@ -1,15 +1,15 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
-#include "core/i18n.h"
-#include "core/lifecycle_names.h"
-#include "core/render.h"
-#include "ui/editor.h"
-#include "ui/editor_search.h"
-#include "ui/organizer.h"
-#include "ui/organizer_list.h"
-#include "ui/theme.h"
-#include "ui/traduzione.h"
+#include "core/i18n/i18n.h"
+#include "core/document/lifecycle_names.h"
+#include "core/render/render_service.h"
+#include "ui/editor/editor.h"
+#include "ui/editor/editor_search.h"
+#include "ui/organizer/organizer.h"
+#include "ui/organizer/page_list.h"
+#include "ui/theme/theme.h"
+#include "ui/i18n/widget_translation.h"
 
 #include <QAction>
 #include <QApplication>

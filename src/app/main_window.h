@@ -6,8 +6,8 @@
 // error report and the window stays usable.
 #pragma once
 
-#include "core/asset_map.h"
-#include "core/document.h"
+#include "core/project/asset_map.h"
+#include "core/document/document.h"
 
 #include <QColor>
 #include <QMainWindow>

@@ -1,8 +1,8 @@
 // The window's actions: the builder, the two action tables, the tool actions and enabling.
 #include "app/main_window.h"
 
-#include "core/i18n.h"
-#include "ui/theme.h"
+#include "core/i18n/i18n.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QActionGroup>

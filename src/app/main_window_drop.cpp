@@ -1,11 +1,11 @@
 // Files dropped on the window, the organizer grid's context menu and the find command.
 #include "app/main_window.h"
 
-#include "core/i18n.h"
-#include "ui/theme.h"
+#include "core/i18n/i18n.h"
+#include "ui/theme/theme.h"
 
-#include "ui/organizer.h"
-#include "ui/organizer_list.h"
+#include "ui/organizer/organizer.h"
+#include "ui/organizer/page_list.h"
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>

@@ -2,8 +2,8 @@
 // adapters are the only places where the routing of main_window_views.cpp calls it.
 #include "app/main_window.h"
 
-#include "ui/editor.h"
-#include "ui/editor_search.h"
+#include "ui/editor/editor.h"
+#include "ui/editor/editor_search.h"
 
 #include <QAction>
 #include <QStatusBar>

@@ -1,12 +1,12 @@
 // The work leaving the program as PDF, images or paper: export with the overlays drawn in,
 // the baked copy, pages as images, printing.
 #include "app/main_window.h"
-#include "core/bake.h"
-#include "core/bake_output.h"
-#include "core/i18n.h"
-#include "core/lifecycle_names.h"
-#include "core/log.h"
-#include "core/shellopen.h"
+#include "core/export/bake.h"
+#include "core/export/bake_output.h"
+#include "core/i18n/i18n.h"
+#include "core/document/lifecycle_names.h"
+#include "core/platform/log.h"
+#include "core/platform/shell_open.h"
 
 #include <QFileInfo>
 #include <QMessageBox>

@@ -1,9 +1,9 @@
 // The information dialogs of the "&?" menu: About, open-source licences, licence agreement.
 #include "app/main_window.h"
 
-#include "core/engine/engine.h"
-#include "core/i18n.h"
-#include "core/version.h"
+#include "core/document/engine.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/version.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 
 #include <QMessageBox>

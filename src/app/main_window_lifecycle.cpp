@@ -2,16 +2,16 @@
 // new content, saving projects, splitting. Export, printing and page insertion live beside
 // the features they rest on.
 #include "app/main_window.h"
-#include "core/engine/doc_backend.h"
-#include "core/errors.h"
-#include "core/i18n.h"
-#include "core/lifecycle_names.h"
-#include "core/log.h"
-#include "core/project.h"
-#include "core/render.h"
-#include "ui/commands_pages.h"
+#include "core/document/doc_backend.h"
+#include "core/platform/errors.h"
+#include "core/i18n/i18n.h"
+#include "core/document/lifecycle_names.h"
+#include "core/platform/log.h"
+#include "core/project/project.h"
+#include "core/render/render_service.h"
+#include "ui/commands/page_commands.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
-#include "ui/organizer.h"
+#include "ui/organizer/organizer.h"
 
 #include <QFileDialog>
 #include <QFileInfo>

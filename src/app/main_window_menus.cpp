@@ -1,10 +1,10 @@
 // Menus, toolbars, the tool property bar, the status bar and the language selector.
 #include "app/main_window.h"
 
-#include "core/geometry.h"
-#include "core/i18n.h"
-#include "ui/theme.h"
-#include "ui/traduzione.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/i18n/i18n.h"
+#include "ui/theme/theme.h"
+#include "ui/i18n/widget_translation.h"
 
 #include <QAction>
 #include <QActionGroup>

@@ -3,9 +3,9 @@
 // copy; the working copy and its undo history are never touched. Passwords are passed on,
 // never logged or shown.
 #include "app/main_window.h"
-#include "core/i18n.h"
-#include "core/log.h"
-#include "core/pdf_tools.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "core/tools/pdf_tools.h"
 #include "ui/dialogs/tool_dialogs.h"
 
 #include <QCheckBox>

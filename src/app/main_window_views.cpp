@@ -3,12 +3,12 @@
 // at the end are the only places that reach into the views.
 #include "app/main_window.h"
 
-#include "core/i18n.h"
-#include "core/signatures.h"
+#include "core/i18n/i18n.h"
+#include "core/project/signature_library.h"
 #include "ui/dialogs/signature_dialog.h"
-#include "ui/editor.h"
-#include "ui/organizer.h"
-#include "ui/organizer_list.h"
+#include "ui/editor/editor.h"
+#include "ui/organizer/organizer.h"
+#include "ui/organizer/page_list.h"
 
 #include <QAction>
 #include <QColorDialog>

@@ -1,8 +1,8 @@
 #include "app/startup.h"
 
-#include "core/geometry.h"
-#include "core/log.h"
-#include "ui/theme.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/platform/log.h"
+#include "ui/theme/theme.h"
 
 #include <QApplication>
 #include <QFontDatabase>

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
 
-#include "core/errors.h"
+#include "core/platform/errors.h"
 
 #include <QFile>
 #include <QJsonArray>

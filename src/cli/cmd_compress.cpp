@@ -1,7 +1,7 @@
 // morvena-cli compress: image resampling and a compact structural save, into a new file.
 #include "cli/cli.h"
-#include "core/errors.h"
-#include "core/pdf_tools.h"
+#include "core/platform/errors.h"
+#include "core/tools/pdf_tools.h"
 
 #include <QJsonObject>
 

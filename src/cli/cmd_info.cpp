@@ -1,7 +1,7 @@
 // morvena-cli info: page count, sizes, repair warnings and encryption of a PDF.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
-#include "core/engine/doc_backend.h"
+#include "core/document/doc_backend.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

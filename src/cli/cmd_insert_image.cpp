@@ -1,7 +1,7 @@
 // morvena-cli insert-image: an image as a new page (long side 842 points).
 #include "cli/cli.h"
 #include "cli/doc_io.h"
-#include "core/errors.h"
+#include "core/platform/errors.h"
 
 #include <QFileInfo>
 

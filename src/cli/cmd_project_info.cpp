@@ -1,7 +1,7 @@
 // project-info: what a ".morvena" project holds, without opening the application.
 #include "cli/cli.h"
-#include "core/errors.h"
-#include "core/project.h"
+#include "core/platform/errors.h"
+#include "core/project/project.h"
 
 #include <QFileInfo>
 #include <QJsonArray>

@@ -1,7 +1,7 @@
 // morvena-cli protect: a copy protected with a password (AES-256).
 #include "cli/cli.h"
-#include "core/errors.h"
-#include "core/pdf_tools.h"
+#include "core/platform/errors.h"
+#include "core/tools/pdf_tools.h"
 
 namespace {
 

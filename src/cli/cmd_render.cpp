@@ -1,7 +1,7 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
-#include "core/errors.h"
-#include "core/render_doc.h"
+#include "core/platform/errors.h"
+#include "core/render/render_doc.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

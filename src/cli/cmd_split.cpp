@@ -1,7 +1,7 @@
 // morvena-cli split: the pages before N into one file, the rest into another.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
-#include "core/errors.h"
+#include "core/platform/errors.h"
 
 namespace {
 

@@ -2,10 +2,10 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 
-#include "core/asset_map.h"
-#include "core/bake.h"
-#include "core/engine/doc_backend.h"
-#include "core/errors.h"
+#include "core/project/asset_map.h"
+#include "core/export/bake.h"
+#include "core/document/doc_backend.h"
+#include "core/platform/errors.h"
 
 #include <QDir>
 #include <QFile>

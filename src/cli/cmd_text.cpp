@@ -1,7 +1,7 @@
 // morvena-cli text / search: the words of a PDF's pages and a search over them, as JSON.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
-#include "core/textextract.h"
+#include "core/text/text_extract.h"
 
 #include <QJsonArray>
 #include <QJsonObject>

@@ -1,7 +1,7 @@
 #include "cli/doc_io.h"
 
-#include "core/engine/doc_backend.h"
-#include "core/errors.h"
+#include "core/document/doc_backend.h"
+#include "core/platform/errors.h"
 
 #include <QFileInfo>
 

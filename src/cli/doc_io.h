@@ -1,7 +1,7 @@
 // Helpers shared by the subcommands that work through the document model.
 #pragma once
 
-#include "core/document.h"
+#include "core/document/document.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "cli/cli.h"
-#include "core/log.h"
-#include "core/version.h"
+#include "core/platform/log.h"
+#include "core/platform/version.h"
 
 #include <QCoreApplication>
 #include <algorithm>

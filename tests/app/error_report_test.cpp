@@ -1,6 +1,6 @@
 #include "app/main_window.h"
-#include "core/log.h"
-#include "support_gui/gui_helpers.h"
+#include "core/platform/log.h"
+#include "support/gui/gui_helpers.h"
 
 #include <QAction>
 #include <QFile>

@@ -1,7 +1,7 @@
 // Export, image export and printing driven through the real window.
 #include "app/main_window_fixture.h"
 #include "support/pdf_fixtures.h"
-#include "support_gui/gui_helpers.h"
+#include "support/gui/gui_helpers.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 // The document lifecycle driven through the real window: opening with passwords and repairs,
 // titles, recent files, closing, whole-document operations, splitting.
 #include "app/main_window_fixture.h"
-#include "core/log.h"
+#include "core/platform/log.h"
 #include "support/pdf_fixtures.h"
-#include "support_gui/gui_helpers.h"
+#include "support/gui/gui_helpers.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 
 #include <QCloseEvent>

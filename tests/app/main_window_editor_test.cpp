@@ -1,10 +1,10 @@
 // The page editor inside the main window: view switching, tools, tool properties, undo and
 // redo on the overlay stack, zoom and page navigation.
 #include "app/main_window_fixture.h"
-#include "core/signatures.h"
-#include "support_gui/gui_helpers.h"
-#include "ui/editor.h"
-#include "ui/items.h"
+#include "core/project/signature_library.h"
+#include "support/gui/gui_helpers.h"
+#include "ui/editor/editor.h"
+#include "ui/items/items.h"
 
 #include <QBuffer>
 #include <QDialogButtonBox>

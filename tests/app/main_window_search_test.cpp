@@ -1,7 +1,7 @@
 // The Find action reaches the editor's search bar, which follows the editor's width.
 #include "app/main_window_fixture.h"
-#include "ui/editor.h"
-#include "ui/editor_search.h"
+#include "ui/editor/editor.h"
+#include "ui/editor/editor_search.h"
 
 #include <QAction>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 // Theme switching in the running window: the application's sheet, every marked icon of
 // menus and toolbars redrawn, the colour swatch kept, the stored setting.
 #include "app/main_window_fixture.h"
-#include "ui/theme.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QApplication>

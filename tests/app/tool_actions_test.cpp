@@ -1,11 +1,11 @@
 // "Comprimi PDF…", "Proteggi con password…" and "Rimuovi password da un PDF…" driven through
 // the real window, with the dialogs answered.
 #include "app/main_window_fixture.h"
-#include "core/engine/qpdf_io.h"
-#include "core/errors.h"
-#include "core/pdf_tools.h"
+#include "core/document/qpdf_io.h"
+#include "core/platform/errors.h"
+#include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
-#include "support_gui/gui_helpers.h"
+#include "support/gui/gui_helpers.h"
 #include "ui/dialogs/tool_dialogs.h"
 
 #include <QAction>

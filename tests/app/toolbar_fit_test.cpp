@@ -2,7 +2,7 @@
 // short labels under the icons must leave every button visible, none pushed into the
 // toolbar's overflow.
 #include "app/main_window_fixture.h"
-#include "core/i18n.h"
+#include "core/i18n/i18n.h"
 
 #include <QAction>
 #include <QApplication>

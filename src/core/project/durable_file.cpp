@@ -1,6 +1,6 @@
 #include "core/project/durable_file.h"
 
-#include "core/errors.h"
+#include "core/platform/errors.h"
 
 #include <QDir>
 #include <QFile>

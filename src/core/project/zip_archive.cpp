@@ -1,6 +1,6 @@
 #include "core/project/zip_archive.h"
 
-#include "core/errors.h"
+#include "core/platform/errors.h"
 
 #include <QFile>
 #include <limits>

@@ -1,7 +1,7 @@
 #include "ui/dialogs/lifecycle_dialogs.h"
 
-#include "core/i18n.h"
-#include "core/paths.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/paths.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>

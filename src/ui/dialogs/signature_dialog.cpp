@@ -1,8 +1,8 @@
 #include "ui/dialogs/signature_dialog.h"
 
-#include "core/i18n.h"
-#include "core/log.h"
-#include "core/signatures.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "core/project/signature_library.h"
 #include "ui/dialogs/draw_pad.h"
 #include "ui/dialogs/typed_signature.h"
 

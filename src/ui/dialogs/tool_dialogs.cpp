@@ -1,7 +1,7 @@
 #include "ui/dialogs/tool_dialogs.h"
 
-#include "core/i18n.h"
-#include "core/pdf_tools.h"
+#include "core/i18n/i18n.h"
+#include "core/tools/pdf_tools.h"
 
 #include <QCheckBox>
 #include <QDialogButtonBox>

@@ -1,7 +1,7 @@
 // Saving and loading the project archive: round trip, format of project.json, entry order,
 // the replacing save and its failure path, schema and page-count rules, asset names.
-#include "core/errors.h"
-#include "core/project.h"
+#include "core/platform/errors.h"
+#include "core/project/project.h"
 #include "support/pdf_fixtures.h"
 #include "zip_builder.h"
 

@@ -1,7 +1,7 @@
 // Loading archives that are damaged or built to do harm: each one fails with a readable
 // reason (or loads harmlessly) instead of crashing, escaping the folder or eating memory.
-#include "core/errors.h"
-#include "core/project.h"
+#include "core/platform/errors.h"
+#include "core/project/project.h"
 #include "support/pdf_fixtures.h"
 #include "zip_builder.h"
 

@@ -1,0 +1,278 @@
+#include "core/document/document.h"
+
+#include "core/document/doc_backend.h"
+#include "core/document/engine.h"
+#include "core/platform/errors.h"
+#include "core/document/overlay_rotation.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QImageReader>
+#include <QUuid>
+#include <algorithm>
+
+PageModel PageModel::make(double width, double height) {
+  return PageModel{QUuid::createUuid().toString(QUuid::WithoutBraces), width, height, {}};
+}
+
+namespace {
+
+QByteArray read_whole_file(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly))
+    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
+  QByteArray data = f.readAll();
+  if (f.error() != QFileDevice::NoError)
+    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
+  return data; // the file is closed here: it is never kept open
+}
+
+QList<PageModel> fresh_models(const DocBackend& backend, int from = 0, int count = -1) {
+  if (count < 0)
+    count = backend.page_count() - from;
+  QList<PageModel> out;
+  out.reserve(count);
+  for (int i = from; i < from + count; ++i) {
+    const auto [w, h] = backend.page_size(i);
+    out.append(PageModel::make(w, h));
+  }
+  return out;
+}
+
+// Width and height in pixels, from the header when the reader can, else by decoding.
+QSize image_pixel_size(const QByteArray& data) {
+  QBuffer buffer;
+  buffer.setData(data);
+  buffer.open(QIODevice::ReadOnly);
+  QImageReader reader(&buffer);
+  QSize size = reader.size();
+  if (!size.isValid() || size.isEmpty()) {
+    QImage img;
+    if (img.loadFromData(data))
+      size = img.size();
+  }
+  return size;
+}
+
+} // namespace
+
+PdfDocument::PdfDocument() = default;
+
+PdfDocument::~PdfDocument() {
+  if (_edoc)
+    _edoc->close();
+}
+
+static DocBackend& require(const std::unique_ptr<DocBackend>& edoc) {
+  if (!edoc)
+    throw MorvenaError(QStringLiteral("nessun documento aperto"));
+  return *edoc;
+}
+
+void PdfDocument::open_pdf(const QString& path, const QString& password) {
+  const QByteArray data = read_whole_file(path);
+  std::unique_ptr<DocBackend> backend = open_backend(data, password);
+  QList<PageModel> models = fresh_models(*backend);
+  std::unique_ptr<DocBackend> old = std::move(_edoc);
+  _edoc = std::move(backend);
+  pages = std::move(models);
+  source_name = path;
+  bump();
+  if (old)
+    old->close();
+}
+
+void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models,
+                             std::unique_ptr<DocBackend>* previous) {
+  std::unique_ptr<DocBackend> backend = open_backend(data, {});
+  QList<PageModel> list;
+  if (models && models->size() == backend->page_count())
+    list = *models;
+  else
+    list = fresh_models(*backend);
+  std::unique_ptr<DocBackend> old = std::move(_edoc);
+  _edoc = std::move(backend);
+  pages = std::move(list);
+  bump();
+  // The caller decides when the replaced backend goes (an undo may still need it); without
+  // a taker it is released here.
+  if (previous)
+    *previous = std::move(old);
+}
+
+QStringList PdfDocument::avvisi_apertura() const { return _edoc ? _edoc->avvisi() : QStringList{}; }
+
+bool PdfDocument::has_doc() const { return static_cast<bool>(_edoc); }
+
+bool PdfDocument::is_open() const { return _edoc && _edoc->page_count() > 0; }
+
+int PdfDocument::page_count() const { return _edoc ? _edoc->page_count() : 0; }
+
+QByteArray PdfDocument::tobytes() const { return require(_edoc).tobytes(); }
+
+int PdfDocument::index_of(const QString& page_id) const {
+  for (qsizetype i = 0; i < pages.size(); ++i)
+    if (pages.at(i).id == page_id)
+      return static_cast<int>(i);
+  return -1;
+}
+
+void PdfDocument::move_page(int src, int dst) {
+  require(_edoc).move_page(src, dst);
+  pages.move(src, dst);
+  bump();
+}
+
+void PdfDocument::reorder_by_ids(const QStringList& ids) {
+  QStringList wanted = ids;
+  QStringList current;
+  for (const PageModel& p : pages)
+    current.append(p.id);
+  std::sort(wanted.begin(), wanted.end());
+  std::sort(current.begin(), current.end());
+  if (wanted != current)
+    throw ArgumentError(QStringLiteral("reorder_by_ids: gli uuid non corrispondono"));
+  DocBackend& backend = require(_edoc);
+  bool moved = false;
+  for (int t = 0; t < ids.size(); ++t) {
+    int s = t;
+    while (pages.at(s).id != ids.at(t))
+      ++s;
+    if (s != t) {
+      backend.move_page(s, t);
+      pages.move(s, t);
+      moved = true;
+    }
+  }
+  if (moved)
+    bump();
+}
+
+void PdfDocument::rotate_page(int index, int degrees) {
+  const auto [w, h] = require(_edoc).rotate_page(index, degrees);
+  PageModel& page = pages[index];
+  page.width = w;
+  page.height = h;
+  const int turn = ((degrees % 360) + 360) % 360;
+  if (turn % 180 != 0)
+    rotate_items(page.items, turn, w, h);
+  bump();
+}
+
+std::optional<QByteArray> PdfDocument::embedded_font_bytes(const QString& font_name) const {
+  if (!_edoc)
+    return std::nullopt;
+  return _edoc->embedded_font_bytes(font_name);
+}
+
+QByteArray PdfDocument::snapshot_page(int index) const {
+  return require(_edoc).snapshot_page(index);
+}
+
+QByteArray PdfDocument::snapshot_pages(int start, int count) const {
+  return require(_edoc).snapshot_pages(start, count);
+}
+
+PageModel PdfDocument::delete_page(int index) {
+  require(_edoc).delete_page(index); // fails on a bad index before anything changes
+  PageModel removed = pages.takeAt(index);
+  bump();
+  return removed;
+}
+
+void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
+  DocBackend& backend = require(_edoc);
+  if (index < 0 || index > pages.size())
+    throw ArgumentError(
+        QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(index).arg(pages.size()));
+  const int n = backend.insert_snapshot(snapshot, index);
+  if (n != 1) {
+    for (int i = 0; i < n; ++i)
+      backend.delete_page(index);
+    throw ArgumentError(
+        QStringLiteral("l'istantanea da ripristinare ha %1 pagine invece di una").arg(n));
+  }
+  pages.insert(index, model);
+  bump();
+}
+
+int PdfDocument::insert_snapshot(const QByteArray& data, int at) {
+  const int n = require(_edoc).insert_snapshot(data, at);
+  bump();
+  return n;
+}
+
+QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional<int> at,
+                                              const QString& password,
+                                              const std::optional<QByteArray>& data) {
+  DocBackend& backend = require(_edoc);
+  const QByteArray bytes = data ? *data : read_whole_file(path);
+  const int pos = at.value_or(backend.page_count());
+  const int n = backend.insert_bytes(bytes, pos, password);
+  const QList<PageModel> models = fresh_models(backend, pos, n);
+  for (int i = 0; i < n; ++i)
+    pages.insert(pos + i, models.at(i));
+  bump();
+  return models;
+}
+
+PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int> at,
+                                         const std::optional<QByteArray>& data) {
+  DocBackend& backend = require(_edoc);
+  const QByteArray bytes = data ? *data : read_whole_file(path);
+  const QSize px = image_pixel_size(bytes);
+  if (!px.isValid() || px.isEmpty())
+    throw MorvenaError(QStringLiteral("immagine non leggibile: %1").arg(path));
+  // The longer side becomes 842 points, the long side of an A4 sheet.
+  const double factor = 842.0 / std::max(px.width(), px.height());
+  const double pw = px.width() * factor;
+  const double ph = px.height() * factor;
+  const int pos = at.value_or(backend.page_count());
+  backend.insert_image_page(bytes, pos, pw, ph);
+  PageModel model = PageModel::make(pw, ph);
+  pages.insert(pos, model);
+  bump();
+  return model;
+}
+
+void PdfDocument::remove_pages(int index, int count) {
+  DocBackend& backend = require(_edoc);
+  if (index < 0 || count < 0 || index + count > pages.size())
+    throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
+                            .arg(index)
+                            .arg(index + count - 1)
+                            .arg(pages.size() - 1));
+  for (int i = 0; i < count; ++i)
+    backend.delete_page(index);
+  pages.remove(index, count);
+  bump();
+}
+
+void PdfDocument::extract_pages(const QList<int>& indices, const QString& out_path) const {
+  require(_edoc).extract_pages(indices, out_path);
+}
+
+void PdfDocument::split_at(int index, const QString& path_a, const QString& path_b) const {
+  DocBackend& backend = require(_edoc);
+  const int n = backend.page_count();
+  if (index < 0 || index > n)
+    throw ArgumentError(
+        QStringLiteral("punto di divisione %1 fuori intervallo (0…%2)").arg(index).arg(n));
+  QList<int> first, second;
+  for (int i = 0; i < n; ++i)
+    (i < index ? first : second).append(i);
+  // Both parts are built before either file is written, so a failure of qpdf leaves no
+  // file behind; a failure writing B removes the A this call created.
+  const QByteArray a = backend.extract_bytes(first);
+  const QByteArray b = backend.extract_bytes(second);
+  const bool a_existed = QFile::exists(path_a);
+  write_file_atomic(path_a, a);
+  try {
+    write_file_atomic(path_b, b);
+  } catch (...) {
+    if (!a_existed)
+      QFile::remove(path_a);
+    throw;
+  }
+}

@@ -1,0 +1,40 @@
+#include "core/document/engine.h"
+
+#include "core/document/permissive_doc.h"
+#include "core/platform/errors.h"
+
+#include <QSaveFile>
+
+QString engine_name() {
+  const QString value = qEnvironmentVariable("MORVENA_ENGINE").trimmed().toLower();
+  return value.isEmpty() ? QStringLiteral("pdfium") : value;
+}
+
+namespace {
+std::unique_ptr<DocBackend> open_permissive(const QByteArray& data, const QString& password) {
+  return std::make_unique<PermissiveDoc>(data, password);
+}
+} // namespace
+
+DocFactory get_doc_class() {
+  const QString name = engine_name();
+  if (name == QLatin1String("pdfium"))
+    return &open_permissive;
+  throw MorvenaError(
+      QStringLiteral("motore '%1' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'")
+          .arg(name));
+}
+
+std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& password) {
+  return get_doc_class()(data, password);
+}
+
+void DocBackend::extract_pages(const QList<int>& indices, const QString& path) const {
+  write_file_atomic(path, extract_bytes(indices));
+}
+
+void write_file_atomic(const QString& path, const QByteArray& data) {
+  QSaveFile f(path);
+  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
+    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));
+}

@@ -1,0 +1,22 @@
+// Engine selection: which document backend (and page renderer) the program uses, chosen at
+// run time by the environment variable MORVENA_ENGINE.
+#pragma once
+
+#include "core/document/doc_backend.h"
+
+#include <QByteArray>
+#include <QString>
+#include <memory>
+
+// MORVENA_ENGINE trimmed and lower-cased; "pdfium" when it is not set (or blank).
+QString engine_name();
+
+// Opens a backend from bytes with an optional password (empty = none).
+using DocFactory = std::unique_ptr<DocBackend> (*)(const QByteArray& data, const QString& password);
+
+// The backend factory of the selected engine. Throws MorvenaError naming the engine when
+// no backend exists for it, so that opening a document under an unknown engine fails.
+DocFactory get_doc_class();
+
+// get_doc_class() applied to the bytes: the usual way to open a working copy.
+std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& password = {});

@@ -1,0 +1,185 @@
+#include "core/document/normalize.h"
+
+#include "core/platform/log.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+QString format_number(double value) {
+  QString s = QString::number(std::fabs(value), 'f', 4);
+  while (s.endsWith(QLatin1Char('0')))
+    s.chop(1);
+  if (s.endsWith(QLatin1Char('.')))
+    s.chop(1);
+  // Qt drops the sign of a negative zero; the C formatting the output must match keeps it.
+  if (std::signbit(value))
+    s.prepend(QLatin1Char('-'));
+  return s;
+}
+
+QPDFObjectHandle pdf_number(double value) {
+  if (std::isfinite(value) && value == std::floor(value) && std::fabs(value) < 1e15)
+    return QPDFObjectHandle::newInteger(static_cast<long long>(value));
+  return QPDFObjectHandle::newReal(format_number(value).toStdString());
+}
+
+namespace {
+
+bool read_rect(QPDFObjectHandle obj, double (&v)[4]) {
+  if (!obj.isRectangle())
+    return false;
+  for (int i = 0; i < 4; ++i)
+    v[i] = obj.getArrayItem(i).getNumericValue();
+  return true;
+}
+
+PageBox box_from(const double (&v)[4]) {
+  return PageBox{std::min(v[0], v[2]), std::min(v[1], v[3]), std::fabs(v[2] - v[0]),
+                 std::fabs(v[3] - v[1])};
+}
+
+QPDFObjectHandle rect_array(double x0, double y0, double x1, double y1) {
+  return QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{pdf_number(x0), pdf_number(y0),
+                                                                  pdf_number(x1), pdf_number(y1)});
+}
+
+void set_boxes(QPDFObjectHandle page, double w, double h) {
+  page.replaceKey("/MediaBox", rect_array(0, 0, w, h));
+  for (const char* key : {"/CropBox", "/TrimBox", "/ArtBox", "/BleedBox"})
+    if (page.hasKey(key))
+      page.removeKey(key);
+}
+
+// The raw /Rotate value as an integer (0 when absent or not a number).
+int read_rotate(QPDFObjectHandle page) {
+  QPDFObjectHandle r = page.getKey("/Rotate");
+  if (r.isInteger())
+    return r.getIntValueAsInt();
+  if (r.isReal())
+    return static_cast<int>(std::lround(r.getNumericValue()));
+  return 0;
+}
+
+// `data` as a zlib stream made of one stored (uncompressed) deflate block. The wrapper
+// streams are a few dozen bytes: giving them /FlateDecode this way spares the writer a
+// zlib compressor per stream, which dominated writing a document of thousands of turned
+// pages, and costs 11 bytes each.
+std::string stored_flate(const std::string& data) {
+  const auto len = static_cast<unsigned>(data.size()); // < 65536: checked by the caller
+  std::string out;
+  out.reserve(data.size() + 11);
+  out += '\x78';
+  out += '\x01';
+  out += '\x01'; // final block, stored
+  out += static_cast<char>(len & 0xff);
+  out += static_cast<char>((len >> 8) & 0xff);
+  out += static_cast<char>(~len & 0xff);
+  out += static_cast<char>((~len >> 8) & 0xff);
+  out += data;
+  unsigned a = 1, b = 0;
+  for (unsigned char c : data) {
+    a = (a + c) % 65521;
+    b = (b + a) % 65521;
+  }
+  const unsigned adler = (b << 16) | a;
+  for (int shift = 24; shift >= 0; shift -= 8)
+    out += static_cast<char>((adler >> shift) & 0xff);
+  return out;
+}
+
+QPDFObjectHandle small_stream(QPDF& pdf, const std::string& data) {
+  QPDFObjectHandle s = QPDFObjectHandle::newStream(&pdf);
+  if (data.size() < 65536)
+    s.replaceStreamData(stored_flate(data), QPDFObjectHandle::newName("/FlateDecode"),
+                        QPDFObjectHandle::newNull());
+  else
+    s.replaceStreamData(data, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+  return s;
+}
+
+void wrap_contents(QPDF& pdf, QPDFObjectHandle page, const std::string& first) {
+  std::vector<QPDFObjectHandle> items;
+  items.push_back(small_stream(pdf, first));
+  QPDFObjectHandle contents = page.getKey("/Contents");
+  if (contents.isArray()) {
+    for (const QPDFObjectHandle& item : contents.getArrayAsVector())
+      items.push_back(item);
+  } else if (contents.isStream()) {
+    items.push_back(contents);
+  }
+  items.push_back(small_stream(pdf, std::string("\nQ")));
+  page.replaceKey("/Contents", QPDFObjectHandle::newArray(items));
+}
+
+void map_annotations(QPDFObjectHandle page, const PageMatrix& m) {
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  if (!annots.isArray())
+    return;
+  for (QPDFObjectHandle annot : annots.getArrayAsVector()) {
+    double r[4];
+    if (!annot.isDictionary() || !read_rect(annot.getKey("/Rect"), r)) {
+      warn(QStringLiteral("annotazione senza /Rect valido durante la normalizzazione"));
+      continue;
+    }
+    const double xa = m.a * r[0] + m.c * r[1] + m.e, ya = m.b * r[0] + m.d * r[1] + m.f;
+    const double xb = m.a * r[2] + m.c * r[3] + m.e, yb = m.b * r[2] + m.d * r[3] + m.f;
+    annot.replaceKey("/Rect", rect_array(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb),
+                                         std::max(ya, yb)));
+  }
+}
+
+} // namespace
+
+PageBox effective_box(QPDFObjectHandle page) {
+  double v[4];
+  if (read_rect(page.getKey("/CropBox"), v) || read_rect(page.getKey("/MediaBox"), v))
+    return box_from(v);
+  return PageBox{};
+}
+
+PageMatrix normalization_matrix(int rotation, const PageBox& box) {
+  const double x0 = box.x0, y0 = box.y0, w = box.width, h = box.height;
+  switch (rotation) {
+  case 90:
+    return PageMatrix{0, -1, 1, 0, -y0, w + x0};
+  case 180:
+    return PageMatrix{-1, 0, 0, -1, w + x0, h + y0};
+  case 270:
+    return PageMatrix{0, 1, -1, 0, h + y0, -x0};
+  default:
+    return PageMatrix{1, 0, 0, 1, -x0, -y0};
+  }
+}
+
+void normalize_page(QPDF& pdf, QPDFObjectHandle page) {
+  const int raw = read_rotate(page);
+  int r = ((raw % 360) + 360) % 360;
+  const PageBox box = effective_box(page);
+
+  if (r == 0 && box.x0 == 0 && box.y0 == 0) {
+    set_boxes(page, box.width, box.height);
+    // A /Rotate that is a multiple of 360 (0, 360, -720) means no turn: drop it too, so
+    // that no normalized page carries a /Rotate entry.
+    if (page.hasKey("/Rotate"))
+      page.removeKey("/Rotate");
+    return;
+  }
+  if (r != 0 && r != 90 && r != 180 && r != 270) {
+    warn(QStringLiteral("/Rotate non standard (%1): ignorato").arg(raw));
+    r = 0;
+  }
+  const PageMatrix m = normalization_matrix(r, box);
+  const bool quarter = r == 90 || r == 270;
+  const double new_w = quarter ? box.height : box.width;
+  const double new_h = quarter ? box.width : box.height;
+
+  const QString cm = QStringLiteral("q %1 %2 %3 %4 %5 %6 cm\n")
+                         .arg(format_number(m.a), format_number(m.b), format_number(m.c),
+                              format_number(m.d), format_number(m.e), format_number(m.f));
+  wrap_contents(pdf, page, cm.toStdString());
+  set_boxes(page, new_w, new_h);
+  if (page.hasKey("/Rotate"))
+    page.removeKey("/Rotate");
+  map_annotations(page, m);
+}

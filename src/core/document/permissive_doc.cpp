@@ -1,0 +1,246 @@
+#include "core/document/permissive_doc.h"
+
+#include "core/document/image_pdf.h"
+#include "core/document/normalize.h"
+#include "core/document/qpdf_io.h"
+#include "core/platform/errors.h"
+#include "core/platform/log.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : _source(data) {
+  // qpdf keeps a raw pointer into these bytes for the document's life. A shared QByteArray
+  // is safe (a writer detaches), but one made by fromRawData does not own its storage.
+  if (!_source.data_ptr().d_ptr())
+    _source = QByteArray(data.constData(), data.size());
+  _pdf = open_qpdf(_source, password);
+  qpdf_guard([&] {
+    _encrypted = _pdf->isEncrypted();
+    for (const QPDFObjectHandle& page : _pdf->getAllPages())
+      normalize_page(*_pdf, page);
+  });
+  // Everything qpdf had to repair while the document was read and its pages visited.
+  _avvisi = take_warnings(*_pdf);
+}
+
+PermissiveDoc::~PermissiveDoc() = default;
+
+QPDF& PermissiveDoc::qpdf() const {
+  if (!_pdf)
+    throw MorvenaError(QStringLiteral("documento chiuso"));
+  return *_pdf;
+}
+
+void PermissiveDoc::close() {
+  _pdf.reset();
+  _source = QByteArray();
+}
+
+int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPages().size()); }
+
+void PermissiveDoc::_check_index(int index) const {
+  const int n = page_count();
+  if (index < 0 || index >= n)
+    throw ArgumentError(
+        QStringLiteral("indice di pagina %1 fuori intervallo (0…%2)").arg(index).arg(n - 1));
+}
+
+void PermissiveDoc::_check_insert_at(int at) const {
+  const int n = page_count();
+  if (at < 0 || at > n)
+    throw ArgumentError(
+        QStringLiteral("posizione di inserimento %1 fuori intervallo (0…%2)").arg(at).arg(n));
+}
+
+std::pair<double, double> PermissiveDoc::page_size(int index) const {
+  _check_index(index);
+  const PageBox box = effective_box(qpdf().getAllPages().at(static_cast<size_t>(index)));
+  return {box.width, box.height};
+}
+
+QByteArray PermissiveDoc::tobytes() const { return write_qpdf(qpdf()); }
+
+void PermissiveDoc::move_page(int src, int dst) {
+  _check_index(src);
+  const int n = page_count();
+  if (dst < 0 || dst >= n)
+    throw ArgumentError(
+        QStringLiteral("destinazione %1 fuori intervallo (0…%2)").arg(dst).arg(n - 1));
+  if (src == dst)
+    return;
+  qpdf_guard([&] {
+    QPDF& pdf = qpdf();
+    QPDFObjectHandle page = pdf.getAllPages().at(static_cast<size_t>(src));
+    pdf.removePage(page);
+    const std::vector<QPDFObjectHandle> rest = pdf.getAllPages();
+    if (dst == static_cast<int>(rest.size()))
+      pdf.addPage(page, false);
+    else
+      pdf.addPageAt(page, true, rest.at(static_cast<size_t>(dst)));
+  });
+}
+
+void PermissiveDoc::delete_page(int index) {
+  _check_index(index);
+  qpdf_guard([&] { qpdf().removePage(qpdf().getAllPages().at(static_cast<size_t>(index))); });
+}
+
+std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
+  _check_index(index);
+  qpdf_guard([&] {
+    QPDFObjectHandle page = qpdf().getAllPages().at(static_cast<size_t>(index));
+    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
+    normalize_page(qpdf(), page);
+  });
+  return page_size(index);
+}
+
+int PermissiveDoc::_copy_pages_in(QPDF& other, int at) {
+  int n = 0;
+  QPDF& pdf = qpdf();
+  try {
+    qpdf_guard([&] {
+      const std::vector<QPDFObjectHandle> incoming = other.getAllPages();
+      for (const QPDFObjectHandle& page : incoming) {
+        const std::vector<QPDFObjectHandle>& current = pdf.getAllPages();
+        const int pos = at + n;
+        if (pos >= static_cast<int>(current.size()))
+          pdf.addPage(page, false);
+        else
+          pdf.addPageAt(page, true, current.at(static_cast<size_t>(pos)));
+        ++n;
+      }
+    });
+  } catch (...) {
+    // All or nothing: take out the pages this call already put in, so that the caller's
+    // page list still matches the working copy.
+    for (int i = 0; i < n; ++i)
+      pdf.removePage(pdf.getAllPages().at(static_cast<size_t>(at)));
+    throw;
+  }
+  return n;
+}
+
+namespace {
+// Bytes that own their storage (a copy only for arrays made by fromRawData).
+QByteArray owned(const QByteArray& data) {
+  QByteArray copy = data;
+  return copy.data_ptr().d_ptr() ? copy : QByteArray(data.constData(), data.size());
+}
+
+// A transient source: its stream data is copied into the working copy at once, so the
+// pages stay valid after the source and its buffer are gone.
+std::unique_ptr<QPDF> open_transient(const QByteArray& data, const QString& password) {
+  std::unique_ptr<QPDF> other = open_qpdf(data, password);
+  other->setImmediateCopyFrom(true);
+  return other;
+}
+} // namespace
+
+int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& password) {
+  _check_insert_at(at);
+  const QByteArray source = owned(data);
+  std::unique_ptr<QPDF> other = open_transient(source, password);
+  qpdf_guard([&] {
+    for (const QPDFObjectHandle& page : other->getAllPages())
+      normalize_page(*other, page);
+  });
+  return _copy_pages_in(*other, at);
+}
+
+int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {
+  _check_insert_at(at);
+  const QByteArray source = owned(data);
+  std::unique_ptr<QPDF> other = open_transient(source, {});
+  return _copy_pages_in(*other, at);
+}
+
+void PermissiveDoc::insert_image_page(const QByteArray& image, int at, double width,
+                                      double height) {
+  _check_insert_at(at);
+  QByteArray page_pdf;
+  try {
+    page_pdf = image_to_pdf(image, width, height);
+  } catch (const ImageRefused&) {
+    // Alpha channel or a format the converter does not store: flatten on white, as PNG.
+    page_pdf = image_to_pdf(flatten_on_white_png(image), width, height);
+  }
+  insert_snapshot(page_pdf, at);
+}
+
+namespace {
+QByteArray copy_pages_to_new(QPDF& from, const QList<int>& indices, WriteMode mode) {
+  QPDF out;
+  qpdf_guard([&] {
+    out.emptyPDF();
+    const std::vector<QPDFObjectHandle>& pages = from.getAllPages();
+    for (int i : indices)
+      out.addPage(pages.at(static_cast<size_t>(i)), false);
+  });
+  return write_qpdf(out, mode);
+}
+} // namespace
+
+QByteArray PermissiveDoc::snapshot_pages(int start, int count) const {
+  const int n = page_count();
+  if (start < 0 || count < 0 || start + count > n)
+    throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
+                            .arg(start)
+                            .arg(start + count - 1)
+                            .arg(n - 1));
+  QList<int> indices;
+  for (int i = 0; i < count; ++i)
+    indices.append(start + i);
+  return copy_pages_to_new(qpdf(), indices, WriteMode::Default);
+}
+
+QByteArray PermissiveDoc::extract_bytes(const QList<int>& indices) const {
+  for (int i : indices)
+    _check_index(i);
+  return copy_pages_to_new(qpdf(), indices, WriteMode::GenerateObjStm);
+}
+
+namespace {
+QString object_text(QPDFObjectHandle obj) {
+  if (obj.isName())
+    return QString::fromStdString(obj.getName());
+  if (obj.isString())
+    return QString::fromStdString(obj.getUTF8Value());
+  return {};
+}
+} // namespace
+
+std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font_name) const {
+  const qsizetype plus = font_name.lastIndexOf(QLatin1Char('+'));
+  const QString want = plus >= 0 ? font_name.mid(plus + 1) : font_name;
+  if (want.isEmpty())
+    return std::nullopt;
+  try {
+    for (QPDFObjectHandle page : qpdf().getAllPages()) {
+      QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
+      if (!fonts.isDictionary())
+        continue;
+      for (auto& [key, font] : fonts.ditems()) {
+        if (!font.isDictionary() || !object_text(font.getKey("/BaseFont")).contains(want))
+          continue;
+        QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
+        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+        if (descendants.isArray() && descendants.getArrayNItems() > 0)
+          descriptor = descendants.getArrayItem(0).getKey("/FontDescriptor");
+        if (!descriptor.isDictionary())
+          continue;
+        QPDFObjectHandle file = descriptor.getKey("/FontFile2");
+        if (!file.isStream())
+          continue;
+        std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
+        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
+                          static_cast<qsizetype>(data->getSize()));
+      }
+    }
+  } catch (...) {
+    warn(QStringLiteral("estrazione font incorporato '%1' fallita").arg(want));
+  }
+  return std::nullopt;
+}

@@ -1,0 +1,56 @@
+// The document backend of the engine "pdfium": the working copy as a qpdf document opened
+// from bytes in memory. qpdf reads objects from that buffer on demand, so the buffer lives
+// exactly as long as the document (released by close()).
+//
+// GUI thread only. Failures: PasswordError for qpdf's password failure, QpdfError with
+// qpdf's own message for other qpdf failures, ArgumentError for indices out of range,
+// MorvenaError when used after close().
+#pragma once
+
+#include "core/document/doc_backend.h"
+
+#include <memory>
+
+class QPDF;
+
+class PermissiveDoc final : public DocBackend {
+public:
+  // Opens the bytes with the password (empty = none), allowing qpdf's recovery of damaged
+  // files, pushes inherited page attributes down, collects qpdf's warnings (not printed)
+  // into avvisi(), and normalizes every page.
+  explicit PermissiveDoc(const QByteArray& data, const QString& password = {});
+  ~PermissiveDoc() override;
+
+  QString name() const override { return QStringLiteral("pdfium"); }
+  QStringList avvisi() const override { return _avvisi; }
+  bool source_encrypted() const override { return _encrypted; }
+
+  int page_count() const override;
+  std::pair<double, double> page_size(int index) const override;
+  QByteArray tobytes() const override;
+  void close() override;
+
+  void move_page(int src, int dst) override;
+  void delete_page(int index) override;
+  std::pair<double, double> rotate_page(int index, int degrees) override;
+  int insert_bytes(const QByteArray& data, int at, const QString& password = {}) override;
+  void insert_image_page(const QByteArray& image, int at, double width, double height) override;
+  QByteArray snapshot_pages(int start, int count) const override;
+  int insert_snapshot(const QByteArray& data, int at) override;
+  QByteArray extract_bytes(const QList<int>& indices) const override;
+  std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const override;
+
+  // The qpdf document itself, for core modules that work on the object model directly.
+  // Valid until close(). Throws MorvenaError after close().
+  QPDF& qpdf() const;
+
+private:
+  void _check_index(int index) const;
+  void _check_insert_at(int at) const;
+  int _copy_pages_in(QPDF& other, int at);
+
+  QByteArray _source; // the bytes qpdf reads from; never modified while _pdf lives
+  std::unique_ptr<QPDF> _pdf;
+  QStringList _avvisi;
+  bool _encrypted = false;
+};

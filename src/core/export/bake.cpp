@@ -1,0 +1,143 @@
+#include "core/export/bake.h"
+
+#include "core/export/bake_draw.h"
+#include "core/export/bake_layer.h"
+#include "core/document/document.h"
+#include "core/document/doc_backend.h"
+#include "core/document/qpdf_io.h"
+#include "core/platform/errors.h"
+#include "core/platform/log.h"
+#include "core/export/pdfcanvas/canvas.h"
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryFile>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace {
+
+bool is_field(const QVariant& record) {
+  return record.toMap().value(QStringLiteral("type")).toString() == QLatin1String("field");
+}
+
+// A layer page and the bytes qpdf reads it from; both live until the result is written.
+struct Layer {
+  QByteArray bytes;
+  std::unique_ptr<QPDF> pdf;
+};
+
+// Draws the non-field records of one page on a canvas of the page's size, each in its own
+// save/restore; a record that fails becomes a warning and the next one is drawn.
+QByteArray draw_layer(const PageModel& model, int page_number, const AssetMap& assets,
+                      QHash<QString, QImage>& decoded, QStringList& warnings) {
+  pdfcanvas::Canvas canvas(model.width, model.height);
+  const bake::PageContext page{page_number, model.height, &assets, &warnings, &decoded};
+  for (const QVariant& item : model.items) {
+    if (is_field(item))
+      continue;
+    const QVariantMap record = item.toMap();
+    canvas.save_state();
+    try {
+      bake::draw_record(canvas, record, page);
+    } catch (const std::exception& e) {
+      warnings.append(
+          QStringLiteral("Pagina %1: elemento '%2' non esportato (%3)")
+              .arg(page_number)
+              .arg(record.value(QStringLiteral("type")).toString(), QString::fromUtf8(e.what())));
+      // A failure between the start of a path and its painting leaves the path open.
+      canvas.end_path();
+    }
+    canvas.restore_state();
+  }
+  return canvas.to_pdf();
+}
+
+} // namespace
+
+QMap<int, QVariantList> campi_per_pagina(const PdfDocument& doc) {
+  QMap<int, QVariantList> out;
+  for (int i = 0; i < doc.pages.size(); ++i)
+    for (const QVariant& item : doc.pages[i].items)
+      if (is_field(item))
+        out[i].append(item);
+  return out;
+}
+
+QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modulo,
+                      QStringList* warnings_out) {
+  // New form fields (campi_per_pagina) are written by form creation, with `modulo` choosing
+  // fillable or flattened; this drawing leaves their records out.
+  (void)modulo;
+  QStringList warnings;
+  const QByteArray working = doc.tobytes();
+  std::unique_ptr<QPDF> copy = open_qpdf(working, QString());
+  std::vector<Layer> layers;
+  SharedImages images;
+  QHash<QString, QImage> decoded;
+  QByteArray result;
+  qpdf_guard([&] {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*copy).getAllPages();
+    if (qsizetype(pages.size()) != doc.pages.size())
+      throw MorvenaError(QStringLiteral("le pagine del documento non corrispondono al modello"));
+    for (int i = 0; i < doc.pages.size(); ++i) {
+      const PageModel& model = doc.pages[i];
+      if (std::none_of(model.items.begin(), model.items.end(),
+                       [](const QVariant& r) { return !is_field(r); }))
+        continue;
+      Layer layer;
+      layer.bytes = draw_layer(model, i + 1, assets, decoded, warnings);
+      layer.pdf = open_qpdf(layer.bytes, QString());
+      lay_over(*copy, pages[size_t(i)], *layer.pdf, images);
+      layers.push_back(std::move(layer));
+    }
+    // A working copy recovered from a file whose trailer had no /Size keeps that trailer, and
+    // qpdf then writes an empty cross-reference stream: an unreadable result.
+    QPDFObjectHandle trailer = copy->getTrailer();
+    if (!trailer.getKey("/Size").isInteger())
+      trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(copy->getObjectCount() + 1));
+    result = write_qpdf(*copy, WriteMode::GenerateObjStm);
+  });
+  // The layers are released only now: the copied objects read their data from them.
+  layers.clear();
+  if (warnings_out)
+    *warnings_out = warnings;
+  return result;
+}
+
+QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const AssetMap& assets,
+                     bool modulo) {
+  QStringList warnings;
+  const QByteArray bytes = bake_bytes(doc, assets, modulo, &warnings);
+  write_file_atomic(output_path, bytes);
+  return warnings;
+}
+
+QByteArray baked_copy(const PdfDocument& doc, const AssetMap& assets) {
+  QString path;
+  {
+    QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/morvena_XXXXXX.pdf"));
+    tmp.setAutoRemove(false);
+    if (!tmp.open())
+      throw MorvenaError(QStringLiteral("impossibile creare un file temporaneo"));
+    path = tmp.fileName();
+  }
+  QByteArray bytes;
+  try {
+    for (const QString& w : bake_pdf(doc, path, assets, true))
+      warn(w);
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+      throw MorvenaError(QStringLiteral("impossibile rileggere %1").arg(path));
+    bytes = f.readAll();
+  } catch (...) {
+    QFile::remove(path);
+    throw;
+  }
+  QFile::remove(path); // a file that cannot be removed is left to the system's cleaning
+  return bytes;
+}

@@ -1,0 +1,32 @@
+// Drawing one overlay record onto a layer canvas, with the geometry the editor paints.
+#pragma once
+
+#include "core/project/asset_map.h"
+#include "core/export/pdfcanvas/canvas.h"
+
+#include <QHash>
+#include <QImage>
+#include <QStringList>
+#include <QVariantMap>
+
+namespace bake {
+
+// What the drawing of one page needs besides the record.
+struct PageContext {
+  int page_number = 1;    // 1-based, for warnings
+  double page_height = 0; // H of the flip y' = H - y
+  const AssetMap* assets = nullptr;
+  QStringList* warnings = nullptr; // truncated text and missing images are appended here
+  // Assets other than JPEG decoded once per bake, by name (a signature on every page is
+  // decoded once, not once per page). Optional.
+  QHash<QString, QImage>* decoded = nullptr;
+};
+
+// Draws the record on the canvas (origin bottom-left, as the canvas wants). "textbox",
+// "combtext", "stamp", "ink", "highlight" and "image" draw; any other type draws nothing.
+// The caller brackets the call with save/restore of the canvas state. Throws MorvenaError
+// (ArgumentError for a missing or malformed key) when the record cannot be drawn; what it
+// drew before the failure stays on the canvas.
+void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const PageContext& page);
+
+} // namespace bake

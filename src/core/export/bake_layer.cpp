@@ -1,0 +1,72 @@
+#include "core/export/bake_layer.h"
+
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <QCryptographicHash>
+
+namespace {
+
+// The dictionary under `key` of `dict`, made a direct one owned by `dict`: an indirect
+// dictionary may be shared with other pages, and a missing one is created.
+QPDFObjectHandle own_subdictionary(QPDFObjectHandle dict, const std::string& key) {
+  QPDFObjectHandle sub = dict.getKey(key);
+  if (!sub.isDictionary())
+    sub = QPDFObjectHandle::newDictionary();
+  else if (sub.isIndirect())
+    sub = sub.shallowCopy();
+  dict.replaceKey(key, sub);
+  return sub;
+}
+
+} // namespace
+
+QPDFObjectHandle SharedImages::canonical(QPDFObjectHandle image) {
+  QPDFObjectHandle dict = image.getDict();
+  QPDFObjectHandle mask = dict.getKey("/SMask");
+  if (mask.isStream())
+    dict.replaceKey("/SMask", canonical(mask));
+  // The key: the dictionary as written (the soft mask already canonical, so named by the
+  // same object) and the encoded data.
+  QPDFObjectHandle plain = dict.shallowCopy();
+  plain.removeKey("/Length");
+  QCryptographicHash hash(QCryptographicHash::Sha256);
+  hash.addData(QByteArray::fromStdString(plain.unparse()));
+  hash.addData("\n", 1);
+  auto data = image.getRawStreamData();
+  hash.addData(
+      QByteArrayView(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize())));
+  const auto [it, fresh] = seen_.emplace(hash.result(), image);
+  return it->second;
+}
+
+void SharedImages::share(QPDFObjectHandle form) {
+  QPDFObjectHandle xobjects = form.getDict().getKey("/Resources").getKey("/XObject");
+  if (!xobjects.isDictionary())
+    return;
+  for (const std::string& name : xobjects.getKeys()) {
+    QPDFObjectHandle x = xobjects.getKey(name);
+    if (x.isStream() && x.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+      xobjects.replaceKey(name, canonical(x));
+  }
+}
+
+void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images) {
+  QPDFPageObjectHelper layer_page = QPDFPageDocumentHelper(layer).getAllPages().at(0);
+  QPDFObjectHandle form = target.copyForeignObject(layer_page.getFormXObjectForPage(false));
+  images.share(form);
+
+  // getAttribute with copy_if_shared leaves the page with resources of its own.
+  QPDFObjectHandle resources = page.getAttribute("/Resources", true);
+  if (!resources.isDictionary()) {
+    resources = QPDFObjectHandle::newDictionary();
+    page.getObjectHandle().replaceKey("/Resources", resources);
+  }
+  QPDFObjectHandle xobjects = own_subdictionary(resources, "/XObject");
+  int suffix = 0;
+  const std::string name = resources.getUniqueResourceName("/Fx", suffix);
+  xobjects.replaceKey(name, form);
+
+  page.addPageContents(QPDFObjectHandle::newStream(&target, "q\n"), true);
+  page.addPageContents(QPDFObjectHandle::newStream(&target, "\nQ\n" + name + " Do\n"), false);
+}

@@ -1,0 +1,68 @@
+#include "core/export/bake_output.h"
+
+#include "core/platform/errors.h"
+#include "core/render/render_doc.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+QString image_file_name(const QString& base, int index, const QString& extension) {
+  return base + QStringLiteral("_pagina_") +
+         QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')) + QLatin1Char('.') +
+         extension;
+}
+
+} // namespace
+
+QImage render_pdf_page(const QByteArray& pdf, int index, double scale) {
+  const std::unique_ptr<RenderDoc> doc = get_render_doc_class().open(pdf, {});
+  QImage image = doc->render(index, scale);
+  doc->close();
+  return image;
+}
+
+int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
+                       const QString& format, double dpi,
+                       const std::function<bool(int, int)>& progress) {
+  if (!(dpi > 0) || !std::isfinite(dpi))
+    throw ArgumentError(QStringLiteral("risoluzione non valida"));
+  const bool png = format.compare(QLatin1String("PNG"), Qt::CaseInsensitive) == 0;
+  const QString extension = png ? QStringLiteral("png") : QStringLiteral("jpg");
+  // The base names files inside `folder`; a path in it must not lead elsewhere.
+  const QString name_base = QFileInfo(base).fileName();
+  const QDir dir(folder);
+  // The renderer closes its document when it goes, also when a page fails.
+  const std::unique_ptr<RenderDoc> doc = get_render_doc_class().open(pdf, {});
+  int count = 0;
+  const int total = doc->page_count();
+  for (int i = 0; i < total; ++i) {
+    if (progress && !progress(i, total))
+      break;
+    const QImage image = doc->render(i, dpi / 72.0);
+    const QString path = dir.filePath(image_file_name(name_base, i, extension));
+    if (!image.save(path, png ? "PNG" : "JPEG", png ? -1 : 92))
+      throw MorvenaError(QStringLiteral("impossibile scrivere %1").arg(path));
+    ++count;
+  }
+  if (progress)
+    progress(total, total);
+  return count;
+}
+
+QString write_print_file(const QByteArray& pdf) {
+  QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/morvena_stampa_XXXXXX.pdf"));
+  tmp.setAutoRemove(false);
+  if (!tmp.open())
+    throw MorvenaError(QStringLiteral("impossibile creare il file di stampa"));
+  if (tmp.write(pdf) != pdf.size() || !tmp.flush()) {
+    tmp.remove();
+    throw MorvenaError(QStringLiteral("impossibile scrivere %1").arg(tmp.fileName()));
+  }
+  return tmp.fileName();
+}

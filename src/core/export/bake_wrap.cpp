@@ -1,0 +1,40 @@
+// Line breaking of text boxes and the registration of their fonts.
+#include "core/export/bake.h"
+
+#include "core/platform/errors.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/fonts/font_metrics.h"
+#include "core/export/pdfcanvas/font_registry.h"
+
+QStringList _wrap(const QString& text, const QString& font_key, double size, double width) {
+  // One look-up of the metrics for the whole text: candidates are measured word by word.
+  const std::shared_ptr<const Metrics> m = metrics(font_key);
+  QStringList lines;
+  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
+    QString current;
+    for (const QString& word : paragraph.split(QLatin1Char(' '))) {
+      const QString candidate = (current + QLatin1Char(' ') + word).trimmed();
+      if (!current.isEmpty() && m->text_length(candidate, size) > width) {
+        lines.append(current);
+        current = word;
+      } else {
+        current = candidate;
+      }
+    }
+    lines.append(current);
+  }
+  if (lines.isEmpty())
+    lines.append(QString());
+  return lines;
+}
+
+QString _rl_font(const QString& font_key) {
+  const QString name = pdfcanvas::font_registration_name(font_key);
+  // Once registered the name never changes its file, so the catalogue is not asked again.
+  if (pdfcanvas::is_font_registered(name))
+    return name;
+  const QString file = font_file(font_key);
+  if (file.isEmpty())
+    throw MorvenaError(QStringLiteral("nessun file per il carattere '%1'").arg(font_key));
+  return pdfcanvas::register_font(name, file);
+}

@@ -1,0 +1,32 @@
+// The process-wide set of fonts the canvases draw with. Each file is parsed once and shared
+// by every canvas afterwards; all functions are thread-safe.
+#pragma once
+
+#include "core/export/pdfcanvas/ttf_font.h"
+
+#include <QString>
+#include <memory>
+
+namespace pdfcanvas {
+
+// The parsed font of a file, loaded on first use and kept for the whole run. Paths are
+// compared after making them absolute and clean. Throws MorvenaError when the file cannot
+// be used (nothing is cached then, so a later call tries again).
+std::shared_ptr<const TrueTypeFont> font_for_file(const QString& path);
+
+// The name under which a font key is registered: "F_" followed by the key's letters and
+// digits ("Times New Roman Grassetto" -> "F_TimesNewRomanGrassetto").
+QString font_registration_name(const QString& font_key);
+
+// Registers the file under the name once and returns the name. Registering the same name
+// again does nothing (the first file stays, as the names come from font keys whose file
+// does not change during a run). Throws MorvenaError when the file cannot be parsed.
+QString register_font(const QString& name, const QString& path);
+
+// True once register_font has succeeded for the name.
+bool is_font_registered(const QString& name);
+
+// The font registered under the name. Throws ArgumentError for an unknown name.
+std::shared_ptr<const TrueTypeFont> registered_font(const QString& name);
+
+} // namespace pdfcanvas

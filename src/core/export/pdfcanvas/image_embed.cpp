@@ -1,0 +1,127 @@
+#include "core/export/pdfcanvas/image_embed.h"
+
+#include "core/platform/errors.h"
+
+#include <QBuffer>
+#include <QImageReader>
+
+#include <algorithm>
+
+namespace pdfcanvas {
+
+PreparedImage prepare_image(const QImage& source) {
+  if (source.isNull())
+    throw MorvenaError(QStringLiteral("immagine vuota"));
+  PreparedImage out;
+  out.width = source.width();
+  out.height = source.height();
+  const bool has_alpha = source.hasAlphaChannel();
+  QImage argb = source.convertToFormat(QImage::Format_ARGB32);
+  bool grey = source.isGrayscale();
+  bool translucent = false;
+  for (int y = 0; y < out.height && has_alpha && !translucent; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < out.width; ++x)
+      if (qAlpha(row[x]) != 255) {
+        translucent = true;
+        break;
+      }
+  }
+  out.components = grey ? 1 : 3;
+  out.data.resize(qsizetype(out.width) * out.height * out.components);
+  if (translucent)
+    out.alpha.resize(qsizetype(out.width) * out.height);
+  char* samples = out.data.data();
+  char* alpha = out.alpha.data();
+  for (int y = 0; y < out.height; ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(argb.constScanLine(y));
+    for (int x = 0; x < out.width; ++x) {
+      const QRgb p = row[x];
+      if (grey) {
+        *samples++ = static_cast<char>(qRed(p));
+      } else {
+        *samples++ = static_cast<char>(qRed(p));
+        *samples++ = static_cast<char>(qGreen(p));
+        *samples++ = static_cast<char>(qBlue(p));
+      }
+      if (translucent)
+        *alpha++ = static_cast<char>(qAlpha(p));
+    }
+  }
+  return out;
+}
+
+PreparedImage prepare_image(const QByteArray& bytes) {
+  if (const auto info = read_jpeg_header(bytes);
+      info && info->bits == 8 && info->huffman_dct() &&
+      (info->components == 1 || info->components == 3 || info->components == 4)) {
+    // The bytes go into the file untouched, but only once Qt (the editor's decoder) has
+    // read them, so that a broken file fails here and not later in some viewer. A reduced
+    // size lets the JPEG decoder skip most of the work while still reading every scan.
+    QBuffer check;
+    check.setData(bytes);
+    QImageReader reader(&check, "jpeg");
+    reader.setScaledSize(QSize(std::max(1, info->width / 8), std::max(1, info->height / 8)));
+    if (reader.read().isNull())
+      throw MorvenaError(
+          QStringLiteral("immagine JPEG non leggibile (%1)").arg(reader.errorString()));
+    PreparedImage out;
+    out.width = info->width;
+    out.height = info->height;
+    out.components = info->components;
+    out.jpeg = true;
+    out.data = bytes;
+    return out;
+  }
+  QBuffer buffer;
+  buffer.setData(bytes);
+  QImageReader reader(&buffer);
+  const QImage image = reader.read();
+  if (image.isNull())
+    throw MorvenaError(QStringLiteral("immagine non leggibile (%1)").arg(reader.errorString()));
+  return prepare_image(image);
+}
+
+QPDFObjectHandle embed_image(QPDF& pdf, const PreparedImage& image) {
+  auto stream = QPDFObjectHandle::newStream(&pdf, image.data.toStdString());
+  auto dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  const char* space = image.components == 1   ? "/DeviceGray"
+                      : image.components == 4 ? "/DeviceCMYK"
+                                              : "/DeviceRGB";
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(space));
+  if (image.jpeg) {
+    // replaceStreamData keeps the bytes and declares them as already encoded.
+    stream.replaceStreamData(image.data.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
+                             QPDFObjectHandle::newNull());
+    if (image.components == 4) {
+      // CMYK JPEG files store inverted samples (the Adobe convention, which Qt's reader
+      // follows too); the decode array turns them back so the page shows what the editor
+      // shows.
+      auto decode = QPDFObjectHandle::newArray();
+      for (int i = 0; i < 4; ++i) {
+        decode.appendItem(QPDFObjectHandle::newInteger(1));
+        decode.appendItem(QPDFObjectHandle::newInteger(0));
+      }
+      dict.replaceKey("/Decode", decode);
+    }
+  }
+  if (!image.alpha.isEmpty()) {
+    auto mask = QPDFObjectHandle::newStream(&pdf, image.alpha.toStdString());
+    auto md = mask.getDict();
+    md.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    md.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    md.replaceKey("/Width", QPDFObjectHandle::newInteger(image.width));
+    md.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
+    md.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    md.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    dict.replaceKey("/SMask", pdf.makeIndirectObject(mask));
+  }
+  return pdf.makeIndirectObject(stream);
+}
+
+} // namespace pdfcanvas

@@ -1,0 +1,116 @@
+#include "core/render/pdfium_lock.h"
+
+#include "core/platform/errors.h"
+
+#include <atomic>
+#include <cstdlib>
+
+std::recursive_mutex PDFIUM_LOCK;
+
+namespace {
+std::atomic<bool> g_initialised{false};
+
+void destroy_library() {
+  PdfiumGuard lock(PDFIUM_LOCK);
+  FPDF_DestroyLibrary();
+}
+} // namespace
+
+void pdfium_init() {
+  if (g_initialised.load(std::memory_order_acquire))
+    return;
+  // Under PDFIUM_LOCK itself rather than std::call_once: a thread that already holds the
+  // (recursive) lock may call this, and a once-flag would make it wait for another thread
+  // that is itself waiting for the lock.
+  PdfiumGuard lock(PDFIUM_LOCK);
+  if (g_initialised.load(std::memory_order_relaxed))
+    return;
+  FPDF_LIBRARY_CONFIG config{};
+  config.version = 2;
+  FPDF_InitLibraryWithConfig(&config);
+  std::atexit(destroy_library);
+  g_initialised.store(true, std::memory_order_release);
+}
+
+const char* pdfium_error_text(unsigned long code) {
+  switch (code) {
+  case FPDF_ERR_SUCCESS:
+    return "no error";
+  case FPDF_ERR_FILE:
+    return "file not found or could not be opened";
+  case FPDF_ERR_FORMAT:
+    return "not a PDF or damaged";
+  case FPDF_ERR_PASSWORD:
+    return "password";
+  case FPDF_ERR_SECURITY:
+    return "unsupported security scheme";
+  case FPDF_ERR_PAGE:
+    return "page not found or content error";
+  default:
+    return "unknown error";
+  }
+}
+
+PdfiumDocument::PdfiumDocument(QByteArray bytes, const QByteArray& password)
+    : bytes_(std::move(bytes)) {
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  doc_ = FPDF_LoadMemDocument64(bytes_.constData(), static_cast<size_t>(bytes_.size()),
+                                password.isEmpty() ? nullptr : password.constData());
+  if (!doc_) {
+    const unsigned long code = FPDF_GetLastError();
+    bytes_.clear();
+    if (code == FPDF_ERR_PASSWORD)
+      throw PasswordError();
+    throw PdfiumError(QStringLiteral("PDFium: %1").arg(QLatin1String(pdfium_error_text(code))));
+  }
+}
+
+PdfiumDocument::~PdfiumDocument() { close(); }
+
+PdfiumDocument::PdfiumDocument(PdfiumDocument&& other) noexcept
+    : bytes_(std::move(other.bytes_)), doc_(std::exchange(other.doc_, nullptr)),
+      form_info_(std::move(other.form_info_)), form_(std::exchange(other.form_, nullptr)) {}
+
+PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
+  if (this != &other) {
+    close();
+    bytes_ = std::move(other.bytes_);
+    doc_ = std::exchange(other.doc_, nullptr);
+    form_info_ = std::move(other.form_info_);
+    form_ = std::exchange(other.form_, nullptr);
+  }
+  return *this;
+}
+
+bool PdfiumDocument::init_forms() {
+  PdfiumGuard lock(PDFIUM_LOCK);
+  if (!doc_)
+    return false;
+  if (form_)
+    return true;
+  auto info = std::make_unique<FPDF_FORMFILLINFO>();
+  *info = FPDF_FORMFILLINFO{};
+  info->version = 1;
+  form_ = FPDFDOC_InitFormFillEnvironment(doc_, info.get());
+  if (!form_)
+    return false;
+  form_info_ = std::move(info); // PDFium keeps the pointer until the environment exits
+  return true;
+}
+
+void PdfiumDocument::close() {
+  if (!doc_ && !form_)
+    return;
+  PdfiumGuard lock(PDFIUM_LOCK);
+  if (form_) {
+    FPDFDOC_ExitFormFillEnvironment(form_);
+    form_ = nullptr;
+  }
+  form_info_.reset();
+  if (doc_) {
+    FPDF_CloseDocument(doc_);
+    doc_ = nullptr;
+  }
+  bytes_.clear();
+}

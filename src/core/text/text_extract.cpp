@@ -1,0 +1,171 @@
+#include "core/text/text_extract.h"
+
+#include "core/document/document.h"
+#include "core/platform/errors.h"
+#include "core/render/pdfium_lock.h"
+
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+namespace textextract {
+namespace {
+
+// Caller holds PDFIUM_LOCK.
+QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
+  PageHandle page(FPDF_LoadPage(pdf, index));
+  if (!page)
+    throw PdfiumError(QStringLiteral("PDFium cannot load page %1").arg(index + 1));
+  const double height = FPDF_GetPageHeightF(page.get());
+  TextPageHandle text_page(FPDFText_LoadPage(page.get()));
+  if (!text_page)
+    throw PdfiumError(QStringLiteral("PDFium cannot read the text of page %1").arg(index + 1));
+  const int n = std::max(0, FPDFText_CountChars(text_page.get()));
+  QString text;
+  if (n > 0) {
+    std::vector<unsigned short> buf(static_cast<size_t>(n) + 1, 0);
+    const int got = FPDFText_GetText(text_page.get(), 0, n, buf.data());
+    // The count includes the terminating zero.
+    const int len = std::clamp(got - 1, 0, n);
+    text = QString::fromUtf16(reinterpret_cast<const char16_t*>(buf.data()), len);
+  }
+
+  QList<Word> raw;
+  QString chars;
+  double left = 0, bottom = 0, right = 0, top = 0;
+  bool have_box = false;
+  auto end_word = [&] {
+    if (!chars.isEmpty()) {
+      Word w;
+      w.x0 = left;
+      w.y0 = height - top;
+      w.x1 = right;
+      w.y1 = height - bottom;
+      w.text = chars;
+      raw.append(w);
+    }
+    chars.clear();
+    have_box = false;
+  };
+  for (int k = 0; k < n; ++k) {
+    const QChar c = k < text.size() ? text.at(k) : QChar(u' ');
+    if (c.isSpace()) {
+      end_word();
+      continue;
+    }
+    FS_RECTF r{};
+    if (!FPDFText_GetLooseCharBox(text_page.get(), k, &r)) {
+      end_word();
+      continue;
+    }
+    const double l = std::min(r.left, r.right), rt = std::max(r.left, r.right);
+    const double b = std::min(r.bottom, r.top), t = std::max(r.bottom, r.top);
+    if (!have_box) {
+      left = l, right = rt, bottom = b, top = t;
+      have_box = true;
+    } else {
+      left = std::min(left, l), right = std::max(right, rt);
+      bottom = std::min(bottom, b), top = std::max(top, t);
+    }
+    chars.append(c);
+  }
+  end_word();
+
+  // Lines: a word starts a new line when its centre is further from the previous word's
+  // centre than its own tolerance.
+  int line = 0, word = 0;
+  double prev_cy = 0;
+  for (qsizetype i = 0; i < raw.size(); ++i) {
+    Word& w = raw[i];
+    const double cy = (w.y0 + w.y1) / 2;
+    const double tol = std::max(2.0, 0.6 * (w.y1 - w.y0));
+    if (i > 0 && std::abs(cy - prev_cy) > tol) {
+      ++line;
+      word = 0;
+    }
+    w.block = 0;
+    w.line = line;
+    w.word = word++;
+    prev_cy = cy;
+  }
+  return raw;
+}
+
+// Caller holds PDFIUM_LOCK and has already called pdfium_init.
+PdfiumDocument open_pdfium(const PdfDocument& doc) {
+  if (!doc.is_open())
+    throw MorvenaError(QStringLiteral("no document open"));
+  return PdfiumDocument(doc.tobytes());
+}
+
+} // namespace
+
+QList<Word> page_words(const PdfDocument& doc, int page_index) {
+  if (page_index < 0 || page_index >= doc.page_count())
+    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+  // PDFium's one-time initialisation takes the lock itself (possibly on the render thread):
+  // it must be done before the lock is held here, or the two wait for each other.
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument pdf = open_pdfium(doc);
+  QList<Word> out = words_of_page(pdf.get(), page_index);
+  pdf.close();
+  return out;
+}
+
+QList<QList<Word>> document_words(const PdfDocument& doc) {
+  // PDFium's one-time initialisation takes the lock itself (possibly on the render thread):
+  // it must be done before the lock is held here, or the two wait for each other.
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument pdf = open_pdfium(doc);
+  QList<QList<Word>> out;
+  const int count = FPDF_GetPageCount(pdf.get());
+  for (int i = 0; i < count; ++i)
+    out.append(words_of_page(pdf.get(), i));
+  pdf.close();
+  return out;
+}
+
+QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query) {
+  static const QRegularExpression ws(QStringLiteral("\\s+"));
+  const QStringList terms = query.toLower().split(ws, Qt::SkipEmptyParts);
+  QList<Hit> hits;
+  if (terms.isEmpty())
+    return hits;
+  const qsizetype m = terms.size();
+  for (qsizetype p = 0; p < pages.size(); ++p) {
+    const QList<Word>& words = pages.at(p);
+    QStringList lower;
+    lower.reserve(words.size());
+    for (const Word& w : words)
+      lower.append(w.text.toLower());
+    for (qsizetype k = 0; k + m <= words.size(); ++k) {
+      bool ok = true;
+      QRectF box;
+      for (qsizetype i = 0; i < m && ok; ++i) {
+        const Word& w = words.at(k + i);
+        ok = w.same_line(words.at(k)) && lower.at(k + i).contains(terms.at(i));
+        if (ok)
+          box = i == 0 ? w.box() : box.united(w.box());
+      }
+      if (ok)
+        hits.append(Hit{static_cast<int>(p), box});
+    }
+  }
+  return hits;
+}
+
+QList<Hit> search(const PdfDocument& doc, const QString& query) {
+  static const QRegularExpression ws(QStringLiteral("\\s+"));
+  if (query.split(ws, Qt::SkipEmptyParts).isEmpty())
+    return {};
+  return search_words(document_words(doc), query);
+}
+
+QVariantList word_tuple(const Word& w) {
+  return {w.x0, w.y0, w.x1, w.y1, w.text, w.block, w.line, w.word};
+}
+
+} // namespace textextract

@@ -1,0 +1,382 @@
+#include "core/tools/pdf_tools.h"
+
+#include "core/document/normalize.h"
+#include "core/document/qpdf_io.h"
+#include "core/platform/errors.h"
+#include "core/platform/log.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QSaveFile>
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <qpdf/Buffer.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFWriter.hh>
+#include <set>
+#include <vector>
+
+namespace {
+
+struct Matrix {
+  double a = 1, b = 0, c = 0, d = 1, e = 0, f = 0;
+};
+
+// Follows q/Q/cm and records the widths of the names painted with Do.
+class WidthCollector final : public QPDFObjectHandle::ParserCallbacks {
+public:
+  QMap<QString, double> widths;
+
+  void handleObject(QPDFObjectHandle obj) override {
+    if (!obj.isOperator()) {
+      _operands.push_back(obj);
+      return;
+    }
+    const std::string op = obj.getOperatorValue();
+    if (op == "q") {
+      _stack.push_back(_m);
+    } else if (op == "Q") {
+      if (_stack.empty()) {
+        _m = Matrix{};
+      } else {
+        _m = _stack.back();
+        _stack.pop_back();
+      }
+    } else if (op == "cm" && _operands.size() == 6) {
+      double v[6];
+      bool ok = true;
+      for (int i = 0; i < 6; ++i) {
+        ok = ok && _operands[i].isNumber();
+        v[i] = ok ? _operands[i].getNumericValue() : 0;
+      }
+      if (ok) {
+        const Matrix m = _m;
+        _m = {v[0] * m.a + v[1] * m.c,       v[0] * m.b + v[1] * m.d,
+              v[2] * m.a + v[3] * m.c,       v[2] * m.b + v[3] * m.d,
+              v[4] * m.a + v[5] * m.c + m.e, v[4] * m.b + v[5] * m.d + m.f};
+      }
+    } else if (op == "Do" && !_operands.empty() && _operands.back().isName()) {
+      const QString name = QString::fromStdString(_operands.back().getName());
+      const double w = std::hypot(_m.a, _m.b);
+      widths[name] = std::max(widths.value(name, 0.0), w);
+    }
+    _operands.clear();
+  }
+  void handleEOF() override {}
+
+private:
+  Matrix _m;
+  std::vector<Matrix> _stack;
+  std::vector<QPDFObjectHandle> _operands;
+};
+
+QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
+  QByteArray out;
+  qpdf_guard([&] {
+    QPDFWriter w(pdf);
+    w.setOutputMemory();
+    w.setPreserveEncryption(false);
+    setup(w);
+    w.write();
+    std::unique_ptr<Buffer> buf(w.getBuffer());
+    out = QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
+                     static_cast<qsizetype>(buf->getSize()));
+  });
+  return out;
+}
+
+void save_whole(const QString& path, const QByteArray& data) {
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
+    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, file.errorString()));
+}
+
+// The colour model of an image: components per pixel (1 grey, 3 RGB) and, for an indexed
+// image, its palette as RGB triplets. Nothing for models the tool does not re-encode.
+struct ColourModel {
+  int components = 0;
+  bool indexed = false;
+  int base_components = 0;
+  QByteArray palette;
+};
+
+int direct_components(QPDFObjectHandle cs) {
+  if (cs.isName()) {
+    const std::string n = cs.getName();
+    if (n == "/DeviceGray" || n == "/CalGray" || n == "/G")
+      return 1;
+    if (n == "/DeviceRGB" || n == "/CalRGB" || n == "/RGB")
+      return 3;
+    return 0;
+  }
+  if (cs.isArray() && cs.getArrayNItems() >= 1 && cs.getArrayItem(0).isName()) {
+    const std::string n = cs.getArrayItem(0).getName();
+    if (n == "/CalGray")
+      return 1;
+    if (n == "/CalRGB")
+      return 3;
+    if (n == "/ICCBased" && cs.getArrayNItems() >= 2 && cs.getArrayItem(1).isStream()) {
+      QPDFObjectHandle count = cs.getArrayItem(1).getDict().getKey("/N");
+      const int c = count.isInteger() ? static_cast<int>(count.getIntValue()) : 0;
+      return (c == 1 || c == 3) ? c : 0;
+    }
+  }
+  return 0;
+}
+
+std::optional<ColourModel> colour_model(QPDFObjectHandle cs) {
+  ColourModel model;
+  if (cs.isArray() && cs.getArrayNItems() == 4 && cs.getArrayItem(0).isName() &&
+      (cs.getArrayItem(0).getName() == "/Indexed" || cs.getArrayItem(0).getName() == "/I")) {
+    model.indexed = true;
+    model.components = 1;
+    model.base_components = direct_components(cs.getArrayItem(1));
+    if (model.base_components == 0)
+      return std::nullopt;
+    QPDFObjectHandle lookup = cs.getArrayItem(3);
+    std::string bytes;
+    if (lookup.isStream()) {
+      auto data = lookup.getStreamData(qpdf_dl_generalized);
+      bytes.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+    } else if (lookup.isString()) {
+      bytes = lookup.getStringValue();
+    } else {
+      return std::nullopt;
+    }
+    model.palette = QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    return model;
+  }
+  model.components = direct_components(cs);
+  if (model.components == 0)
+    return std::nullopt;
+  return model;
+}
+
+bool single_dct(QPDFObjectHandle filter) {
+  if (filter.isName())
+    return filter.getName() == "/DCTDecode";
+  return filter.isArray() && filter.getArrayNItems() == 1 && filter.getArrayItem(0).isName() &&
+         filter.getArrayItem(0).getName() == "/DCTDecode";
+}
+
+// The image decoded as RGB888 or Grayscale8, or a null image for what is not re-encoded.
+QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int h) {
+  QPDFObjectHandle dict = image.getDict();
+  if (single_dct(dict.getKey("/Filter"))) {
+    if (model.indexed)
+      return {};
+    auto raw = image.getRawStreamData();
+    QImage img = QImage::fromData(QByteArray(reinterpret_cast<const char*>(raw->getBuffer()),
+                                             static_cast<qsizetype>(raw->getSize())),
+                                  "JPEG");
+    if (img.isNull())
+      throw MorvenaError(QStringLiteral("JPEG illeggibile"));
+    return img.convertToFormat(model.components == 1 ? QImage::Format_Grayscale8
+                                                     : QImage::Format_RGB888);
+  }
+  // Any other filter: qpdf decodes it (an unsupported one throws and the image is kept).
+  auto data = image.getStreamData(qpdf_dl_all);
+  const qsizetype row = static_cast<qsizetype>(w) * model.components;
+  if (static_cast<qsizetype>(data->getSize()) < row * h)
+    throw MorvenaError(QStringLiteral("dati immagine troppo corti"));
+  const uchar* bits = data->getBuffer();
+  if (!model.indexed) {
+    const QImage view(bits, w, h, row,
+                      model.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
+    return view.copy();
+  }
+  QImage out(w, h, QImage::Format_RGB888);
+  const int bc = model.base_components;
+  const auto entries = static_cast<int>(model.palette.size() / bc);
+  for (int y = 0; y < h; ++y) {
+    uchar* dst = out.scanLine(y);
+    for (int x = 0; x < w; ++x) {
+      const int i = std::min<int>(bits[static_cast<qsizetype>(y) * row + x], entries - 1);
+      if (i < 0)
+        throw MorvenaError(QStringLiteral("tavolozza vuota"));
+      const auto* p = reinterpret_cast<const uchar*>(model.palette.constData()) + i * bc;
+      dst[3 * x] = p[0];
+      dst[3 * x + 1] = bc == 3 ? p[1] : p[0];
+      dst[3 * x + 2] = bc == 3 ? p[2] : p[0];
+    }
+  }
+  return out;
+}
+
+// Re-encodes one image when it is above the preset's threshold and the JPEG is smaller.
+void recompress_image(QPDFObjectHandle image, double drawn_width, const CompressPreset& preset) {
+  QPDFObjectHandle dict = image.getDict();
+  if (dict.hasKey("/SMask") || dict.hasKey("/Mask") || dict.hasKey("/Decode"))
+    return; // masks and decode arrays depend on exact samples a JPEG would not keep
+  QPDFObjectHandle imask = dict.getKey("/ImageMask");
+  if (imask.isBool() && imask.getBoolValue())
+    return;
+  QPDFObjectHandle bpc = dict.getKey("/BitsPerComponent");
+  if ((bpc.isInteger() ? bpc.getIntValue() : 8) != 8)
+    return;
+  QPDFObjectHandle wo = dict.getKey("/Width"), ho = dict.getKey("/Height");
+  if (!wo.isInteger() || !ho.isInteger() || wo.getIntValue() < 1 || ho.getIntValue() < 1)
+    return;
+  const int w = static_cast<int>(wo.getIntValue()), h = static_cast<int>(ho.getIntValue());
+  const double dpi = w * 72.0 / std::max(drawn_width, 1.0);
+  if (dpi <= preset.dpi_threshold)
+    return;
+  const auto model = colour_model(dict.getKey("/ColorSpace"));
+  if (!model)
+    return; // CMYK, Lab, separations…: not re-encoded
+  const qint64 stored = static_cast<qint64>(image.getRawStreamData()->getSize());
+  QImage img = decode_image(image, *model, w, h);
+  if (img.isNull())
+    return;
+  if (preset.gray)
+    img = img.convertToFormat(QImage::Format_Grayscale8);
+  const double factor = preset.dpi_target / dpi;
+  const int nw = std::max(1, static_cast<int>(w * factor));
+  const int nh = std::max(1, static_cast<int>(h * factor));
+  img = img.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  const bool grey = img.format() == QImage::Format_Grayscale8;
+  QByteArray jpeg;
+  QBuffer buffer(&jpeg);
+  buffer.open(QIODevice::WriteOnly);
+  if (!img.save(&buffer, "JPEG", preset.quality))
+    throw MorvenaError(QStringLiteral("codifica JPEG non riuscita"));
+  if (jpeg.size() >= stored)
+    return;
+  image.replaceStreamData(jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
+                          QPDFObjectHandle::newNull());
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(nw));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(nh));
+  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(grey ? "/DeviceGray" : "/DeviceRGB"));
+  dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  dict.removeKey("/DecodeParms");
+  dict.removeKey("/Decode");
+  dict.removeKey("/Interpolate");
+}
+
+bool has_form(const QByteArray& src) {
+  try {
+    auto pdf = open_qpdf(src, {});
+    QPDFObjectHandle fields = pdf->getRoot().getKey("/AcroForm").getKey("/Fields");
+    return fields.isArray() && fields.getArrayNItems() > 0;
+  } catch (...) {
+    warn(QStringLiteral("impossibile capire se il PDF ha un modulo: protetto senza compilazione"));
+    return false;
+  }
+}
+
+} // namespace
+
+const QList<CompressPreset>& compress_presets() {
+  static const QList<CompressPreset> presets = {
+      {QStringLiteral("Alta qualità"), 300, 200, 80, false},
+      {QStringLiteral("Equilibrata"), 200, 150, 65, false},
+      {QStringLiteral("Massima compressione"), 150, 96, 45, false},
+  };
+  return presets;
+}
+
+const CompressPreset& compress_preset(const QString& name) {
+  for (const CompressPreset& p : compress_presets())
+    if (p.name == name)
+      return p;
+  throw ArgumentError(QStringLiteral("livello di compressione sconosciuto: %1").arg(name));
+}
+
+QMap<QString, double> _larghezze_disegnate(QPDFObjectHandle page) {
+  WidthCollector collector;
+  try {
+    QPDFPageObjectHelper(page).parseContents(&collector);
+  } catch (...) {
+    warn(QStringLiteral("content stream illeggibile: DPI stimati sull'ingombro pagina"));
+  }
+  return collector.widths;
+}
+
+QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
+  const CompressPreset& preset = compress_preset(preset_name);
+  std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+  QByteArray out;
+  qpdf_guard([&] {
+    std::set<QPDFObjGen> done; // an image shared by pages is re-encoded once
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+      QPDFObjectHandle page_obj = page.getObjectHandle();
+      const double pw = effective_box(page_obj).width;
+      const QMap<QString, double> widths = _larghezze_disegnate(page_obj);
+      QPDFObjectHandle xobjects = page_obj.getKey("/Resources").getKey("/XObject");
+      if (!xobjects.isDictionary())
+        continue;
+      for (const std::string& key : xobjects.getKeys()) {
+        QPDFObjectHandle image = xobjects.getKey(key);
+        if (!image.isStream() || !image.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+          continue;
+        if (!done.insert(image.getObjGen()).second)
+          continue;
+        double drawn = widths.value(QString::fromStdString(key), 0.0);
+        if (drawn < 1)
+          drawn = pw;
+        try {
+          recompress_image(image, drawn, preset);
+        } catch (...) {
+          warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
+        }
+      }
+    }
+  });
+  return write_with(*pdf, [](QPDFWriter& w) {
+    w.setCompressStreams(true);
+    w.setRecompressFlate(true);
+    w.setObjectStreamMode(qpdf_o_generate);
+  });
+}
+
+std::pair<qint64, qint64> compress_pdf_to_file(const QByteArray& src, const QString& out_path,
+                                               const QString& preset_name) {
+  const QByteArray out = compress_pdf(src, preset_name);
+  save_whole(out_path, out);
+  return {src.size(), QFile(out_path).size()};
+}
+
+QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
+                       bool allow_print, bool allow_copy) {
+  if (user_pw.isEmpty())
+    throw ArgumentError(QStringLiteral("password vuota"));
+  const bool form = has_form(src);
+  const std::string user = user_pw.toUtf8().toStdString();
+  const std::string owner = owner_pw.isEmpty() ? user : owner_pw.toUtf8().toStdString();
+  std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+  return write_with(*pdf, [&](QPDFWriter& w) {
+    w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
+                                /*extract*/ allow_copy, /*assemble*/ false,
+                                /*annotate_and_form*/ form, /*form_filling*/ form,
+                                /*modify_other*/ false, allow_print ? qpdf_r3p_full : qpdf_r3p_none,
+                                /*encrypt_metadata*/ true);
+  });
+}
+
+void encrypt_pdf_to_file(const QByteArray& src, const QString& out_path, const QString& user_pw,
+                         const QString& owner_pw, bool allow_print, bool allow_copy) {
+  save_whole(out_path, encrypt_pdf(src, user_pw, owner_pw, allow_print, allow_copy));
+}
+
+QByteArray decrypt_pdf(const QByteArray& src, const QString& password) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(src, password);
+  return write_with(*pdf, [](QPDFWriter&) {});
+}
+
+bool decrypt_pdf_to_file(const QString& path, const QString& password, const QString& out_path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, file.errorString()));
+  const QByteArray src = file.readAll();
+  QByteArray out;
+  try {
+    out = decrypt_pdf(src, password);
+  } catch (const PasswordError&) {
+    return false;
+  }
+  save_whole(out_path, out);
+  return true;
+}

@@ -1,0 +1,126 @@
+// The undo commands of the page stack: reordering, turning, deleting and inserting pages,
+// and replacing the whole document's bytes. Each keeps the page models (ids and overlay
+// records) alive so that undo and redo give back the very same pages.
+//
+// GUI thread only. Every command except the ones noted performs its change in its first
+// redo, i.e. when it is pushed. Failures of the document model propagate out of redo/undo
+// (and out of QUndoStack::push): push through push_page_cmd() so that a command whose first
+// run fails is deleted instead of leaking.
+#pragma once
+
+#include "core/document/document.h"
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QUndoCommand>
+#include <memory>
+#include <optional>
+
+class QUndoStack;
+
+// What the page commands reach through: the document model and the views to rebuild.
+// The organizer implements it; a window that also hosts the editor can wrap it.
+class PageCmdHost {
+public:
+  virtual ~PageCmdHost() = default;
+  virtual PdfDocument* page_docmodel() const = 0;
+  // Rebuilds the page views from the model, selecting those indices (none: no selection).
+  virtual void refresh_selecting(const QList<int>& indices) = 0;
+  // Rebuilds the page views from the model, selecting the pages with those ids.
+  virtual void refresh_selecting_ids(const QStringList& ids) = 0;
+  // Those pages' thumbnails must be drawn again; indices out of range are ignored.
+  virtual void mark_stale(const QList<int>& indices) = 0;
+};
+
+// Pushes `cmd` onto `stack`, running its first redo. If that throws, the command is deleted
+// and the exception propagates; the stack is unchanged.
+void push_page_cmd(QUndoStack* stack, std::unique_ptr<QUndoCommand> cmd);
+
+class _PageCmd : public QUndoCommand {
+public:
+  _PageCmd(PageCmdHost* host, const QString& label) : QUndoCommand(label), _host(host) {}
+  PdfDocument* docmodel() const { return _host->page_docmodel(); }
+  PageCmdHost* host() const { return _host; }
+
+private:
+  PageCmdHost* _host;
+};
+
+// "Riordina pagine": the document goes to `new_order` (redo) or `old_order` (undo), both
+// lists of page ids; the views are rebuilt with `keep_selected` selected.
+class ReorderPagesCmd : public _PageCmd {
+public:
+  ReorderPagesCmd(PageCmdHost* host, QStringList old_order, QStringList new_order,
+                  QStringList keep_selected = {});
+  void redo() override;
+  void undo() override;
+
+  QStringList old_order, new_order, keep_selected;
+};
+
+// "Ruota pagine": turns the pages clockwise by `degrees` (kept modulo 360); undo turns
+// them by 360 minus that.
+class RotatePagesCmd : public _PageCmd {
+public:
+  RotatePagesCmd(PageCmdHost* host, QList<int> indices, int degrees);
+  void redo() override;
+  void undo() override;
+
+  QList<int> indices;
+  int degrees;
+
+private:
+  void _turn(int by);
+};
+
+// "Elimina pagine": deletes the pages, keeping a one-page snapshot and the model of each.
+class DeletePagesCmd : public _PageCmd {
+public:
+  DeletePagesCmd(PageCmdHost* host, QList<int> indices);
+  void redo() override;
+  void undo() override;
+
+  struct Record {
+    int index;
+    QByteArray snapshot;
+    PageModel model;
+  };
+  QList<int> indices;    // ascending, without duplicates
+  QList<Record> records; // filled by redo, highest index first
+};
+
+// "Inserisci <file name>": inserts a PDF's pages or an image as one page at `index`. The
+// source is read at construction; the first redo inserts from it (reading the file again
+// if that failed; an error there propagates), later redos re-insert the snapshot taken
+// after the first one, with the same page models.
+class InsertPagesCmd : public _PageCmd {
+public:
+  InsertPagesCmd(PageCmdHost* host, const QString& path, int index, bool is_image,
+                 const QString& password = {});
+  void redo() override;
+  void undo() override;
+
+  QString path;
+  int index;
+  bool is_image;
+  QString password;
+  std::optional<QByteArray> source_bytes;
+  QList<PageModel> models;
+  std::optional<QByteArray> snapshot;
+};
+
+// A whole-document operation: redo installs `after`, undo `before`. The page models (ids
+// and overlays) are kept when the page count matches, which whole-document tools ensure.
+class ReplaceDocCmd : public _PageCmd {
+public:
+  ReplaceDocCmd(PageCmdHost* host, QByteArray before, QByteArray after, const QString& label);
+  void redo() override;
+  void undo() override;
+
+  QByteArray before, after;
+
+private:
+  void _install(const QByteArray& data);
+};

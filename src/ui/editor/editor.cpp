@@ -1,0 +1,351 @@
+// The editor's construction, page display, page picture, zoom, navigation, tools and theme.
+#include "ui/editor/editor.h"
+
+#include "core/document/document.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "core/render/render_service.h"
+#include "ui/items/items.h"
+#include "ui/theme/theme.h"
+
+#include <QGraphicsPixmapItem>
+#include <QPixmap>
+#include <QResizeEvent>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QUndoStack>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+const QStringList& TOOLS() {
+  static const QStringList tools = {
+      QStringLiteral("select"),      QStringLiteral("textsel"),     QStringLiteral("textedit"),
+      QStringLiteral("text"),        QStringLiteral("comb"),        QStringLiteral("check"),
+      QStringLiteral("cross"),       QStringLiteral("dot"),         QStringLiteral("highlight"),
+      QStringLiteral("pen"),         QStringLiteral("sign"),        QStringLiteral("campo_text"),
+      QStringLiteral("campo_check"), QStringLiteral("campo_radio"), QStringLiteral("campo_choice"),
+      QStringLiteral("campo_button")};
+  return tools;
+}
+
+const QStringList& TOOL_CAMPI() {
+  static const QStringList tools = TOOLS().mid(TOOLS().indexOf(QStringLiteral("campo_text")));
+  return tools;
+}
+
+const QHash<QString, QSizeF>& MISURA_CAMPO() {
+  static const QHash<QString, QSizeF> sizes = {{QStringLiteral("text"), QSizeF(170.0, 22.0)},
+                                               {QStringLiteral("check"), QSizeF(16.0, 16.0)},
+                                               {QStringLiteral("radio"), QSizeF(16.0, 16.0)},
+                                               {QStringLiteral("choice"), QSizeF(170.0, 22.0)},
+                                               {QStringLiteral("button"), QSizeF(100.0, 26.0)}};
+  return sizes;
+}
+
+QVariantMap item_style(const QGraphicsItem* item) {
+  QVariantMap style;
+  if (const auto* box = dynamic_cast<const TextBoxItem*>(item)) {
+    style.insert(QStringLiteral("font_key"), box->font_key());
+    style.insert(QStringLiteral("font_size"), box->font_size());
+  } else if (const auto* comb = dynamic_cast<const CombTextItem*>(item)) {
+    style.insert(QStringLiteral("font_key"), comb->font_key());
+    style.insert(QStringLiteral("font_size"), comb->font_size());
+    style.insert(QStringLiteral("pitch"), comb->pitch());
+  } else if (const auto* stamp = dynamic_cast<const StampItem*>(item)) {
+    style.insert(QStringLiteral("line_width"), stamp->line_width());
+  } else if (const auto* ink = dynamic_cast<const InkItem*>(item)) {
+    style.insert(QStringLiteral("line_width"), ink->line_width());
+  }
+  return style;
+}
+
+// --- scene ---------------------------------------------------------------------------------
+
+EditorScene::EditorScene(EditorWidget* editor) : QGraphicsScene(editor), _editor(editor) {}
+
+void EditorScene::push_undo(std::unique_ptr<QUndoCommand> command) {
+  // A push from inside one of the editor's own commands (an item losing the keyboard focus
+  // while an undo takes it out of the scene) would be stacked in the middle of that undo;
+  // such a command is dropped, and the item keeps its text with the command that moves it.
+  if (!_editor->undo_stack || _editor->running_command())
+    return;
+  _editor->undo_stack->push(command.release());
+}
+
+void EditorScene::mark_dirty() { emit _editor->documentModified(); }
+
+// --- construction --------------------------------------------------------------------------
+
+EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoStack* undo_stack,
+                           AssetMap* assets, QWidget* parent)
+    : QGraphicsView(parent), docmodel(docmodel), render(render), undo_stack(undo_stack),
+      assets(assets), cur_font(DEFAULT_FONT()), _scene(new EditorScene(this)) {
+  setObjectName(QStringLiteral("editor"));
+  setScene(_scene);
+  setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
+                 QPainter::TextAntialiasing);
+  setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+  setDragMode(QGraphicsView::RubberBandDrag);
+  setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
+  viewport()->setCursor(Qt::ArrowCursor);
+
+  _render_timer.setSingleShot(true);
+  _render_timer.setInterval(RENDER_DELAY_MS);
+  connect(&_render_timer, &QTimer::timeout, this, &EditorWidget::_request_render);
+  if (render)
+    connect(render, &RenderService::imageReady, this, &EditorWidget::_on_image_ready);
+  connect(_scene, &QGraphicsScene::selectionChanged, this, &EditorWidget::_on_selection_changed);
+  // Any scrolling commits an open inline edit: its editor is placed in view coordinates.
+  const auto commit = [this] {
+    if (hooks.commit_inline_edit)
+      hooks.commit_inline_edit();
+  };
+  connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, commit);
+  connect(verticalScrollBar(), &QScrollBar::valueChanged, this, commit);
+  applica_tema();
+}
+
+EditorWidget::~EditorWidget() {
+  // The window may have freed its stack and model before its child widgets: nothing is
+  // pushed or read while the items go, and the scene's signals no longer reach this view.
+  undo_stack = nullptr;
+  docmodel = nullptr;
+  _scene->disconnect(this);
+  _cancel_gestures();
+  for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))
+    qDeleteAll(items);
+  _page_items.clear();
+  qDeleteAll(_detached);
+  _detached.clear();
+}
+
+// --- queries -------------------------------------------------------------------------------
+
+int EditorWidget::current_index() const {
+  if (current_page_id.isEmpty() || !docmodel)
+    return -1;
+  return docmodel->index_of(current_page_id);
+}
+
+PageModel* EditorWidget::current_page() const {
+  const int i = current_index();
+  return i < 0 ? nullptr : &docmodel->pages[i];
+}
+
+double EditorWidget::device_pixel_ratio() const {
+  return dpr_override ? *dpr_override : devicePixelRatioF();
+}
+
+double EditorWidget::render_scale() const {
+  return std::max(std::min(_zoom * device_pixel_ratio(), RENDER_SCALE_MAX), RENDER_SCALE_MIN);
+}
+
+// --- showing a page ------------------------------------------------------------------------
+
+void EditorWidget::open_page(const QString& page_id) {
+  if (!docmodel)
+    return;
+  const int index = docmodel->index_of(page_id);
+  if (index < 0)
+    return;
+  if (hooks.leaving_page)
+    hooks.leaving_page();
+  _cancel_gestures();
+  // A spell of typing ends (and records its undo step) while its item is still in the scene.
+  _scene->setFocusItem(nullptr);
+  _scene->clearSelection();
+  if (!current_page_id.isEmpty())
+    for (QGraphicsObject* item : _page_items.value(current_page_id))
+      if (item->scene() == _scene)
+        _scene->removeItem(item);
+  delete _bg;
+  _bg = nullptr;
+
+  current_page_id = page_id;
+  const PageModel& page = docmodel->pages.at(index);
+  const double w = page.width, h = page.height;
+  _scene->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
+  setSceneRect(_scene->sceneRect());
+
+  QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
+  placeholder.fill(Qt::white);
+  _bg = new QGraphicsPixmapItem(placeholder);
+  _bg->setTransformationMode(Qt::SmoothTransformation);
+  _bg->setZValue(Z_BACKGROUND);
+  _bg->setAcceptedMouseButtons(Qt::NoButton);
+  _bg->setPos(0, 0);
+  _scene->addItem(_bg);
+
+  if (!_page_items.contains(page_id)) {
+    // The records are read only this once; afterwards the live items are the truth.
+    QList<QGraphicsObject*> built;
+    static const AssetMap no_assets;
+    for (const QVariant& record : page.items) {
+      try {
+        if (std::unique_ptr<QGraphicsObject> item =
+                item_from_dict(record.toMap(), assets ? *assets : no_assets))
+          built.append(item.release());
+      } catch (const std::exception& e) {
+        warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
+      }
+    }
+    _page_items.insert(page_id, built);
+  }
+  for (QGraphicsObject* item : _page_items.value(page_id))
+    _scene->addItem(item);
+
+  if (hooks.page_shown)
+    hooks.page_shown(page_id);
+  _render_timer.stop();
+  _request_render();
+  emit pageChanged(index + 1, docmodel->page_count());
+}
+
+void EditorWidget::ensure_page(const QString& page_id) {
+  if (page_id != current_page_id)
+    open_page(page_id);
+}
+
+void EditorWidget::goto_page(int index) {
+  if (!docmodel || !docmodel->is_open() || docmodel->pages.isEmpty())
+    return;
+  index = std::clamp(index, 0, int(docmodel->pages.size()) - 1);
+  const QString& id = docmodel->pages.at(index).id;
+  if (id != current_page_id)
+    open_page(id);
+}
+
+void EditorWidget::goto_relative(int delta) {
+  const int index = current_index();
+  if (index < 0)
+    return;
+  goto_page(index + delta);
+}
+
+void EditorWidget::refresh_current_page() {
+  if (!docmodel)
+    return;
+  const int index = current_index();
+  if (index < 0) {
+    if (docmodel->is_open() && !docmodel->pages.isEmpty())
+      open_page(docmodel->pages.first().id);
+    return;
+  }
+  // A whole-document change may have given the page another size.
+  const PageModel& page = docmodel->pages.at(index);
+  _scene->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
+                       page.height + 2 * PAGE_MARGIN);
+  setSceneRect(_scene->sceneRect());
+  _render_timer.stop();
+  _request_render();
+}
+
+// --- page picture --------------------------------------------------------------------------
+
+void EditorWidget::_request_render() {
+  if (!render || !docmodel)
+    return;
+  const int index = current_index();
+  if (index < 0)
+    return;
+  try {
+    render->sync_document(docmodel);
+    render->request_page(docmodel->generation, index, render_scale());
+  } catch (const std::exception& e) {
+    warn(QStringLiteral("rendering della pagina non richiesto: %1")
+             .arg(QString::fromUtf8(e.what())));
+  }
+}
+
+void EditorWidget::_on_image_ready(const QString& key, int generation, int page_index,
+                                   const QImage& image, const QString& purpose) {
+  Q_UNUSED(key);
+  if (purpose != QLatin1String("page") || !docmodel || generation != docmodel->generation)
+    return;
+  const int index = current_index();
+  if (index < 0 || index != page_index || !_bg || image.isNull())
+    return;
+  QPixmap picture = QPixmap::fromImage(image);
+  // The scale below counts device pixels: the picture must not shrink itself by a ratio.
+  picture.setDevicePixelRatio(1.0);
+  _bg->setPixmap(picture);
+  _bg->setScale(docmodel->pages.at(index).width / std::max(image.width(), 1));
+}
+
+// --- zoom ----------------------------------------------------------------------------------
+
+void EditorWidget::zoom_by(double factor) {
+  if (hooks.commit_inline_edit)
+    hooks.commit_inline_edit();
+  const double next = _zoom * factor;
+  // A step that would leave the range is refused, not clamped (products such as 6.4 × 1.25
+  // land a rounding error away from the limit and still count as inside).
+  constexpr double eps = 1e-9;
+  if (!(next >= ZOOM_MIN - eps && next <= ZOOM_MAX + eps))
+    return;
+  _zoom = next;
+  _fit_when_shown = false;
+  scale(factor, factor);
+  _render_timer.start();
+  emit statusMessage(
+      ::tr("Zoom {:.0f}%")
+          .replace(QStringLiteral("{:.0f}"), QString::number(std::lround(_zoom * 100))));
+}
+
+void EditorWidget::fit_page() {
+  const PageModel* page = current_page();
+  if (!page)
+    return;
+  resetTransform();
+  _zoom = 1.0;
+  fitInView(QRectF(0, 0, page->width, page->height), Qt::KeepAspectRatio);
+  _zoom = transform().m11();
+  if (!isVisible())
+    _fit_when_shown = true;
+  _render_timer.start();
+}
+
+void EditorWidget::showEvent(QShowEvent* event) {
+  QGraphicsView::showEvent(event);
+  if (_fit_when_shown)
+    fit_page();
+}
+
+void EditorWidget::resizeEvent(QResizeEvent* event) {
+  QGraphicsView::resizeEvent(event);
+  if (_fit_when_shown && isVisible())
+    fit_page();
+}
+
+// --- tools ---------------------------------------------------------------------------------
+
+void EditorWidget::set_tool(const QString& name) {
+  if (!TOOLS().contains(name))
+    return;
+  tool = name;
+  if (hooks.clear_text_selection)
+    hooks.clear_text_selection();
+  if (hooks.commit_inline_edit)
+    hooks.commit_inline_edit();
+  _cancel_gestures();
+  if (name == QLatin1String("select")) {
+    setDragMode(QGraphicsView::RubberBandDrag);
+    viewport()->setCursor(Qt::ArrowCursor);
+  } else {
+    setDragMode(QGraphicsView::NoDrag);
+    if (name == QLatin1String("textsel"))
+      viewport()->setCursor(Qt::IBeamCursor);
+    else if (name == QLatin1String("textedit"))
+      viewport()->setCursor(Qt::PointingHandCursor);
+    else
+      viewport()->setCursor(Qt::CrossCursor);
+  }
+  emit toolChanged(name);
+}
+
+void EditorWidget::applica_tema() {
+  setBackgroundBrush(QColor(theme::colore(QStringLiteral("canvas"))));
+  viewport()->update();
+}

@@ -1,0 +1,260 @@
+// The page editor: one page at a time at full size, where the user places overlays.
+//
+// The scene's unit is the PDF point with the origin at the page's top-left corner, so that
+// overlay geometry is the same in the scene, in the records and in the export; zoom is only
+// the view's transformation. Under the overlays lies the page picture from the render
+// service, drawn again at the current zoom a short while after the last zoom step.
+//
+// The editor owns the live overlay items of every page it has shown (until release_pages),
+// turns tools and mouse gestures into new items with undo commands, and writes the items
+// back into the page models on sync_to_model. In-page behaviours of other features (text
+// search and selection, inline editing of existing text, existing images, new and existing
+// form fields, comparison boxes) plug in through `hooks` (ui/editor_hooks.h).
+//
+// GUI thread only. Nothing here throws out of an event handler: a failed render request is
+// logged with warn.
+#pragma once
+
+#include "core/project/asset_map.h"
+#include "ui/editor/editor_hooks.h"
+#include "ui/items/overlay_host.h"
+
+#include <QColor>
+#include <QGraphicsObject>
+#include <QGraphicsScene>
+#include <QGraphicsView>
+#include <QHash>
+#include <QImage>
+#include <QList>
+#include <QPointF>
+#include <QPolygonF>
+#include <QSet>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QVariantMap>
+#include <optional>
+
+class EditorWidget;
+class PdfDocument;
+class QGraphicsPathItem;
+class QGraphicsPixmapItem;
+class QGraphicsRectItem;
+class QUndoStack;
+class RenderService;
+struct PageModel;
+
+// Tool names in toolbar order; the last five form TOOL_CAMPI ("campo_" + field type).
+const QStringList& TOOLS();
+const QStringList& TOOL_CAMPI();
+// Size (width, height) in points of a new form field made by a click rather than a drag.
+const QHash<QString, QSizeF>& MISURA_CAMPO();
+
+inline constexpr double ZOOM_MIN = 0.15;
+inline constexpr double ZOOM_MAX = 8.0;
+inline constexpr double RENDER_SCALE_MIN = 0.3;
+inline constexpr double RENDER_SCALE_MAX = 8.0;
+inline constexpr int RENDER_DELAY_MS = 150;
+inline constexpr double PAGE_MARGIN = 20.0;
+inline constexpr double TEXT_BOX_WIDTH = 180.0;
+inline constexpr double STAMP_LINE_WIDTH = 2.0;
+
+// Scene stacking of what the editor and the features plugged into it draw.
+inline constexpr double Z_BACKGROUND = -10;
+inline constexpr double Z_COMPARE = 40;
+inline constexpr double Z_FIELD_VEIL = 45;
+inline constexpr double Z_SEARCH = 50;
+
+// The style of one overlay item as the tool property bar reads it: "font_key", "font_size",
+// "pitch", "line_width", each present only when the item has that property. Empty for
+// nullptr and for items without any of them.
+QVariantMap item_style(const QGraphicsItem* item);
+
+// The editor's scene: the overlay items reach the editor's undo stack and dirty flag here.
+class EditorScene : public QGraphicsScene, public OverlayHost {
+  Q_OBJECT
+public:
+  explicit EditorScene(EditorWidget* editor);
+  EditorWidget* editor() const { return _editor; }
+  // Pushes onto the editor's undo stack (which runs the command's redo).
+  void push_undo(std::unique_ptr<QUndoCommand> command) override;
+  // Emits the editor's documentModified.
+  void mark_dirty() override;
+
+private:
+  EditorWidget* _editor;
+};
+
+class EditorWidget : public QGraphicsView {
+  Q_OBJECT
+public:
+  // None of the pointers is owned; all must outlive the editor. `render` may be null: then
+  // no page picture is requested and the white placeholder stays.
+  EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoStack* undo_stack,
+               AssetMap* assets, QWidget* parent = nullptr);
+  // Deletes every live item, shown or not, including those detached by undo commands.
+  ~EditorWidget() override;
+
+  PdfDocument* docmodel;
+  RenderService* render;
+  QUndoStack* undo_stack;
+  AssetMap* assets;
+  EditorHooks hooks;
+
+  QString current_page_id; // empty: no page shown
+  // Page id -> live items of that page in drawing order; filled the first time a page is
+  // shown. The editor owns every item listed here.
+  QHash<QString, QList<QGraphicsObject*>> _page_items;
+  QString tool = QStringLiteral("select");
+  QString cur_font;
+  double cur_size = 12.0;
+  QColor cur_color = QColor(0, 0, 0);
+  double cur_pitch = 14.0;
+  double cur_stamp_size = 14.0;
+  double cur_pen_width = 1.6;
+  QColor cur_pen_color = QColor(20, 20, 150);
+  // Device pixel ratio used for the render scale instead of the screen's (tests).
+  std::optional<double> dpr_override;
+
+  EditorScene* editor_scene() const { return _scene; }
+  QGraphicsPixmapItem* background_item() const { return _bg; }
+  double zoom() const { return _zoom; }
+  // Index of the shown page in the document, -1 without one.
+  int current_index() const;
+  // The shown page's model, or nullptr.
+  PageModel* current_page() const;
+  // The live items of a page (empty when it has not been shown).
+  QList<QGraphicsObject*> items_of(const QString& page_id) const {
+    return _page_items.value(page_id);
+  }
+  // Overlay items currently selected in the scene, in scene order.
+  QList<QGraphicsObject*> selected_overlays() const;
+  double device_pixel_ratio() const;
+  // Pixels per point of the page picture: max(min(zoom × device pixel ratio, 8), 0.3).
+  double render_scale() const;
+  bool render_pending() const { return _render_timer.isActive(); }
+  // True while one of the editor's overlay commands runs (see EditorScene::push_undo).
+  bool running_command() const { return _command_depth > 0; }
+  // Held by the overlay commands while they run.
+  class CommandScope {
+  public:
+    explicit CommandScope(EditorWidget* editor) : _e(editor) { ++_e->_command_depth; }
+    ~CommandScope() { --_e->_command_depth; }
+    CommandScope(const CommandScope&) = delete;
+    CommandScope& operator=(const CommandScope&) = delete;
+
+  private:
+    EditorWidget* _e;
+  };
+
+  // --- operations of the main window and the undo commands ------------------------------
+  // Shows that page; an id not in the document does nothing.
+  void open_page(const QString& page_id);
+  void ensure_page(const QString& page_id);
+  // Clamps to [0, count − 1] and opens that page unless shown; nothing without a document.
+  void goto_page(int index);
+  // goto_page(current + delta); nothing without a shown page.
+  void goto_relative(int delta);
+  // Zooms so that the whole page fits the view (the zoom is not limited here). While the
+  // editor is hidden its viewport has no real size yet: the fit is done again when shown.
+  void fit_page();
+  // Multiplies the zoom; a result outside [ZOOM_MIN, ZOOM_MAX] is refused silently.
+  void zoom_by(double factor);
+  // Renders the shown page again after the document changed; if it no longer exists and a
+  // document is open, opens the first page.
+  void refresh_current_page();
+  void set_tool(const QString& name);
+  // Defaults for new items and a restyle of the selected ones; an empty font, a zero size,
+  // pitch or width and no colour leave that property alone. No undo step.
+  void apply_style(const QString& font = {}, double size = 0, std::optional<QColor> color = {},
+                   double pitch = 0, double width = 0);
+  // Stores the bytes under `asset` unless present, adds an image item of default size
+  // centred on `point` with undo, and selects the "select" tool.
+  void place_signature(const QString& asset, const QByteArray& bytes, const QPointF& point);
+  // Writes the live items of every shown page that still exists into its model's records.
+  void sync_to_model();
+  // sync_to_model, then drops every live item and forgets the shown page. The overlay undo
+  // stack must be cleared together with this: its commands refer to the dropped items.
+  void release_pages();
+  // Appends the item to the page's live list (taking ownership), puts it into the scene
+  // when that page is shown, and emits documentModified.
+  void attach_item(const QString& page_id, QGraphicsObject* item);
+  // Removes the item from the page's list and from the scene; the editor keeps owning it
+  // (an undo command may put it back). Emits documentModified.
+  void detach_item(const QString& page_id, QGraphicsObject* item);
+  // Removes the selected overlays through one undo command; nothing without a selection.
+  void delete_selection();
+  // Places a new item with its top-left corner at `pos` on the shown page, pushes its
+  // AddItemCmd and emits documentModified. Takes ownership; nothing without a shown page.
+  void add_item(QGraphicsObject* item, const QPointF& pos);
+  // After an edit of the page's own content: drops the text caches of the features, emits
+  // baseTextEdited, renders the shown page again and emits documentModified.
+  void after_base_change(const QString& page_id);
+  // Paints the background round the page in the theme colour "canvas".
+  void applica_tema();
+
+signals:
+  void statusMessage(const QString& text);
+  void pageChanged(int current, int total);
+  void documentModified();
+  void signatureRequested(const QPointF& scene_point);
+  // The single selected item after a selection change, or nullptr (none or several).
+  void selectionStyleChanged(QGraphicsObject* item);
+  void baseTextEdited(const QString& page_id);
+  void campoCompilato(const QString& name, const QString& value);
+  // The tool changed (also by Escape and after placing a signature).
+  void toolChanged(const QString& name);
+
+public slots:
+  // The render service's imageReady: only the "page" image of the current generation for
+  // the shown page is taken.
+  void _on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
+                       const QString& purpose);
+
+protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseMoveEvent(QMouseEvent* event) override;
+  void mouseReleaseEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void keyPressEvent(QKeyEvent* event) override;
+  void wheelEvent(QWheelEvent* event) override;
+  void showEvent(QShowEvent* event) override;
+  void resizeEvent(QResizeEvent* event) override;
+
+private:
+  void _request_render();
+  void _on_selection_changed();
+  QPointF _clamped_scene_point(const QPoint& view_pos) const;
+  void _tool_press(const QPointF& pt);
+  void _start_temp_rect(const QPointF& pt, bool field);
+  void _update_temp_rect(const QPointF& pt);
+  void _finish_temp_rect(const QPointF& pt);
+  void _start_stroke(const QPointF& pt);
+  void _extend_stroke(const QPointF& pt);
+  void _finish_stroke();
+  void _cancel_gestures();
+  bool _typing_item_has_focus() const;
+  void _nudge_selection(double dx, double dy);
+  void _restyle(QGraphicsObject* item, const QString& font, double size,
+                std::optional<QColor> color, double pitch, double width);
+
+  EditorScene* _scene;
+  QGraphicsPixmapItem* _bg = nullptr;
+  double _zoom = 1.0;
+  int _command_depth = 0;
+  // fit_page was called while hidden, before the viewport had its final size: the fit is
+  // done again when shown and on resizes (the window lays out its bars around the newly
+  // shown view) until the zoom is changed otherwise.
+  bool _fit_when_shown = false;
+  QTimer _render_timer;
+  // Items detached by undo commands: still owned here, so that the commands can put them
+  // back; deleted by release_pages and the destructor.
+  QSet<QGraphicsObject*> _detached;
+  // Gesture state.
+  QList<QPointF> _stroke;
+  QGraphicsPathItem* _temp_path = nullptr;
+  QPointF _rect_origin;
+  QGraphicsRectItem* _temp_rect = nullptr;
+  QString _temp_rect_tool;
+};

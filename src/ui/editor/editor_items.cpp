@@ -1,0 +1,251 @@
+// The editor's live items: adding with undo, attaching and detaching for the undo commands,
+// deleting, selection, styles, signatures, writing back to the page models and releasing.
+// Also the keyboard, whose keys act mostly on the selected items.
+#include "ui/editor/editor.h"
+
+#include "core/document/document.h"
+#include "core/i18n/i18n.h"
+#include "ui/commands/overlay_commands.h"
+#include "ui/items/items.h"
+
+#include <QKeyEvent>
+#include <QUndoStack>
+
+// --- adding, attaching, detaching ----------------------------------------------------------
+
+void EditorWidget::add_item(QGraphicsObject* item, const QPointF& pos) {
+  if (!item)
+    return;
+  if (current_page_id.isEmpty()) {
+    delete item;
+    return;
+  }
+  item->setPos(pos);
+  _scene->addItem(item);
+  _page_items[current_page_id].append(item);
+  if (undo_stack)
+    undo_stack->push(new AddItemCmd(this, current_page_id, item)); // first redo: nothing
+  emit documentModified();
+}
+
+void EditorWidget::attach_item(const QString& page_id, QGraphicsObject* item) {
+  if (!item)
+    return;
+  _detached.remove(item);
+  QList<QGraphicsObject*>& list = _page_items[page_id];
+  if (!list.contains(item))
+    list.append(item);
+  if (page_id == current_page_id && item->scene() != _scene) {
+    if (item->scene())
+      item->scene()->removeItem(item);
+    _scene->addItem(item);
+  }
+  emit documentModified();
+}
+
+void EditorWidget::detach_item(const QString& page_id, QGraphicsObject* item) {
+  if (!item)
+    return;
+  auto it = _page_items.find(page_id);
+  if (it != _page_items.end())
+    it->removeAll(item);
+  if (item->scene()) {
+    // Typing ends while the item is still in its scene.
+    if (item->hasFocus())
+      item->clearFocus();
+    item->setSelected(false);
+    item->scene()->removeItem(item);
+  }
+  _detached.insert(item);
+  emit documentModified();
+}
+
+void EditorWidget::delete_selection() {
+  if (current_page_id.isEmpty() || !undo_stack)
+    return;
+  const QList<QGraphicsObject*> selected = selected_overlays();
+  if (selected.isEmpty())
+    return;
+  undo_stack->push(new RemoveItemsCmd(this, current_page_id, selected));
+}
+
+// --- selection -----------------------------------------------------------------------------
+
+QList<QGraphicsObject*> EditorWidget::selected_overlays() const {
+  QList<QGraphicsObject*> out;
+  const QList<QGraphicsObject*> live = _page_items.value(current_page_id);
+  for (QGraphicsItem* item : _scene->selectedItems()) {
+    QGraphicsObject* object = item->toGraphicsObject();
+    if (object && live.contains(object))
+      out.append(object);
+  }
+  return out;
+}
+
+void EditorWidget::_on_selection_changed() {
+  const QList<QGraphicsObject*> selected = selected_overlays();
+  emit selectionStyleChanged(selected.size() == 1 ? selected.first() : nullptr);
+}
+
+// --- styles and signatures -----------------------------------------------------------------
+
+void EditorWidget::apply_style(const QString& font, double size, std::optional<QColor> color,
+                               double pitch, double width) {
+  if (!font.isEmpty())
+    cur_font = font;
+  if (size != 0) {
+    cur_size = size;
+    cur_stamp_size = std::max(size, 8.0);
+  }
+  if (color) {
+    cur_color = *color;
+    cur_pen_color = *color;
+  }
+  if (pitch != 0)
+    cur_pitch = pitch;
+  if (width != 0)
+    cur_pen_width = width;
+  for (QGraphicsObject* item : selected_overlays())
+    _restyle(item, font, size, color, pitch, width);
+}
+
+void EditorWidget::_restyle(QGraphicsObject* item, const QString& font, double size,
+                            std::optional<QColor> color, double pitch, double width) {
+  if (auto* box = dynamic_cast<TextBoxItem*>(item)) {
+    box->set_style(font, size, color);
+  } else if (auto* comb = dynamic_cast<CombTextItem*>(item)) {
+    comb->set_style(font, size, color, pitch);
+  } else if (auto* stamp = dynamic_cast<StampItem*>(item)) {
+    stamp->set_style(color, width); // a stamp keeps its size
+  } else if (auto* ink = dynamic_cast<InkItem*>(item)) {
+    ink->set_style(color, width);
+  } else if (auto* highlight = dynamic_cast<HighlightItem*>(item)) {
+    if (color)
+      highlight->set_style(color);
+  }
+  // Images and field previews keep their look.
+}
+
+void EditorWidget::place_signature(const QString& asset, const QByteArray& bytes,
+                                   const QPointF& point) {
+  if (current_page_id.isEmpty())
+    return;
+  QByteArray data = bytes;
+  if (assets) {
+    if (!assets->contains(asset))
+      assets->insert(asset, bytes);
+    // The item shows what a save or an export will draw under that name.
+    data = assets->value(asset);
+  }
+  auto* image = new ImageItem(asset, data);
+  const QSizeF s = image->size();
+  add_item(image, point - QPointF(s.width() / 2, s.height() / 2));
+  set_tool(QStringLiteral("select"));
+}
+
+// --- records and release -------------------------------------------------------------------
+
+void EditorWidget::sync_to_model() {
+  if (!docmodel)
+    return;
+  for (auto it = _page_items.cbegin(); it != _page_items.cend(); ++it) {
+    const int index = docmodel->index_of(it.key());
+    if (index < 0)
+      continue;
+    QVariantList records;
+    for (QGraphicsObject* item : it.value())
+      if (const OverlayItem* overlay = overlay_of(item))
+        records.append(overlay->to_dict());
+    docmodel->pages[index].items = records;
+  }
+}
+
+void EditorWidget::release_pages() {
+  // A spell of typing ends first, so that its text is in the records.
+  _scene->setFocusItem(nullptr);
+  sync_to_model();
+  if (hooks.leaving_page)
+    hooks.leaving_page();
+  _cancel_gestures();
+  _render_timer.stop();
+  _scene->clearSelection();
+  for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))
+    qDeleteAll(items);
+  _page_items.clear();
+  qDeleteAll(_detached);
+  _detached.clear();
+  delete _bg;
+  _bg = nullptr;
+  current_page_id.clear();
+  _fit_when_shown = false;
+}
+
+void EditorWidget::after_base_change(const QString& page_id) {
+  if (hooks.base_changed)
+    hooks.base_changed(page_id);
+  emit baseTextEdited(page_id);
+  refresh_current_page();
+  emit documentModified();
+}
+
+// --- keyboard ------------------------------------------------------------------------------
+
+bool EditorWidget::_typing_item_has_focus() const {
+  QGraphicsItem* focus = _scene->focusItem();
+  if (!focus)
+    return false;
+  // A text box keeps the focus after a click that only selected it; it takes keys only
+  // while it is being typed into.
+  if (const auto* box = dynamic_cast<const TextBoxItem*>(focus))
+    return box->is_editing();
+  return true;
+}
+
+void EditorWidget::_nudge_selection(double dx, double dy) {
+  for (QGraphicsObject* item : selected_overlays())
+    item->moveBy(dx, dy);
+  emit documentModified();
+}
+
+void EditorWidget::keyPressEvent(QKeyEvent* event) {
+  if (_typing_item_has_focus()) {
+    QGraphicsView::keyPressEvent(event);
+    return;
+  }
+  if (hooks.form_key && hooks.form_key(event)) {
+    event->accept();
+    return;
+  }
+  if (event->matches(QKeySequence::Copy) && hooks.copy_selection && hooks.copy_selection()) {
+    event->accept();
+    return;
+  }
+  const int key = event->key();
+  if (key == Qt::Key_Delete) {
+    delete_selection();
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Escape) {
+    set_tool(QStringLiteral("select"));
+    emit statusMessage(::tr("Strumento: seleziona"));
+    event->accept();
+    return;
+  }
+  if (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down) {
+    if (!selected_overlays().isEmpty()) {
+      const double step = (event->modifiers() & Qt::ShiftModifier) ? 5.0 : 1.0;
+      const double dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
+      const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
+      _nudge_selection(dx, dy); // no undo step for a nudge
+      event->accept();
+      return;
+    }
+    if (key == Qt::Key_Left || key == Qt::Key_Right) {
+      goto_relative(key == Qt::Key_Left ? -1 : 1);
+      event->accept();
+      return;
+    }
+  }
+  QGraphicsView::keyPressEvent(event);
+}

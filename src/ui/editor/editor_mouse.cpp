@@ -1,0 +1,270 @@
+// The editor's mouse: presses in order of precedence, the tools' gestures, double clicks and
+// Control + wheel zoom.
+#include "ui/editor/editor.h"
+
+#include "core/document/document.h"
+#include "core/i18n/i18n.h"
+#include "ui/items/items.h"
+
+#include <QBrush>
+#include <QGraphicsPathItem>
+#include <QGraphicsRectItem>
+#include <QMouseEvent>
+#include <QPainterPath>
+#include <QPen>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+const QColor HIGHLIGHT_DRAG_FILL(255, 235, 59, 100);
+const QColor FIELD_DRAG_LINE(91, 155, 213);
+const QColor FIELD_DRAG_FILL(91, 155, 213, 40);
+// A new stroke point is taken when the pointer has moved more than this (Manhattan).
+constexpr double STROKE_STEP = 0.7;
+// A highlight must be larger than this in both directions.
+constexpr double HIGHLIGHT_MIN = 3.0;
+// The rectangle or path being drawn lies above everything else while the button is held.
+constexpr double Z_GESTURE = 60;
+
+QPoint view_pos(const QMouseEvent* e) { return e->position().toPoint(); }
+
+} // namespace
+
+QPointF EditorWidget::_clamped_scene_point(const QPoint& pos) const {
+  const QPointF p = mapToScene(pos);
+  const PageModel* page = current_page();
+  if (!page)
+    return p;
+  return QPointF(std::clamp(p.x(), 0.0, page->width), std::clamp(p.y(), 0.0, page->height));
+}
+
+void EditorWidget::mousePressEvent(QMouseEvent* event) {
+  const bool left = event->button() == Qt::LeftButton;
+  const bool shown = !current_page_id.isEmpty();
+  const QPointF sp = mapToScene(view_pos(event));
+  if (shown && left && hooks.form_press && hooks.form_press(sp)) {
+    event->accept();
+    return;
+  }
+  if (tool == QLatin1String("select") && left && hooks.image_press &&
+      hooks.image_press(sp, event)) {
+    event->accept();
+    return;
+  }
+  if (!shown || tool == QLatin1String("select") || !left) {
+    QGraphicsView::mousePressEvent(event);
+    return;
+  }
+  _tool_press(_clamped_scene_point(view_pos(event)));
+  event->accept();
+}
+
+void EditorWidget::_tool_press(const QPointF& pt) {
+  // A spell of typing in another item ends first, so that its undo step comes before the
+  // new item's.
+  _scene->setFocusItem(nullptr);
+  if (tool == QLatin1String("textsel")) {
+    if (hooks.textsel_press)
+      hooks.textsel_press(pt);
+  } else if (tool == QLatin1String("textedit")) {
+    if (hooks.edit_text_at)
+      hooks.edit_text_at(pt);
+  } else if (tool == QLatin1String("text")) {
+    auto* box = new TextBoxItem(QString(), cur_font, cur_size, cur_color);
+    box->set_text_width(TEXT_BOX_WIDTH);
+    add_item(box, pt);
+    box->start_edit();
+  } else if (tool == QLatin1String("comb")) {
+    auto* comb = new CombTextItem(QString(), cur_pitch, cur_font, cur_size, cur_color);
+    add_item(comb, pt);
+    setFocus(Qt::MouseFocusReason);
+    comb->setFocus(Qt::MouseFocusReason);
+    emit statusMessage(::tr("Scrivi direttamente con la tastiera — Invio per terminare, "
+                            "trascina l'angolo per adattare caselle e altezza"));
+  } else if (tool == QLatin1String("check") || tool == QLatin1String("cross") ||
+             tool == QLatin1String("dot")) {
+    const double s = cur_stamp_size;
+    auto* stamp = new StampItem(tool, cur_color, STAMP_LINE_WIDTH, QSizeF(s, s));
+    // Centred on the click, even where that overhangs the page edge.
+    add_item(stamp, pt - QPointF(s / 2, s / 2));
+  } else if (tool == QLatin1String("highlight")) {
+    _start_temp_rect(pt, false);
+  } else if (TOOL_CAMPI().contains(tool)) {
+    _start_temp_rect(pt, true);
+  } else if (tool == QLatin1String("pen")) {
+    _start_stroke(pt);
+  } else if (tool == QLatin1String("sign")) {
+    emit signatureRequested(pt);
+  }
+}
+
+void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
+  const QPointF sp = mapToScene(view_pos(event));
+  if ((event->buttons() & Qt::LeftButton) && hooks.image_move && hooks.image_move(sp, event)) {
+    event->accept();
+    return;
+  }
+  if (hooks.textsel_dragging && hooks.textsel_dragging()) {
+    // The pointer itself, not clamped: beyond the page's edge no word may be near enough.
+    if ((event->buttons() & Qt::LeftButton) && hooks.textsel_move)
+      hooks.textsel_move(sp);
+    event->accept();
+    return;
+  }
+  if (_temp_rect) {
+    _update_temp_rect(_clamped_scene_point(view_pos(event)));
+    event->accept();
+    return;
+  }
+  if (_temp_path) {
+    _extend_stroke(_clamped_scene_point(view_pos(event)));
+    event->accept();
+    return;
+  }
+  QGraphicsView::mouseMoveEvent(event);
+}
+
+void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
+  const QPointF sp = mapToScene(view_pos(event));
+  if (hooks.image_release && hooks.image_release(sp, event)) {
+    event->accept();
+    return;
+  }
+  if (hooks.textsel_dragging && hooks.textsel_dragging()) {
+    if (hooks.textsel_release)
+      hooks.textsel_release(_clamped_scene_point(view_pos(event)));
+    event->accept();
+    return;
+  }
+  if (_temp_rect && event->button() == Qt::LeftButton) {
+    _finish_temp_rect(_clamped_scene_point(view_pos(event)));
+    event->accept();
+    return;
+  }
+  if (_temp_path && event->button() == Qt::LeftButton) {
+    _finish_stroke();
+    event->accept();
+    return;
+  }
+  QGraphicsView::mouseReleaseEvent(event);
+}
+
+void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
+  if (hooks.field_properties) {
+    for (QGraphicsItem* under : items(view_pos(event))) {
+      if (auto* field = dynamic_cast<FieldItem*>(under)) {
+        hooks.field_properties(field);
+        event->accept();
+        return;
+      }
+    }
+  }
+  QGraphicsView::mouseDoubleClickEvent(event);
+}
+
+void EditorWidget::wheelEvent(QWheelEvent* event) {
+  if (event->modifiers() & Qt::ControlModifier) {
+    zoom_by(event->angleDelta().y() > 0 ? 1.25 : 0.8);
+    event->accept();
+    return;
+  }
+  QGraphicsView::wheelEvent(event);
+}
+
+// --- rectangles: highlights and new fields ---------------------------------------------------
+
+void EditorWidget::_start_temp_rect(const QPointF& pt, bool field) {
+  _cancel_gestures();
+  _rect_origin = pt;
+  _temp_rect_tool = tool;
+  _temp_rect = new QGraphicsRectItem(QRectF(pt, QSizeF(0, 0)));
+  if (field) {
+    QPen pen(FIELD_DRAG_LINE, 1, Qt::DashLine);
+    pen.setCosmetic(true);
+    _temp_rect->setPen(pen);
+    _temp_rect->setBrush(FIELD_DRAG_FILL);
+  } else {
+    _temp_rect->setPen(Qt::NoPen);
+    _temp_rect->setBrush(HIGHLIGHT_DRAG_FILL);
+  }
+  _temp_rect->setZValue(Z_GESTURE);
+  _temp_rect->setAcceptedMouseButtons(Qt::NoButton);
+  _scene->addItem(_temp_rect);
+}
+
+void EditorWidget::_update_temp_rect(const QPointF& pt) {
+  if (_temp_rect)
+    _temp_rect->setRect(QRectF(_rect_origin, pt).normalized());
+}
+
+void EditorWidget::_finish_temp_rect(const QPointF& pt) {
+  const QRectF r = QRectF(_rect_origin, pt).normalized();
+  const QString which = _temp_rect_tool;
+  delete _temp_rect;
+  _temp_rect = nullptr;
+  _temp_rect_tool.clear();
+  if (which == QLatin1String("highlight")) {
+    if (r.width() > HIGHLIGHT_MIN && r.height() > HIGHLIGHT_MIN)
+      add_item(new HighlightItem(r.size()), r.topLeft());
+  } else if (which.startsWith(QLatin1String("campo_")) && hooks.create_field) {
+    hooks.create_field(which.mid(int(qstrlen("campo_"))), r);
+  }
+}
+
+// --- freehand strokes ------------------------------------------------------------------------
+
+void EditorWidget::_start_stroke(const QPointF& pt) {
+  _cancel_gestures();
+  _stroke = {pt};
+  _temp_path = new QGraphicsPathItem();
+  QPen pen(cur_pen_color, cur_pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  _temp_path->setPen(pen);
+  _temp_path->setZValue(Z_GESTURE);
+  _temp_path->setAcceptedMouseButtons(Qt::NoButton);
+  _scene->addItem(_temp_path);
+  QPainterPath path(pt);
+  _temp_path->setPath(path);
+}
+
+void EditorWidget::_extend_stroke(const QPointF& pt) {
+  if (!_temp_path || _stroke.isEmpty())
+    return;
+  if ((pt - _stroke.last()).manhattanLength() <= STROKE_STEP)
+    return;
+  _stroke.append(pt);
+  QPainterPath path(_stroke.first());
+  for (qsizetype i = 1; i < _stroke.size(); ++i)
+    path.lineTo(_stroke.at(i));
+  _temp_path->setPath(path);
+}
+
+void EditorWidget::_finish_stroke() {
+  const QList<QPointF> points = _stroke;
+  delete _temp_path;
+  _temp_path = nullptr;
+  _stroke.clear();
+  if (points.size() < 2)
+    return;
+  double x0 = std::numeric_limits<double>::max(), y0 = x0;
+  for (const QPointF& p : points) {
+    x0 = std::min(x0, p.x());
+    y0 = std::min(y0, p.y());
+  }
+  const QPointF corner(x0, y0);
+  QPolygonF local;
+  for (const QPointF& p : points)
+    local.append(p - corner);
+  add_item(new InkItem({local}, cur_pen_color, cur_pen_width), corner);
+}
+
+void EditorWidget::_cancel_gestures() {
+  delete _temp_rect;
+  _temp_rect = nullptr;
+  _temp_rect_tool.clear();
+  delete _temp_path;
+  _temp_path = nullptr;
+  _stroke.clear();
+}

@@ -1,0 +1,57 @@
+// Live language switch of widgets that are already built.
+//
+// Widgets are created with their Italian texts; these functions rewrite those texts in place,
+// at a language switch and whenever a new window appears. Everything here runs on the GUI
+// thread and throws nothing.
+#pragma once
+
+#include "core/i18n/i18n.h"
+
+#include <QList>
+#include <QString>
+
+class QAction;
+class QActionGroup;
+class QApplication;
+class QObject;
+class QWidget;
+
+// Rewrites into `target` every text under `root` (root included): tab titles of tab widgets
+// and tab bars, then the properties text, toolTip, iconText, title, windowTitle and
+// placeholderText that an object offers. Blank texts, texts found in no catalogue and Qt's
+// own dialog buttons (a standard button text inside a QDialogButtonBox, message boxes
+// included) are left alone, and so is what the user typed into a line edit. Returns how many
+// texts changed.
+int traduci_albero(QObject* root, const QString& target = lingua());
+
+// True when `text` on `obj` is a button text drawn by Qt itself, which Qt's own catalogue
+// translates: `text` without "&" is a standard button text of any language and `obj` lies
+// inside a QDialogButtonBox.
+bool testo_di_qt(const QObject* obj, const QString& text);
+
+// Installs, once per process, the application-wide filter that translates every window into
+// the current language just before it is shown (nothing while the language is Italian).
+void segui_le_finestre(QApplication* app);
+
+// What a language switch did, for the caller to finish its own part.
+struct EsitoLingua {
+  QString codice;           // the language now in use ("it" for an unknown code)
+  QString nome;             // its name in LINGUE, for the language selector
+  bool pulsanti_qt = false; // a Qt catalogue now translates Qt's standard buttons
+  int cambiati = 0;         // texts rewritten in all windows
+};
+
+// The window-independent steps of a language switch, in the order that keeps Qt's buttons
+// right: imposta_lingua(codice); traduci_pulsanti_qt; traduci_albero on `finestra`;
+// segui_le_finestre; traduci_albero on every other top-level widget. The caller still checks
+// its language action (spunta_lingua), shows EsitoLingua::nome in its selector and stores the
+// code under the setting "lingua". `finestra` may be null.
+EsitoLingua applica_lingua(QWidget* finestra, const QString& codice);
+
+// One checkable action per language of LINGUE, in its order, labelled with the language's
+// name and carrying its code as data(), in an exclusive group owned by `parent`. The caller
+// connects them (for example QActionGroup::triggered → applica_lingua(data())).
+QActionGroup* crea_azioni_lingue(QObject* parent);
+
+// Checks the action whose data() is `codice` and unchecks the others.
+void spunta_lingua(const QList<QAction*>& azioni, const QString& codice);

@@ -1,0 +1,157 @@
+#include "ui/items/text_box_item.h"
+
+#include "core/platform/errors.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/fonts/font_metrics.h"
+#include "ui/commands/item_commands.h"
+#include "ui/items/overlay_host.h"
+
+#include <QFontMetricsF>
+#include <QGraphicsSceneMouseEvent>
+#include <QPainter>
+#include <QStyleOptionGraphicsItem>
+#include <QTextBlockFormat>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextOption>
+#include <cmath>
+
+TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double font_size,
+                         const QColor& color, QGraphicsItem* parent)
+    : QGraphicsTextItem(parent), font_key_(font_key), font_size_(font_size) {
+  setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
+  setTextInteractionFlags(Qt::NoTextInteraction);
+  // The export insets by 1 point and wraps at the box width less 2, only at spaces: the same
+  // margin, and a word wider than the box stays whole on its line.
+  document()->setDocumentMargin(1.0);
+  QTextOption opt = document()->defaultTextOption();
+  opt.setWrapMode(QTextOption::WordWrap);
+  document()->setDefaultTextOption(opt);
+  apply_font();
+  setDefaultTextColor(color);
+  set_text(text);
+}
+
+void TextBoxItem::apply_font() {
+  setFont(make_qfont(font_key_, font_size_));
+  apply_line_height();
+}
+
+void TextBoxItem::set_text(const QString& text) {
+  setPlainText(text);
+  apply_line_height();
+}
+
+// The export sets a line every (ascender - descender) x size points, the first baseline at
+// the ascender; Qt rounds each line up to whole pixels (13.4 becomes 14 for Arial at 12),
+// which would drift the lines apart. A proportional line height of exactly the export's
+// pitch over Qt's rounded one keeps Qt's baseline at the ascender and its pitch at ours.
+// New blocks typed with Return inherit the format.
+void TextBoxItem::apply_line_height() {
+  double pitch = 0;
+  try {
+    pitch = (font_ascender(font_key_) - font_descender(font_key_)) * font_size_;
+  } catch (const MorvenaError&) {
+    return; // an unreadable font keeps Qt's own line height; the export reports the box
+  }
+  const QFontMetricsF m(font());
+  const double rounded = std::ceil(m.ascent() + m.descent() + std::max(0.0, m.leading()));
+  if (!(pitch > 0) || !(rounded > 0))
+    return;
+  QTextBlockFormat format;
+  format.setLineHeight(pitch / rounded * 100.0, QTextBlockFormat::ProportionalHeight);
+  QTextCursor cursor(document());
+  cursor.select(QTextCursor::Document);
+  cursor.mergeBlockFormat(format);
+}
+
+void TextBoxItem::set_text_width(double width) { setTextWidth(width > 0 ? width : -1); }
+
+void TextBoxItem::set_style(const QString& font_key, double font_size,
+                            std::optional<QColor> color) {
+  if (!font_key.isEmpty())
+    font_key_ = font_key;
+  if (font_size != 0)
+    font_size_ = font_size;
+  apply_font();
+  if (color)
+    setDefaultTextColor(*color);
+  update();
+  mark_dirty(this);
+}
+
+void TextBoxItem::start_edit() {
+  text_at_edit_ = toPlainText();
+  setTextInteractionFlags(Qt::TextEditorInteraction);
+  setFlag(ItemIsMovable, false);
+  setFocus(Qt::MouseFocusReason);
+}
+
+void TextBoxItem::focusOutEvent(QFocusEvent* event) {
+  QGraphicsTextItem::focusOutEvent(event);
+  if (!is_editing())
+    return;
+  setTextInteractionFlags(Qt::NoTextInteraction);
+  setFlag(ItemIsMovable, true);
+  QTextCursor c = textCursor();
+  c.clearSelection();
+  setTextCursor(c);
+  const QString now = toPlainText();
+  if (now != text_at_edit_) {
+    push_undo(this, std::make_unique<EditTextCmd>(this, text_at_edit_, now));
+    mark_dirty(this);
+  }
+}
+
+void TextBoxItem::mousePressEvent(QGraphicsSceneMouseEvent* event) {
+  press_pos_ = pos();
+  QGraphicsTextItem::mousePressEvent(event);
+  carried_ = is_editing() ? CarriedItems() : carried_items(this);
+}
+
+void TextBoxItem::mouseReleaseEvent(QGraphicsSceneMouseEvent* event) {
+  QGraphicsTextItem::mouseReleaseEvent(event);
+  if (auto cmd = gesture_command(this, press_pos_, std::nullopt, pos(), std::nullopt, carried_)) {
+    push_undo(this, std::move(cmd));
+    mark_dirty(this);
+  }
+  carried_.clear();
+}
+
+void TextBoxItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
+  if (!is_editing())
+    start_edit();
+  QGraphicsTextItem::mouseDoubleClickEvent(event);
+}
+
+void TextBoxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
+                        QWidget* widget) {
+  // Qt's own dashed frame for selected or focused text items is replaced by ours.
+  QStyleOptionGraphicsItem plain(*option);
+  plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+  QGraphicsTextItem::paint(painter, &plain, widget);
+  if (isSelected())
+    paint_selection(painter, boundingRect(), false);
+}
+
+QVariantMap TextBoxItem::to_dict() const {
+  const QSizeF doc = document()->size();
+  return {{QStringLiteral("type"), QStringLiteral("textbox")},
+          {QStringLiteral("rect"), rect_to_list(QRectF(pos(), doc))},
+          {QStringLiteral("text"), toPlainText()},
+          {QStringLiteral("font"), font_key_},
+          {QStringLiteral("size"), font_size_},
+          {QStringLiteral("color"), color_to_list(color())}};
+}
+
+std::unique_ptr<TextBoxItem> TextBoxItem::from_dict(const QVariantMap& r) {
+  const QRectF rect = required_rect(r);
+  auto item =
+      std::make_unique<TextBoxItem>(string_or(r, QStringLiteral("text"), QString()),
+                                    string_or(r, QStringLiteral("font"), DEFAULT_FONT()),
+                                    number_or(r, QStringLiteral("size"), 12.0),
+                                    color_from_list(r.value(QStringLiteral("color")), Qt::black));
+  item->setPos(rect.topLeft());
+  item->set_text_width(rect.width());
+  return item;
+}

@@ -1,0 +1,223 @@
+#include "ui/organizer/organizer.h"
+
+#include "core/document/document.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "ui/organizer/page_list.h"
+#include "ui/organizer/card_painting.h"
+
+#include <QLabel>
+#include <QPixmap>
+#include <QSet>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
+
+OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
+                             QUndoStack* undo_stack_, QWidget* parent)
+    : QWidget(parent), docmodel(docmodel_), render(render_), undo_stack(undo_stack_) {
+  auto* lay = new QVBoxLayout(this);
+  lay->setContentsMargins(0, 0, 0, 0);
+  list = new _PageList(this);
+  list->setItemDelegate(new _CardDelegate(list));
+  list->setIconSize(QSize(thumb_w, thumb_h()));
+  hint = new QLabel(::tr("Nessun documento aperto\n\nApri un PDF (Ctrl+O) oppure trascina "
+                         "qui\nfile PDF o immagini da Esplora risorse"),
+                    this);
+  hint->setObjectName(QStringLiteral("hint"));
+  hint->setAlignment(Qt::AlignCenter);
+  lay->addWidget(list);
+  lay->addWidget(hint);
+  list->hide();
+
+  _rerender_timer.setSingleShot(true);
+  _rerender_timer.setInterval(350);
+  connect(&_rerender_timer, &QTimer::timeout, this, &OrganizerView::_rerender);
+  connect(list, &_PageList::orderDropped, this, &OrganizerView::_on_order_dropped);
+  connect(list, &_PageList::dragCancelled, this, &OrganizerView::_reapply_cached_icons);
+  connect(list, &_PageList::zoomStep, this, &OrganizerView::zoom_thumbs);
+  connect(list, &_PageList::filesDropped, this, &OrganizerView::filesDropped);
+  connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+    const QString id = _PageList::page_id(it);
+    if (!id.isEmpty())
+      emit pageActivated(id);
+  });
+}
+
+OrganizerView::~OrganizerView() = default;
+
+QSize OrganizerView::card_size() const { return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26); }
+
+QStringList OrganizerView::_doc_ids() const {
+  QStringList ids;
+  ids.reserve(docmodel->pages.size());
+  for (const PageModel& p : docmodel->pages)
+    ids.append(p.id);
+  return ids;
+}
+
+QIcon OrganizerView::_placeholder_icon() const {
+  return QIcon(thumb_placeholder_picture(thumb_w, thumb_h()));
+}
+
+void OrganizerView::refresh(const QList<int>& select_indices) {
+  _rebuild(select_indices, {}, false);
+}
+
+void OrganizerView::refresh(const QStringList& select_ids) { _rebuild({}, select_ids, true); }
+
+void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids) {
+  list->cancel_drag();
+  _refreshing = true;
+  list->setUpdatesEnabled(false);
+  list->clear();
+  if (!docmodel->is_open()) {
+    list->setUpdatesEnabled(true);
+    list->hide();
+    hint->show();
+    _refreshing = false;
+    return;
+  }
+  list->show();
+  hint->hide();
+  if (render)
+    render->sync_document(docmodel);
+
+  const int total = docmodel->pages.size();
+  const QString tip_template = ::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto "
+                                    "destro: sposta, ruota, estrai…");
+  const QString total_text = QString::number(total);
+  const QIcon placeholder = _placeholder_icon();
+  const QSize card = card_size();
+  const int generation = docmodel->generation;
+  bool requesting = true;
+  for (int i = 0; i < total; ++i) {
+    const PageModel& page = docmodel->pages[i];
+    auto* it = new QListWidgetItem();
+    it->setData(Qt::UserRole, page.id);
+    it->setText(QString::number(i + 1));
+    it->setToolTip(fill(tip_template, {QString::number(i + 1), total_text}));
+    it->setSizeHint(card);
+    const auto cached = _thumb_cache.constFind(page.id);
+    if (cached != _thumb_cache.constEnd()) {
+      it->setIcon(*cached);
+    } else {
+      it->setIcon(placeholder);
+      if (render && requesting) {
+        try {
+          render->request_thumb(generation, i, thumb_w * 2, page.width);
+        } catch (...) {
+          // The model could not be serialized for the renderer: the cards keep their
+          // placeholders, the grid is still usable.
+          warn(QStringLiteral("richiesta miniature fallita"));
+          requesting = false;
+        }
+      }
+    }
+    list->addItem(it);
+  }
+
+  // Selection: by ids when given, otherwise by indices; the first becomes current without
+  // changing the selection.
+  QList<int> rows;
+  if (by_ids) {
+    QHash<QString, int> row_of;
+    for (int i = 0; i < total; ++i)
+      row_of.insert(docmodel->pages[i].id, i);
+    for (const QString& id : ids)
+      if (row_of.contains(id))
+        rows.append(row_of.value(id));
+  } else {
+    for (int i : indices)
+      if (i >= 0 && i < total)
+        rows.append(i);
+  }
+  for (int r : rows)
+    list->item(r)->setSelected(true);
+  if (!rows.isEmpty())
+    list->setCurrentItem(list->item(rows.first()), QItemSelectionModel::NoUpdate);
+  list->setUpdatesEnabled(true);
+  _refreshing = false;
+  emit statusMessage(fill(::tr("{} pagine"), {QString::number(total)}));
+}
+
+void OrganizerView::mark_stale(const QList<int>& indices) {
+  for (int i : indices)
+    if (i >= 0 && i < docmodel->pages.size())
+      _thumb_cache.remove(docmodel->pages[i].id);
+}
+
+void OrganizerView::clear_cache() { _thumb_cache.clear(); }
+
+void OrganizerView::_on_image_ready(const QString& key, int generation, int page_index,
+                                    const QImage& image, const QString& purpose) {
+  Q_UNUSED(key);
+  if (purpose != QLatin1String("thumb") || generation != docmodel->generation)
+    return;
+  if (page_index < 0 || page_index >= docmodel->pages.size() || image.isNull())
+    return;
+  const QImage scaled =
+      image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+  QPixmap pm = QPixmap::fromImage(scaled);
+  pm.setDevicePixelRatio(2.0);
+  const QIcon icon(pm);
+  const QString id = docmodel->pages[page_index].id;
+  _thumb_cache.insert(id, icon);
+  QListWidgetItem* it = list->item(page_index);
+  if (it && _PageList::page_id(it) == id)
+    it->setIcon(icon);
+}
+
+void OrganizerView::_reapply_cached_icons() {
+  // Thumbnails that arrived while their cards were out of the grid (dragged) were cached
+  // but could not be shown; the cards are back now.
+  for (int r = 0; r < list->count(); ++r) {
+    QListWidgetItem* it = list->item(r);
+    const auto cached = _thumb_cache.constFind(_PageList::page_id(it));
+    if (cached != _thumb_cache.constEnd() && it->icon().cacheKey() != cached->cacheKey())
+      it->setIcon(*cached);
+  }
+}
+
+void OrganizerView::set_thumb_width(int width) {
+  const int w = std::clamp(width, MIN_THUMB_W, MAX_THUMB_W);
+  if (w == thumb_w)
+    return;
+  thumb_w = w;
+  list->setIconSize(QSize(thumb_w, thumb_h()));
+  const QSize card = card_size();
+  for (int r = 0; r < list->count(); ++r)
+    list->item(r)->setSizeHint(card);
+  emit statusMessage(
+      fill(::tr("Zoom miniature {}%"), {QString::number(thumb_w * 100 / BASE_THUMB_W)}));
+  _rerender_timer.start();
+}
+
+void OrganizerView::zoom_thumbs(int step) {
+  const double w = step > 0 ? thumb_w * 1.18 : thumb_w / 1.18;
+  set_thumb_width(static_cast<int>(std::lround(w)));
+}
+
+void OrganizerView::reset_zoom() { set_thumb_width(BASE_THUMB_W); }
+
+void OrganizerView::_rerender() {
+  const QStringList keep = selected_ids();
+  clear_cache();
+  refresh(keep);
+}
+
+QList<int> OrganizerView::selected_indices() const {
+  QList<int> rows;
+  for (int r = 0; r < list->count(); ++r)
+    if (list->item(r)->isSelected())
+      rows.append(r);
+  return rows;
+}
+
+QStringList OrganizerView::selected_ids() const {
+  QStringList ids;
+  for (int r = 0; r < list->count(); ++r)
+    if (list->item(r)->isSelected() && !_PageList::page_id(list->item(r)).isEmpty())
+      ids.append(_PageList::page_id(list->item(r)));
+  return ids;
+}

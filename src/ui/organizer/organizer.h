@@ -1,0 +1,132 @@
+// The page organizer: a grid of page thumbnails on cards, in which the user selects,
+// reorders (drag and drop), turns, deletes, moves and inserts pages. The grid is the truth
+// for the order: after a drop the document is realigned to it through one undoable reorder.
+//
+// GUI thread only. Every change of the document goes through a command on the page stack
+// (ui/commands_pages.h); the commands call back into refresh() and mark_stale().
+#pragma once
+
+#include "ui/commands/page_commands.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+#include <optional>
+
+class PdfDocument;
+class RenderService;
+class QLabel;
+class QUndoStack;
+class _PageList;
+
+inline constexpr int BASE_THUMB_W = 150;
+inline constexpr int MIN_THUMB_W = 90;
+inline constexpr int MAX_THUMB_W = 420;
+inline constexpr int LABEL_H = 28;
+inline constexpr const char* MIME_PAGES = "application/x-morvena-pages";
+
+// Thumbnail height for a width: the integer part of width x 1.3.
+inline int thumb_h_for(int thumb_w) { return static_cast<int>(thumb_w * 1.3); }
+
+// What the organizer asks of the render service: a narrow seam so that the grid can be
+// driven without the render thread. The images come back through
+// OrganizerView::_on_image_ready (connected to the service's imageReady).
+class ThumbRenderer {
+public:
+  virtual ~ThumbRenderer() = default;
+  // Records which model to render; must be instant (no serialization).
+  virtual void sync_document(PdfDocument* doc) = 0;
+  // Queues a thumbnail of `page_index` for `generation`, `width_px` pixels wide.
+  virtual void request_thumb(int generation, int page_index, int width_px,
+                             double page_width_pt) = 0;
+};
+
+class OrganizerView : public QWidget, public PageCmdHost {
+  Q_OBJECT
+public:
+  // None of the pointers is owned; all must outlive the view. `render` may be null (no
+  // thumbnails are requested then). A literal nullptr needs a cast to pick a constructor.
+  OrganizerView(PdfDocument* docmodel, ThumbRenderer* render, QUndoStack* undo_stack,
+                QWidget* parent = nullptr);
+  // The window's form: thumbnails come from the render service, whose imageReady is
+  // connected to the thumbnail receiver. `service` is not owned and must outlive the view.
+  OrganizerView(PdfDocument* docmodel, RenderService* service, QUndoStack* undo_stack,
+                QWidget* parent = nullptr);
+  ~OrganizerView() override;
+
+  PdfDocument* docmodel;
+  ThumbRenderer* render;                   // where thumbnails are requested
+  RenderService* render_service = nullptr; // set by the second constructor
+  QUndoStack* undo_stack;
+  int thumb_w = BASE_THUMB_W;
+  _PageList* list;
+  QLabel* hint;
+
+  int thumb_h() const { return thumb_h_for(thumb_w); }
+  QSize card_size() const;
+
+  // Rebuilds the grid from the model. With indices, those rows are selected (out of range
+  // ones skipped); with ids, the pages with those ids; the first becomes current. With
+  // neither, nothing is selected. A drag under way is cancelled first.
+  void refresh(const QList<int>& select_indices = {});
+  void refresh(const QStringList& select_ids);
+  void mark_stale(const QList<int>& indices) override;
+  void clear_cache();
+  // Clamps to MIN_THUMB_W..MAX_THUMB_W; the thumbnails are rendered again 350 ms after the
+  // last change.
+  void set_thumb_width(int width);
+  void zoom_thumbs(int step);
+  void reset_zoom();
+  QList<int> selected_indices() const;
+  QStringList selected_ids() const;
+  // The page operations below answer an empty selection with a status message; otherwise
+  // each pushes one command on `undo_stack`. A failure of the document model propagates
+  // (the user action catches it) and leaves the stack as it was.
+  void move_selected(int delta);
+  void move_selected_edge(bool to_start);
+  void rotate_selected(int degrees);
+  void delete_selected();
+  // Inserts a PDF's pages (or an image as one page) at `position`, by default after the
+  // last selected page or at the end. Errors of a first read propagate.
+  void insert_file(const QString& path, std::optional<int> position = {},
+                   const QString& password = {});
+
+  // PageCmdHost
+  PdfDocument* page_docmodel() const override { return docmodel; }
+  void refresh_selecting(const QList<int>& indices) override { refresh(indices); }
+  void refresh_selecting_ids(const QStringList& ids) override { refresh(ids); }
+
+  bool has_cached_thumb(const QString& page_id) const { return _thumb_cache.contains(page_id); }
+  bool rerender_pending() const { return _rerender_timer.isActive(); }
+
+signals:
+  void pageActivated(const QString& page_id);
+  void statusMessage(const QString& text);
+  void filesDropped(const QStringList& paths);
+
+public slots:
+  // The render service's imageReady. Ignores anything but a thumbnail of the current
+  // generation for a page that exists.
+  void _on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
+                       const QString& purpose);
+
+private:
+  void _rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
+  void _on_order_dropped();
+  void _reapply_cached_icons();
+  void _apply_order(const QStringList& new_ids);
+  QStringList _doc_ids() const;
+  QIcon _placeholder_icon() const;
+  void _rerender();
+
+  std::unique_ptr<ThumbRenderer> _own_render;
+  QHash<QString, QIcon> _thumb_cache;
+  bool _refreshing = false;
+  QTimer _rerender_timer;
+};

@@ -1,0 +1,259 @@
+#include "ui/theme/theme.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QPainter>
+#include <QProxyStyle>
+#include <QRegularExpression>
+#include <QStyleFactory>
+#include <QStyleOption>
+
+namespace theme {
+
+namespace {
+
+// A filled triangle pointing up or down, 7 x 4 pixels, centred on `r`, in the theme's dim ink.
+// Its size does not follow `r`: under the style sheet's padding a spin box leaves its buttons
+// only a few pixels wide.
+void draw_arrow(QPainter* p, const QRect& r, bool up, bool enabled) {
+  const qreal w = 7.0, h = 4.0;
+  const QPointF c = QRectF(r).center();
+  const qreal top = c.y() - h / 2, bottom = c.y() + h / 2;
+  const QPointF pts[3] = {up ? QPointF(c.x() - w / 2, bottom) : QPointF(c.x() - w / 2, top),
+                          up ? QPointF(c.x() + w / 2, bottom) : QPointF(c.x() + w / 2, top),
+                          up ? QPointF(c.x(), top) : QPointF(c.x(), bottom)};
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing, true);
+  p->setPen(Qt::NoPen);
+  p->setBrush(QColor(colore(enabled ? QStringLiteral("fg_dim") : QStringLiteral("fg_disabled"))));
+  p->drawPolygon(pts, 3);
+  p->restore();
+}
+
+// Fusion everywhere, with these changes: menus and buttons never underline their mnemonic
+// letter (the mnemonics themselves keep working); the arrows of spin boxes, combo boxes and
+// menu buttons are drawn in the theme's ink (under the style sheet, which styles those
+// controls' frames, Fusion's own came out blank); a toolbar's overflow button is wider.
+class NoMnemonicStyle : public QProxyStyle {
+public:
+  using QProxyStyle::QProxyStyle;
+  int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                QStyleHintReturn* ret) const override {
+    if (hint == SH_UnderlineShortcut)
+      return 0;
+    return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+  int pixelMetric(PixelMetric metric, const QStyleOption* option,
+                  const QWidget* widget) const override {
+    // Room for the chevron of a toolbar's overflow button (Fusion's 12 pixels leave none
+    // inside the sheet's button border).
+    if (metric == PM_ToolBarExtensionExtent)
+      return 22;
+    return QProxyStyle::pixelMetric(metric, option, widget);
+  }
+  void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* painter,
+                     const QWidget* widget) const override {
+    switch (pe) {
+    case PE_IndicatorSpinUp:
+    case PE_IndicatorSpinPlus:
+    case PE_IndicatorArrowUp:
+      draw_arrow(painter, option->rect, true, option->state & State_Enabled);
+      return;
+    case PE_IndicatorSpinDown:
+    case PE_IndicatorSpinMinus:
+    case PE_IndicatorArrowDown:
+      draw_arrow(painter, option->rect, false, option->state & State_Enabled);
+      return;
+    default:
+      QProxyStyle::drawPrimitive(pe, option, painter, widget);
+    }
+  }
+};
+
+constexpr const char* STYLED_MARK = "morvena_styled";
+
+// The style-sheet template: {role} is replaced by the role's colour, {font} by the family.
+// The toolbars are one pixel tighter than a round 3 px spacing and 5 px padding would make
+// them, so that the editing toolbar's sixteen labelled tools fit in the window's 1280 pixels.
+// The rules after QSplitter::handle finish what a sheet takes over from Fusion once it
+// styles a control: the look of disabled controls, the combo box's arrow (a drop-down with a
+// border of its own would leave it to the sheet, which has no image for it), the overflow
+// button's chevron and the arrow of the language selector, beside its text rather than under
+// its corner.
+constexpr const char* QSS_TEMPLATE = R"QSS(
+* { outline: none; }
+QMainWindow, QDialog, QWidget {
+  background: {bg};
+  color: {fg};
+  font-family: "{font}";
+  font-size: 10pt;
+}
+QToolBar { background: {bg_alt}; border: none; padding: 4px; spacing: 2px; }
+QToolBar::separator { background: {border}; width: 1px; margin: 5px 6px; }
+QToolBar QLabel, QStatusBar QLabel, QStatusBar QWidget { background: transparent; }
+QToolButton {
+  background: transparent;
+  border: 1px solid transparent;
+  border-radius: 6px;
+  padding: 5px 4px;
+  color: {fg};
+}
+QToolButton:hover { background: {bg_raised}; }
+QToolButton:pressed, QToolButton:checked { background: {select}; border-color: {border_check}; }
+QMenuBar { background: {bg_alt}; }
+QMenuBar::item { padding: 5px 10px; background: transparent; }
+QMenuBar::item:selected { background: {bg_raised}; border-radius: 4px; }
+QMenu { background: {bg_alt}; border: 1px solid {border}; padding: 4px; }
+QMenu::item { padding: 6px 28px 6px 16px; border-radius: 4px; }
+QMenu::item:selected { background: {select}; }
+QMenu::separator { height: 1px; background: {border}; margin: 4px 8px; }
+QStatusBar { background: {bg_alt}; color: {fg_dim}; }
+QListWidget { background: {bg}; border: none; }
+QListWidget::item {
+  background: {bg_alt};
+  border: 1px solid {border};
+  border-radius: 8px;
+  margin: 6px;
+  padding: 6px;
+  color: {fg_dim};
+}
+QListWidget::item:selected { background: {select}; border-color: {border_focus}; color: {fg}; }
+QListWidget::item:hover { border-color: {item_hover}; }
+QListWidget#pageGrid::item, QListWidget#pageGrid::item:selected,
+QListWidget#pageGrid::item:hover {
+  background: transparent;
+  border: none;
+  margin: 0;
+  padding: 0;
+}
+QGraphicsView { background: {canvas}; border: none; }
+QScrollBar:vertical { background: {bg}; width: 12px; }
+QScrollBar::handle:vertical {
+  background: {bg_raised};
+  border-radius: 5px;
+  min-height: 30px;
+  margin: 2px;
+}
+QScrollBar::handle:vertical:hover { background: {scroll_hover}; }
+QScrollBar:horizontal { background: {bg}; height: 12px; }
+QScrollBar::handle:horizontal {
+  background: {bg_raised};
+  border-radius: 5px;
+  min-width: 30px;
+  margin: 2px;
+}
+QScrollBar::add-line, QScrollBar::sub-line { height: 0; width: 0; }
+QPushButton {
+  background: {bg_raised};
+  border: 1px solid {border};
+  border-radius: 6px;
+  padding: 6px 16px;
+}
+QPushButton:hover { background: {bg_hover}; }
+QPushButton:default { background: {accent}; border-color: {accent}; color: white; }
+QPushButton:default:hover { background: {accent_hover}; }
+QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox {
+  background: {field};
+  border: 1px solid {border};
+  border-radius: 5px;
+  padding: 4px 8px;
+  color: {fg};
+}
+QLineEdit:focus, QSpinBox:focus, QDoubleSpinBox:focus, QComboBox:focus {
+  border-color: {border_focus};
+}
+QComboBox::drop-down { border: none; width: 22px; }
+QComboBox QAbstractItemView {
+  background: {bg_alt};
+  border: 1px solid {border};
+  selection-background-color: {select};
+}
+QLabel#hint { color: {fg_dim}; font-size: 12pt; }
+QCheckBox::indicator {
+  width: 16px;
+  height: 16px;
+  border: 1px solid {border};
+  border-radius: 4px;
+  background: {field};
+}
+QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
+QRadioButton::indicator {
+  width: 14px;
+  height: 14px;
+  border: 1px solid {border};
+  border-radius: 8px;
+  background: {field};
+}
+QRadioButton::indicator:checked { background: {accent}; border-color: {accent}; }
+QGroupBox { border: 1px solid {border}; border-radius: 6px; margin-top: 12px; padding-top: 6px; }
+QGroupBox::title { subcontrol-origin: margin; left: 10px; color: {fg_dim}; }
+QToolTip { background: {bg_alt}; color: {fg}; border: 1px solid {border}; padding: 4px; }
+QSplitter::handle { background: {border}; }
+QWidget:disabled, QToolButton:disabled, QMenu::item:disabled, QMenuBar::item:disabled {
+  color: {fg_disabled};
+}
+QComboBox::drop-down { border-style: native; border-width: 0; }
+QToolButton#qt_toolbar_ext_button { padding: 0; }
+QToolButton#selettoreLingua { padding-right: 16px; }
+QToolButton#selettoreLingua::menu-indicator {
+  subcontrol-origin: padding;
+  subcontrol-position: center right;
+  width: 9px;
+  right: 4px;
+}
+)QSS";
+
+} // namespace
+
+QString ui_font_family_among(const QStringList& installed, const QString& fallback) {
+  QStringList preferred;
+#if defined(Q_OS_WIN)
+  preferred << QStringLiteral("Segoe UI");
+#elif defined(Q_OS_MACOS)
+  preferred << QStringLiteral("SF Pro Text") << QStringLiteral("Helvetica Neue");
+#endif
+  preferred << QStringLiteral("Inter") << QStringLiteral("Noto Sans") << QStringLiteral("Ubuntu")
+            << QStringLiteral("Cantarell") << QStringLiteral("DejaVu Sans")
+            << QStringLiteral("Liberation Sans") << QStringLiteral("Arial");
+  for (const QString& family : preferred)
+    if (installed.contains(family, Qt::CaseInsensitive))
+      return family;
+  return fallback;
+}
+
+QString ui_font_family() {
+  return ui_font_family_among(QFontDatabase::families(),
+                              QFontDatabase::systemFont(QFontDatabase::GeneralFont).family());
+}
+
+void apply_style(QApplication* app) {
+  if (!app || app->property(STYLED_MARK).toBool())
+    return;
+  // The proxy takes ownership of the base style; QApplication takes ownership of the proxy.
+  QStyle* base = QStyleFactory::create(QStringLiteral("Fusion"));
+  QApplication::setStyle(base ? new NoMnemonicStyle(base) : new NoMnemonicStyle());
+  app->setProperty(STYLED_MARK, true);
+  QFont font(ui_font_family());
+  font.setPointSizeF(10.0);
+  QApplication::setFont(font);
+}
+
+QString qss() {
+  QString sheet = QString::fromUtf8(QSS_TEMPLATE);
+  sheet.replace(QStringLiteral("{font}"), ui_font_family());
+  static const QRegularExpression role(QStringLiteral("\\{([a-z_]+)\\}"));
+  QString out;
+  out.reserve(sheet.size());
+  qsizetype last = 0;
+  for (auto it = role.globalMatch(sheet); it.hasNext();) {
+    const auto m = it.next();
+    out += sheet.mid(last, m.capturedStart() - last);
+    const QString value = colore(m.captured(1));
+    out += value.isEmpty() ? m.captured(0) : value;
+    last = m.capturedEnd();
+  }
+  out += sheet.mid(last);
+  return out;
+}
+
+} // namespace theme

@@ -1,0 +1,57 @@
+// morvena-cli export: a saved project becomes its final PDF.
+#include "core/document/document.h"
+#include "core/project/project.h"
+#include "support/cli_run.h"
+#include "support/pdf_fixtures.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using fixtures::CliRun;
+
+namespace {
+CliRun cli(const QStringList& args) { return fixtures::run_cli(args); }
+} // namespace
+
+TEST(CliExport, ProjectBecomesItsPdfWithWarningsAsJson) {
+  QTemporaryDir dir;
+  const QString src = dir.filePath("lettera.pdf");
+  fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
+  PdfDocument doc;
+  doc.open_pdf(src);
+  doc.pages[0].items.append(QVariantMap{{"type", "textbox"},
+                                        {"rect", QVariantList{40, 40, 300, 70}},
+                                        {"text", "Firmato così"},
+                                        {"font", "Arial"},
+                                        {"size", 14}});
+  doc.pages[1].items.append(QVariantMap{
+      {"type", "image"}, {"rect", QVariantList{40, 40, 100, 100}}, {"asset", "manca.png"}});
+  const QString project = dir.filePath("lettera.morvena");
+  save_project(project, doc, {});
+
+  const CliRun r = cli({"export", project});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonArray warnings = QJsonDocument::fromJson(r.out).array();
+  EXPECT_EQ(warnings.size(), 1) << r.out.toStdString(); // the missing image
+  const QString out = dir.filePath("lettera_compilato.pdf");
+  ASSERT_TRUE(QFile::exists(out));
+  PdfDocument exported;
+  exported.open_pdf(out);
+  EXPECT_EQ(exported.page_count(), 2);
+
+  QProcess text;
+  text.start("pdftotext", {out, "-"});
+  if (text.waitForFinished(30000) && text.exitCode() == 0)
+    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Firmato così"));
+
+  EXPECT_EQ(cli({"export"}).code, 2);
+  EXPECT_EQ(cli({"export", dir.filePath("nessuno.morvena")}).code, 1);
+  fixtures::write_file(dir.filePath("rotto.morvena"), "non è uno zip");
+  const CliRun bad = cli({"export", dir.filePath("rotto.morvena"), "-o", dir.filePath("x.pdf")});
+  EXPECT_EQ(bad.code, 1);
+  EXPECT_FALSE(QFile::exists(dir.filePath("x.pdf")));
+}

@@ -1,0 +1,75 @@
+// morvena-cli compress, protect and unprotect.
+#include "core/document/qpdf_io.h"
+#include "core/platform/errors.h"
+#include "support/cli_run.h"
+#include "support/pdf_fixtures.h"
+
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using fixtures::CliRun;
+
+namespace {
+CliRun cli(const QStringList& args) { return fixtures::run_cli(args); }
+} // namespace
+
+TEST(CliPdfTools, ProtectUnprotectRoundTripWithoutEchoingPasswords) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf"), locked = dir.filePath("locked.pdf"),
+                open = dir.filePath("open.pdf"), wrong = dir.filePath("wrong.pdf");
+  fixtures::write_file(in, fixtures::blank_pdf(612, 792, 3));
+
+  CliRun r = cli({"protect", in, "--user-password", "Segreto1", "-o", locked});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_THROW(open_qpdf(fixtures::read_file(locked), {}), PasswordError);
+
+  r = cli({"unprotect", locked, "--password", "Sbagliata9", "-o", wrong});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.count('\n'), 1);
+  EXPECT_FALSE(r.err.contains("Sbagliata9"));
+  EXPECT_FALSE(QFile::exists(wrong));
+
+  r = cli({"unprotect", locked, "--password", "Segreto1", "-o", open});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_FALSE(open_qpdf(fixtures::read_file(open), {})->isEncrypted());
+  EXPECT_FALSE((r.out + r.err).contains("Segreto1"));
+
+  // Protecting a file that is already protected fails cleanly.
+  r = cli({"protect", locked, "--user-password", "Altro2", "-o", wrong});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(QFile::exists(wrong));
+}
+
+TEST(CliPdfTools, CompressReportsSizesAndRejectsUnknownPresets) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");
+  fixtures::write_file(in, fixtures::make_pdf({{612, 792, "0 0 1 rg 10 10 100 100 re f"}}));
+  CliRun r = cli({"compress", in, "--preset", "Massima compressione", "-o", out});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonObject sizes = QJsonDocument::fromJson(r.out).object();
+  EXPECT_EQ(sizes.value("before").toInteger(), QFile(in).size());
+  EXPECT_EQ(sizes.value("after").toInteger(), QFile(out).size());
+
+  const QString other = dir.filePath("other.pdf");
+  struct Case {
+    QStringList args;
+    int code;
+  } cases[] = {
+      {{"compress", in, "--preset", "Nessuno", "-o", other}, 2},
+      {{"compress", in}, 2},
+      {{"protect", in, "-o", other}, 2},
+      {{"unprotect", dir.filePath("missing.pdf"), "--password", "x", "-o", other}, 1},
+      {{"compress", dir.filePath("missing.pdf"), "-o", other}, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.args.join(' ').toStdString());
+    EXPECT_EQ(cli(c.args).code, c.code);
+    EXPECT_FALSE(QFile::exists(other));
+  }
+  for (const char* name : {"compress", "protect", "unprotect"})
+    EXPECT_EQ(cli({name, "--help"}).code, 0);
+}

@@ -1,0 +1,152 @@
+// The render worker's loop: reloads, staleness, dropped jobs, priorities.
+#include "core/platform/log.h"
+#include "core/render/pdfium_lock.h"
+#include "core/render/render_worker.h"
+#include "render_test_support.h"
+#include "support/pdf_fixtures.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using rendertest::eventually;
+using rendertest::Shots;
+using rendertest::WorkerThread;
+
+namespace {
+
+QString read_log() {
+  QFile f(LOG_FILE());
+  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+}
+
+// A two-page document whose page width tells the generation it was made for.
+QByteArray doc_for(int generation) { return fixtures::blank_pdf(100 + 10 * generation, 50, 2); }
+
+} // namespace
+
+TEST(RenderWorker, BurstOfGenerationsRendersOnlyTheLastAndDropsOlderRequests) {
+  RenderWorker worker;
+  Shots shots(worker);
+  WorkerThread thread(worker);
+  {
+    // While the test holds the lock the worker cannot open or draw anything, so the whole
+    // burst lands before it gets to work, as it would from a busy GUI thread.
+    PdfiumGuard hold(PDFIUM_LOCK);
+    worker.update_document(doc_for(1), 1);
+    worker.submit(RenderJob::page(1, 0, 1.0));
+    worker.update_document(doc_for(2), 2);
+    worker.submit(RenderJob::thumb(2, 1, 1.0));
+    worker.update_document(doc_for(3), 3);
+    worker.update_document(doc_for(4), 4);
+    worker.submit(RenderJob::page(4, 0, 1.0));
+    worker.submit(RenderJob::page(3, 1, 1.0)); // lower than the document's: dropped
+    worker.submit(RenderJob::thumb(2, 0, 1.0));
+    worker.submit(RenderJob::thumb(4, 1, 0.5));
+  }
+  ASSERT_TRUE(shots.wait_for("thumb:1", 4));
+  // Requests made for an older generation after the last reload are refused too.
+  worker.submit(RenderJob::page(3, 0, 1.0));
+  worker.submit(RenderJob::page(4, 1, 1.0));
+  ASSERT_TRUE(shots.wait_for("page:1", 4));
+
+  const std::vector<rendertest::Shot> all = shots.all();
+  ASSERT_EQ(all.size(), 3u);
+  for (const auto& s : all) {
+    EXPECT_EQ(s.generation, 4) << s.key.toStdString();
+    EXPECT_EQ(s.image.width(), s.purpose == "thumb" ? 70 : 140) << s.key.toStdString();
+  }
+  EXPECT_EQ(all[0].key, "page:0");
+  EXPECT_EQ(all[0].page_index, 0);
+  EXPECT_EQ(all[0].purpose, "page");
+}
+
+TEST(RenderWorker, WithoutDocumentEveryPageJobIsDroppedUntilAGoodReload) {
+  RenderWorker worker;
+  Shots shots(worker);
+  WorkerThread thread(worker);
+  const qsizetype log_start = read_log().size();
+  auto fresh_log = [&] { return read_log().mid(log_start); };
+  quint64 handled = 0;
+  auto settle = [&](quint64 more) {
+    handled += more;
+    ASSERT_TRUE(eventually([&] { return worker.handled_jobs() == handled; }));
+  };
+
+  // No backend in the model, empty bytes, and bytes that do not open.
+  worker.update_document(std::nullopt, 1);
+  worker.submit(RenderJob::page(1, 0, 1.0));
+  worker.submit(RenderJob::thumb(1, 0, 1.0));
+  settle(3);
+  worker.update_document(QByteArray(), 2);
+  worker.submit(RenderJob::page(2, 0, 1.0));
+  settle(2);
+  EXPECT_FALSE(fresh_log().contains("riapertura"));
+  worker.update_document(QByteArray("%PDF-1.4 broken"), 3);
+  worker.submit(RenderJob::page(3, 0, 1.0));
+  settle(2);
+  EXPECT_TRUE(fresh_log().contains("riapertura del documento nel render worker fallita"));
+  EXPECT_TRUE(shots.all().empty());
+
+  // A good document again: pages out of range are dropped without a word, a failed render
+  // is logged and the loop goes on.
+  worker.update_document(fixtures::blank_pdf(100, 100, 2), 4);
+  worker.submit(RenderJob::page(4, 2, 1.0));
+  worker.submit(RenderJob::page(4, -1, 1.0));
+  settle(3);
+  EXPECT_FALSE(fresh_log().contains("render fallito"));
+  worker.submit(RenderJob::page(4, 1, 0.0));
+  settle(1);
+  EXPECT_TRUE(fresh_log().contains("render fallito (pagina 1, scala 0)"));
+  worker.submit(RenderJob::thumb(4, 1, 1.0));
+  ASSERT_TRUE(shots.wait_for("thumb:1", 4));
+  EXPECT_EQ(shots.all().size(), 1u);
+}
+
+TEST(RenderWorker, PageRequestsOvertakeThumbnails) {
+  RenderWorker worker;
+  Shots shots(worker);
+  WorkerThread thread(worker);
+  worker.update_document(fixtures::blank_pdf(60, 60, 12), 1);
+  worker.submit(RenderJob::thumb(1, 0, 0.5));
+  ASSERT_TRUE(shots.wait_for("thumb:0", 1)); // document loaded
+  {
+    // Holding the lock keeps the worker inside at most one job while the queue fills.
+    PdfiumGuard hold(PDFIUM_LOCK);
+    for (int i = 1; i < 12; ++i)
+      worker.submit(RenderJob::thumb(1, i, 0.5));
+    worker.submit(RenderJob::page(1, 7, 2.0));
+  }
+  ASSERT_TRUE(shots.wait_for("thumb:11", 1));
+  const auto all = shots.all();
+  ASSERT_EQ(all.size(), 13u);
+  int page_at = -1;
+  for (size_t i = 0; i < all.size(); ++i)
+    if (all[i].purpose == "page")
+      page_at = static_cast<int>(i);
+  // thumb:0 came first; at most one more thumbnail was already being drawn.
+  EXPECT_GE(page_at, 1);
+  EXPECT_LE(page_at, 2);
+  // The remaining thumbnails keep their page order.
+  int last = -1;
+  for (const auto& s : all)
+    if (s.purpose == "thumb") {
+      EXPECT_GT(s.page_index, last);
+      last = s.page_index;
+    }
+}
+
+TEST(RenderWorker, StopOutranksQueuedWork) {
+  RenderWorker worker;
+  Shots shots(worker);
+  {
+    WorkerThread thread(worker);
+    worker.update_document(fixtures::blank_pdf(100, 100, 1), 1);
+    worker.submit(RenderJob::page(1, 0, 0.2));
+    ASSERT_TRUE(shots.wait_for("page:0", 1));
+    PdfiumGuard hold(PDFIUM_LOCK);
+    for (int i = 0; i < 50; ++i)
+      worker.submit(RenderJob::thumb(1, 0, 4.0));
+    worker.stop();
+  } // joins: the loop ends after at most the job in progress
+  EXPECT_LE(shots.all().size(), 2u);
+}
