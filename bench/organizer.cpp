@@ -107,11 +107,11 @@ double run_pdftoppm(const QString& pdf, int first, int last, const QString& out_
 
 // One drag of the card in `row` to the left half of the card of `target_row` (grid rows
 // before the drag), played as the platform would deliver it.
-void drag_and_drop(_PageList* list, int row, const QString& target_id) {
+void drag_and_drop(PageList* list, int row, const QString& target_id) {
   list->drag_runner = [list, target_id](QDrag* drag) {
     QPoint at;
     for (int r = 0; r < list->count(); ++r)
-      if (_PageList::page_id(list->item(r)) == target_id)
+      if (PageList::page_id(list->item(r)) == target_id)
         at = list->visualItemRect(list->item(r)).center() - QPoint(25, 0);
     QWidget* vp = list->viewport();
     QDragEnterEvent enter(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
@@ -149,7 +149,7 @@ int main(int argc, char** argv) {
   CountingThumbs thumbs(&service);
   QUndoStack stack;
   OrganizerView view(&doc, &thumbs, &stack);
-  QObject::connect(&service, &RenderService::imageReady, &view, &OrganizerView::_on_image_ready);
+  QObject::connect(&service, &RenderService::imageReady, &view, &OrganizerView::on_image_ready);
   view.resize(1280, 800);
   view.show();
   QTest::qWaitForWindowExposed(&view);
@@ -165,7 +165,7 @@ int main(int argc, char** argv) {
   const QRect shown = view.list->viewport()->rect();
   for (int r = 0; r < view.list->count(); ++r)
     if (view.list->visualItemRect(view.list->item(r)).intersects(shown))
-      first_screen.append(_PageList::page_id(view.list->item(r)));
+      first_screen.append(PageList::page_id(view.list->item(r)));
   const auto all_cached = [&](const QStringList& ids) {
     return [&view, ids] {
       return std::all_of(ids.begin(), ids.end(),

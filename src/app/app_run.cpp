@@ -21,7 +21,7 @@ int run(int argc, char** argv) {
   QApplication::setOrganizationName(QStringLiteral("Morvena"));
 
   // Every language of the menu needs its catalogue and vice versa: stop here otherwise.
-  verifica_lingue();
+  verify_languages();
 
   register_bundled_fonts();
   apply_application_style();

@@ -50,25 +50,25 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setCentralWidget(stacked);
 
   // 4. Actions, menus, toolbars, signals.
-  _install_default_dialogs();
-  _build_actions();
-  _build_menus();
-  _build_toolbars();
-  _build_status_bar();
-  _connect_signals();
-  _connect_editor();
+  install_default_dialogs();
+  build_actions();
+  build_menus();
+  build_toolbars();
+  build_status_bar();
+  connect_signals();
+  connect_editor();
 
   // 5. Settings, geometry, recent files, first view, enabling, greeting.
   settings = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
-  _restore_geometry();
-  _update_recent_menu();
-  _show_view(0);
-  _update_actions();
+  restore_geometry();
+  update_recent_menu();
+  show_view(0);
+  update_actions();
 
   // 6. Stored theme, then stored language.
-  _applica_tema(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
+  switch_theme(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
   const QVariant stored = settings->value(QStringLiteral("lingua"));
-  _applica_lingua(stored.isValid() ? stored.toString() : lingua_di_sistema());
+  switch_language(stored.isValid() ? stored.toString() : system_language());
   // Shown once the language is in place: a status message is no widget text that the
   // language switch could rewrite.
   statusBar()->showMessage(::tr("Pronto — apri un PDF o trascinalo nella finestra"));
@@ -83,89 +83,89 @@ MainWindow::~MainWindow() {
     render->shutdown();
 }
 
-void MainWindow::_connect_signals() {
-  // The editor's own signals are connected in _connect_editor (main_window_editor.cpp).
-  connect(organizer, &OrganizerView::pageActivated, this, &MainWindow::_open_in_editor);
+void MainWindow::connect_signals() {
+  // The editor's own signals are connected in connect_editor (main_window_editor.cpp).
+  connect(organizer, &OrganizerView::pageActivated, this, &MainWindow::open_in_editor);
   connect(organizer, &OrganizerView::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(organizer, &OrganizerView::filesDropped, this, &MainWindow::_handle_dropped);
+  connect(organizer, &OrganizerView::filesDropped, this, &MainWindow::handle_dropped);
   organizer->list->setContextMenuPolicy(Qt::CustomContextMenu);
   connect(organizer->list, &QWidget::customContextMenuRequested, this,
-          &MainWindow::_grid_context_menu);
-  connect(page_spin, &QSpinBox::valueChanged, this, &MainWindow::_on_page_spin);
-  connect(page_stack, &QUndoStack::indexChanged, this, [this] { _mark_dirty(); });
+          &MainWindow::grid_context_menu);
+  connect(page_spin, &QSpinBox::valueChanged, this, &MainWindow::on_page_spin);
+  connect(page_stack, &QUndoStack::indexChanged, this, [this] { mark_dirty(); });
   connect(font_combo, &QComboBox::currentTextChanged, this,
-          [this](const QString& key) { _ed_apply_style(QStringLiteral("font"), key); });
+          [this](const QString& key) { editor_apply_style(QStringLiteral("font"), key); });
   connect(size_spin, &QDoubleSpinBox::valueChanged, this,
-          [this](double v) { _ed_apply_style(QStringLiteral("size"), v); });
+          [this](double v) { editor_apply_style(QStringLiteral("size"), v); });
   connect(pitch_spin, &QDoubleSpinBox::valueChanged, this,
-          [this](double v) { _ed_apply_style(QStringLiteral("pitch"), v); });
+          [this](double v) { editor_apply_style(QStringLiteral("pitch"), v); });
   connect(width_spin, &QDoubleSpinBox::valueChanged, this,
-          [this](double v) { _ed_apply_style(QStringLiteral("width"), v); });
+          [this](double v) { editor_apply_style(QStringLiteral("width"), v); });
 }
 
-void MainWindow::_applica_tema(const QString& name) {
-  const QString applied = theme::imposta_tema(name);
+void MainWindow::switch_theme(const QString& name) {
+  const QString applied = theme::set_theme(name);
   if (auto* app = qobject_cast<QApplication*>(qApp))
     app->setStyleSheet(theme::qss());
   setStyleSheet(QString());
-  theme::ritinta(this);
+  theme::recolor_icons(this);
   for (QWidget* w : QApplication::topLevelWidgets())
     if (w != this)
-      theme::ritinta(w);
+      theme::recolor_icons(w);
   // The organizer grid's viewport and the editor's colours are repainted here once those
   // views are in place; the placeholders just repaint.
   organizer->update();
-  editor->applica_tema();
+  editor->apply_theme();
   // The search bar floats over the view with its own style sheet.
   if (auto* search = editor->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly))
-    search->applica_tema();
+    search->apply_theme();
   for (auto it = theme_actions.cbegin(); it != theme_actions.cend(); ++it)
     it.value()->setChecked(it.key() == applied);
   settings->setValue(QStringLiteral("tema"), applied);
 }
 
-void MainWindow::_applica_lingua(const QString& code) {
-  const EsitoLingua esito = applica_lingua(this, code);
-  _rifai_suggerimenti();
-  spunta_lingua(lang_actions.values(), esito.codice);
-  lang_btn->setText(esito.nome);
+void MainWindow::switch_language(const QString& code) {
+  const LanguageSwitch outcome = apply_language(this, code);
+  rebuild_tooltips();
+  check_language_action(lang_actions.values(), outcome.code);
+  lang_btn->setText(outcome.name);
   lang_btn->adjustSize();
   menuBar()->adjustSize();
-  settings->setValue(QStringLiteral("lingua"), esito.codice);
+  settings->setValue(QStringLiteral("lingua"), outcome.code);
 }
 
-void MainWindow::_mark_dirty() {
-  if (_dirty)
+void MainWindow::mark_dirty() {
+  if (dirty_)
     return;
-  _dirty = true;
-  _update_title();
+  dirty_ = true;
+  update_title();
 }
 
-void MainWindow::_update_title() {
-  _update_actions();
+void MainWindow::update_title() {
+  update_actions();
   QString name;
   if (project_path)
     name = QFileInfo(*project_path).fileName();
   else if (!docmodel.source_name.isEmpty())
     name = QFileInfo(docmodel.source_name).fileName();
-  setWindowTitle(window_title(name, _dirty));
+  setWindowTitle(window_title(name, dirty_));
 }
 
-bool MainWindow::_require_doc() {
+bool MainWindow::require_doc() {
   if (docmodel.is_open())
     return true;
   statusBar()->showMessage(::tr("Apri prima un documento"));
   return false;
 }
 
-void MainWindow::_push_recent(const QString& path) {
+void MainWindow::remember_recent(const QString& path) {
   settings->setValue(QStringLiteral("recent"),
                      push_recent(settings->value(QStringLiteral("recent")).toStringList(), path));
-  _update_recent_menu();
+  update_recent_menu();
 }
 
-void MainWindow::_update_recent_menu() {
+void MainWindow::update_recent_menu() {
   m_recent->clear();
   for (const QString& path : settings->value(QStringLiteral("recent")).toStringList()) {
     if (!QFileInfo::exists(path))
@@ -176,7 +176,7 @@ void MainWindow::_update_recent_menu() {
   }
 }
 
-void MainWindow::_restore_geometry() {
+void MainWindow::restore_geometry() {
   const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
   if (!geometry.isEmpty())
     restoreGeometry(geometry);
@@ -185,8 +185,8 @@ void MainWindow::_restore_geometry() {
     organizer->set_thumb_width(thumb_w);
 }
 
-bool MainWindow::_confirm_discard() {
-  if (!_dirty || !docmodel.is_open())
+bool MainWindow::confirm_discard() {
+  if (!dirty_ || !docmodel.is_open())
     return true;
   const auto answer =
       QMessageBox::question(this, ::tr("Modifiche non salvate"),
@@ -200,7 +200,7 @@ bool MainWindow::_confirm_discard() {
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  if (!_confirm_discard()) {
+  if (!confirm_discard()) {
     e->ignore();
     return;
   }

@@ -45,7 +45,7 @@ public:
   RenderService* render = nullptr; // child of the window
   SharedAssetMap assets = std::make_shared<AssetMap>(); // shared with editor, project, export
   std::optional<QString> project_path;
-  bool _dirty = false;
+  bool dirty_ = false;
   QUndoStack* page_stack = nullptr;    // page and whole-document operations (organizer)
   QUndoStack* overlay_stack = nullptr; // overlay and content edits (editor)
   // The two views; the _org_* and _ed_* adapters are where the routing reaches them.
@@ -56,7 +56,7 @@ public:
   QMap<QString, QAction*> tool_actions;
   QStringList tool_names; // the tool names in toolbar order
   QList<QAction*> org_actions;
-  QAction* _org_separator = nullptr; // before org_actions on the main toolbar
+  QAction* organizer_separator_ = nullptr; // before org_actions on the main toolbar
   QToolBar* main_tb = nullptr;
   QToolBar* editor_tb = nullptr;
   QToolBar* props_tb = nullptr;
@@ -69,7 +69,7 @@ public:
   QSpinBox* page_spin = nullptr;
   QLabel* page_total = nullptr;
   QMenu* m_recent = nullptr;
-  bool _firma_gia_avvisata = false;
+  bool signed_warning_shown_ = false;
 
   // --- actions --------------------------------------------------------------------------
   QAction *a_open = nullptr, *a_save = nullptr, *a_save_as = nullptr, *a_export = nullptr;
@@ -80,7 +80,7 @@ public:
   QAction *a_zoom_in = nullptr, *a_zoom_out = nullptr, *a_zoom_fit = nullptr;
   QAction *a_prev = nullptr, *a_next = nullptr;
   QAction *a_compress = nullptr, *a_protect = nullptr, *a_unprotect = nullptr;
-  QAction *a_img_in_pagina = nullptr, *a_find = nullptr, *a_form = nullptr, *a_ocr = nullptr;
+  QAction *a_image_into_page = nullptr, *a_find = nullptr, *a_form = nullptr, *a_ocr = nullptr;
   QAction *a_dsign = nullptr, *a_verify = nullptr, *a_compare = nullptr;
   QAction *a_numbers = nullptr, *a_watermark = nullptr, *a_headfoot = nullptr;
   QAction *a_bates = nullptr, *a_export_imgs = nullptr, *a_print = nullptr;
@@ -98,7 +98,7 @@ public:
   void open_path(const QString& path);
   // The window's model takes over the content of `fresh` (backend, pages, source name); the
   // generation continues; both undo stacks are emptied; the replaced backend is closed.
-  void _adopt_document(std::unique_ptr<PdfDocument> fresh);
+  void adopt_document(std::unique_ptr<PdfDocument> fresh);
   void action_open();
   bool action_save();
   bool action_save_as();
@@ -114,13 +114,13 @@ public:
   void action_compress();
   void action_protect();
   void action_unprotect();
-  void _install_tool_dialogs();
+  void install_tool_dialogs();
   // The document with its overlays drawn in (fillable form mode), as bytes.
-  QByteArray _baked_tmp();
+  QByteArray baked_tmp();
   // A whole-document operation as one undoable step: runs `transform` on the document's
   // bytes and pushes a ReplaceDocCmd with the result (every page keeps its id and overlays).
   // A failure shows "{} non riuscita:\n{}" and changes nothing; answers whether it applied.
-  bool _apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
+  bool apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
                      const QString& title);
 
   // Questions the lifecycle asks, replaceable by tests. Each answers an empty string / an
@@ -152,37 +152,37 @@ public:
   };
   Dialogs dialogs;
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
-  void _show_view(int index);
+  void show_view(int index);
   // Runs a page operation after the editor has written back and released its page and the
   // overlay stack has been cleared.
-  void _page_op(const std::function<void()>& op);
+  void run_page_op(const std::function<void()>& op);
   // Enables the "doc" actions exactly while a document is open; actions whose feature is
   // not built stay disabled.
-  void _update_actions();
-  void _mark_dirty();
-  void _update_title();
+  void update_actions();
+  void mark_dirty();
+  void update_title();
   // True with an open document; otherwise the status message "Apri prima un documento".
-  bool _require_doc();
+  bool require_doc();
   // Applies a theme (unknown names give "scuro") and stores it under "tema".
-  void _applica_tema(const QString& name);
+  void switch_theme(const QString& name);
   // Switches the interface language (an unknown code gives Italian), checks its actions,
   // shows its name on the selector and stores it under "lingua".
-  void _applica_lingua(const QString& code);
+  void switch_language(const QString& code);
   // Whether to go on adding form fields to a document that carries digital signatures.
-  bool _conferma_campi_su_firmato();
+  bool confirm_fields_on_signed();
   // Handles dropped or handed-over local files in order, by extension.
-  void _handle_dropped(const QStringList& paths);
+  void handle_dropped(const QStringList& paths);
   // The grid's context menu for a right click over the page `page_id` (empty: no page under
   // the cursor); nullptr without a document. The caller owns the menu.
-  QMenu* _build_grid_menu(const QString& page_id);
+  QMenu* build_grid_menu(const QString& page_id);
   // Index of the shown view (0 organizer, 1 editor).
   int current_view() const;
   // The stack that undo and redo act on: the page stack with the organizer, else the
   // overlay stack.
   QUndoStack* active_stack() const;
   // The colour shown by the colour swatch.
-  QColor swatch_color() const { return _swatch_color; }
-  void _set_swatch_color(const QColor& c);
+  QColor swatch_color() const { return swatch_color_; }
+  void set_swatch_color(const QColor& c);
 
   // Handler hooks for actions whose feature lives elsewhere: a feature sets its handler
   // here (before the window is built, through the table in main_window_actions.cpp) and
@@ -190,15 +190,15 @@ public:
   static bool feature_pending(const QAction* a);
 
   // --- slots the views' signals reach ---------------------------------------------------
-  void _open_in_editor(const QString& page_id);
-  void _on_page_changed(int current, int total);
-  void _on_page_spin(int value);
-  void _on_signature_request(const QPointF& pos);
-  void _on_base_text_edited(const QString& page_id);
+  void open_in_editor(const QString& page_id);
+  void on_page_changed(int current, int total);
+  void on_page_spin(int value);
+  void on_signature_request(const QPointF& pos);
+  void on_base_text_edited(const QString& page_id);
   // The style of the single selected overlay (keys "font_key", "font_size", "pitch",
   // "line_width", each present only when the item has it); empty for none or several.
-  void _sync_props_from_item(const QVariantMap& style);
-  void _grid_context_menu(const QPoint& pos);
+  void sync_props_from_item(const QVariantMap& style);
+  void grid_context_menu(const QPoint& pos);
 
   void action_undo();
   void action_redo();
@@ -209,7 +209,7 @@ public:
   void zoom_step(int step);
   void zoom_fit();
   void choose_tool(const QString& name);
-  void _choose_color();
+  void choose_color();
 
 protected:
   void dragEnterEvent(QDragEnterEvent* e) override;
@@ -219,64 +219,64 @@ protected:
 
 private:
   // construction (main_window_actions.cpp, main_window_menus.cpp)
-  QAction* _make_action(const QString& text, const QString& kind, const QKeySequence& key,
+  QAction* make_action(const QString& text, const QString& kind, const QKeySequence& key,
                         const QString& label, std::function<void()> handler, bool doc,
                         bool checkable = false);
-  QAction* _plain_action(const QString& text, const QKeySequence& key,
+  QAction* plain_action(const QString& text, const QKeySequence& key,
                          std::function<void()> handler, bool doc);
-  void _build_actions();
-  void _build_tool_actions();
-  void _build_menus();
-  void _build_toolbars();
-  void _build_props_bar();
-  void _build_status_bar();
-  void _build_selettore_lingua();
-  void _connect_signals();
+  void build_actions();
+  void build_tool_actions();
+  void build_menus();
+  void build_toolbars();
+  void build_props_bar();
+  void build_status_bar();
+  void build_language_selector();
+  void connect_signals();
   // The editor's signals to the window (main_window_editor.cpp).
-  void _connect_editor();
-  void _restore_geometry();
-  void _push_recent(const QString& path);
-  void _update_recent_menu();
-  bool _confirm_discard();
-  void _install_default_dialogs();
+  void connect_editor();
+  void restore_geometry();
+  void remember_recent(const QString& path);
+  void update_recent_menu();
+  bool confirm_discard();
+  void install_default_dialogs();
 
   // How many digital signatures the current document carries. Listing signatures is not
   // built yet: the listing finds none.
-  int _conta_firme();
+  int count_signatures();
   // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
-  std::optional<QByteArray> _chiedi_firma();
+  std::optional<QByteArray> ask_for_signature();
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
   // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.
-  void _rifai_suggerimenti();
+  void rebuild_tooltips();
 
   // Adapters to the views (main_window_views.cpp): each says which call of the organizer or
   // editor it stands for; with the placeholder views they do nothing.
-  void _ed_sync_and_release();
-  void _ed_sync(); // editor->sync_to_model(): the records are current, the pages stay
-  bool _ed_has_page() const;
-  void _ed_open_page(const QString& page_id);
-  void _ed_fit_page();
-  void _ed_zoom_by(double factor);
-  void _ed_goto_relative(int step);
-  void _ed_goto_page(int index);
-  void _ed_set_tool(const QString& name);
-  void _ed_apply_style(const QString& what, const QVariant& value);
-  QColor _ed_cur_color() const;
-  void _ed_place_signature(const QString& asset, const QPointF& pos);
-  void _ed_refresh_current_page();
-  void _ed_open_search();
-  void _org_refresh();
-  void _org_zoom_thumbs(int step);
-  void _org_reset_zoom();
-  QList<int> _org_selected_indices() const;
-  void _org_select_only(const QString& page_id);
-  void _org_rotate_selected(int degrees);
-  void _org_delete_selected();
-  void _org_move_selected(int step);
-  void _org_move_selected_edge(bool to_start);
-  void _org_insert_file(const QString& path);
-  void _org_mark_stale(const QList<int>& indices);
+  void editor_sync_and_release();
+  void editor_sync(); // editor->sync_to_model(): the records are current, the pages stay
+  bool editor_has_page() const;
+  void editor_open_page(const QString& page_id);
+  void editor_fit_page();
+  void editor_zoom_by(double factor);
+  void editor_goto_relative(int step);
+  void editor_goto_page(int index);
+  void editor_set_tool(const QString& name);
+  void editor_apply_style(const QString& what, const QVariant& value);
+  QColor editor_cur_color() const;
+  void editor_place_signature(const QString& asset, const QPointF& pos);
+  void editor_refresh_current_page();
+  void editor_open_search();
+  void organizer_refresh();
+  void organizer_zoom_thumbs(int step);
+  void organizer_reset_zoom();
+  QList<int> organizer_selected_indices() const;
+  void organizer_select_only(const QString& page_id);
+  void organizer_rotate_selected(int degrees);
+  void organizer_delete_selected();
+  void organizer_move_selected(int step);
+  void organizer_move_selected_edge(bool to_start);
+  void organizer_insert_file(const QString& path);
+  void organizer_mark_stale(const QList<int>& indices);
 
-  QColor _swatch_color = Qt::black;
-  int _tool_size_px = 22;
+  QColor swatch_color_ = Qt::black;
+  int tool_size_px_ = 22;
 };

@@ -33,11 +33,11 @@ void set_shortcut_and_tip(QAction* a, const QString& text, const QKeySequence& k
 
 bool MainWindow::feature_pending(const QAction* a) { return a && a->property(PENDING).toBool(); }
 
-QAction* MainWindow::_make_action(const QString& text, const QString& kind, const QKeySequence& key,
+QAction* MainWindow::make_action(const QString& text, const QString& kind, const QKeySequence& key,
                                   const QString& label, std::function<void()> handler, bool doc,
                                   bool checkable) {
   auto* a = new QAction(text, this);
-  theme::segna_icona(a, kind);
+  theme::mark_icon(a, kind);
   set_shortcut_and_tip(a, text, key);
   a->setCheckable(checkable);
   if (!label.isEmpty())
@@ -49,7 +49,7 @@ QAction* MainWindow::_make_action(const QString& text, const QString& kind, cons
   return a;
 }
 
-QAction* MainWindow::_plain_action(const QString& text, const QKeySequence& key,
+QAction* MainWindow::plain_action(const QString& text, const QKeySequence& key,
                                    std::function<void()> handler, bool doc) {
   auto* a = new QAction(text, this);
   set_shortcut_and_tip(a, text, key);
@@ -60,99 +60,99 @@ QAction* MainWindow::_plain_action(const QString& text, const QKeySequence& key,
   return a;
 }
 
-void MainWindow::_build_actions() {
+void MainWindow::build_actions() {
   using K = QKeySequence;
   // A null handler marks a feature that is not in the build yet (the document lifecycle,
   // the project file, the document tools): its action stays disabled until the feature
   // puts its handler here.
   const std::function<void()> pending;
-  auto op = [this](std::function<void()> f) { return [this, f] { _page_op(f); }; };
+  auto op = [this](std::function<void()> f) { return [this, f] { run_page_op(f); }; };
 
-  a_open = _make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
+  a_open = make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
   a_save =
-      _make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
-  a_save_as = _make_action(
+      make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
+  a_save_as = make_action(
       "Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {}, [this] { action_save_as(); },
       true);
-  a_export = _make_action(
+  a_export = make_action(
       "Esporta PDF…", "export", K("Ctrl+E"), "Esporta", [this] { action_export(); }, true);
   a_undo =
-      _make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
-  a_redo = _make_action(
+      make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
+  a_redo = make_action(
       "Ripristina", "redo", K("Ctrl+Y"), "Ripristina", [this] { action_redo(); }, false);
-  a_view_org = _make_action(
-      "Organizza pagine", "grid", K("Ctrl+1"), "Pagine", [this] { _show_view(0); }, true, true);
-  a_view_edit = _make_action(
-      "Modifica e compila", "edit", K("Ctrl+2"), "Compila", [this] { _show_view(1); }, true, true);
+  a_view_org = make_action(
+      "Organizza pagine", "grid", K("Ctrl+1"), "Pagine", [this] { show_view(0); }, true, true);
+  a_view_edit = make_action(
+      "Modifica e compila", "edit", K("Ctrl+2"), "Compila", [this] { show_view(1); }, true, true);
   view_group = new QActionGroup(this);
   view_group->setExclusive(true);
   view_group->addAction(a_view_org);
   view_group->addAction(a_view_edit);
   a_view_org->setChecked(true);
 
-  a_rot_l = _make_action("Ruota a sinistra", "rotate_l", K("Ctrl+L"), "Ruota sx",
-                         op([this] { _org_rotate_selected(270); }), true);
-  a_rot_r = _make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
-                         op([this] { _org_rotate_selected(90); }), true);
-  a_del_pages = _make_action("Elimina pagine", "trash", {}, "Elimina",
-                             op([this] { _org_delete_selected(); }), true);
-  a_mv_up = _make_action(
-      "Sposta pagine su", "up", K("Ctrl+Up"), "Su", [this] { _org_move_selected(-1); }, true);
-  a_mv_down = _make_action(
-      "Sposta pagine giù", "down", K("Ctrl+Down"), "Giù", [this] { _org_move_selected(+1); }, true);
-  a_mv_top = _make_action(
+  a_rot_l = make_action("Ruota a sinistra", "rotate_l", K("Ctrl+L"), "Ruota sx",
+                         op([this] { organizer_rotate_selected(270); }), true);
+  a_rot_r = make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
+                         op([this] { organizer_rotate_selected(90); }), true);
+  a_del_pages = make_action("Elimina pagine", "trash", {}, "Elimina",
+                             op([this] { organizer_delete_selected(); }), true);
+  a_mv_up = make_action(
+      "Sposta pagine su", "up", K("Ctrl+Up"), "Su", [this] { organizer_move_selected(-1); }, true);
+  a_mv_down = make_action(
+      "Sposta pagine giù", "down", K("Ctrl+Down"), "Giù", [this] { organizer_move_selected(+1); }, true);
+  a_mv_top = make_action(
       "Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
-      [this] { _org_move_selected_edge(true); }, true);
-  a_mv_bottom = _make_action(
+      [this] { organizer_move_selected_edge(true); }, true);
+  a_mv_bottom = make_action(
       "Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
-      [this] { _org_move_selected_edge(false); }, true);
+      [this] { organizer_move_selected_edge(false); }, true);
   a_extract =
-      _make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
+      make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
   a_split =
-      _make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
-  a_merge = _make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
-  a_add_img = _make_action(
+      make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
+  a_merge = make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
+  a_add_img = make_action(
       "Inserisci immagine…", "image", {}, "Immagine", [this] { action_insert_image(); }, true);
-  a_zoom_in = _make_action(
+  a_zoom_in = make_action(
       "Ingrandisci (anche Ctrl+rotellina)", "zoom_in", K("Ctrl+="), "Zoom +",
       [this] { zoom_step(+1); }, false);
-  a_zoom_out = _make_action(
+  a_zoom_out = make_action(
       "Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"), "Zoom −", [this] { zoom_step(-1); },
       false);
-  a_zoom_fit = _make_action(
+  a_zoom_fit = make_action(
       "Adatta alla finestra / zoom normale", "fit", K("Ctrl+0"), "Adatta", [this] { zoom_fit(); },
       false);
-  a_prev = _make_action(
+  a_prev = make_action(
       "Pagina precedente (PgSu o freccia ←)", "prev", K(Qt::Key_PageUp), "Indietro",
-      [this] { _ed_goto_relative(-1); }, true);
-  a_next = _make_action(
+      [this] { editor_goto_relative(-1); }, true);
+  a_next = make_action(
       "Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown), "Avanti",
-      [this] { _ed_goto_relative(+1); }, true);
+      [this] { editor_goto_relative(+1); }, true);
   a_compress =
-      _make_action("Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
+      make_action("Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
   a_protect =
-      _make_action("Proteggi con password…", "lock", {}, {}, [this] { action_protect(); }, true);
-  a_unprotect = _make_action(
+      make_action("Proteggi con password…", "lock", {}, {}, [this] { action_protect(); }, true);
+  a_unprotect = make_action(
       "Rimuovi password da un PDF…", "unlock", {}, {}, [this] { action_unprotect(); }, false);
 
-  a_img_in_pagina = _plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
-  a_find = _plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
-  a_form = _plain_action("Compila modulo (AcroForm)", {}, pending, true);
-  a_ocr = _plain_action("Riconosci testo (OCR)…", {}, pending, true);
-  a_dsign = _plain_action("Firma digitale (PAdES)…", {}, pending, true);
-  a_verify = _plain_action("Verifica firme digitali…", {}, pending, true);
-  a_compare = _plain_action("Confronta con un altro PDF…", {}, pending, true);
-  a_numbers = _plain_action("Numeri di pagina…", {}, pending, true);
-  a_watermark = _plain_action("Filigrana…", {}, pending, true);
-  a_headfoot = _plain_action("Intestazione e piè di pagina…", {}, pending, true);
-  a_bates = _plain_action("Numerazione Bates…", {}, pending, true);
+  a_image_into_page = plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
+  a_find = plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
+  a_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
+  a_ocr = plain_action("Riconosci testo (OCR)…", {}, pending, true);
+  a_dsign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
+  a_verify = plain_action("Verifica firme digitali…", {}, pending, true);
+  a_compare = plain_action("Confronta con un altro PDF…", {}, pending, true);
+  a_numbers = plain_action("Numeri di pagina…", {}, pending, true);
+  a_watermark = plain_action("Filigrana…", {}, pending, true);
+  a_headfoot = plain_action("Intestazione e piè di pagina…", {}, pending, true);
+  a_bates = plain_action("Numerazione Bates…", {}, pending, true);
   a_export_imgs =
-      _plain_action("Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
-  a_print = _plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
-  a_quit = _plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
-  a_about = _plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
-  a_licenses = _plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);
-  a_eula = _plain_action("Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
+      plain_action("Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
+  a_print = plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
+  a_quit = plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
+  a_about = plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
+  a_licenses = plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);
+  a_eula = plain_action("Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
 
   // Their shortcuts must work in either view.
   addAction(a_find);
@@ -160,10 +160,10 @@ void MainWindow::_build_actions() {
 
   org_actions = {a_rot_l,   a_rot_r, a_mv_up, a_mv_down, a_del_pages,
                  a_extract, a_split, a_merge, a_add_img};
-  _build_tool_actions();
+  build_tool_actions();
 }
 
-void MainWindow::_build_tool_actions() {
+void MainWindow::build_tool_actions() {
   struct Tool {
     const char* name;
     const char* kind;
@@ -193,7 +193,7 @@ void MainWindow::_build_tool_actions() {
   tool_group->setExclusive(true);
   for (const Tool& t : tools) {
     const QString name = QString::fromLatin1(t.name);
-    QAction* a = _make_action(
+    QAction* a = make_action(
         QString::fromUtf8(t.text), QString::fromLatin1(t.kind), {}, QString::fromUtf8(t.label),
         [this, name] { choose_tool(name); }, false, true);
     a->setToolTip(a->text());
@@ -204,7 +204,7 @@ void MainWindow::_build_tool_actions() {
   tool_actions.value(QStringLiteral("select"))->setChecked(true);
 }
 
-void MainWindow::_update_actions() {
+void MainWindow::update_actions() {
   const bool open = docmodel.is_open();
   for (QAction* a : findChildren<QAction*>()) {
     if (!a->property(NEEDS_DOC).isValid())
@@ -214,7 +214,7 @@ void MainWindow::_update_actions() {
   }
 }
 
-void MainWindow::_rifai_suggerimenti() {
+void MainWindow::rebuild_tooltips() {
   for (QAction* a : findChildren<QAction*>())
     if (a->property(TIP_WITH_KEY).toBool())
       a->setToolTip(tip_with_key(a->text(), a->shortcut()));

@@ -45,25 +45,25 @@ void MainWindow::dropEvent(QDropEvent* e) {
     if (url.isLocalFile())
       paths << url.toLocalFile();
   e->acceptProposedAction();
-  _handle_dropped(paths);
+  handle_dropped(paths);
 }
 
-void MainWindow::_handle_dropped(const QStringList& paths) {
+void MainWindow::handle_dropped(const QStringList& paths) {
   for (const QString& path : paths) {
     const QString ext = lower_suffix(path);
     if (ext == QLatin1String(".morvena")) {
       open_path(path);
     } else if (ext == QLatin1String(".pdf")) {
       if (docmodel.is_open()) {
-        _page_op([this, path] { _org_insert_file(path); });
-        _show_view(0);
+        run_page_op([this, path] { organizer_insert_file(path); });
+        show_view(0);
       } else {
         open_path(path);
       }
     } else if (IMG_EXT.contains(ext)) {
       if (docmodel.is_open()) {
-        _page_op([this, path] { _org_insert_file(path); });
-        _show_view(0);
+        run_page_op([this, path] { organizer_insert_file(path); });
+        show_view(0);
       } else {
         statusBar()->showMessage(::tr("Apri prima un PDF, poi trascina le immagini da inserire"));
       }
@@ -71,15 +71,15 @@ void MainWindow::_handle_dropped(const QStringList& paths) {
   }
 }
 
-QMenu* MainWindow::_build_grid_menu(const QString& page_id) {
+QMenu* MainWindow::build_grid_menu(const QString& page_id) {
   if (!docmodel.is_open())
     return nullptr;
   auto* menu = new QMenu(this);
   if (!page_id.isEmpty()) {
-    _org_select_only(page_id);
+    organizer_select_only(page_id);
     QAction* open = menu->addAction(::tr("Apri nell'editor"));
-    theme::segna_icona(open, QStringLiteral("edit"));
-    connect(open, &QAction::triggered, this, [this, page_id] { _open_in_editor(page_id); });
+    theme::mark_icon(open, QStringLiteral("edit"));
+    connect(open, &QAction::triggered, this, [this, page_id] { open_in_editor(page_id); });
     menu->addSeparator();
   }
   menu->addActions({a_rot_l, a_rot_r});
@@ -90,11 +90,11 @@ QMenu* MainWindow::_build_grid_menu(const QString& page_id) {
   return menu;
 }
 
-void MainWindow::_grid_context_menu(const QPoint& pos) {
+void MainWindow::grid_context_menu(const QPoint& pos) {
   // `pos` is in the grid viewport's coordinates.
   QListWidgetItem* item = organizer->list->itemAt(pos);
   const QString page_id = item ? item->data(Qt::UserRole).toString() : QString();
-  QMenu* menu = _build_grid_menu(page_id);
+  QMenu* menu = build_grid_menu(page_id);
   if (!menu)
     return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
@@ -105,6 +105,6 @@ void MainWindow::action_find() {
   if (!docmodel.is_open())
     return;
   if (current_view() != 1)
-    _show_view(1);
-  _ed_open_search();
+    show_view(1);
+  editor_open_search();
 }

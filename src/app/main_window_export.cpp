@@ -22,10 +22,10 @@ void MainWindow::action_export() {
                         ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
-  _ed_sync();
+  editor_sync();
 
-  bool modulo = true;
-  if (!campi_per_pagina(docmodel).isEmpty()) {
+  bool form = true;
+  if (!fields_per_page(docmodel).isEmpty()) {
     QMessageBox box(QMessageBox::Question, ::tr("Campi del modulo"),
                     ::tr("Il documento contiene campi di modulo.\n\nVuoi un PDF compilabile, o un "
                          "PDF fermo con i valori già scritti dentro?"),
@@ -36,14 +36,14 @@ void MainWindow::action_export() {
     box.setDefaultButton(fillable);
     box.exec();
     if (box.clickedButton() == flat)
-      modulo = false;
+      form = false;
     else if (box.clickedButton() != fillable)
       return;
   }
 
   QStringList warnings;
   try {
-    warnings = bake_pdf(docmodel, path, *assets, modulo);
+    warnings = bake_pdf(docmodel, path, *assets, form);
   } catch (...) {
     QMessageBox::critical(this, ::tr("Errore"),
                           fill(::tr("Esportazione non riuscita:\n{}"),
@@ -60,13 +60,13 @@ void MainWindow::action_export() {
     statusBar()->showMessage(fill(::tr("Impossibile aprire il file: {}"), {path}));
 }
 
-QByteArray MainWindow::_baked_tmp() {
-  _ed_sync();
+QByteArray MainWindow::baked_tmp() {
+  editor_sync();
   return baked_copy(docmodel, *assets);
 }
 
 void MainWindow::action_export_images() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   const auto options = dialogs.image_options(this);
   if (!options)
@@ -74,7 +74,7 @@ void MainWindow::action_export_images() {
   const QString folder = dialogs.folder(this, ::tr("Cartella di destinazione"));
   if (folder.isEmpty())
     return;
-  const QByteArray baked = _baked_tmp();
+  const QByteArray baked = baked_tmp();
   const QString base = image_base_name(project_path.value_or(QString()), docmodel.source_name);
 
   QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
@@ -101,9 +101,9 @@ void MainWindow::action_export_images() {
 }
 
 void MainWindow::action_print() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
-  const QString path = write_print_file(_baked_tmp());
+  const QString path = write_print_file(baked_tmp());
   if (print_file(path)) {
     statusBar()->showMessage(::tr("Inviato alla stampa"));
   } else if (open_file(path)) {

@@ -10,7 +10,7 @@
 
 void MainWindow::action_about() {
   // One catalogue key holds the whole rich text; the version and the engine fill it.
-  const QString html = fill(::tr(TESTO_INFORMAZIONI), {APP_VERSION, engine_name()});
+  const QString html = fill(::tr(ABOUT_TEXT), {APP_VERSION, engine_name()});
   QMessageBox::about(this, QStringLiteral("Morvena"), html);
 }
 

@@ -30,7 +30,7 @@ const char* PROJ_FILTER = "Progetti Morvena (*.morvena)";
 
 } // namespace
 
-void MainWindow::_install_default_dialogs() {
+void MainWindow::install_default_dialogs() {
   dialogs.open_file = [](QWidget* parent, const QString& title, const QString& dir,
                          const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
@@ -65,7 +65,7 @@ void MainWindow::_install_default_dialogs() {
       return std::nullopt;
     return v;
   };
-  _install_tool_dialogs();
+  install_tool_dialogs();
 }
 
 void MainWindow::action_open() {
@@ -75,13 +75,13 @@ void MainWindow::action_open() {
 }
 
 void MainWindow::open_path(const QString& path) {
-  if (!_confirm_discard())
+  if (!confirm_discard())
     return;
   const QString filename = QFileInfo(path).fileName();
   try {
     if (is_project_path(path)) {
       LoadedProject project = load_project(path);
-      _adopt_document(std::move(project.doc));
+      adopt_document(std::move(project.doc));
       *assets = std::move(project.assets);
       project_path = path;
     } else {
@@ -100,7 +100,7 @@ void MainWindow::open_path(const QString& path) {
           password = *answer;
         }
       }
-      _adopt_document(std::move(fresh));
+      adopt_document(std::move(fresh));
       assets->clear();
       project_path.reset();
     }
@@ -111,14 +111,14 @@ void MainWindow::open_path(const QString& path) {
     return;
   }
 
-  _push_recent(path);
-  _dirty = false;
-  _update_title();
-  _show_view(0);
+  remember_recent(path);
+  dirty_ = false;
+  update_title();
+  show_view(0);
   statusBar()->showMessage(
       fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(docmodel.page_count())}));
 
-  const QStringList warnings = docmodel.avvisi_apertura();
+  const QStringList warnings = docmodel.opening_warnings();
   if (!warnings.isEmpty()) {
     QMessageBox::warning(
         this, ::tr("Documento danneggiato"),
@@ -129,13 +129,13 @@ void MainWindow::open_path(const QString& path) {
   }
 }
 
-void MainWindow::_adopt_document(std::unique_ptr<PdfDocument> fresh) {
-  _ed_sync_and_release();
+void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
+  editor_sync_and_release();
   overlay_stack->clear();
   page_stack->clear();
 
-  std::unique_ptr<DocBackend> replaced = std::move(docmodel._edoc);
-  docmodel._edoc = std::move(fresh->_edoc);
+  std::unique_ptr<DocBackend> replaced = std::move(docmodel.backend_);
+  docmodel.backend_ = std::move(fresh->backend_);
   docmodel.pages = std::move(fresh->pages);
   docmodel.source_name = fresh->source_name;
   docmodel.bump();
@@ -145,7 +145,7 @@ void MainWindow::_adopt_document(std::unique_ptr<PdfDocument> fresh) {
   render->sync_document(&docmodel);
   organizer->clear_cache();
   organizer->refresh();
-  _firma_gia_avvisata = false;
+  signed_warning_shown_ = false;
 }
 
 bool MainWindow::action_save() {
@@ -153,7 +153,7 @@ bool MainWindow::action_save() {
     return false;
   if (!project_path)
     return action_save_as();
-  _ed_sync();
+  editor_sync();
   try {
     save_project(*project_path, docmodel, used_assets(docmodel.pages, *assets));
   } catch (...) {
@@ -162,14 +162,14 @@ bool MainWindow::action_save() {
         fill(::tr("Salvataggio non riuscito:\n{}"), {exception_message(std::current_exception())}));
     return false;
   }
-  _dirty = false;
-  _update_title();
+  dirty_ = false;
+  update_title();
   statusBar()->showMessage(
       fill(::tr("Progetto salvato: {} — per creare il PDF finale da inviare usa «Esporta» "
                 "(Ctrl+E)"),
            {*project_path}),
       10000);
-  _push_recent(*project_path);
+  remember_recent(*project_path);
   return true;
 }
 
@@ -185,7 +185,7 @@ bool MainWindow::action_save_as() {
 }
 
 void MainWindow::action_split() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   const int n = docmodel.page_count();
   if (n < 2)
@@ -207,35 +207,35 @@ void MainWindow::action_split() {
           fill(::tr("Il file «{}» esiste già. Vuoi sostituirlo?"), {QFileInfo(second).fileName()}),
           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
-  _ed_sync();
+  editor_sync();
   docmodel.split_at(*k - 1, first, second);
   statusBar()->showMessage(fill(::tr("Documento diviso: {} + {}"),
                                 {QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
 }
 
 void MainWindow::action_merge() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   const QStringList paths = dialogs.open_files(this, ::tr("Unisci PDF"), ::tr(PDF_FILTER));
   for (const QString& path : paths)
-    _page_op([this, path] { organizer->insert_file(path); });
+    run_page_op([this, path] { organizer->insert_file(path); });
   if (!paths.isEmpty())
-    _show_view(0);
+    show_view(0);
 }
 
 void MainWindow::action_insert_image() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   const QStringList paths = dialogs.open_files(
       this, ::tr("Inserisci immagini"), ::tr("Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
   for (const QString& path : paths)
-    _page_op([this, path] { organizer->insert_file(path); });
+    run_page_op([this, path] { organizer->insert_file(path); });
   if (!paths.isEmpty())
-    _show_view(0);
+    show_view(0);
 }
 
 void MainWindow::action_extract() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   QList<int> indices = organizer->selected_indices();
   std::sort(indices.begin(), indices.end());
@@ -248,13 +248,13 @@ void MainWindow::action_extract() {
       dialogs.save_file(this, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
   if (path.isEmpty())
     return;
-  _ed_sync();
+  editor_sync();
   docmodel.extract_pages(indices, path);
   statusBar()->showMessage(fill(::tr("{} pagine estratte in {}"),
                                 {QString::number(indices.size()), QFileInfo(path).fileName()}));
 }
 
-bool MainWindow::_apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
+bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
                                const QString& title) {
   const QByteArray before = docmodel.tobytes();
   QByteArray after;
@@ -267,7 +267,7 @@ bool MainWindow::_apply_doc_op(const std::function<QByteArray(const QByteArray&)
         fill(::tr("{} non riuscita:\n{}"), {title, exception_message(std::current_exception())}));
     return false;
   }
-  _ed_refresh_current_page();
+  editor_refresh_current_page();
   statusBar()->showMessage(fill(::tr("{}: fatto (annullabile con Ctrl+Z)"), {title}));
   return true;
 }

@@ -19,7 +19,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
-void MainWindow::_build_menus() {
+void MainWindow::build_menus() {
   QMenuBar* bar = menuBar();
 
   QMenu* m_file = bar->addMenu("&File");
@@ -62,7 +62,7 @@ void MainWindow::_build_menus() {
   m_tools->addSeparator();
   m_tools->addActions({a_dsign, a_verify, a_compare});
   m_tools->addSeparator();
-  m_tools->addAction(a_img_in_pagina);
+  m_tools->addAction(a_image_into_page);
   m_tools->addSeparator();
   m_tools->addActions({a_numbers, a_watermark, a_headfoot, a_bates});
   m_tools->addSeparator();
@@ -70,49 +70,49 @@ void MainWindow::_build_menus() {
 
   QMenu* m_help = bar->addMenu("&?");
   QMenu* m_lang = m_help->addMenu("Lingua");
-  for (QAction* a : crea_azioni_lingue(this)->actions()) {
+  for (QAction* a : make_language_actions(this)->actions()) {
     const QString code = a->data().toString();
     m_lang->addAction(a);
     lang_actions.insert(code, a);
-    connect(a, &QAction::triggered, this, [this, code] { _applica_lingua(code); });
+    connect(a, &QAction::triggered, this, [this, code] { switch_language(code); });
   }
   QMenu* m_theme = m_help->addMenu("Tema");
   auto* theme_group = new QActionGroup(this);
   theme_group->setExclusive(true);
-  const QList<QPair<QString, QString>> temi = {{"scuro", "Scuro"}, {"chiaro", "Chiaro"}};
-  for (const auto& [code, label] : temi) {
+  const QList<QPair<QString, QString>> themes = {{"scuro", "Scuro"}, {"chiaro", "Chiaro"}};
+  for (const auto& [code, label] : themes) {
     QAction* a = m_theme->addAction(label);
     a->setCheckable(true);
     theme_group->addAction(a);
     theme_actions.insert(code, a);
-    connect(a, &QAction::triggered, this, [this, c = code] { _applica_tema(c); });
+    connect(a, &QAction::triggered, this, [this, c = code] { switch_theme(c); });
   }
   m_help->addSeparator();
   m_help->addActions({a_about, a_licenses, a_eula});
 }
 
-void MainWindow::_build_selettore_lingua() {
+void MainWindow::build_language_selector() {
   lang_btn = new QToolButton(menuBar());
-  lang_btn->setObjectName(QStringLiteral("selettoreLingua"));
-  theme::segna_icona(lang_btn, QStringLiteral("lingua"), 18);
+  lang_btn->setObjectName(QStringLiteral("languageSelector"));
+  theme::mark_icon(lang_btn, QStringLiteral("lingua"), 18);
   lang_btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   lang_btn->setToolTip("Lingua");
   lang_btn->setAutoRaise(true);
   lang_btn->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(lang_btn);
-  for (const auto& [code, name] : LINGUE)
+  for (const auto& [code, name] : LANGUAGES)
     menu->addAction(lang_actions.value(code));
   lang_btn->setMenu(menu);
-  lang_btn->setText(nome_lingua(lingua()));
+  lang_btn->setText(language_name(language()));
   menuBar()->setCornerWidget(lang_btn, Qt::TopRightCorner);
 }
 
-void MainWindow::_build_toolbars() {
+void MainWindow::build_toolbars() {
   auto make_tb = [this](const QString& title, const QString& name, Qt::ToolButtonStyle style) {
     auto* tb = new QToolBar(title, this);
     tb->setObjectName(name);
     tb->setMovable(false);
-    tb->setIconSize(QSize(_tool_size_px, _tool_size_px));
+    tb->setIconSize(QSize(tool_size_px_, tool_size_px_));
     tb->setToolButtonStyle(style);
     addToolBar(Qt::TopToolBarArea, tb);
     return tb;
@@ -124,7 +124,7 @@ void MainWindow::_build_toolbars() {
   main_tb->addSeparator();
   main_tb->addActions({a_view_org, a_view_edit});
   // The separator belongs to the page commands: it hides with them in the editor view.
-  _org_separator = main_tb->addSeparator();
+  organizer_separator_ = main_tb->addSeparator();
   main_tb->addActions(org_actions);
   addToolBarBreak();
 
@@ -137,11 +137,11 @@ void MainWindow::_build_toolbars() {
   addToolBarBreak();
 
   props_tb = make_tb("Proprieta' dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
-  _build_props_bar();
-  _build_selettore_lingua();
+  build_props_bar();
+  build_language_selector();
 }
 
-void MainWindow::_build_props_bar() {
+void MainWindow::build_props_bar() {
   font_combo = new QComboBox(props_tb);
   for (const auto& [key, entry] : FONTS().rows())
     font_combo->addItem(key);
@@ -167,8 +167,8 @@ void MainWindow::_build_props_bar() {
   props_tb->addWidget(size_spin);
 
   color_btn = new QAction("Colore", this);
-  _set_swatch_color(Qt::black);
-  connect(color_btn, &QAction::triggered, this, &MainWindow::_choose_color);
+  set_swatch_color(Qt::black);
+  connect(color_btn, &QAction::triggered, this, &MainWindow::choose_color);
   props_tb->addAction(color_btn);
 
   props_tb->addSeparator();
@@ -182,14 +182,14 @@ void MainWindow::_build_props_bar() {
   props_tb->addWidget(width_spin);
 }
 
-void MainWindow::_set_swatch_color(const QColor& c) {
+void MainWindow::set_swatch_color(const QColor& c) {
   // The swatch shows data (the overlay colour), not interface ink: it is not marked, so a
   // theme switch leaves it alone.
-  _swatch_color = c;
+  swatch_color_ = c;
   color_btn->setIcon(theme::icon(QStringLiteral("dot"), c));
 }
 
-void MainWindow::_build_status_bar() {
+void MainWindow::build_status_bar() {
   auto* holder = new QWidget(statusBar());
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);

@@ -37,7 +37,7 @@ QString fill_formatted(QString text, const QStringList& values) {
 
 } // namespace
 
-void MainWindow::_install_tool_dialogs() {
+void MainWindow::install_tool_dialogs() {
   dialogs.compress = [](QWidget* parent) -> std::optional<QString> {
     CompressDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
@@ -54,7 +54,7 @@ void MainWindow::_install_tool_dialogs() {
 }
 
 void MainWindow::action_compress() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   const std::optional<QString> preset = dialogs.compress(this);
   if (!preset)
@@ -65,7 +65,7 @@ void MainWindow::action_compress() {
     return;
   std::pair<qint64, qint64> sizes;
   try {
-    sizes = compress_pdf_to_file(_baked_tmp(), out, *preset);
+    sizes = compress_pdf_to_file(baked_tmp(), out, *preset);
   } catch (...) {
     warn(QStringLiteral("compressione non riuscita"));
     QMessageBox::critical(this, ::tr("Errore"),
@@ -88,7 +88,7 @@ void MainWindow::action_compress() {
 }
 
 void MainWindow::action_protect() {
-  if (!_require_doc())
+  if (!require_doc())
     return;
   const std::optional<Dialogs::Protection> choice = dialogs.protect(this);
   if (!choice)
@@ -98,7 +98,7 @@ void MainWindow::action_protect() {
   if (out.isEmpty())
     return;
   try {
-    encrypt_pdf_to_file(_baked_tmp(), out, choice->password, {}, choice->allow_print,
+    encrypt_pdf_to_file(baked_tmp(), out, choice->password, {}, choice->allow_print,
                         choice->allow_copy);
   } catch (...) {
     warn(QStringLiteral("protezione non riuscita"));

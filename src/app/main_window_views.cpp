@@ -29,20 +29,20 @@ QUndoStack* MainWindow::active_stack() const {
   return current_view() == 1 ? overlay_stack : page_stack;
 }
 
-void MainWindow::_show_view(int index) {
+void MainWindow::show_view(int index) {
   if (index == 0) {
     // Leaving the editor ends its undo history.
-    _ed_sync_and_release();
+    editor_sync_and_release();
     overlay_stack->clear();
-    _org_refresh();
+    organizer_refresh();
     a_view_org->setChecked(true);
   } else {
-    if (docmodel.is_open() && !_ed_has_page()) {
-      const QList<int> sel = _org_selected_indices();
+    if (docmodel.is_open() && !editor_has_page()) {
+      const QList<int> sel = organizer_selected_indices();
       const int i = sel.isEmpty() ? 0 : sel.first();
       if (i >= 0 && i < docmodel.pages.size()) {
-        _ed_open_page(docmodel.pages.at(i).id);
-        _ed_fit_page();
+        editor_open_page(docmodel.pages.at(i).id);
+        editor_fit_page();
       }
     }
     a_view_edit->setChecked(true);
@@ -54,11 +54,11 @@ void MainWindow::_show_view(int index) {
   page_nav->setVisible(in_editor);
   for (QAction* a : org_actions)
     a->setVisible(!in_editor);
-  _org_separator->setVisible(!in_editor);
+  organizer_separator_->setVisible(!in_editor);
 }
 
-void MainWindow::_page_op(const std::function<void()>& op) {
-  _ed_sync_and_release();
+void MainWindow::run_page_op(const std::function<void()>& op) {
+  editor_sync_and_release();
   overlay_stack->clear();
   op();
 }
@@ -66,30 +66,30 @@ void MainWindow::_page_op(const std::function<void()>& op) {
 void MainWindow::action_undo() {
   active_stack()->undo();
   if (current_view() == 1)
-    _ed_refresh_current_page();
+    editor_refresh_current_page();
 }
 
 void MainWindow::action_redo() {
   active_stack()->redo();
   if (current_view() == 1)
-    _ed_refresh_current_page();
+    editor_refresh_current_page();
 }
 
 void MainWindow::zoom_step(int step) {
   if (current_view() == 0)
-    _org_zoom_thumbs(step);
+    organizer_zoom_thumbs(step);
   else
-    _ed_zoom_by(step > 0 ? 1.25 : 0.8);
+    editor_zoom_by(step > 0 ? 1.25 : 0.8);
 }
 
 void MainWindow::zoom_fit() {
   if (current_view() == 0)
-    _org_reset_zoom();
+    organizer_reset_zoom();
   else
-    _ed_fit_page();
+    editor_fit_page();
 }
 
-void MainWindow::_on_page_changed(int current, int total) {
+void MainWindow::on_page_changed(int current, int total) {
   {
     const QSignalBlocker block(page_spin);
     page_spin->setMaximum(qMax(total, 1));
@@ -98,36 +98,36 @@ void MainWindow::_on_page_changed(int current, int total) {
   page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
 }
 
-void MainWindow::_on_page_spin(int value) {
-  _ed_goto_page(value - 1);
+void MainWindow::on_page_spin(int value) {
+  editor_goto_page(value - 1);
   editor->setFocus();
 }
 
-void MainWindow::_open_in_editor(const QString& page_id) {
-  _show_view(1);
-  _ed_open_page(page_id);
-  _ed_fit_page();
+void MainWindow::open_in_editor(const QString& page_id) {
+  show_view(1);
+  editor_open_page(page_id);
+  editor_fit_page();
 }
 
 void MainWindow::choose_tool(const QString& name) {
-  if (name.startsWith(QLatin1String("campo_")) && !_conferma_campi_su_firmato()) {
+  if (name.startsWith(QLatin1String("campo_")) && !confirm_fields_on_signed()) {
     tool_actions.value(QStringLiteral("select"))->setChecked(true);
-    _ed_set_tool(QStringLiteral("select"));
+    editor_set_tool(QStringLiteral("select"));
     return;
   }
-  _ed_set_tool(name);
+  editor_set_tool(name);
   if (current_view() != 1)
-    _show_view(1);
+    show_view(1);
 }
 
-int MainWindow::_conta_firme() { return 0; }
+int MainWindow::count_signatures() { return 0; }
 
-bool MainWindow::_conferma_campi_su_firmato() {
-  if (_firma_gia_avvisata || !docmodel.is_open())
+bool MainWindow::confirm_fields_on_signed() {
+  if (signed_warning_shown_ || !docmodel.is_open())
     return true;
   int n = 0;
   try {
-    n = _conta_firme();
+    n = count_signatures();
   } catch (...) {
     return true; // a listing that fails does not stop the work
   }
@@ -142,19 +142,19 @@ bool MainWindow::_conferma_campi_su_firmato() {
   box.setDefaultButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes)
     return false;
-  _firma_gia_avvisata = true;
+  signed_warning_shown_ = true;
   return true;
 }
 
-void MainWindow::_choose_color() {
-  const QColor c = QColorDialog::getColor(_ed_cur_color(), this, ::tr("Colore"));
+void MainWindow::choose_color() {
+  const QColor c = QColorDialog::getColor(editor_cur_color(), this, ::tr("Colore"));
   if (!c.isValid())
     return;
-  _set_swatch_color(c);
-  _ed_apply_style(QStringLiteral("color"), c);
+  set_swatch_color(c);
+  editor_apply_style(QStringLiteral("color"), c);
 }
 
-void MainWindow::_sync_props_from_item(const QVariantMap& style) {
+void MainWindow::sync_props_from_item(const QVariantMap& style) {
   if (style.isEmpty())
     return;
   const QSignalBlocker b1(font_combo), b2(size_spin), b3(pitch_spin), b4(width_spin);
@@ -171,38 +171,38 @@ void MainWindow::_sync_props_from_item(const QVariantMap& style) {
     width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
 }
 
-std::optional<QByteArray> MainWindow::_chiedi_firma() {
+std::optional<QByteArray> MainWindow::ask_for_signature() {
   SignatureDialog dlg(this);
   if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes.isEmpty())
     return std::nullopt;
   return dlg.selected_bytes;
 }
 
-void MainWindow::_on_signature_request(const QPointF& pos) {
-  const std::optional<QByteArray> png = _chiedi_firma();
+void MainWindow::on_signature_request(const QPointF& pos) {
+  const std::optional<QByteArray> png = ask_for_signature();
   if (!png || png->isEmpty())
     return;
   const QString name = new_signature_asset_name();
   assets->insert(name, *png);
-  _ed_place_signature(name, pos);
+  editor_place_signature(name, pos);
   tool_actions.value(QStringLiteral("select"))->setChecked(true);
 }
 
-void MainWindow::_on_base_text_edited(const QString& page_id) {
+void MainWindow::on_base_text_edited(const QString& page_id) {
   const int i = docmodel.index_of(page_id);
   if (i >= 0)
-    _org_mark_stale({i});
+    organizer_mark_stale({i});
 }
 
 // --- adapters ----------------------------------------------------------------------------
 // Each stands for one call of the organizer (OrganizerView). The editor's are in
 // main_window_editor.cpp.
 
-void MainWindow::_org_refresh() { organizer->refresh(); }
-void MainWindow::_org_zoom_thumbs(int step) { organizer->zoom_thumbs(step); }
-void MainWindow::_org_reset_zoom() { organizer->reset_zoom(); }
-QList<int> MainWindow::_org_selected_indices() const { return organizer->selected_indices(); }
-void MainWindow::_org_select_only(const QString& page_id) {
+void MainWindow::organizer_refresh() { organizer->refresh(); }
+void MainWindow::organizer_zoom_thumbs(int step) { organizer->zoom_thumbs(step); }
+void MainWindow::organizer_reset_zoom() { organizer->reset_zoom(); }
+QList<int> MainWindow::organizer_selected_indices() const { return organizer->selected_indices(); }
+void MainWindow::organizer_select_only(const QString& page_id) {
   const int row = docmodel.index_of(page_id);
   if (row < 0 || row >= organizer->list->count())
     return;
@@ -210,9 +210,9 @@ void MainWindow::_org_select_only(const QString& page_id) {
   organizer->list->item(row)->setSelected(true);
   organizer->list->setCurrentRow(row, QItemSelectionModel::Current);
 }
-void MainWindow::_org_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
-void MainWindow::_org_delete_selected() { organizer->delete_selected(); }
-void MainWindow::_org_move_selected(int step) { organizer->move_selected(step); }
-void MainWindow::_org_move_selected_edge(bool to_start) { organizer->move_selected_edge(to_start); }
-void MainWindow::_org_insert_file(const QString& path) { organizer->insert_file(path); }
-void MainWindow::_org_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }
+void MainWindow::organizer_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
+void MainWindow::organizer_delete_selected() { organizer->delete_selected(); }
+void MainWindow::organizer_move_selected(int step) { organizer->move_selected(step); }
+void MainWindow::organizer_move_selected_edge(bool to_start) { organizer->move_selected_edge(to_start); }
+void MainWindow::organizer_insert_file(const QString& path) { organizer->insert_file(path); }
+void MainWindow::organizer_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }

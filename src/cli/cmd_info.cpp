@@ -20,8 +20,8 @@ int run(const QStringList& argv) {
   QJsonObject out;
   out.insert(QStringLiteral("pages"), doc.page_count());
   out.insert(QStringLiteral("sizes"), sizes);
-  out.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(doc.avvisi_apertura()));
-  out.insert(QStringLiteral("encrypted"), doc._edoc->source_encrypted());
+  out.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(doc.opening_warnings()));
+  out.insert(QStringLiteral("encrypted"), doc.backend_->source_encrypted());
   cli::print_json(out);
   return 0;
 }

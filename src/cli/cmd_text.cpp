@@ -8,14 +8,14 @@
 
 namespace {
 
-QJsonArray words_json(const QList<textextract::Word>& words) {
+QJsonArray words_json(const QList<text_extract::Word>& words) {
   QJsonArray out;
-  for (const textextract::Word& w : words)
-    out.append(QJsonArray::fromVariantList(textextract::word_tuple(w)));
+  for (const text_extract::Word& w : words)
+    out.append(QJsonArray::fromVariantList(text_extract::word_tuple(w)));
   return out;
 }
 
-QJsonObject page_json(int index, const QList<textextract::Word>& words) {
+QJsonObject page_json(int index, const QList<text_extract::Word>& words) {
   QJsonObject o;
   o.insert(QStringLiteral("page"), index + 1);
   o.insert(QStringLiteral("words"), words_json(words));
@@ -32,9 +32,9 @@ int run_text(const QStringList& argv) {
   if (args.has(QStringLiteral("--page"))) {
     const int n = cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")),
                                    doc.page_count());
-    out.append(page_json(n - 1, textextract::page_words(doc, n - 1)));
+    out.append(page_json(n - 1, text_extract::page_words(doc, n - 1)));
   } else {
-    const QList<QList<textextract::Word>> all = textextract::document_words(doc);
+    const QList<QList<text_extract::Word>> all = text_extract::document_words(doc);
     for (qsizetype i = 0; i < all.size(); ++i)
       out.append(page_json(static_cast<int>(i), all.at(i)));
   }
@@ -49,7 +49,7 @@ int run_search(const QStringList& argv) {
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QJsonArray out;
-  for (const textextract::Hit& h : textextract::search(doc, args.positional.at(1))) {
+  for (const text_extract::Hit& h : text_extract::search(doc, args.positional.at(1))) {
     QJsonObject o;
     o.insert(QStringLiteral("page"), h.page + 1);
     o.insert(QStringLiteral("box"),

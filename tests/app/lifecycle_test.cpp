@@ -146,7 +146,7 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   w->open_path(pdf);
   const int before = w->docmodel.generation;
   EXPECT_GT(before, 0); // the window's model keeps counting
-  w->_mark_dirty();
+  w->mark_dirty();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 
   QString proposal;
@@ -211,7 +211,7 @@ TEST(Lifecycle, ClosingWithUnsavedWorkAndCancelKeepsTheWindow) {
   fixtures::write_file(pdf, fixtures::blank_pdf());
   w->open_path(pdf);
   w->show();
-  w->_mark_dirty();
+  w->mark_dirty();
   QSettings("Morvena", "Morvena").remove("geometry");
 
   guitest::answer_next_modal([](QWidget* m) {
@@ -242,7 +242,7 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
 
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  EXPECT_FALSE(w->_apply_doc_op(
+  EXPECT_FALSE(w->apply_doc_op(
       [](const QByteArray&) -> QByteArray { throw std::runtime_error("strumento guasto"); },
       "Filigrana"));
   EXPECT_EQ(guitest::seen_box().title, "Errore");
@@ -250,7 +250,7 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
   EXPECT_EQ(w->page_stack->count(), 0);
 
   const QByteArray other = fixtures::blank_pdf(300, 300, 3);
-  EXPECT_TRUE(w->_apply_doc_op([&](const QByteArray&) { return other; }, "Prova"));
+  EXPECT_TRUE(w->apply_doc_op([&](const QByteArray&) { return other; }, "Prova"));
   EXPECT_EQ(w->page_stack->count(), 1);
   EXPECT_EQ(w->page_stack->undoText(), "Prova");
   EXPECT_EQ(w->docmodel.pages[1].id, id);

@@ -1,6 +1,7 @@
 // The window's commands: enabling with and without a document, tooltips and labels, the
 // exclusive tool and view groups, the order of the menus and the toolbars.
 #include "app/main_window_fixture.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -19,7 +20,7 @@ QList<QAction*> doc_actions(MainWindow& w) {
           w.a_rot_l,         w.a_rot_r,       w.a_del_pages, w.a_mv_up,     w.a_mv_down,
           w.a_mv_top,        w.a_mv_bottom,   w.a_extract,   w.a_split,     w.a_merge,
           w.a_add_img,       w.a_prev,        w.a_next,      w.a_compress,  w.a_protect,
-          w.a_img_in_pagina, w.a_find,        w.a_form,      w.a_ocr,       w.a_dsign,
+          w.a_image_into_page, w.a_find,        w.a_form,      w.a_ocr,       w.a_dsign,
           w.a_verify,        w.a_compare,     w.a_numbers,   w.a_watermark, w.a_headfoot,
           w.a_bates,         w.a_export_imgs, w.a_print};
 }
@@ -87,7 +88,7 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
               a->text() + "  (" + a->shortcut().toString(QKeySequence::NativeText) + ")");
   // Without a shortcut the tooltip is the text; the builder's icon is theme-following.
   EXPECT_EQ(w->a_merge->toolTip(), "Unisci PDF…");
-  EXPECT_EQ(w->a_merge->property("morvena_icona").toString(), "merge");
+  EXPECT_EQ(w->a_merge->property(theme::MARK_KIND).toString(), "merge");
   EXPECT_TRUE(w->actions().contains(w->a_find));
   EXPECT_TRUE(w->actions().contains(w->a_print));
 }
@@ -102,7 +103,7 @@ TEST(MainWindowActions, ToolAndViewGroupsAreExclusive) {
     EXPECT_EQ(a->toolTip(), a->text());
   }
   EXPECT_EQ(w->tool_actions.value("comb")->iconText(), "Caselle");
-  EXPECT_EQ(w->tool_actions.value("sign")->property("morvena_icona").toString(), "signature");
+  EXPECT_EQ(w->tool_actions.value("sign")->property(theme::MARK_KIND).toString(), "signature");
   w->tool_actions.value("pen")->trigger();
   EXPECT_TRUE(w->tool_actions.value("pen")->isChecked());
   EXPECT_FALSE(w->tool_actions.value("select")->isChecked());
@@ -143,11 +144,11 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
     EXPECT_EQ(entries(m), items) << title.toStdString();
   }
   QMenu* help = menu_titled(*w, "&?");
-  QMenu* lingua = help->actions().at(0)->menu();
-  EXPECT_EQ(entries(lingua), (QStringList{"Italiano", "English", "Español", "Français", "Deutsch",
+  QMenu* language = help->actions().at(0)->menu();
+  EXPECT_EQ(entries(language), (QStringList{"Italiano", "English", "Español", "Français", "Deutsch",
                                           "Português", "Nederlands", "Polski"}));
-  QMenu* tema = help->actions().at(1)->menu();
-  EXPECT_EQ(entries(tema), (QStringList{"Scuro", "Chiaro"}));
+  QMenu* current_theme = help->actions().at(1)->menu();
+  EXPECT_EQ(entries(current_theme), (QStringList{"Scuro", "Chiaro"}));
 }
 
 TEST(MainWindowActions, ToolbarsAndPropertyBar) {
@@ -179,7 +180,7 @@ TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
   EXPECT_EQ(w->a_open->text(), "Open…");
   EXPECT_EQ(w->a_open->toolTip().toStdString(), "Open…  (Ctrl+O)");
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("lingua").toString(), "en");
-  w->_applica_lingua("it");
+  w->switch_language("it");
   EXPECT_EQ(w->a_open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
   EXPECT_EQ(w->tool_actions.value("text")->toolTip(), "Casella di testo");
 }
@@ -190,7 +191,7 @@ TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {
     EXPECT_TRUE(w->lang_actions.value("en")->isChecked());
     EXPECT_EQ(w->statusBar()->currentMessage(), "Ready — open a PDF or drag it into the window");
     EXPECT_EQ(w->lang_btn->text(), "English");
-    w->_applica_lingua("it");
+    w->switch_language("it");
   }
   auto w = make_window({{"lingua", "xx"}}); // unknown: Italian
   EXPECT_TRUE(w->lang_actions.value("it")->isChecked());

@@ -34,7 +34,7 @@ struct Shown {
     open_blank(*w, dir, "doc.pdf", pages);
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    w->_show_view(1);
+    w->show_view(1);
     ed = w->editor;
   }
 };
@@ -115,21 +115,21 @@ TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
   Shown s;
   auto* stamp = new StampItem("dot", Qt::black, 2.0);
   s.ed->add_item(stamp, {20, 20});
-  EXPECT_TRUE(s.w->_dirty);
+  EXPECT_TRUE(s.w->dirty_);
   ASSERT_EQ(s.w->overlay_stack->count(), 1);
   s.w->a_undo->trigger();
   EXPECT_TRUE(s.ed->items_of(s.ed->current_page_id).isEmpty());
   s.w->a_redo->trigger();
   EXPECT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
 
-  s.w->_show_view(0);
+  s.w->show_view(0);
   EXPECT_EQ(s.w->overlay_stack->count(), 0);
   EXPECT_TRUE(s.ed->current_page_id.isEmpty());
   ASSERT_EQ(s.w->docmodel.pages[0].items.size(), 1);
   EXPECT_EQ(s.w->docmodel.pages[0].items[0].toMap().value("kind"), "dot");
 
   // Back in the editor, the overlay is built again from its record.
-  s.w->_show_view(1);
+  s.w->show_view(1);
   ASSERT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
 }
 
@@ -150,7 +150,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   bool answered = false;
   guitest::answer_next_modal(
       [&](QWidget* dlg) {
-        auto* list = dlg->findChild<QListWidget*>("lista_firme");
+        auto* list = dlg->findChild<QListWidget*>("signature_list");
         list->setCurrentRow(0);
         dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
         answered = true;

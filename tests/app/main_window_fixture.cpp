@@ -26,7 +26,7 @@ QString open_blank(MainWindow& w, const QTemporaryDir& dir, const QString& name,
   const QString path = dir.filePath(name);
   fixtures::write_file(path, fixtures::blank_pdf(612, 792, pages));
   w.docmodel.open_pdf(path);
-  w._update_title();
+  w.update_title();
   return path;
 }
 

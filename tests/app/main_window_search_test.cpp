@@ -20,7 +20,7 @@ TEST(MainWindowSearch, FindOpensTheBarOverTheEditor) {
   EditorWidget* ed = w->editor;
   auto* search = ed->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(search, nullptr);
-  _SearchBar* bar = search->bar();
+  SearchBar* bar = search->bar();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
   EXPECT_EQ(bar->pos(), QPoint(ed->viewport()->width() - bar->width() - 18, 10));

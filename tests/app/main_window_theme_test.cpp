@@ -50,57 +50,57 @@ QIcon icon_of(QObject* o) { return o->property("icon").value<QIcon>(); }
 
 TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
   auto w = make_window({{"tema", "scuro"}});
-  ASSERT_EQ(theme::tema(), "scuro");
-  w->_set_swatch_color(QColor(220, 20, 60));
+  ASSERT_EQ(theme::current_theme(), "scuro");
+  w->set_swatch_color(QColor(220, 20, 60));
   const QList<QObject*> marked = marked_objects(*w);
   // Every builder action, the tools, the language selector.
   EXPECT_GE(marked.size(), 26 + 16 + 1);
   for (QObject* o : marked)
-    EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::colore_di("scuro", "fg")))
+    EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::role_color_of("scuro", "fg")))
         << o->property(theme::MARK_KIND).toString().toStdString();
 
   w->theme_actions.value("chiaro")->trigger();
-  EXPECT_EQ(theme::tema(), "chiaro");
+  EXPECT_EQ(theme::current_theme(), "chiaro");
   EXPECT_TRUE(w->theme_actions.value("chiaro")->isChecked());
   EXPECT_FALSE(w->theme_actions.value("scuro")->isChecked());
   EXPECT_EQ(qApp->styleSheet(), theme::qss());
   EXPECT_TRUE(w->styleSheet().isEmpty());
   for (QObject* o : marked)
-    EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::colore_di("chiaro", "fg")))
+    EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::role_color_of("chiaro", "fg")))
         << o->property(theme::MARK_KIND).toString().toStdString();
   EXPECT_EQ(ink_of(w->color_btn->icon()), QColor(220, 20, 60));
   EXPECT_FALSE(w->color_btn->property(theme::MARK_KIND).isValid());
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "chiaro");
 
-  w->_applica_tema("scuro");
-  EXPECT_EQ(ink_of(w->a_open->icon()), QColor(theme::colore_di("scuro", "fg")));
+  w->switch_theme("scuro");
+  EXPECT_EQ(ink_of(w->a_open->icon()), QColor(theme::role_color_of("scuro", "fg")));
   EXPECT_EQ(ink_of(w->color_btn->icon()), QColor(220, 20, 60));
 }
 
 TEST(MainWindowTheme, StoredThemeIsAppliedAndAnUnknownOneStartsDark) {
   {
     auto w = make_window({{"tema", "chiaro"}});
-    EXPECT_EQ(theme::tema(), "chiaro");
+    EXPECT_EQ(theme::current_theme(), "chiaro");
     EXPECT_TRUE(w->theme_actions.value("chiaro")->isChecked());
   }
   for (const char* stored : {"viola", ""}) {
     auto w = make_window({{"tema", stored}});
-    EXPECT_EQ(theme::tema(), "scuro") << stored;
+    EXPECT_EQ(theme::current_theme(), "scuro") << stored;
     EXPECT_TRUE(w->theme_actions.value("scuro")->isChecked());
     EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "scuro");
   }
   auto w = make_window(); // nothing stored
-  EXPECT_EQ(theme::tema(), "scuro");
+  EXPECT_EQ(theme::current_theme(), "scuro");
 }
 
 TEST(MainWindowTheme, OtherTopLevelWindowsFollow) {
   auto w = make_window({{"tema", "scuro"}});
   QWidget other; // an already open dialog of its own
   auto* b = new QToolButton(&other);
-  theme::segna_icona(b, "lock");
-  w->_applica_tema("chiaro");
-  EXPECT_EQ(ink_of(b->icon()), QColor(theme::colore_di("chiaro", "fg")));
-  w->_applica_tema("scuro");
+  theme::mark_icon(b, "lock");
+  w->switch_theme("chiaro");
+  EXPECT_EQ(ink_of(b->icon()), QColor(theme::role_color_of("chiaro", "fg")));
+  w->switch_theme("scuro");
 }
 
 TEST(MainWindowTheme, PopupsAndOpenDialogsTurnLightToo) {
@@ -112,10 +112,10 @@ TEST(MainWindowTheme, PopupsAndOpenDialogsTurnLightToo) {
   menu.addAction("Voce");
   menu.ensurePolished();
   auto pixel = [](QWidget& wd, QPoint at) { return QColor(wd.grab().toImage().pixel(at)); };
-  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("scuro", "bg")));
-  w->_applica_tema("chiaro");
-  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::colore_di("chiaro", "bg")));
+  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::role_color_of("scuro", "bg")));
+  w->switch_theme("chiaro");
+  EXPECT_EQ(pixel(dialog, {60, 40}), QColor(theme::role_color_of("chiaro", "bg")));
   menu.adjustSize();
-  EXPECT_EQ(pixel(menu, {3, 3}), QColor(theme::colore_di("chiaro", "bg_alt")));
-  w->_applica_tema("scuro");
+  EXPECT_EQ(pixel(menu, {3, 3}), QColor(theme::role_color_of("chiaro", "bg_alt")));
+  w->switch_theme("scuro");
 }

@@ -34,7 +34,7 @@ TEST(MainWindowViews, UndoActsOnTheActiveStack) {
   auto w = make_window();
   int pages = 0, overlays = 0;
   w->page_stack->push(new Counter(&pages));
-  w->_show_view(1);
+  w->show_view(1);
   w->overlay_stack->push(new Counter(&overlays));
   ASSERT_EQ(pages, 1);
   ASSERT_EQ(overlays, 1);
@@ -46,7 +46,7 @@ TEST(MainWindowViews, UndoActsOnTheActiveStack) {
   EXPECT_EQ(overlays, 1);
 
   // Back to the organizer: the editor's history ends, undo reaches the page stack.
-  w->_show_view(0);
+  w->show_view(0);
   EXPECT_EQ(w->overlay_stack->count(), 0);
   w->a_undo->trigger();
   EXPECT_EQ(pages, 0);
@@ -62,7 +62,7 @@ TEST(MainWindowViews, EachViewShowsItsOwnBars) {
   EXPECT_FALSE(w->page_nav->isVisible());
   for (QAction* a : w->org_actions)
     EXPECT_TRUE(a->isVisible());
-  w->_show_view(1);
+  w->show_view(1);
   EXPECT_EQ(w->current_view(), 1);
   EXPECT_TRUE(w->editor_tb->isVisible());
   EXPECT_TRUE(w->props_tb->isVisible());
@@ -77,12 +77,12 @@ TEST(MainWindowViews, EachViewShowsItsOwnBars) {
 TEST(MainWindowViews, PageNavigationTakesTheEditorsCountSilently) {
   auto w = make_window();
   QSignalSpy spy(w->page_spin, &QSpinBox::valueChanged);
-  w->_on_page_changed(3, 7);
+  w->on_page_changed(3, 7);
   EXPECT_EQ(w->page_spin->maximum(), 7);
   EXPECT_EQ(w->page_spin->value(), 3);
   EXPECT_EQ(w->page_total->text(), " di 7 ");
   EXPECT_EQ(spy.count(), 0);
-  w->_on_page_changed(1, 0);
+  w->on_page_changed(1, 0);
   EXPECT_EQ(w->page_spin->maximum(), 1);
   EXPECT_FALSE(w->page_spin->keyboardTracking());
 }
@@ -91,13 +91,13 @@ TEST(MainWindowViews, SelectedItemStyleFillsThePropertyBarWithoutApplyingIt) {
   auto w = make_window();
   QSignalSpy size(w->size_spin, &QDoubleSpinBox::valueChanged);
   QSignalSpy width(w->width_spin, &QDoubleSpinBox::valueChanged);
-  w->_sync_props_from_item({{"font_size", 18.0}});
+  w->sync_props_from_item({{"font_size", 18.0}});
   EXPECT_DOUBLE_EQ(w->size_spin->value(), 18.0);
   EXPECT_DOUBLE_EQ(w->pitch_spin->value(), 14.0); // absent properties stay
   EXPECT_DOUBLE_EQ(w->width_spin->value(), 1.6);
-  w->_sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
+  w->sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
   EXPECT_DOUBLE_EQ(w->width_spin->value(), 3.0);
-  w->_sync_props_from_item({}); // nothing selected: unchanged
+  w->sync_props_from_item({}); // nothing selected: unchanged
   EXPECT_DOUBLE_EQ(w->size_spin->value(), 18.0);
   EXPECT_EQ(size.count(), 0);
   EXPECT_EQ(width.count(), 0);
@@ -115,16 +115,16 @@ TEST(MainWindowViews, TitleAndDirtyFlag) {
   EXPECT_EQ(w->windowTitle(), "fattura.pdf — Morvena");
   int n = 0;
   w->page_stack->push(new Counter(&n)); // any change of the page stack marks it dirty
-  EXPECT_TRUE(w->_dirty);
+  EXPECT_TRUE(w->dirty_);
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 }
 
 TEST(MainWindowViews, FormFieldToolsGoOnWithoutSignatures) {
   auto w = make_window();
-  EXPECT_TRUE(w->_conferma_campi_su_firmato()); // no document
+  EXPECT_TRUE(w->confirm_fields_on_signed()); // no document
   QTemporaryDir dir;
   open_blank(*w, dir);
-  EXPECT_TRUE(w->_conferma_campi_su_firmato()); // no signature found
+  EXPECT_TRUE(w->confirm_fields_on_signed()); // no signature found
   w->tool_actions.value("campo_text")->trigger();
   EXPECT_TRUE(w->tool_actions.value("campo_text")->isChecked());
 }
@@ -164,17 +164,17 @@ TEST(MainWindowViews, DroppedImageWithoutDocumentOnlyExplains) {
 
 TEST(MainWindowViews, GridMenuOnlyWithADocument) {
   auto w = make_window();
-  EXPECT_EQ(w->_build_grid_menu("any"), nullptr);
+  EXPECT_EQ(w->build_grid_menu("any"), nullptr);
   QTemporaryDir dir;
   open_blank(*w, dir);
-  std::unique_ptr<QMenu> over(w->_build_grid_menu(w->docmodel.pages.at(0).id));
+  std::unique_ptr<QMenu> over(w->build_grid_menu(w->docmodel.pages.at(0).id));
   ASSERT_TRUE(over);
   const QStringList items = entries(over.get());
   EXPECT_EQ(items,
             (QStringList{"Apri nell'editor", "—", "Ruota a sinistra", "Ruota a destra", "—",
                          "Sposta pagine su", "Sposta pagine giù", "Sposta pagine all'inizio",
                          "Sposta pagine alla fine", "—", "Estrai pagine…", "Elimina pagine"}));
-  std::unique_ptr<QMenu> empty(w->_build_grid_menu(QString()));
+  std::unique_ptr<QMenu> empty(w->build_grid_menu(QString()));
   EXPECT_EQ(entries(empty.get()).first(), "Ruota a sinistra");
 }
 

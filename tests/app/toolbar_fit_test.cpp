@@ -34,10 +34,10 @@ TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
   auto w = make_window();
   open_blank(*w, dir);
   w->show();
-  for (const auto& [code, name] : LINGUE) {
-    w->_applica_lingua(code);
+  for (const auto& [code, name] : LANGUAGES) {
+    w->switch_language(code);
     for (int view : {0, 1}) {
-      w->_show_view(view);
+      w->show_view(view);
       QApplication::processEvents();
       for (QToolBar* tb : {w->main_tb, w->editor_tb}) {
         if (!tb->isVisible())
@@ -57,5 +57,5 @@ TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
       }
     }
   }
-  w->_applica_lingua(QStringLiteral("it"));
+  w->switch_language(QStringLiteral("it"));
 }

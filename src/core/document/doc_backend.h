@@ -20,7 +20,7 @@ public:
   // The engine's name ("pdfium" for the qpdf backend).
   virtual QString name() const = 0;
   // The repair warnings collected while the document was opened; empty for a sound file.
-  virtual QStringList avvisi() const = 0;
+  virtual QStringList warnings() const = 0;
   // Whether the source bytes were encrypted (the working copy never is).
   virtual bool source_encrypted() const = 0;
 

@@ -60,8 +60,8 @@ QSize image_pixel_size(const QByteArray& data) {
 PdfDocument::PdfDocument() = default;
 
 PdfDocument::~PdfDocument() {
-  if (_edoc)
-    _edoc->close();
+  if (backend_)
+    backend_->close();
 }
 
 static DocBackend& require(const std::unique_ptr<DocBackend>& edoc) {
@@ -74,8 +74,8 @@ void PdfDocument::open_pdf(const QString& path, const QString& password) {
   const QByteArray data = read_whole_file(path);
   std::unique_ptr<DocBackend> backend = open_backend(data, password);
   QList<PageModel> models = fresh_models(*backend);
-  std::unique_ptr<DocBackend> old = std::move(_edoc);
-  _edoc = std::move(backend);
+  std::unique_ptr<DocBackend> old = std::move(backend_);
+  backend_ = std::move(backend);
   pages = std::move(models);
   source_name = path;
   bump();
@@ -91,8 +91,8 @@ void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<P
     list = *models;
   else
     list = fresh_models(*backend);
-  std::unique_ptr<DocBackend> old = std::move(_edoc);
-  _edoc = std::move(backend);
+  std::unique_ptr<DocBackend> old = std::move(backend_);
+  backend_ = std::move(backend);
   pages = std::move(list);
   bump();
   // The caller decides when the replaced backend goes (an undo may still need it); without
@@ -101,15 +101,15 @@ void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<P
     *previous = std::move(old);
 }
 
-QStringList PdfDocument::avvisi_apertura() const { return _edoc ? _edoc->avvisi() : QStringList{}; }
+QStringList PdfDocument::opening_warnings() const { return backend_ ? backend_->warnings() : QStringList{}; }
 
-bool PdfDocument::has_doc() const { return static_cast<bool>(_edoc); }
+bool PdfDocument::has_doc() const { return static_cast<bool>(backend_); }
 
-bool PdfDocument::is_open() const { return _edoc && _edoc->page_count() > 0; }
+bool PdfDocument::is_open() const { return backend_ && backend_->page_count() > 0; }
 
-int PdfDocument::page_count() const { return _edoc ? _edoc->page_count() : 0; }
+int PdfDocument::page_count() const { return backend_ ? backend_->page_count() : 0; }
 
-QByteArray PdfDocument::tobytes() const { return require(_edoc).tobytes(); }
+QByteArray PdfDocument::tobytes() const { return require(backend_).tobytes(); }
 
 int PdfDocument::index_of(const QString& page_id) const {
   for (qsizetype i = 0; i < pages.size(); ++i)
@@ -119,7 +119,7 @@ int PdfDocument::index_of(const QString& page_id) const {
 }
 
 void PdfDocument::move_page(int src, int dst) {
-  require(_edoc).move_page(src, dst);
+  require(backend_).move_page(src, dst);
   pages.move(src, dst);
   bump();
 }
@@ -133,7 +133,7 @@ void PdfDocument::reorder_by_ids(const QStringList& ids) {
   std::sort(current.begin(), current.end());
   if (wanted != current)
     throw ArgumentError(QStringLiteral("reorder_by_ids: gli uuid non corrispondono"));
-  DocBackend& backend = require(_edoc);
+  DocBackend& backend = require(backend_);
   bool moved = false;
   for (int t = 0; t < ids.size(); ++t) {
     int s = t;
@@ -150,7 +150,7 @@ void PdfDocument::reorder_by_ids(const QStringList& ids) {
 }
 
 void PdfDocument::rotate_page(int index, int degrees) {
-  const auto [w, h] = require(_edoc).rotate_page(index, degrees);
+  const auto [w, h] = require(backend_).rotate_page(index, degrees);
   PageModel& page = pages[index];
   page.width = w;
   page.height = h;
@@ -161,28 +161,28 @@ void PdfDocument::rotate_page(int index, int degrees) {
 }
 
 std::optional<QByteArray> PdfDocument::embedded_font_bytes(const QString& font_name) const {
-  if (!_edoc)
+  if (!backend_)
     return std::nullopt;
-  return _edoc->embedded_font_bytes(font_name);
+  return backend_->embedded_font_bytes(font_name);
 }
 
 QByteArray PdfDocument::snapshot_page(int index) const {
-  return require(_edoc).snapshot_page(index);
+  return require(backend_).snapshot_page(index);
 }
 
 QByteArray PdfDocument::snapshot_pages(int start, int count) const {
-  return require(_edoc).snapshot_pages(start, count);
+  return require(backend_).snapshot_pages(start, count);
 }
 
 PageModel PdfDocument::delete_page(int index) {
-  require(_edoc).delete_page(index); // fails on a bad index before anything changes
+  require(backend_).delete_page(index); // fails on a bad index before anything changes
   PageModel removed = pages.takeAt(index);
   bump();
   return removed;
 }
 
 void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
-  DocBackend& backend = require(_edoc);
+  DocBackend& backend = require(backend_);
   if (index < 0 || index > pages.size())
     throw ArgumentError(
         QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(index).arg(pages.size()));
@@ -198,7 +198,7 @@ void PdfDocument::restore_page(int index, const QByteArray& snapshot, const Page
 }
 
 int PdfDocument::insert_snapshot(const QByteArray& data, int at) {
-  const int n = require(_edoc).insert_snapshot(data, at);
+  const int n = require(backend_).insert_snapshot(data, at);
   bump();
   return n;
 }
@@ -206,7 +206,7 @@ int PdfDocument::insert_snapshot(const QByteArray& data, int at) {
 QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional<int> at,
                                               const QString& password,
                                               const std::optional<QByteArray>& data) {
-  DocBackend& backend = require(_edoc);
+  DocBackend& backend = require(backend_);
   const QByteArray bytes = data ? *data : read_whole_file(path);
   const int pos = at.value_or(backend.page_count());
   const int n = backend.insert_bytes(bytes, pos, password);
@@ -219,7 +219,7 @@ QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional
 
 PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int> at,
                                          const std::optional<QByteArray>& data) {
-  DocBackend& backend = require(_edoc);
+  DocBackend& backend = require(backend_);
   const QByteArray bytes = data ? *data : read_whole_file(path);
   const QSize px = image_pixel_size(bytes);
   if (!px.isValid() || px.isEmpty())
@@ -237,7 +237,7 @@ PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int>
 }
 
 void PdfDocument::remove_pages(int index, int count) {
-  DocBackend& backend = require(_edoc);
+  DocBackend& backend = require(backend_);
   if (index < 0 || count < 0 || index + count > pages.size())
     throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
                             .arg(index)
@@ -250,11 +250,11 @@ void PdfDocument::remove_pages(int index, int count) {
 }
 
 void PdfDocument::extract_pages(const QList<int>& indices, const QString& out_path) const {
-  require(_edoc).extract_pages(indices, out_path);
+  require(backend_).extract_pages(indices, out_path);
 }
 
 void PdfDocument::split_at(int index, const QString& path_a, const QString& path_b) const {
-  DocBackend& backend = require(_edoc);
+  DocBackend& backend = require(backend_);
   const int n = backend.page_count();
   if (index < 0 || index > n)
     throw ArgumentError(

@@ -37,7 +37,7 @@ public:
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
-  std::unique_ptr<DocBackend> _edoc; // absent while nothing is loaded
+  std::unique_ptr<DocBackend> backend_; // absent while nothing is loaded
   QList<PageModel> pages;
   int generation = 0;
   QString source_name;
@@ -53,7 +53,7 @@ public:
   void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
                   std::unique_ptr<DocBackend>* previous = nullptr);
 
-  QStringList avvisi_apertura() const;
+  QStringList opening_warnings() const;
   bool has_doc() const;
   bool is_open() const;
   int page_count() const;

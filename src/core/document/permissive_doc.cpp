@@ -10,44 +10,44 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
-PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : _source(data) {
+PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : source_(data) {
   // qpdf keeps a raw pointer into these bytes for the document's life. A shared QByteArray
   // is safe (a writer detaches), but one made by fromRawData does not own its storage.
-  if (!_source.data_ptr().d_ptr())
-    _source = QByteArray(data.constData(), data.size());
-  _pdf = open_qpdf(_source, password);
+  if (!source_.data_ptr().d_ptr())
+    source_ = QByteArray(data.constData(), data.size());
+  pdf_ = open_qpdf(source_, password);
   qpdf_guard([&] {
-    _encrypted = _pdf->isEncrypted();
-    for (const QPDFObjectHandle& page : _pdf->getAllPages())
-      normalize_page(*_pdf, page);
+    encrypted_ = pdf_->isEncrypted();
+    for (const QPDFObjectHandle& page : pdf_->getAllPages())
+      normalize_page(*pdf_, page);
   });
   // Everything qpdf had to repair while the document was read and its pages visited.
-  _avvisi = take_warnings(*_pdf);
+  warnings_ = take_warnings(*pdf_);
 }
 
 PermissiveDoc::~PermissiveDoc() = default;
 
 QPDF& PermissiveDoc::qpdf() const {
-  if (!_pdf)
+  if (!pdf_)
     throw MorvenaError(QStringLiteral("documento chiuso"));
-  return *_pdf;
+  return *pdf_;
 }
 
 void PermissiveDoc::close() {
-  _pdf.reset();
-  _source = QByteArray();
+  pdf_.reset();
+  source_ = QByteArray();
 }
 
 int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPages().size()); }
 
-void PermissiveDoc::_check_index(int index) const {
+void PermissiveDoc::check_index(int index) const {
   const int n = page_count();
   if (index < 0 || index >= n)
     throw ArgumentError(
         QStringLiteral("indice di pagina %1 fuori intervallo (0…%2)").arg(index).arg(n - 1));
 }
 
-void PermissiveDoc::_check_insert_at(int at) const {
+void PermissiveDoc::check_insert_at(int at) const {
   const int n = page_count();
   if (at < 0 || at > n)
     throw ArgumentError(
@@ -55,7 +55,7 @@ void PermissiveDoc::_check_insert_at(int at) const {
 }
 
 std::pair<double, double> PermissiveDoc::page_size(int index) const {
-  _check_index(index);
+  check_index(index);
   const PageBox box = effective_box(qpdf().getAllPages().at(static_cast<size_t>(index)));
   return {box.width, box.height};
 }
@@ -63,7 +63,7 @@ std::pair<double, double> PermissiveDoc::page_size(int index) const {
 QByteArray PermissiveDoc::tobytes() const { return write_qpdf(qpdf()); }
 
 void PermissiveDoc::move_page(int src, int dst) {
-  _check_index(src);
+  check_index(src);
   const int n = page_count();
   if (dst < 0 || dst >= n)
     throw ArgumentError(
@@ -83,12 +83,12 @@ void PermissiveDoc::move_page(int src, int dst) {
 }
 
 void PermissiveDoc::delete_page(int index) {
-  _check_index(index);
+  check_index(index);
   qpdf_guard([&] { qpdf().removePage(qpdf().getAllPages().at(static_cast<size_t>(index))); });
 }
 
 std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
-  _check_index(index);
+  check_index(index);
   qpdf_guard([&] {
     QPDFObjectHandle page = qpdf().getAllPages().at(static_cast<size_t>(index));
     page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
@@ -97,7 +97,7 @@ std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
   return page_size(index);
 }
 
-int PermissiveDoc::_copy_pages_in(QPDF& other, int at) {
+int PermissiveDoc::copy_pages_in(QPDF& other, int at) {
   int n = 0;
   QPDF& pdf = qpdf();
   try {
@@ -140,26 +140,26 @@ std::unique_ptr<QPDF> open_transient(const QByteArray& data, const QString& pass
 } // namespace
 
 int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& password) {
-  _check_insert_at(at);
+  check_insert_at(at);
   const QByteArray source = owned(data);
   std::unique_ptr<QPDF> other = open_transient(source, password);
   qpdf_guard([&] {
     for (const QPDFObjectHandle& page : other->getAllPages())
       normalize_page(*other, page);
   });
-  return _copy_pages_in(*other, at);
+  return copy_pages_in(*other, at);
 }
 
 int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {
-  _check_insert_at(at);
+  check_insert_at(at);
   const QByteArray source = owned(data);
   std::unique_ptr<QPDF> other = open_transient(source, {});
-  return _copy_pages_in(*other, at);
+  return copy_pages_in(*other, at);
 }
 
 void PermissiveDoc::insert_image_page(const QByteArray& image, int at, double width,
                                       double height) {
-  _check_insert_at(at);
+  check_insert_at(at);
   QByteArray page_pdf;
   try {
     page_pdf = image_to_pdf(image, width, height);
@@ -198,7 +198,7 @@ QByteArray PermissiveDoc::snapshot_pages(int start, int count) const {
 
 QByteArray PermissiveDoc::extract_bytes(const QList<int>& indices) const {
   for (int i : indices)
-    _check_index(i);
+    check_index(i);
   return copy_pages_to_new(qpdf(), indices, WriteMode::GenerateObjStm);
 }
 

@@ -17,13 +17,13 @@ class PermissiveDoc final : public DocBackend {
 public:
   // Opens the bytes with the password (empty = none), allowing qpdf's recovery of damaged
   // files, pushes inherited page attributes down, collects qpdf's warnings (not printed)
-  // into avvisi(), and normalizes every page.
+  // into warnings(), and normalizes every page.
   explicit PermissiveDoc(const QByteArray& data, const QString& password = {});
   ~PermissiveDoc() override;
 
   QString name() const override { return QStringLiteral("pdfium"); }
-  QStringList avvisi() const override { return _avvisi; }
-  bool source_encrypted() const override { return _encrypted; }
+  QStringList warnings() const override { return warnings_; }
+  bool source_encrypted() const override { return encrypted_; }
 
   int page_count() const override;
   std::pair<double, double> page_size(int index) const override;
@@ -45,12 +45,12 @@ public:
   QPDF& qpdf() const;
 
 private:
-  void _check_index(int index) const;
-  void _check_insert_at(int at) const;
-  int _copy_pages_in(QPDF& other, int at);
+  void check_index(int index) const;
+  void check_insert_at(int at) const;
+  int copy_pages_in(QPDF& other, int at);
 
-  QByteArray _source; // the bytes qpdf reads from; never modified while _pdf lives
-  std::unique_ptr<QPDF> _pdf;
-  QStringList _avvisi;
-  bool _encrypted = false;
+  QByteArray source_; // the bytes qpdf reads from; never modified while pdf_ lives
+  std::unique_ptr<QPDF> pdf_;
+  QStringList warnings_;
+  bool encrypted_ = false;
 };

@@ -12,14 +12,14 @@ namespace {
 // Collects the writer's output straight into a QByteArray (no intermediate Buffer copy).
 class ByteArraySink final : public Pipeline {
 public:
-  explicit ByteArraySink(QByteArray& out) : Pipeline("memoria", nullptr), _out(out) {}
+  explicit ByteArraySink(QByteArray& out) : Pipeline("memoria", nullptr), out_(out) {}
   void write(unsigned char const* data, size_t len) override {
-    _out.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+    out_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
   }
   void finish() override {}
 
 private:
-  QByteArray& _out;
+  QByteArray& out_;
 };
 } // namespace
 

@@ -59,7 +59,7 @@ QByteArray draw_layer(const PageModel& model, int page_number, const AssetMap& a
 
 } // namespace
 
-QMap<int, QVariantList> campi_per_pagina(const PdfDocument& doc) {
+QMap<int, QVariantList> fields_per_page(const PdfDocument& doc) {
   QMap<int, QVariantList> out;
   for (int i = 0; i < doc.pages.size(); ++i)
     for (const QVariant& item : doc.pages[i].items)
@@ -68,11 +68,11 @@ QMap<int, QVariantList> campi_per_pagina(const PdfDocument& doc) {
   return out;
 }
 
-QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modulo,
+QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
                       QStringList* warnings_out) {
-  // New form fields (campi_per_pagina) are written by form creation, with `modulo` choosing
+  // New form fields (fields_per_page) are written by form creation, with `form` choosing
   // fillable or flattened; this drawing leaves their records out.
-  (void)modulo;
+  (void)form;
   QStringList warnings;
   const QByteArray working = doc.tobytes();
   std::unique_ptr<QPDF> copy = open_qpdf(working, QString());
@@ -110,9 +110,9 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modul
 }
 
 QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const AssetMap& assets,
-                     bool modulo) {
+                     bool form) {
   QStringList warnings;
-  const QByteArray bytes = bake_bytes(doc, assets, modulo, &warnings);
+  const QByteArray bytes = bake_bytes(doc, assets, form, &warnings);
   write_file_atomic(output_path, bytes);
   return warnings;
 }

@@ -24,15 +24,15 @@ class PdfDocument;
 // Draws the overlays of every page of `doc` into a fresh copy of its working copy and writes
 // the result to `output_path` (whole or not at all). Returns the warnings in the order they
 // arose, page by page; an empty list is a clean export. Records of type "field" are not
-// drawn (new form fields are written by form creation, not by this drawing). `modulo` is the
+// drawn (new form fields are written by form creation, not by this drawing). `form` is the
 // form mode: true keeps new fields fillable, false flattens them.
 // Throws MorvenaError (QpdfError for qpdf's failures) when the document cannot be copied,
 // a layer cannot be laid or the file cannot be written.
 QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const AssetMap& assets,
-                     bool modulo = true);
+                     bool form = true);
 
 // The same bake, answered as the bytes of the result. `warnings` (optional) receives them.
-QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool modulo = true,
+QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form = true,
                       QStringList* warnings = nullptr);
 
 // The baked copy other actions start from (printing, page images, compression, protection,
@@ -43,15 +43,15 @@ QByteArray baked_copy(const PdfDocument& doc, const AssetMap& assets);
 
 // Page index (0-based) -> that page's field records (type "field") in record order, only
 // for pages that have at least one. Empty when the document has no new fields.
-QMap<int, QVariantList> campi_per_pagina(const PdfDocument& doc);
+QMap<int, QVariantList> fields_per_page(const PdfDocument& doc);
 
 // Registers the file of a font key with the canvas's font registry once per process, under
 // "F_" followed by the key's letters and digits, and returns that name. Throws MorvenaError
 // when the catalogue has no file for it or the file cannot be parsed.
-QString _rl_font(const QString& font_key);
+QString rl_font(const QString& font_key);
 
 // Lines of a text box: paragraphs at "\n", words at single spaces, a line broken before the
 // word that would make it wider than `width` (text_length at `size`). Runs of spaces count
 // as one, spaces at the ends of a line are dropped, a word wider than `width` stands alone
 // and is never split. At least one line. Throws like text_length.
-QStringList _wrap(const QString& text, const QString& font_key, double size, double width);
+QStringList wrap(const QString& text, const QString& font_key, double size, double width);

@@ -79,12 +79,12 @@ void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext&
   const Rgb color = color_or(r, BLACK);
   const double H = page.page_height;
 
-  const QString font = _rl_font(key);
+  const QString font = rl_font(key);
   const double a = font_ascender(key), d = font_descender(key);
   const double line_height = (a - d) * size;
   c.set_fill_rgb(color.r, color.g, color.b);
   c.set_font(font, size);
-  const QStringList lines = _wrap(text, key, size, std::max(box.width() - 2, size));
+  const QStringList lines = wrap(text, key, size, std::max(box.width() - 2, size));
   double baseline = box.top() + 1 + a * size;
   for (const QString& line : lines) {
     if (baseline > H - 2) {
@@ -108,7 +108,7 @@ void draw_combtext(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext
   const Rgb color = color_or(r, BLACK);
   const double H = page.page_height;
 
-  const QString font = _rl_font(key);
+  const QString font = rl_font(key);
   c.set_fill_rgb(color.r, color.g, color.b);
   c.set_font(font, size);
   const CombLayout layout = comb_layout(text, pitch, key, size, box.height());

@@ -6,7 +6,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/export/pdfcanvas/font_registry.h"
 
-QStringList _wrap(const QString& text, const QString& font_key, double size, double width) {
+QStringList wrap(const QString& text, const QString& font_key, double size, double width) {
   // One look-up of the metrics for the whole text: candidates are measured word by word.
   const std::shared_ptr<const Metrics> m = metrics(font_key);
   QStringList lines;
@@ -28,7 +28,7 @@ QStringList _wrap(const QString& text, const QString& font_key, double size, dou
   return lines;
 }
 
-QString _rl_font(const QString& font_key) {
+QString rl_font(const QString& font_key) {
   const QString name = pdfcanvas::font_registration_name(font_key);
   // Once registered the name never changes its file, so the catalogue is not asked again.
   if (pdfcanvas::is_font_registered(name))

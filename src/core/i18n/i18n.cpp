@@ -12,7 +12,7 @@
 #include <algorithm>
 #include <atomic>
 
-const QList<QPair<QString, QString>> LINGUE = {
+const QList<QPair<QString, QString>> LANGUAGES = {
     {QStringLiteral("it"), QStringLiteral("Italiano")},
     {QStringLiteral("en"), QStringLiteral("English")},
     {QStringLiteral("es"), QStringLiteral("Español")},
@@ -23,7 +23,7 @@ const QList<QPair<QString, QString>> LINGUE = {
     {QStringLiteral("pl"), QStringLiteral("Polski")},
 };
 
-const char* const TESTO_INFORMAZIONI =
+const char* const ABOUT_TEXT =
     "<h3>Morvena {}</h3><p>Organizza pagine, compila moduli, firma, evidenzia, comprimi e "
     "proteggi i tuoi PDF.</p><p>Motore PDF: {} · Interfaccia: Qt</p><p>Componenti open "
     "source: menu «?» → Licenze open source.</p>";
@@ -31,209 +31,209 @@ const char* const TESTO_INFORMAZIONI =
 namespace {
 
 // The catalogue files compiled in as Qt resources, in catalogue order.
-const char* const CODICI_DIZIONARI[] = {"en", "es", "fr", "de", "pt", "nl", "pl"};
+const char* const CATALOGUE_CODES[] = {"en", "es", "fr", "de", "pt", "nl", "pl"};
 
-QByteArray leggi_risorsa(const QString& nome) {
-  QFile file(QStringLiteral(":/catalogues/") + nome);
+QByteArray read_resource(const QString& name) {
+  QFile file(QStringLiteral(":/catalogues/") + name);
   if (!file.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("catalogo mancante: ") + nome);
+    throw MorvenaError(QStringLiteral("catalogo mancante: ") + name);
   return file.readAll();
 }
 
-QJsonDocument leggi_json(const QString& nome) {
-  QJsonParseError errore{};
-  const QJsonDocument doc = QJsonDocument::fromJson(leggi_risorsa(nome), &errore);
-  if (errore.error != QJsonParseError::NoError)
+QJsonDocument read_json(const QString& name) {
+  QJsonParseError failure{};
+  const QJsonDocument doc = QJsonDocument::fromJson(read_resource(name), &failure);
+  if (failure.error != QJsonParseError::NoError)
     throw MorvenaError(
-        QStringLiteral("catalogo %1 non valido: %2").arg(nome, errore.errorString()));
+        QStringLiteral("catalogo %1 non valido: %2").arg(name, failure.errorString()));
   return doc;
 }
 
-QStringList carica_chiavi() {
-  QStringList chiavi;
-  for (const QJsonValue& v : leggi_json(QStringLiteral("keys.json")).array())
-    chiavi.append(v.toString());
-  return chiavi;
+QStringList load_keys() {
+  QStringList keys;
+  for (const QJsonValue& v : read_json(QStringLiteral("keys.json")).array())
+    keys.append(v.toString());
+  return keys;
 }
 
 // A JSON object does not keep its order, so a catalogue's order is the key list's, with any
 // entry outside the list after it in sorted order.
-Catalogo carica_catalogo(const QString& codice, const QStringList& chiavi) {
-  Catalogo cat;
-  const QJsonObject obj = leggi_json(codice + QStringLiteral(".json")).object();
+Catalogue load_catalogue(const QString& code, const QStringList& keys) {
+  Catalogue cat;
+  const QJsonObject obj = read_json(code + QStringLiteral(".json")).object();
   for (auto it = obj.begin(); it != obj.end(); ++it)
-    cat.voci.insert(it.key(), it.value().toString());
-  QSet<QString> nella_lista;
-  for (const QString& k : chiavi) {
-    nella_lista.insert(k);
-    if (cat.voci.contains(k))
-      cat.ordine.append(k);
+    cat.entries.insert(it.key(), it.value().toString());
+  QSet<QString> listed;
+  for (const QString& k : keys) {
+    listed.insert(k);
+    if (cat.entries.contains(k))
+      cat.order.append(k);
   }
-  QStringList fuori;
-  for (auto it = cat.voci.cbegin(); it != cat.voci.cend(); ++it)
-    if (!nella_lista.contains(it.key()))
-      fuori.append(it.key());
-  fuori.sort();
-  cat.ordine += fuori;
+  QStringList outside;
+  for (auto it = cat.entries.cbegin(); it != cat.entries.cend(); ++it)
+    if (!listed.contains(it.key()))
+      outside.append(it.key());
+  outside.sort();
+  cat.order += outside;
   return cat;
 }
 
-struct Tabelle {
-  QStringList chiavi;
-  QList<QPair<QString, Catalogo>> dizionari;
-  QList<QHash<QString, QString>> inverse; // same order as dizionari
+struct Tables {
+  QStringList keys;
+  QList<QPair<QString, Catalogue>> catalogues;
+  QList<QHash<QString, QString>> inverse; // same order as catalogues
 };
 
-QStringList codici_di(const QList<QPair<QString, QString>>& lingue) {
+QStringList codes_of(const QList<QPair<QString, QString>>& languages) {
   QStringList out;
-  for (const auto& [codice, nome] : lingue)
-    out.append(codice);
+  for (const auto& [code, name] : languages)
+    out.append(code);
   return out;
 }
 
-const Tabelle& tabelle() {
-  static const Tabelle t = [] {
-    Tabelle t;
-    t.chiavi = carica_chiavi();
-    QStringList codici;
-    for (const char* c : CODICI_DIZIONARI) {
-      const QString codice = QString::fromLatin1(c);
-      codici.append(codice);
-      t.dizionari.append({codice, carica_catalogo(codice, t.chiavi)});
+const Tables& tables() {
+  static const Tables t = [] {
+    Tables t;
+    t.keys = load_keys();
+    QStringList codes;
+    for (const char* c : CATALOGUE_CODES) {
+      const QString code = QString::fromLatin1(c);
+      codes.append(code);
+      t.catalogues.append({code, load_catalogue(code, t.keys)});
     }
-    const QString errore = controlla_lingue(codici_di(LINGUE), codici);
-    if (!errore.isEmpty())
-      throw MorvenaError(errore);
-    for (const auto& [codice, cat] : t.dizionari)
-      t.inverse.append(mappa_inversa(cat));
+    const QString failure = check_languages(codes_of(LANGUAGES), codes);
+    if (!failure.isEmpty())
+      throw MorvenaError(failure);
+    for (const auto& [code, cat] : t.catalogues)
+      t.inverse.append(reverse_map(cat));
     return t;
   }();
   return t;
 }
 
-// Index of the current language in LINGUE; an atomic so that `tr` can be read off the GUI
+// Index of the current language in LANGUAGES; an atomic so that `tr` can be read off the GUI
 // thread.
-std::atomic<int> g_lingua{0};
+std::atomic<int> g_language{0};
 
-int indice_lingua(const QString& codice) {
-  for (int i = 0; i < LINGUE.size(); ++i)
-    if (LINGUE.at(i).first == codice)
+int language_index(const QString& code) {
+  for (int i = 0; i < LANGUAGES.size(); ++i)
+    if (LANGUAGES.at(i).first == code)
       return i;
   return -1;
 }
 
-const Catalogo* catalogo_di(const QString& codice) {
-  for (const auto& [c, cat] : tabelle().dizionari)
-    if (c == codice)
+const Catalogue* catalogue_of(const QString& code) {
+  for (const auto& [c, cat] : tables().catalogues)
+    if (c == code)
       return &cat;
   return nullptr;
 }
 
 } // namespace
 
-const QList<QPair<QString, Catalogo>>& TRADUZIONI() { return tabelle().dizionari; }
+const QList<QPair<QString, Catalogue>>& CATALOGUES() { return tables().catalogues; }
 
-const QStringList& CHIAVI() { return tabelle().chiavi; }
+const QStringList& CATALOGUE_KEYS() { return tables().keys; }
 
-QString controlla_lingue(const QStringList& codici_lingue, const QStringList& codici_dizionari) {
-  QStringList senza_dizionario;
-  for (const QString& c : codici_lingue)
-    if (c != QLatin1String("it") && !codici_dizionari.contains(c))
-      senza_dizionario.append(c);
-  QStringList senza_voce;
-  for (const QString& c : codici_dizionari)
-    if (!codici_lingue.contains(c))
-      senza_voce.append(c);
-  senza_dizionario.sort();
-  senza_voce.sort();
-  const QString virgola = QStringLiteral(", ");
-  if (!senza_dizionario.isEmpty())
-    return QStringLiteral("lingue senza dizionario: ") + senza_dizionario.join(virgola);
-  if (!senza_voce.isEmpty())
-    return QStringLiteral("dizionari senza voce in LINGUE: ") + senza_voce.join(virgola);
+QString check_languages(const QStringList& language_codes, const QStringList& catalogue_codes) {
+  QStringList without_catalogue;
+  for (const QString& c : language_codes)
+    if (c != QLatin1String("it") && !catalogue_codes.contains(c))
+      without_catalogue.append(c);
+  QStringList without_entry;
+  for (const QString& c : catalogue_codes)
+    if (!language_codes.contains(c))
+      without_entry.append(c);
+  without_catalogue.sort();
+  without_entry.sort();
+  const QString comma = QStringLiteral(", ");
+  if (!without_catalogue.isEmpty())
+    return QStringLiteral("lingue senza dizionario: ") + without_catalogue.join(comma);
+  if (!without_entry.isEmpty())
+    return QStringLiteral("dizionari senza voce in LINGUE: ") + without_entry.join(comma);
   return {};
 }
 
-void verifica_lingue() { (void)tabelle(); }
+void verify_languages() { (void)tables(); }
 
-QHash<QString, QString> mappa_inversa(const Catalogo& catalogo) {
-  QHash<QString, QString> inversa;
-  for (const QString& chiave : catalogo.ordine) {
-    const QString testo = catalogo.voci.value(chiave);
-    if (testo.isEmpty() || testo == chiave)
+QHash<QString, QString> reverse_map(const Catalogue& catalogue) {
+  QHash<QString, QString> reverse;
+  for (const QString& key : catalogue.order) {
+    const QString text = catalogue.entries.value(key);
+    if (text.isEmpty() || text == key)
       continue;
-    inversa.insert(testo, chiave); // a later key overwrites an earlier one
+    reverse.insert(text, key); // a later key overwrites an earlier one
   }
-  return inversa;
+  return reverse;
 }
 
-QString lingua() { return LINGUE.at(g_lingua.load()).first; }
+QString language() { return LANGUAGES.at(g_language.load()).first; }
 
-void imposta_lingua(const QString& codice) { g_lingua.store(std::max(0, indice_lingua(codice))); }
+void set_language(const QString& code) { g_language.store(std::max(0, language_index(code))); }
 
-bool lingua_nota(const QString& codice) { return indice_lingua(codice) >= 0; }
+bool is_known_language(const QString& code) { return language_index(code) >= 0; }
 
-QString nome_lingua(const QString& codice) {
-  const int i = indice_lingua(codice);
-  return i < 0 ? codice : LINGUE.at(i).second;
+QString language_name(const QString& code) {
+  const int i = language_index(code);
+  return i < 0 ? code : LANGUAGES.at(i).second;
 }
 
-QString lingua_da_preferenze(const QStringList& preferite, const QString& ripiego) {
-  for (QString voce : preferite) {
-    voce.replace(QLatin1Char('_'), QLatin1Char('-'));
-    const QString codice = voce.section(QLatin1Char('-'), 0, 0).toLower();
-    if (lingua_nota(codice))
-      return codice;
+QString language_from_preferences(const QStringList& preferred, const QString& fallback) {
+  for (QString entry : preferred) {
+    entry.replace(QLatin1Char('_'), QLatin1Char('-'));
+    const QString code = entry.section(QLatin1Char('-'), 0, 0).toLower();
+    if (is_known_language(code))
+      return code;
   }
-  return ripiego;
+  return fallback;
 }
 
-QString lingua_di_sistema(const QString& ripiego) {
+QString system_language(const QString& fallback) {
   try {
-    return lingua_da_preferenze(QLocale::system().uiLanguages(), ripiego);
+    return language_from_preferences(QLocale::system().uiLanguages(), fallback);
   } catch (...) {
-    return ripiego;
+    return fallback;
   }
 }
 
 QString tr(const QString& text) {
-  const int i = g_lingua.load();
+  const int i = g_language.load();
   if (i == 0)
     return text;
-  const Catalogo* cat = catalogo_di(LINGUE.at(i).first);
+  const Catalogue* cat = catalogue_of(LANGUAGES.at(i).first);
   if (!cat)
     return text;
-  const auto it = cat->voci.constFind(text);
-  return (it == cat->voci.cend() || it->isEmpty()) ? text : *it;
+  const auto it = cat->entries.constFind(text);
+  return (it == cat->entries.cend() || it->isEmpty()) ? text : *it;
 }
 
-QString traduci(const QString& text, const QString& target) {
-  const Tabelle& t = tabelle();
-  QString chiave = text;
-  for (const QHash<QString, QString>& inversa : t.inverse) {
-    const auto it = inversa.constFind(text);
-    if (it != inversa.cend()) {
-      chiave = *it;
+QString translate_text(const QString& text, const QString& target) {
+  const Tables& t = tables();
+  QString key = text;
+  for (const QHash<QString, QString>& reverse : t.inverse) {
+    const auto it = reverse.constFind(text);
+    if (it != reverse.cend()) {
+      key = *it;
       break;
     }
   }
   if (target == QLatin1String("it"))
-    return chiave;
-  const Catalogo* cat = catalogo_di(target);
+    return key;
+  const Catalogue* cat = catalogue_of(target);
   if (!cat)
-    return chiave;
-  const QString tradotto = cat->voci.value(chiave);
-  return tradotto.isEmpty() ? chiave : tradotto;
+    return key;
+  const QString translated = cat->entries.value(key);
+  return translated.isEmpty() ? key : translated;
 }
 
-QStringList mancanti(const QString& codice) {
-  const Catalogo* inglese = catalogo_di(QStringLiteral("en"));
-  const Catalogo* cat = catalogo_di(codice);
+QStringList missing_translations(const QString& code) {
+  const Catalogue* english = catalogue_of(QStringLiteral("en"));
+  const Catalogue* cat = catalogue_of(code);
   QStringList out;
-  if (!inglese)
+  if (!english)
     return out;
-  for (auto it = inglese->voci.cbegin(); it != inglese->voci.cend(); ++it)
-    if (!cat || cat->voci.value(it.key()).isEmpty())
+  for (auto it = english->entries.cbegin(); it != english->entries.cend(); ++it)
+    if (!cat || cat->entries.value(it.key()).isEmpty())
       out.append(it.key());
   out.sort();
   return out;

@@ -18,50 +18,50 @@ class QCoreApplication;
 
 // One translation catalogue: Italian key -> translated text, plus the order of its entries
 // (the key list's order), which decides who wins in the reverse map.
-struct Catalogo {
-  QHash<QString, QString> voci;
-  QStringList ordine;
+struct Catalogue {
+  QHash<QString, QString> entries;
+  QStringList order;
 };
 
 // Code -> the language's own name, in the order of the language menu ("it" first).
-extern const QList<QPair<QString, QString>> LINGUE;
+extern const QList<QPair<QString, QString>> LANGUAGES;
 
 // Code -> catalogue, in the order en, es, fr, de, pt, nl, pl. Loaded once on first use and
-// checked against LINGUE (see verifica_lingue); throws MorvenaError when that check fails.
-const QList<QPair<QString, Catalogo>>& TRADUZIONI();
+// checked against LANGUAGES (see verify_languages); throws MorvenaError when that check fails.
+const QList<QPair<QString, Catalogue>>& CATALOGUES();
 
 // The catalogue keys in catalogue order (the Italian texts that have translations).
-const QStringList& CHIAVI();
+const QStringList& CATALOGUE_KEYS();
 
 // Rich-text template of the About box: "{}" for the version, then "{}" for the engine name.
-extern const char* const TESTO_INFORMAZIONI;
+extern const char* const ABOUT_TEXT;
 
-// The start-up consistency rule: every code of LINGUE but "it" has a catalogue and every
-// catalogue has an entry in LINGUE. Returns the failure text ("lingue senza dizionario: …" or
+// The start-up consistency rule: every code of LANGUAGES but "it" has a catalogue and every
+// catalogue has an entry in LANGUAGES. Returns the failure text ("lingue senza dizionario: …" or
 // "dizionari senza voce in LINGUE: …" with the sorted offending codes), empty when consistent.
-QString controlla_lingue(const QStringList& codici_lingue, const QStringList& codici_dizionari);
+QString check_languages(const QStringList& language_codes, const QStringList& catalogue_codes);
 // Applies the rule to the built-in tables; throws MorvenaError with that text on violation.
-void verifica_lingue();
+void verify_languages();
 
 // Translated text -> Italian key for one catalogue, leaving out entries translated to
 // themselves; when two keys share a translation the later one in catalogue order wins.
-QHash<QString, QString> mappa_inversa(const Catalogo& catalogo);
+QHash<QString, QString> reverse_map(const Catalogue& catalogue);
 
-// The current interface language, "it" until imposta_lingua says otherwise.
-QString lingua();
+// The current interface language, "it" until set_language says otherwise.
+QString language();
 // Sets the current language; an unknown code sets "it". Redraws nothing.
-void imposta_lingua(const QString& codice);
-// True for a code of LINGUE.
-bool lingua_nota(const QString& codice);
-// The name of a code in LINGUE (the code itself when unknown).
-QString nome_lingua(const QString& codice);
+void set_language(const QString& code);
+// True for a code of LANGUAGES.
+bool is_known_language(const QString& code);
+// The name of a code in LANGUAGES (the code itself when unknown).
+QString language_name(const QString& code);
 
 // The first of the user's preferred interface languages (QLocale::system().uiLanguages())
-// that is a code of LINGUE, or `ripiego` when none is.
-QString lingua_di_sistema(const QString& ripiego = QStringLiteral("en"));
+// that is a code of LANGUAGES, or `fallback` when none is.
+QString system_language(const QString& fallback = QStringLiteral("en"));
 // The same rule over an explicit list of language tags ("es-MX", "en_US", "pt-BR", …).
-QString lingua_da_preferenze(const QStringList& preferite,
-                             const QString& ripiego = QStringLiteral("en"));
+QString language_from_preferences(const QStringList& preferred,
+                             const QString& fallback = QStringLiteral("en"));
 
 // Returns the translation of `text` in the current interface language; the key is the
 // Italian text itself, and a missing translation (or Italian) returns the text unchanged.
@@ -71,28 +71,28 @@ inline QString tr(const char* text) { return tr(QString::fromUtf8(text)); }
 // Translates a text written in any of the eight languages into `target`, always through the
 // Italian key: the reverse maps are searched in catalogue order, a text found in none is taken
 // as Italian. A missing target translation returns the Italian key.
-QString traduci(const QString& text, const QString& target);
+QString translate_text(const QString& text, const QString& target);
 
-// Keys of the English catalogue with no (or an empty) translation in `codice`, sorted.
-QStringList mancanti(const QString& codice = QStringLiteral("en"));
+// Keys of the English catalogue with no (or an empty) translation in `code`, sorted.
+QStringList missing_translations(const QString& code = QStringLiteral("en"));
 
 // Folders searched for Qt's own "qtbase_xx" catalogues: Qt's translations path, then the
 // "translations" folders of the installation; duplicates and missing folders dropped.
-QStringList cartelle_traduzioni_qt();
+QStringList qt_translation_folders();
 // "qtbase_" + code, "qtbase_pt_BR" for Portuguese.
-QString nome_catalogo_qt(const QString& codice);
+QString qt_catalogue_name(const QString& code);
 
 // Qt's standard button texts ("OK", "Cancel", "&Yes", …) with "&" removed, in English and in
 // every language whose Qt catalogue loads. Computed once and cached. GUI thread.
-const QSet<QString>& testi_pulsanti_qt();
+const QSet<QString>& qt_button_texts();
 
 // Aligns the texts of Qt's own buttons with the current language: removes the translator
 // installed by the previous call, then (unless the language is English, Qt's source language)
 // installs the language's Qt catalogue. Returns true when a Qt catalogue is now in use. A
 // missing catalogue is logged with `warn`. GUI thread; `app` is the running application.
-bool traduci_pulsanti_qt(QCoreApplication* app);
-// The same, searching only `cartelle` (tests, and installations that know their folders).
-bool traduci_pulsanti_qt(QCoreApplication* app, const QStringList& cartelle);
+bool translate_qt_buttons(QCoreApplication* app);
+// The same, searching only `folders` (tests, and installations that know their folders).
+bool translate_qt_buttons(QCoreApplication* app, const QStringList& folders);
 
 // Fills the positional "{}" placeholders of a (translated) template in order; extra values
 // are ignored, missing ones leave their "{}".

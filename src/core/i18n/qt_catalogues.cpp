@@ -16,23 +16,23 @@
 namespace {
 
 // Qt's standard button texts in Qt's source wording.
-const char* const PULSANTI_QT[] = {
+const char* const QT_BUTTONS[] = {
     "OK",    "Save",        "Save All", "Open",      "Abort", "Retry", "Ignore",
     "Close", "Cancel",      "Discard",  "Help",      "Apply", "Reset", "Restore Defaults",
     "&Yes",  "Yes to &All", "&No",      "N&o to All"};
 
-// The one translator installed by traduci_pulsanti_qt.
-std::unique_ptr<QTranslator> g_traduttore;
+// The one translator installed by translate_qt_buttons.
+std::unique_ptr<QTranslator> g_translator;
 
-QString senza_e_commerciale(QString s) { return s.remove(QLatin1Char('&')); }
+QString without_ampersands(QString s) { return s.remove(QLatin1Char('&')); }
 
-// Loads `nome`.qm from the first folder that has it; false when none does.
-bool carica_da_cartelle(QTranslator& traduttore, const QString& nome, const QStringList& cartelle) {
-  for (const QString& cartella : cartelle) {
-    const QString file = QDir(cartella).filePath(nome + QStringLiteral(".qm"));
+// Loads `name`.qm from the first folder that has it; false when none does.
+bool load_from_folders(QTranslator& translator, const QString& name, const QStringList& folders) {
+  for (const QString& folder : folders) {
+    const QString file = QDir(folder).filePath(name + QStringLiteral(".qm"));
     // An exact file, so that QTranslator's own fallback ("qtbase_pt" for "qtbase_pt_BR",
     // then "qtbase") never picks a different catalogue.
-    if (QFileInfo(file).isFile() && traduttore.load(file))
+    if (QFileInfo(file).isFile() && translator.load(file))
       return true;
   }
   return false;
@@ -40,89 +40,89 @@ bool carica_da_cartelle(QTranslator& traduttore, const QString& nome, const QStr
 
 } // namespace
 
-QStringList cartelle_traduzioni_qt() {
+QStringList qt_translation_folders() {
   const QDir app(app_dir());
   const QStringList candidate = {
       QLibraryInfo::path(QLibraryInfo::TranslationsPath),
       app.filePath(QStringLiteral("translations")),
       app.filePath(QStringLiteral("qt6/translations")),
   };
-  QStringList cartelle;
-  QStringList viste;
+  QStringList folders;
+  QStringList seen;
   for (const QString& c : candidate) {
     const QFileInfo info(c);
     if (c.isEmpty() || !info.isDir())
       continue;
-    const QString canonica = info.canonicalFilePath();
-    if (viste.contains(canonica))
+    const QString canonical = info.canonicalFilePath();
+    if (seen.contains(canonical))
       continue;
-    viste.append(canonica);
-    cartelle.append(c);
+    seen.append(canonical);
+    folders.append(c);
   }
-  return cartelle;
+  return folders;
 }
 
-QString nome_catalogo_qt(const QString& codice) {
+QString qt_catalogue_name(const QString& code) {
   return QStringLiteral("qtbase_") +
-         (codice == QLatin1String("pt") ? QStringLiteral("pt_BR") : codice);
+         (code == QLatin1String("pt") ? QStringLiteral("pt_BR") : code);
 }
 
-const QSet<QString>& testi_pulsanti_qt() {
-  static const QSet<QString> testi = [] {
+const QSet<QString>& qt_button_texts() {
+  static const QSet<QString> texts = [] {
     QSet<QString> out;
-    for (const char* t : PULSANTI_QT)
-      out.insert(senza_e_commerciale(QString::fromLatin1(t)));
-    const QStringList cartelle = cartelle_traduzioni_qt();
-    for (const auto& [codice, nome] : LINGUE) {
-      QTranslator traduttore;
-      if (!carica_da_cartelle(traduttore, nome_catalogo_qt(codice), cartelle))
+    for (const char* t : QT_BUTTONS)
+      out.insert(without_ampersands(QString::fromLatin1(t)));
+    const QStringList folders = qt_translation_folders();
+    for (const auto& [code, name] : LANGUAGES) {
+      QTranslator translator;
+      if (!load_from_folders(translator, qt_catalogue_name(code), folders))
         continue;
-      for (const char* t : PULSANTI_QT) {
-        const QString tradotto = senza_e_commerciale(traduttore.translate("QPlatformTheme", t));
-        if (!tradotto.isEmpty())
-          out.insert(tradotto);
+      for (const char* t : QT_BUTTONS) {
+        const QString translated = without_ampersands(translator.translate("QPlatformTheme", t));
+        if (!translated.isEmpty())
+          out.insert(translated);
       }
     }
     return out;
   }();
-  return testi;
+  return texts;
 }
 
 namespace {
 // Qt posts the LanguageChange that rewrites its buttons to every window; deliver it now, so
 // that whoever walks the widgets next reads Qt's final texts.
-void consegna_cambio_lingua() {
+void deliver_language_change() {
   QCoreApplication::sendPostedEvents(nullptr, QEvent::LanguageChange);
 }
 } // namespace
 
-bool traduci_pulsanti_qt(QCoreApplication* app) {
-  return traduci_pulsanti_qt(app, cartelle_traduzioni_qt());
+bool translate_qt_buttons(QCoreApplication* app) {
+  return translate_qt_buttons(app, qt_translation_folders());
 }
 
-bool traduci_pulsanti_qt(QCoreApplication* app, const QStringList& cartelle) {
-  if (g_traduttore) {
+bool translate_qt_buttons(QCoreApplication* app, const QStringList& folders) {
+  if (g_translator) {
     if (app) {
-      QCoreApplication::removeTranslator(g_traduttore.get());
-      consegna_cambio_lingua();
+      QCoreApplication::removeTranslator(g_translator.get());
+      deliver_language_change();
     }
-    g_traduttore.reset();
+    g_translator.reset();
   }
-  const QString codice = lingua();
-  if (codice == QLatin1String("en"))
+  const QString code = language();
+  if (code == QLatin1String("en"))
     return false;
-  auto traduttore = std::make_unique<QTranslator>();
-  if (!carica_da_cartelle(*traduttore, nome_catalogo_qt(codice), cartelle)) {
-    warn(QStringLiteral("traduzioni Qt per '") + codice +
+  auto translator = std::make_unique<QTranslator>();
+  if (!load_from_folders(*translator, qt_catalogue_name(code), folders)) {
+    warn(QStringLiteral("traduzioni Qt per '") + code +
          QStringLiteral("' non trovate: i pulsanti standard resteranno in inglese (cercato in: ") +
-         (cartelle.isEmpty() ? QStringLiteral("nessuna cartella")
-                             : cartelle.join(QStringLiteral(", "))) +
+         (folders.isEmpty() ? QStringLiteral("nessuna cartella")
+                             : folders.join(QStringLiteral(", "))) +
          QStringLiteral(")"));
     return false;
   }
-  if (!app || !QCoreApplication::installTranslator(traduttore.get()))
+  if (!app || !QCoreApplication::installTranslator(translator.get()))
     return false;
-  g_traduttore = std::move(traduttore);
-  consegna_cambio_lingua();
+  g_translator = std::move(translator);
+  deliver_language_change();
   return true;
 }

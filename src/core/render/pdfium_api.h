@@ -135,7 +135,7 @@ void FPDFText_ClosePage(FPDF_TEXTPAGE text_page);
 int FPDFText_CountChars(FPDF_TEXTPAGE text_page);
 int FPDFText_GetText(FPDF_TEXTPAGE text_page, int start_index, int count, unsigned short* result);
 
-// Text extraction (textextract) ----------------------------------------------------------
+// Text extraction (text_extract) ----------------------------------------------------------
 struct FS_RECTF {
   float left;
   float top;

@@ -47,10 +47,10 @@ public:
   void close() override;
 
   // Whether the form-fill environment is in place (false: fields are not drawn by it).
-  bool has_forms() const { return _doc.form() != nullptr; }
+  bool has_forms() const { return doc_.form() != nullptr; }
 
 private:
-  PdfiumDocument _doc;
+  PdfiumDocument doc_;
 };
 
 // The renderer of the selected engine: its name and how to open a document with it.

@@ -16,32 +16,32 @@ public:
   // Any thread.
   void put(RenderJob job) {
     {
-      std::lock_guard<std::mutex> lock(_mutex);
-      _heap.push(Entry{std::move(job), _next_seq++});
+      std::lock_guard<std::mutex> lock(mutex_);
+      heap_.push(Entry{std::move(job), next_seq_++});
     }
-    _ready.notify_one();
+    ready_.notify_one();
   }
 
   // Waits while the queue is empty, then removes and returns the most urgent job.
   RenderJob take() {
-    std::unique_lock<std::mutex> lock(_mutex);
-    _ready.wait(lock, [this] { return !_heap.empty(); });
-    RenderJob job = _heap.top().job;
-    _heap.pop();
+    std::unique_lock<std::mutex> lock(mutex_);
+    ready_.wait(lock, [this] { return !heap_.empty(); });
+    RenderJob job = heap_.top().job;
+    heap_.pop();
     return job;
   }
 
   // Removes every queued job; returns how many there were.
   std::size_t clear() {
-    std::lock_guard<std::mutex> lock(_mutex);
-    const std::size_t n = _heap.size();
-    _heap = {};
+    std::lock_guard<std::mutex> lock(mutex_);
+    const std::size_t n = heap_.size();
+    heap_ = {};
     return n;
   }
 
   std::size_t size() const {
-    std::lock_guard<std::mutex> lock(_mutex);
-    return _heap.size();
+    std::lock_guard<std::mutex> lock(mutex_);
+    return heap_.size();
   }
 
 private:
@@ -59,8 +59,8 @@ private:
     }
   };
 
-  mutable std::mutex _mutex;
-  std::condition_variable _ready;
-  std::priority_queue<Entry, std::vector<Entry>, Later> _heap;
-  std::uint64_t _next_seq = 0;
+  mutable std::mutex mutex_;
+  std::condition_variable ready_;
+  std::priority_queue<Entry, std::vector<Entry>, Later> heap_;
+  std::uint64_t next_seq_ = 0;
 };

@@ -10,61 +10,61 @@ constexpr unsigned long SHUTDOWN_WAIT_MS = 3000;
 }
 
 RenderService::RenderService(QObject* parent) : QObject(parent) {
-  _worker = new RenderWorker();
-  _thread = new QThread(this);
-  _thread->setObjectName(QStringLiteral("render"));
-  _worker->moveToThread(_thread);
+  worker_ = new RenderWorker();
+  thread_ = new QThread(this);
+  thread_->setObjectName(QStringLiteral("render"));
+  worker_->moveToThread(thread_);
   // `started` is emitted on the new thread, where the worker lives: run() is called there
   // directly and occupies the thread until stop.
-  connect(_thread, &QThread::started, _worker, &RenderWorker::run);
-  connect(_worker, &RenderWorker::imageReady, this, &RenderService::imageReady,
+  connect(thread_, &QThread::started, worker_, &RenderWorker::run);
+  connect(worker_, &RenderWorker::imageReady, this, &RenderService::imageReady,
           Qt::QueuedConnection);
-  _thread->start();
+  thread_->start();
 }
 
 RenderService::~RenderService() {
   shutdown();
   // The worker may still be inside a long render: it must not be freed under it.
-  _thread->wait();
-  delete _worker;
+  thread_->wait();
+  delete worker_;
 }
 
-void RenderService::sync_document(PdfDocument* doc) { _doc = doc; }
+void RenderService::sync_document(PdfDocument* doc) { doc_ = doc; }
 
-void RenderService::_ensure_synced() {
-  if (!_doc || (_last_generation && *_last_generation == _doc->generation))
+void RenderService::ensure_synced() {
+  if (!doc_ || (last_generation_ && *last_generation_ == doc_->generation))
     return;
-  const int generation = _doc->generation;
+  const int generation = doc_->generation;
   std::optional<QByteArray> bytes;
-  if (_doc->has_doc())
-    bytes = _doc->tobytes(); // a failure leaves the worker as it was and retries next time
-  _last_generation = generation;
-  _worker->update_document(std::move(bytes), generation);
+  if (doc_->has_doc())
+    bytes = doc_->tobytes(); // a failure leaves the worker as it was and retries next time
+  last_generation_ = generation;
+  worker_->update_document(std::move(bytes), generation);
 }
 
 void RenderService::request_thumb(int generation, int page_index, int width_px,
                                   double page_width_pt) {
-  if (_shut_down)
+  if (shut_down_)
     return;
-  _ensure_synced();
+  ensure_synced();
   const double scale = width_px / std::max(page_width_pt, 1.0);
-  _worker->submit(RenderJob::thumb(generation, page_index, scale));
+  worker_->submit(RenderJob::thumb(generation, page_index, scale));
 }
 
 void RenderService::request_page(int generation, int page_index, double scale) {
-  if (_shut_down)
+  if (shut_down_)
     return;
-  _ensure_synced();
-  _worker->submit(RenderJob::page(generation, page_index, scale));
+  ensure_synced();
+  worker_->submit(RenderJob::page(generation, page_index, scale));
 }
 
 void RenderService::shutdown() {
-  if (_shut_down)
+  if (shut_down_)
     return;
-  _shut_down = true;
-  _worker->stop();
-  _thread->quit();
-  _thread->wait(SHUTDOWN_WAIT_MS);
+  shut_down_ = true;
+  worker_->stop();
+  thread_->quit();
+  thread_->wait(SHUTDOWN_WAIT_MS);
 }
 
 #include "moc_render_service.cpp"

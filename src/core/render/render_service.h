@@ -38,8 +38,8 @@ public:
   // call returns at once; requests after it are ignored. Not while holding PDFIUM_LOCK.
   void shutdown();
 
-  RenderWorker* worker() const { return _worker; }
-  QThread* thread_handle() const { return _thread; }
+  RenderWorker* worker() const { return worker_; }
+  QThread* thread_handle() const { return thread_; }
 
 signals:
   // Forwarded from the worker; delivered on the GUI thread.
@@ -47,11 +47,11 @@ signals:
                   const QString& purpose);
 
 private:
-  void _ensure_synced();
+  void ensure_synced();
 
-  RenderWorker* _worker = nullptr; // owned; deleted once its thread has finished
-  QThread* _thread = nullptr;      // child of this service
-  std::optional<int> _last_generation;
-  PdfDocument* _doc = nullptr;
-  bool _shut_down = false;
+  RenderWorker* worker_ = nullptr; // owned; deleted once its thread has finished
+  QThread* thread_ = nullptr;      // child of this service
+  std::optional<int> last_generation_;
+  PdfDocument* doc_ = nullptr;
+  bool shut_down_ = false;
 };

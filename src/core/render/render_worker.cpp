@@ -4,67 +4,67 @@
 
 RenderWorker::RenderWorker(QObject* parent) : QObject(parent) {}
 
-RenderWorker::~RenderWorker() { _close_doc(); }
+RenderWorker::~RenderWorker() { close_doc(); }
 
 void RenderWorker::update_document(std::optional<QByteArray> bytes, int generation) {
   {
-    std::lock_guard<std::mutex> lock(_pending_mutex);
-    _pending_bytes = std::move(bytes);
-    _pending_generation = generation;
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    pending_bytes_ = std::move(bytes);
+    pending_generation_ = generation;
   }
-  _queue.clear();
-  _queue.put(RenderJob::reload(generation));
+  queue_.clear();
+  queue_.put(RenderJob::reload(generation));
 }
 
-void RenderWorker::submit(RenderJob job) { _queue.put(std::move(job)); }
+void RenderWorker::submit(RenderJob job) { queue_.put(std::move(job)); }
 
 void RenderWorker::stop() {
-  _stop.store(true);
-  _queue.put(RenderJob::quit());
+  stop_.store(true);
+  queue_.put(RenderJob::quit());
 }
 
 void RenderWorker::run() {
-  while (!_stop.load()) {
-    const RenderJob job = _queue.take();
+  while (!stop_.load()) {
+    const RenderJob job = queue_.take();
     if (job.purpose == QLatin1String("quit"))
       break;
     if (job.purpose == QLatin1String("reload"))
-      _reload();
-    else if (_doc && job.generation == _doc_generation)
-      _render(job);
-    _handled.fetch_add(1);
+      reload_document();
+    else if (doc_ && job.generation == doc_generation_)
+      render_job(job);
+    handled_.fetch_add(1);
   }
-  _close_doc();
+  close_doc();
 }
 
-void RenderWorker::_reload() {
+void RenderWorker::reload_document() {
   std::optional<QByteArray> bytes;
   int generation = -1;
   {
     // The latest pending pair, whichever reload job brought us here.
-    std::lock_guard<std::mutex> lock(_pending_mutex);
-    bytes = _pending_bytes;
-    generation = _pending_generation;
+    std::lock_guard<std::mutex> lock(pending_mutex_);
+    bytes = pending_bytes_;
+    generation = pending_generation_;
   }
-  _close_doc();
+  close_doc();
   if (!bytes || bytes->isEmpty())
     return;
   try {
-    _doc = get_render_doc_class().open(*bytes, {});
-    _doc_generation = generation;
+    doc_ = get_render_doc_class().open(*bytes, {});
+    doc_generation_ = generation;
   } catch (...) {
-    _doc.reset();
-    _doc_generation = -1;
+    doc_.reset();
+    doc_generation_ = -1;
     warn(QStringLiteral("riapertura del documento nel render worker fallita"));
   }
 }
 
-void RenderWorker::_render(const RenderJob& job) {
+void RenderWorker::render_job(const RenderJob& job) {
   QImage image;
   try {
-    if (job.page_index < 0 || job.page_index >= _doc->page_count())
+    if (job.page_index < 0 || job.page_index >= doc_->page_count())
       return; // out of range: dropped without a log entry
-    image = _doc->render(job.page_index, job.scale);
+    image = doc_->render(job.page_index, job.scale);
   } catch (...) {
     warn(QStringLiteral("render fallito (pagina %1, scala %2)").arg(job.page_index).arg(job.scale));
     return;
@@ -72,12 +72,12 @@ void RenderWorker::_render(const RenderJob& job) {
   emit imageReady(job.key, job.generation, job.page_index, image, job.purpose);
 }
 
-void RenderWorker::_close_doc() {
-  if (_doc) {
-    _doc->close();
-    _doc.reset();
+void RenderWorker::close_doc() {
+  if (doc_) {
+    doc_->close();
+    doc_.reset();
   }
-  _doc_generation = -1;
+  doc_generation_ = -1;
 }
 
 #include "moc_render_worker.cpp"

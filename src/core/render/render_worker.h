@@ -39,7 +39,7 @@ public:
 
   // Jobs taken out of the queue and finished (rendered, dropped, failed, or a reload),
   // for diagnostics and tests. Any thread.
-  quint64 handled_jobs() const { return _handled.load(); }
+  quint64 handled_jobs() const { return handled_.load(); }
 
 signals:
   // Emitted on the worker thread for every page drawn.
@@ -47,20 +47,20 @@ signals:
                   const QString& purpose);
 
 private:
-  void _reload();
-  void _render(const RenderJob& job);
-  void _close_doc();
+  void reload_document();
+  void render_job(const RenderJob& job);
+  void close_doc();
 
-  RenderQueue _queue;
+  RenderQueue queue_;
   // Worker thread only (and the destructor, once the loop is over).
-  std::unique_ptr<RenderDoc> _doc;
-  int _doc_generation = -1;
+  std::unique_ptr<RenderDoc> doc_;
+  int doc_generation_ = -1;
 
   // Written by the GUI thread, read by the worker; always together under the mutex.
-  std::mutex _pending_mutex;
-  std::optional<QByteArray> _pending_bytes;
-  int _pending_generation = -1;
+  std::mutex pending_mutex_;
+  std::optional<QByteArray> pending_bytes_;
+  int pending_generation_ = -1;
 
-  std::atomic<bool> _stop{false};
-  std::atomic<quint64> _handled{0};
+  std::atomic<bool> stop_{false};
+  std::atomic<quint64> handled_{0};
 };

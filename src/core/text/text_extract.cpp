@@ -9,7 +9,7 @@
 #include <cmath>
 #include <vector>
 
-namespace textextract {
+namespace text_extract {
 namespace {
 
 // Caller holds PDFIUM_LOCK.
@@ -168,4 +168,4 @@ QVariantList word_tuple(const Word& w) {
   return {w.x0, w.y0, w.x1, w.y1, w.text, w.block, w.line, w.word};
 }
 
-} // namespace textextract
+} // namespace text_extract

@@ -18,7 +18,7 @@
 
 class PdfDocument;
 
-namespace textextract {
+namespace text_extract {
 
 // One word of a page. `block` is always 0 for words made from PDFium; `line` counts the
 // page's lines from 0 in reading order, `word` the words within the line from 0.
@@ -57,4 +57,4 @@ QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query);
 // The word as its JSON-compatible tuple [x0, y0, x1, y1, text, block, line, word].
 QVariantList word_tuple(const Word& w);
 
-} // namespace textextract
+} // namespace text_extract

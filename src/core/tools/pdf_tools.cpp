@@ -32,45 +32,45 @@ public:
 
   void handleObject(QPDFObjectHandle obj) override {
     if (!obj.isOperator()) {
-      _operands.push_back(obj);
+      operands_.push_back(obj);
       return;
     }
     const std::string op = obj.getOperatorValue();
     if (op == "q") {
-      _stack.push_back(_m);
+      stack_.push_back(m_);
     } else if (op == "Q") {
-      if (_stack.empty()) {
-        _m = Matrix{};
+      if (stack_.empty()) {
+        m_ = Matrix{};
       } else {
-        _m = _stack.back();
-        _stack.pop_back();
+        m_ = stack_.back();
+        stack_.pop_back();
       }
-    } else if (op == "cm" && _operands.size() == 6) {
+    } else if (op == "cm" && operands_.size() == 6) {
       double v[6];
       bool ok = true;
       for (int i = 0; i < 6; ++i) {
-        ok = ok && _operands[i].isNumber();
-        v[i] = ok ? _operands[i].getNumericValue() : 0;
+        ok = ok && operands_[i].isNumber();
+        v[i] = ok ? operands_[i].getNumericValue() : 0;
       }
       if (ok) {
-        const Matrix m = _m;
-        _m = {v[0] * m.a + v[1] * m.c,       v[0] * m.b + v[1] * m.d,
+        const Matrix m = m_;
+        m_ = {v[0] * m.a + v[1] * m.c,       v[0] * m.b + v[1] * m.d,
               v[2] * m.a + v[3] * m.c,       v[2] * m.b + v[3] * m.d,
               v[4] * m.a + v[5] * m.c + m.e, v[4] * m.b + v[5] * m.d + m.f};
       }
-    } else if (op == "Do" && !_operands.empty() && _operands.back().isName()) {
-      const QString name = QString::fromStdString(_operands.back().getName());
-      const double w = std::hypot(_m.a, _m.b);
+    } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
+      const QString name = QString::fromStdString(operands_.back().getName());
+      const double w = std::hypot(m_.a, m_.b);
       widths[name] = std::max(widths.value(name, 0.0), w);
     }
-    _operands.clear();
+    operands_.clear();
   }
   void handleEOF() override {}
 
 private:
-  Matrix _m;
-  std::vector<Matrix> _stack;
-  std::vector<QPDFObjectHandle> _operands;
+  Matrix m_;
+  std::vector<Matrix> stack_;
+  std::vector<QPDFObjectHandle> operands_;
 };
 
 QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
@@ -285,7 +285,7 @@ const CompressPreset& compress_preset(const QString& name) {
   throw ArgumentError(QStringLiteral("livello di compressione sconosciuto: %1").arg(name));
 }
 
-QMap<QString, double> _larghezze_disegnate(QPDFObjectHandle page) {
+QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
   WidthCollector collector;
   try {
     QPDFPageObjectHelper(page).parseContents(&collector);
@@ -304,7 +304,7 @@ QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
       QPDFObjectHandle page_obj = page.getObjectHandle();
       const double pw = effective_box(page_obj).width;
-      const QMap<QString, double> widths = _larghezze_disegnate(page_obj);
+      const QMap<QString, double> widths = drawn_widths(page_obj);
       QPDFObjectHandle xobjects = page_obj.getKey("/Resources").getKey("/XObject");
       if (!xobjects.isDictionary())
         continue;

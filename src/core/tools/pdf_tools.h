@@ -60,4 +60,4 @@ bool decrypt_pdf_to_file(const QString& path, const QString& password, const QSt
 // The largest drawn width in points of each XObject name the page's own content paints
 // with "Do", following q/Q/cm. Content that cannot be parsed is logged and the widths
 // found so far are returned.
-QMap<QString, double> _larghezze_disegnate(QPDFObjectHandle page);
+QMap<QString, double> drawn_widths(QPDFObjectHandle page);

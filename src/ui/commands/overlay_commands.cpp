@@ -3,52 +3,52 @@
 #include "ui/editor/editor.h"
 
 AddItemCmd::AddItemCmd(EditorWidget* editor, const QString& page_id, QGraphicsObject* item)
-    : QUndoCommand(QStringLiteral("Aggiungi elemento")), _editor(editor), _page_id(page_id),
-      _item(item) {}
+    : QUndoCommand(QStringLiteral("Aggiungi elemento")), editor_(editor), page_id_(page_id),
+      item_(item) {}
 
 void AddItemCmd::redo() {
-  if (_first) {
-    _first = false; // the item is already in place
+  if (first_) {
+    first_ = false; // the item is already in place
     return;
   }
-  if (!_editor || !_item)
+  if (!editor_ || !item_)
     return;
-  const EditorWidget::CommandScope scope(_editor);
-  _editor->ensure_page(_page_id);
-  _editor->attach_item(_page_id, _item);
+  const EditorWidget::CommandScope scope(editor_);
+  editor_->ensure_page(page_id_);
+  editor_->attach_item(page_id_, item_);
 }
 
 void AddItemCmd::undo() {
-  if (!_editor || !_item)
+  if (!editor_ || !item_)
     return;
-  const EditorWidget::CommandScope scope(_editor);
-  _editor->ensure_page(_page_id);
-  _editor->detach_item(_page_id, _item);
+  const EditorWidget::CommandScope scope(editor_);
+  editor_->ensure_page(page_id_);
+  editor_->detach_item(page_id_, item_);
 }
 
 RemoveItemsCmd::RemoveItemsCmd(EditorWidget* editor, const QString& page_id,
                                const QList<QGraphicsObject*>& items)
-    : QUndoCommand(QStringLiteral("Elimina elementi")), _editor(editor), _page_id(page_id) {
+    : QUndoCommand(QStringLiteral("Elimina elementi")), editor_(editor), page_id_(page_id) {
   for (QGraphicsObject* item : items)
-    _items.append(item);
+    items_.append(item);
 }
 
 void RemoveItemsCmd::redo() {
-  if (!_editor)
+  if (!editor_)
     return;
-  const EditorWidget::CommandScope scope(_editor);
-  _editor->ensure_page(_page_id);
-  for (const QPointer<QGraphicsObject>& item : _items)
+  const EditorWidget::CommandScope scope(editor_);
+  editor_->ensure_page(page_id_);
+  for (const QPointer<QGraphicsObject>& item : items_)
     if (item)
-      _editor->detach_item(_page_id, item);
+      editor_->detach_item(page_id_, item);
 }
 
 void RemoveItemsCmd::undo() {
-  if (!_editor)
+  if (!editor_)
     return;
-  const EditorWidget::CommandScope scope(_editor);
-  _editor->ensure_page(_page_id);
-  for (const QPointer<QGraphicsObject>& item : _items)
+  const EditorWidget::CommandScope scope(editor_);
+  editor_->ensure_page(page_id_);
+  for (const QPointer<QGraphicsObject>& item : items_)
     if (item)
-      _editor->attach_item(_page_id, item);
+      editor_->attach_item(page_id_, item);
 }

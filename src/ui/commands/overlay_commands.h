@@ -23,14 +23,14 @@ public:
   void redo() override;
   void undo() override;
 
-  QString page_id() const { return _page_id; }
-  QGraphicsObject* item() const { return _item; }
+  QString page_id() const { return page_id_; }
+  QGraphicsObject* item() const { return item_; }
 
 private:
-  QPointer<EditorWidget> _editor;
-  QString _page_id;
-  QPointer<QGraphicsObject> _item;
-  bool _first = true;
+  QPointer<EditorWidget> editor_;
+  QString page_id_;
+  QPointer<QGraphicsObject> item_;
+  bool first_ = true;
 };
 
 // "Elimina elementi": redo (also on push) detaches the items, undo attaches them again at
@@ -42,10 +42,10 @@ public:
   void redo() override;
   void undo() override;
 
-  QString page_id() const { return _page_id; }
+  QString page_id() const { return page_id_; }
 
 private:
-  QPointer<EditorWidget> _editor;
-  QString _page_id;
-  QList<QPointer<QGraphicsObject>> _items;
+  QPointer<EditorWidget> editor_;
+  QString page_id_;
+  QList<QPointer<QGraphicsObject>> items_;
 };

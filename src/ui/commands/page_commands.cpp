@@ -15,7 +15,7 @@ void push_page_cmd(QUndoStack* stack, std::unique_ptr<QUndoCommand> cmd) {
 
 ReorderPagesCmd::ReorderPagesCmd(PageCmdHost* host, QStringList old_order_, QStringList new_order_,
                                  QStringList keep_selected_)
-    : _PageCmd(host, QStringLiteral("Riordina pagine")), old_order(std::move(old_order_)),
+    : PageCmd(host, QStringLiteral("Riordina pagine")), old_order(std::move(old_order_)),
       new_order(std::move(new_order_)), keep_selected(std::move(keep_selected_)) {}
 
 void ReorderPagesCmd::redo() {
@@ -31,10 +31,10 @@ void ReorderPagesCmd::undo() {
 // --- rotate ----------------------------------------------------------------------------
 
 RotatePagesCmd::RotatePagesCmd(PageCmdHost* host, QList<int> indices_, int degrees_)
-    : _PageCmd(host, QStringLiteral("Ruota pagine")), indices(std::move(indices_)),
+    : PageCmd(host, QStringLiteral("Ruota pagine")), indices(std::move(indices_)),
       degrees(((degrees_ % 360) + 360) % 360) {}
 
-void RotatePagesCmd::_turn(int by) {
+void RotatePagesCmd::turn_pages(int by) {
   host()->mark_stale(indices);
   if (by % 360 != 0)
     for (int i : indices)
@@ -42,13 +42,13 @@ void RotatePagesCmd::_turn(int by) {
   host()->refresh_selecting(indices);
 }
 
-void RotatePagesCmd::redo() { _turn(degrees); }
-void RotatePagesCmd::undo() { _turn((360 - degrees) % 360); }
+void RotatePagesCmd::redo() { turn_pages(degrees); }
+void RotatePagesCmd::undo() { turn_pages((360 - degrees) % 360); }
 
 // --- delete ----------------------------------------------------------------------------
 
 DeletePagesCmd::DeletePagesCmd(PageCmdHost* host, QList<int> indices_)
-    : _PageCmd(host, QStringLiteral("Elimina pagine")), indices(std::move(indices_)) {
+    : PageCmd(host, QStringLiteral("Elimina pagine")), indices(std::move(indices_)) {
   std::sort(indices.begin(), indices.end());
   indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
 }
@@ -95,7 +95,7 @@ std::optional<QByteArray> read_all(const QString& path) {
 
 InsertPagesCmd::InsertPagesCmd(PageCmdHost* host, const QString& path_, int index_, bool is_image_,
                                const QString& password_)
-    : _PageCmd(host, file_label(path_)), path(path_), index(index_), is_image(is_image_),
+    : PageCmd(host, file_label(path_)), path(path_), index(index_), is_image(is_image_),
       password(password_), source_bytes(read_all(path_)) {}
 
 void InsertPagesCmd::redo() {
@@ -133,9 +133,9 @@ void InsertPagesCmd::undo() {
 
 ReplaceDocCmd::ReplaceDocCmd(PageCmdHost* host, QByteArray before_, QByteArray after_,
                              const QString& label)
-    : _PageCmd(host, label), before(std::move(before_)), after(std::move(after_)) {}
+    : PageCmd(host, label), before(std::move(before_)), after(std::move(after_)) {}
 
-void ReplaceDocCmd::_install(const QByteArray& data) {
+void ReplaceDocCmd::install(const QByteArray& data) {
   PdfDocument* doc = docmodel();
   // The model keeps its page models when the page count matches. Without a `previous`
   // out-parameter the model closes the backend it replaces once the new one is in place.
@@ -147,5 +147,5 @@ void ReplaceDocCmd::_install(const QByteArray& data) {
   host()->refresh_selecting({});
 }
 
-void ReplaceDocCmd::redo() { _install(after); }
-void ReplaceDocCmd::undo() { _install(before); }
+void ReplaceDocCmd::redo() { install(after); }
+void ReplaceDocCmd::undo() { install(before); }

@@ -38,19 +38,19 @@ public:
 // and the exception propagates; the stack is unchanged.
 void push_page_cmd(QUndoStack* stack, std::unique_ptr<QUndoCommand> cmd);
 
-class _PageCmd : public QUndoCommand {
+class PageCmd : public QUndoCommand {
 public:
-  _PageCmd(PageCmdHost* host, const QString& label) : QUndoCommand(label), _host(host) {}
-  PdfDocument* docmodel() const { return _host->page_docmodel(); }
-  PageCmdHost* host() const { return _host; }
+  PageCmd(PageCmdHost* host, const QString& label) : QUndoCommand(label), host_(host) {}
+  PdfDocument* docmodel() const { return host_->page_docmodel(); }
+  PageCmdHost* host() const { return host_; }
 
 private:
-  PageCmdHost* _host;
+  PageCmdHost* host_;
 };
 
 // "Riordina pagine": the document goes to `new_order` (redo) or `old_order` (undo), both
 // lists of page ids; the views are rebuilt with `keep_selected` selected.
-class ReorderPagesCmd : public _PageCmd {
+class ReorderPagesCmd : public PageCmd {
 public:
   ReorderPagesCmd(PageCmdHost* host, QStringList old_order, QStringList new_order,
                   QStringList keep_selected = {});
@@ -62,7 +62,7 @@ public:
 
 // "Ruota pagine": turns the pages clockwise by `degrees` (kept modulo 360); undo turns
 // them by 360 minus that.
-class RotatePagesCmd : public _PageCmd {
+class RotatePagesCmd : public PageCmd {
 public:
   RotatePagesCmd(PageCmdHost* host, QList<int> indices, int degrees);
   void redo() override;
@@ -72,11 +72,11 @@ public:
   int degrees;
 
 private:
-  void _turn(int by);
+  void turn_pages(int by);
 };
 
 // "Elimina pagine": deletes the pages, keeping a one-page snapshot and the model of each.
-class DeletePagesCmd : public _PageCmd {
+class DeletePagesCmd : public PageCmd {
 public:
   DeletePagesCmd(PageCmdHost* host, QList<int> indices);
   void redo() override;
@@ -95,7 +95,7 @@ public:
 // source is read at construction; the first redo inserts from it (reading the file again
 // if that failed; an error there propagates), later redos re-insert the snapshot taken
 // after the first one, with the same page models.
-class InsertPagesCmd : public _PageCmd {
+class InsertPagesCmd : public PageCmd {
 public:
   InsertPagesCmd(PageCmdHost* host, const QString& path, int index, bool is_image,
                  const QString& password = {});
@@ -113,7 +113,7 @@ public:
 
 // A whole-document operation: redo installs `after`, undo `before`. The page models (ids
 // and overlays) are kept when the page count matches, which whole-document tools ensure.
-class ReplaceDocCmd : public _PageCmd {
+class ReplaceDocCmd : public PageCmd {
 public:
   ReplaceDocCmd(PageCmdHost* host, QByteArray before, QByteArray after, const QString& label);
   void redo() override;
@@ -122,5 +122,5 @@ public:
   QByteArray before, after;
 
 private:
-  void _install(const QByteArray& data);
+  void install(const QByteArray& data);
 };

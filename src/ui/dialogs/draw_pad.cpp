@@ -30,14 +30,14 @@ DrawPad::DrawPad(QWidget* parent) : QWidget(parent) {
 }
 
 void DrawPad::clear() {
-  _strokes.clear();
-  _drawing = false;
+  strokes_.clear();
+  drawing_ = false;
   update();
 }
 
 QByteArray DrawPad::to_png_bytes() const {
   QList<QPointF> points;
-  for (const QList<QPointF>& s : _strokes)
+  for (const QList<QPointF>& s : strokes_)
     points += s;
   if (points.isEmpty())
     return {};
@@ -52,7 +52,7 @@ QByteArray DrawPad::to_png_bytes() const {
     p.setRenderHint(QPainter::Antialiasing);
     p.scale(3, 3);
     p.translate(-frame.topLeft());
-    draw_strokes(p, _strokes);
+    draw_strokes(p, strokes_);
   }
   QByteArray out;
   QBuffer buf(&out);
@@ -70,20 +70,20 @@ void DrawPad::paintEvent(QPaintEvent*) {
   p.setPen(guide);
   const int w = width(), h = height();
   p.drawLine(QPointF(30, h - 40), QPointF(w - 30, h - 40));
-  draw_strokes(p, _strokes);
+  draw_strokes(p, strokes_);
 }
 
 void DrawPad::mousePressEvent(QMouseEvent* event) {
-  _strokes.append(QList<QPointF>{event->position()});
-  _drawing = true;
+  strokes_.append(QList<QPointF>{event->position()});
+  drawing_ = true;
   update();
 }
 
 void DrawPad::mouseMoveEvent(QMouseEvent* event) {
-  if (!_drawing || _strokes.isEmpty())
+  if (!drawing_ || strokes_.isEmpty())
     return;
-  _strokes.last().append(event->position());
+  strokes_.last().append(event->position());
   update();
 }
 
-void DrawPad::mouseReleaseEvent(QMouseEvent*) { _drawing = false; }
+void DrawPad::mouseReleaseEvent(QMouseEvent*) { drawing_ = false; }

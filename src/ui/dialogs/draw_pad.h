@@ -27,7 +27,7 @@ public:
   // point draws nothing but still counts for the crop.
   QByteArray to_png_bytes() const;
 
-  const QList<QList<QPointF>>& strokes() const { return _strokes; }
+  const QList<QList<QPointF>>& strokes() const { return strokes_; }
 
 protected:
   void paintEvent(QPaintEvent* event) override;
@@ -36,6 +36,6 @@ protected:
   void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
-  QList<QList<QPointF>> _strokes;
-  bool _drawing = false; // the last stroke is the one being drawn
+  QList<QList<QPointF>> strokes_;
+  bool drawing_ = false; // the last stroke is the one being drawn
 };

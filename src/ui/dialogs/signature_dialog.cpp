@@ -29,7 +29,7 @@ QPushButton* button(const char* text, QWidget* parent) {
 
 } // namespace
 
-QByteArray SignatureDialog::_typed_png(const QString& name, const QString& family,
+QByteArray SignatureDialog::typed_png(const QString& name, const QString& family,
                                        const QColor& ink) {
   return typed_signature_png(name, family, ink);
 }
@@ -54,113 +54,113 @@ SignatureDialog::SignatureDialog(QWidget* parent) : QDialog(parent) {
   // Left: the library.
   auto* left = new QVBoxLayout;
   left->addWidget(new QLabel(::tr("Firme salvate:"), this));
-  _list = new QListWidget(this);
-  _list->setObjectName(QStringLiteral("lista_firme"));
-  _list->setIconSize(QSize(140, 46));
-  left->addWidget(_list, 1);
+  list_ = new QListWidget(this);
+  list_->setObjectName(QStringLiteral("signature_list"));
+  list_->setIconSize(QSize(140, 46));
+  left->addWidget(list_, 1);
   QPushButton* del = button("Elimina firma", this);
   left->addWidget(del);
   columns->addLayout(left, 1);
 
   // Right: the two ways of making a new one, then OK and Cancel.
   auto* right = new QVBoxLayout;
-  _tabs = new QTabWidget(this);
+  tabs_ = new QTabWidget(this);
 
-  _draw_tab = new QWidget(_tabs);
-  auto* draw = new QVBoxLayout(_draw_tab);
-  draw->addWidget(new QLabel(::tr("Disegna la firma col mouse:"), _draw_tab));
-  _pad = new DrawPad(_draw_tab);
-  _pad->setObjectName(QStringLiteral("pad"));
-  draw->addWidget(_pad, 0, Qt::AlignHCenter);
+  draw_tab_ = new QWidget(tabs_);
+  auto* draw = new QVBoxLayout(draw_tab_);
+  draw->addWidget(new QLabel(::tr("Disegna la firma col mouse:"), draw_tab_));
+  pad_ = new DrawPad(draw_tab_);
+  pad_->setObjectName(QStringLiteral("pad"));
+  draw->addWidget(pad_, 0, Qt::AlignHCenter);
   auto* draw_row = new QHBoxLayout;
-  QPushButton* clear = button("Pulisci", _draw_tab);
-  QPushButton* save_drawn = button("Salva firma disegnata", _draw_tab);
-  QPushButton* import = button("Importa PNG…", _draw_tab);
+  QPushButton* clear = button("Pulisci", draw_tab_);
+  QPushButton* save_drawn = button("Salva firma disegnata", draw_tab_);
+  QPushButton* import = button("Importa PNG…", draw_tab_);
   draw_row->addWidget(clear);
   draw_row->addWidget(save_drawn);
   draw_row->addWidget(import);
   draw->addLayout(draw_row);
-  _tabs->addTab(_draw_tab, ::tr("Disegna"));
+  tabs_->addTab(draw_tab_, ::tr("Disegna"));
 
-  _type_tab = new QWidget(_tabs);
-  auto* type = new QVBoxLayout(_type_tab);
-  type->addWidget(new QLabel(::tr("Scrivi il tuo nome:"), _type_tab));
-  _name = new QLineEdit(_type_tab);
-  _name->setObjectName(QStringLiteral("nome"));
-  _name->setPlaceholderText(::tr("Es. Nora Valdi"));
-  type->addWidget(_name);
+  type_tab_ = new QWidget(tabs_);
+  auto* type = new QVBoxLayout(type_tab_);
+  type->addWidget(new QLabel(::tr("Scrivi il tuo nome:"), type_tab_));
+  name_ = new QLineEdit(type_tab_);
+  name_->setObjectName(QStringLiteral("name"));
+  name_->setPlaceholderText(::tr("Es. Nora Valdi"));
+  type->addWidget(name_);
   auto* style_row = new QHBoxLayout;
-  style_row->addWidget(new QLabel(::tr("Stile:"), _type_tab));
-  _style = new QComboBox(_type_tab);
-  _style->setObjectName(QStringLiteral("stile"));
+  style_row->addWidget(new QLabel(::tr("Stile:"), type_tab_));
+  style_ = new QComboBox(type_tab_);
+  style_->setObjectName(QStringLiteral("style"));
   for (const QString& family : available_script_fonts()) {
-    _style->addItem(family);
-    _style->setItemData(_style->count() - 1, QFont(family, 14), Qt::FontRole);
+    style_->addItem(family);
+    style_->setItemData(style_->count() - 1, QFont(family, 14), Qt::FontRole);
   }
-  style_row->addWidget(_style, 1);
-  style_row->addWidget(new QLabel(::tr("Colore:"), _type_tab));
-  _ink = new QComboBox(_type_tab);
-  _ink->setObjectName(QStringLiteral("colore"));
+  style_row->addWidget(style_, 1);
+  style_row->addWidget(new QLabel(::tr("Colore:"), type_tab_));
+  ink_ = new QComboBox(type_tab_);
+  ink_->setObjectName(QStringLiteral("ink"));
   for (const auto& [ink_name, color] : SIGNATURE_INKS())
-    _ink->addItem(::tr(ink_name), color);
-  style_row->addWidget(_ink);
+    ink_->addItem(::tr(ink_name), color);
+  style_row->addWidget(ink_);
   type->addLayout(style_row);
-  _preview = new QLabel(::tr("Anteprima"), _type_tab);
-  _preview->setObjectName(QStringLiteral("anteprima"));
-  _preview->setFixedSize(460, 130);
-  _preview->setAlignment(Qt::AlignCenter);
-  _preview->setStyleSheet(QStringLiteral("background: white; border-radius: 6px; color: #999;"));
-  type->addWidget(_preview, 0, Qt::AlignHCenter);
-  QPushButton* save_typed = button("Salva firma scritta", _type_tab);
+  preview_ = new QLabel(::tr("Anteprima"), type_tab_);
+  preview_->setObjectName(QStringLiteral("preview"));
+  preview_->setFixedSize(460, 130);
+  preview_->setAlignment(Qt::AlignCenter);
+  preview_->setStyleSheet(QStringLiteral("background: white; border-radius: 6px; color: #999;"));
+  type->addWidget(preview_, 0, Qt::AlignHCenter);
+  QPushButton* save_typed = button("Salva firma scritta", type_tab_);
   type->addWidget(save_typed);
-  _tabs->addTab(_type_tab, ::tr("Scrivi a tastiera"));
-  right->addWidget(_tabs);
+  tabs_->addTab(type_tab_, ::tr("Scrivi a tastiera"));
+  right->addWidget(tabs_);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-  _use = buttons->button(QDialogButtonBox::Ok);
-  _use->setText(::tr("Usa firma selezionata"));
+  use_ = buttons->button(QDialogButtonBox::Ok);
+  use_->setText(::tr("Usa firma selezionata"));
   right->addWidget(buttons);
   columns->addLayout(right, 2);
 
-  connect(clear, &QPushButton::clicked, _pad, &DrawPad::clear);
-  connect(save_drawn, &QPushButton::clicked, this, &SignatureDialog::_save_drawn);
-  connect(import, &QPushButton::clicked, this, &SignatureDialog::_import_png);
-  connect(save_typed, &QPushButton::clicked, this, &SignatureDialog::_save_typed);
-  connect(del, &QPushButton::clicked, this, &SignatureDialog::_delete_selected);
-  connect(_name, &QLineEdit::textChanged, this, &SignatureDialog::_update_preview);
-  connect(_style, &QComboBox::currentIndexChanged, this, &SignatureDialog::_update_preview);
-  connect(_ink, &QComboBox::currentIndexChanged, this, &SignatureDialog::_update_preview);
-  connect(buttons, &QDialogButtonBox::accepted, this, &SignatureDialog::_use_selected);
+  connect(clear, &QPushButton::clicked, pad_, &DrawPad::clear);
+  connect(save_drawn, &QPushButton::clicked, this, &SignatureDialog::save_drawn);
+  connect(import, &QPushButton::clicked, this, &SignatureDialog::import_png);
+  connect(save_typed, &QPushButton::clicked, this, &SignatureDialog::save_typed);
+  connect(del, &QPushButton::clicked, this, &SignatureDialog::delete_selected);
+  connect(name_, &QLineEdit::textChanged, this, &SignatureDialog::update_preview);
+  connect(style_, &QComboBox::currentIndexChanged, this, &SignatureDialog::update_preview);
+  connect(ink_, &QComboBox::currentIndexChanged, this, &SignatureDialog::update_preview);
+  connect(buttons, &QDialogButtonBox::accepted, this, &SignatureDialog::use_selected);
   connect(buttons, &QDialogButtonBox::rejected, this, &SignatureDialog::reject);
 
-  _refresh_list();
+  refresh_list();
 }
 
-void SignatureDialog::_refresh_list(const QString& select) {
-  _list->clear();
+void SignatureDialog::refresh_list(const QString& select) {
+  list_->clear();
   for (const QString& file : list_signatures()) {
-    auto* item = new QListWidgetItem(file.left(file.size() - 4), _list);
+    auto* item = new QListWidgetItem(file.left(file.size() - 4), list_);
     item->setData(Qt::UserRole, file);
     const QPixmap pix(signature_path(file));
     if (!pix.isNull())
       item->setIcon(QIcon(pix));
     if (file == select) {
-      _list->setCurrentItem(item);
+      list_->setCurrentItem(item);
       item->setSelected(true);
     }
   }
 }
 
-void SignatureDialog::_save_drawn() {
-  const QByteArray png = _pad->to_png_bytes();
+void SignatureDialog::save_drawn() {
+  const QByteArray png = pad_->to_png_bytes();
   if (png.isEmpty())
     return;
   add_signature(kDefaultName, png);
-  _pad->clear();
-  _refresh_list();
+  pad_->clear();
+  refresh_list();
 }
 
-void SignatureDialog::_import_png() {
+void SignatureDialog::import_png() {
   const QString path = QFileDialog::getOpenFileName(this, ::tr("Importa firma"), QString(),
                                                     ::tr("Immagini PNG (*.png)"));
   if (path.isEmpty())
@@ -173,42 +173,42 @@ void SignatureDialog::_import_png() {
   const QByteArray bytes = f.readAll();
   const QString name = path.section(QLatin1Char('/'), -1).section(QLatin1Char('\\'), -1);
   add_signature(file_name_for(name), bytes);
-  _refresh_list();
+  refresh_list();
 }
 
-QByteArray SignatureDialog::_current_typed_png() const {
-  return _typed_png(_name->text(), _style->currentText(), _ink->currentData().value<QColor>());
+QByteArray SignatureDialog::current_typed_png() const {
+  return typed_png(name_->text(), style_->currentText(), ink_->currentData().value<QColor>());
 }
 
-void SignatureDialog::_update_preview() {
-  const QByteArray png = _current_typed_png();
+void SignatureDialog::update_preview() {
+  const QByteArray png = current_typed_png();
   QPixmap pix;
   if (png.isEmpty() || !pix.loadFromData(png, "PNG")) {
-    _preview->setPixmap(QPixmap());
-    _preview->setText(::tr("Anteprima"));
+    preview_->setPixmap(QPixmap());
+    preview_->setText(::tr("Anteprima"));
     return;
   }
-  _preview->setPixmap(pix.scaled(440, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation));
+  preview_->setPixmap(pix.scaled(440, 110, Qt::KeepAspectRatio, Qt::SmoothTransformation));
 }
 
-void SignatureDialog::_save_typed() {
-  const QByteArray png = _current_typed_png();
+void SignatureDialog::save_typed() {
+  const QByteArray png = current_typed_png();
   if (png.isEmpty())
     return;
-  const QString used = add_signature(file_name_for(_name->text().trimmed()), png);
-  _refresh_list(used);
+  const QString used = add_signature(file_name_for(name_->text().trimmed()), png);
+  refresh_list(used);
 }
 
-void SignatureDialog::_delete_selected() {
-  const QList<QListWidgetItem*> sel = _list->selectedItems();
+void SignatureDialog::delete_selected() {
+  const QList<QListWidgetItem*> sel = list_->selectedItems();
   if (sel.isEmpty())
     return;
   delete_signature(sel.first()->data(Qt::UserRole).toString());
-  _refresh_list();
+  refresh_list();
 }
 
-void SignatureDialog::_use_selected() {
-  const QList<QListWidgetItem*> sel = _list->selectedItems();
+void SignatureDialog::use_selected() {
+  const QList<QListWidgetItem*> sel = list_->selectedItems();
   if (!sel.isEmpty()) {
     // A library entry wins over a fresh drawing or name, which stay unsaved.
     const QString file = sel.first()->data(Qt::UserRole).toString();
@@ -218,24 +218,24 @@ void SignatureDialog::_use_selected() {
       bytes = f.readAll();
     else
       warn(QStringLiteral("firma %1 illeggibile: %2").arg(file, f.errorString()));
-    _choose(file, bytes);
+    choose(file, bytes);
     return;
   }
   QByteArray png;
   QString name = kDefaultName;
-  if (_tabs->currentWidget() == _type_tab) {
-    png = _current_typed_png();
-    if (!_name->text().trimmed().isEmpty())
-      name = _name->text().trimmed();
+  if (tabs_->currentWidget() == type_tab_) {
+    png = current_typed_png();
+    if (!name_->text().trimmed().isEmpty())
+      name = name_->text().trimmed();
   } else {
-    png = _pad->to_png_bytes();
+    png = pad_->to_png_bytes();
   }
   if (png.isEmpty())
     return; // nothing to use: the dialog stays open
-  _choose(add_signature(file_name_for(name), png), png);
+  choose(add_signature(file_name_for(name), png), png);
 }
 
-void SignatureDialog::_choose(const QString& name, const QByteArray& png) {
+void SignatureDialog::choose(const QString& name, const QByteArray& png) {
   selected_name = name;
   selected_bytes = png;
   emit signatureChosen(name, png);

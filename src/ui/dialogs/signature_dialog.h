@@ -38,31 +38,31 @@ public:
   // transparent image with a margin of 40 pixels round the text's bounding rectangle, as
   // PNG; empty for an empty name. A family that is not installed is drawn in the one Qt
   // substitutes for it.
-  static QByteArray _typed_png(const QString& name, const QString& family, const QColor& ink);
+  static QByteArray typed_png(const QString& name, const QString& family, const QColor& ink);
 
 signals:
   // Emitted just before the dialog accepts.
   void signatureChosen(const QString& name, const QByteArray& png);
 
 private:
-  void _refresh_list(const QString& select = {});
-  void _save_drawn();
-  void _import_png();
-  void _update_preview();
-  QByteArray _current_typed_png() const;
-  void _save_typed();
-  void _delete_selected();
-  void _use_selected();
-  void _choose(const QString& name, const QByteArray& png);
+  void refresh_list(const QString& select = {});
+  void save_drawn();
+  void import_png();
+  void update_preview();
+  QByteArray current_typed_png() const;
+  void save_typed();
+  void delete_selected();
+  void use_selected();
+  void choose(const QString& name, const QByteArray& png);
 
-  QListWidget* _list = nullptr;
-  QTabWidget* _tabs = nullptr;
-  QWidget* _draw_tab = nullptr;
-  QWidget* _type_tab = nullptr;
-  DrawPad* _pad = nullptr;
-  QLineEdit* _name = nullptr;
-  QComboBox* _style = nullptr;
-  QComboBox* _ink = nullptr;
-  QLabel* _preview = nullptr;
-  QPushButton* _use = nullptr;
+  QListWidget* list_ = nullptr;
+  QTabWidget* tabs_ = nullptr;
+  QWidget* draw_tab_ = nullptr;
+  QWidget* type_tab_ = nullptr;
+  DrawPad* pad_ = nullptr;
+  QLineEdit* name_ = nullptr;
+  QComboBox* style_ = nullptr;
+  QComboBox* ink_ = nullptr;
+  QLabel* preview_ = nullptr;
+  QPushButton* use_ = nullptr;
 };

@@ -21,5 +21,5 @@ QStringList available_script_fonts();
 // The names are the Italian keys; show them through tr.
 const QList<std::pair<QString, QColor>>& SIGNATURE_INKS();
 
-// The typed signature's PNG: see SignatureDialog::_typed_png.
+// The typed signature's PNG: see SignatureDialog::typed_png.
 QByteArray typed_signature_png(const QString& name, const QString& family, const QColor& ink);

@@ -30,12 +30,12 @@ const QStringList& TOOLS() {
   return tools;
 }
 
-const QStringList& TOOL_CAMPI() {
+const QStringList& FIELD_TOOLS() {
   static const QStringList tools = TOOLS().mid(TOOLS().indexOf(QStringLiteral("campo_text")));
   return tools;
 }
 
-const QHash<QString, QSizeF>& MISURA_CAMPO() {
+const QHash<QString, QSizeF>& FIELD_SIZES() {
   static const QHash<QString, QSizeF> sizes = {{QStringLiteral("text"), QSizeF(170.0, 22.0)},
                                                {QStringLiteral("check"), QSizeF(16.0, 16.0)},
                                                {QStringLiteral("radio"), QSizeF(16.0, 16.0)},
@@ -63,27 +63,27 @@ QVariantMap item_style(const QGraphicsItem* item) {
 
 // --- scene ---------------------------------------------------------------------------------
 
-EditorScene::EditorScene(EditorWidget* editor) : QGraphicsScene(editor), _editor(editor) {}
+EditorScene::EditorScene(EditorWidget* editor) : QGraphicsScene(editor), editor_(editor) {}
 
 void EditorScene::push_undo(std::unique_ptr<QUndoCommand> command) {
   // A push from inside one of the editor's own commands (an item losing the keyboard focus
   // while an undo takes it out of the scene) would be stacked in the middle of that undo;
   // such a command is dropped, and the item keeps its text with the command that moves it.
-  if (!_editor->undo_stack || _editor->running_command())
+  if (!editor_->undo_stack || editor_->running_command())
     return;
-  _editor->undo_stack->push(command.release());
+  editor_->undo_stack->push(command.release());
 }
 
-void EditorScene::mark_dirty() { emit _editor->documentModified(); }
+void EditorScene::mark_dirty() { emit editor_->documentModified(); }
 
 // --- construction --------------------------------------------------------------------------
 
 EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoStack* undo_stack,
                            AssetMap* assets, QWidget* parent)
     : QGraphicsView(parent), docmodel(docmodel), render(render), undo_stack(undo_stack),
-      assets(assets), cur_font(DEFAULT_FONT()), _scene(new EditorScene(this)) {
+      assets(assets), cur_font(DEFAULT_FONT()), scene_(new EditorScene(this)) {
   setObjectName(QStringLiteral("editor"));
-  setScene(_scene);
+  setScene(scene_);
   setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
                  QPainter::TextAntialiasing);
   setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
@@ -91,12 +91,12 @@ EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoSt
   setViewportUpdateMode(QGraphicsView::SmartViewportUpdate);
   viewport()->setCursor(Qt::ArrowCursor);
 
-  _render_timer.setSingleShot(true);
-  _render_timer.setInterval(RENDER_DELAY_MS);
-  connect(&_render_timer, &QTimer::timeout, this, &EditorWidget::_request_render);
+  render_timer_.setSingleShot(true);
+  render_timer_.setInterval(RENDER_DELAY_MS);
+  connect(&render_timer_, &QTimer::timeout, this, &EditorWidget::request_render);
   if (render)
-    connect(render, &RenderService::imageReady, this, &EditorWidget::_on_image_ready);
-  connect(_scene, &QGraphicsScene::selectionChanged, this, &EditorWidget::_on_selection_changed);
+    connect(render, &RenderService::imageReady, this, &EditorWidget::on_image_ready);
+  connect(scene_, &QGraphicsScene::selectionChanged, this, &EditorWidget::on_selection_changed);
   // Any scrolling commits an open inline edit: its editor is placed in view coordinates.
   const auto commit = [this] {
     if (hooks.commit_inline_edit)
@@ -104,7 +104,7 @@ EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoSt
   };
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, commit);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, commit);
-  applica_tema();
+  apply_theme();
 }
 
 EditorWidget::~EditorWidget() {
@@ -112,13 +112,13 @@ EditorWidget::~EditorWidget() {
   // pushed or read while the items go, and the scene's signals no longer reach this view.
   undo_stack = nullptr;
   docmodel = nullptr;
-  _scene->disconnect(this);
-  _cancel_gestures();
-  for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))
+  scene_->disconnect(this);
+  cancel_gestures();
+  for (const QList<QGraphicsObject*>& items : std::as_const(page_items_))
     qDeleteAll(items);
-  _page_items.clear();
-  qDeleteAll(_detached);
-  _detached.clear();
+  page_items_.clear();
+  qDeleteAll(detached_);
+  detached_.clear();
 }
 
 // --- queries -------------------------------------------------------------------------------
@@ -139,7 +139,7 @@ double EditorWidget::device_pixel_ratio() const {
 }
 
 double EditorWidget::render_scale() const {
-  return std::max(std::min(_zoom * device_pixel_ratio(), RENDER_SCALE_MAX), RENDER_SCALE_MIN);
+  return std::max(std::min(zoom_ * device_pixel_ratio(), RENDER_SCALE_MAX), RENDER_SCALE_MIN);
 }
 
 // --- showing a page ------------------------------------------------------------------------
@@ -152,33 +152,33 @@ void EditorWidget::open_page(const QString& page_id) {
     return;
   if (hooks.leaving_page)
     hooks.leaving_page();
-  _cancel_gestures();
+  cancel_gestures();
   // A spell of typing ends (and records its undo step) while its item is still in the scene.
-  _scene->setFocusItem(nullptr);
-  _scene->clearSelection();
+  scene_->setFocusItem(nullptr);
+  scene_->clearSelection();
   if (!current_page_id.isEmpty())
-    for (QGraphicsObject* item : _page_items.value(current_page_id))
-      if (item->scene() == _scene)
-        _scene->removeItem(item);
-  delete _bg;
-  _bg = nullptr;
+    for (QGraphicsObject* item : page_items_.value(current_page_id))
+      if (item->scene() == scene_)
+        scene_->removeItem(item);
+  delete bg_;
+  bg_ = nullptr;
 
   current_page_id = page_id;
   const PageModel& page = docmodel->pages.at(index);
   const double w = page.width, h = page.height;
-  _scene->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
-  setSceneRect(_scene->sceneRect());
+  scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
+  setSceneRect(scene_->sceneRect());
 
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
-  _bg = new QGraphicsPixmapItem(placeholder);
-  _bg->setTransformationMode(Qt::SmoothTransformation);
-  _bg->setZValue(Z_BACKGROUND);
-  _bg->setAcceptedMouseButtons(Qt::NoButton);
-  _bg->setPos(0, 0);
-  _scene->addItem(_bg);
+  bg_ = new QGraphicsPixmapItem(placeholder);
+  bg_->setTransformationMode(Qt::SmoothTransformation);
+  bg_->setZValue(Z_BACKGROUND);
+  bg_->setAcceptedMouseButtons(Qt::NoButton);
+  bg_->setPos(0, 0);
+  scene_->addItem(bg_);
 
-  if (!_page_items.contains(page_id)) {
+  if (!page_items_.contains(page_id)) {
     // The records are read only this once; afterwards the live items are the truth.
     QList<QGraphicsObject*> built;
     static const AssetMap no_assets;
@@ -191,15 +191,15 @@ void EditorWidget::open_page(const QString& page_id) {
         warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
       }
     }
-    _page_items.insert(page_id, built);
+    page_items_.insert(page_id, built);
   }
-  for (QGraphicsObject* item : _page_items.value(page_id))
-    _scene->addItem(item);
+  for (QGraphicsObject* item : page_items_.value(page_id))
+    scene_->addItem(item);
 
   if (hooks.page_shown)
     hooks.page_shown(page_id);
-  _render_timer.stop();
-  _request_render();
+  render_timer_.stop();
+  request_render();
   emit pageChanged(index + 1, docmodel->page_count());
 }
 
@@ -235,16 +235,16 @@ void EditorWidget::refresh_current_page() {
   }
   // A whole-document change may have given the page another size.
   const PageModel& page = docmodel->pages.at(index);
-  _scene->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
+  scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
-  setSceneRect(_scene->sceneRect());
-  _render_timer.stop();
-  _request_render();
+  setSceneRect(scene_->sceneRect());
+  render_timer_.stop();
+  request_render();
 }
 
 // --- page picture --------------------------------------------------------------------------
 
-void EditorWidget::_request_render() {
+void EditorWidget::request_render() {
   if (!render || !docmodel)
     return;
   const int index = current_index();
@@ -259,19 +259,19 @@ void EditorWidget::_request_render() {
   }
 }
 
-void EditorWidget::_on_image_ready(const QString& key, int generation, int page_index,
+void EditorWidget::on_image_ready(const QString& key, int generation, int page_index,
                                    const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
   if (purpose != QLatin1String("page") || !docmodel || generation != docmodel->generation)
     return;
   const int index = current_index();
-  if (index < 0 || index != page_index || !_bg || image.isNull())
+  if (index < 0 || index != page_index || !bg_ || image.isNull())
     return;
   QPixmap picture = QPixmap::fromImage(image);
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
-  _bg->setPixmap(picture);
-  _bg->setScale(docmodel->pages.at(index).width / std::max(image.width(), 1));
+  bg_->setPixmap(picture);
+  bg_->setScale(docmodel->pages.at(index).width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------
@@ -279,19 +279,19 @@ void EditorWidget::_on_image_ready(const QString& key, int generation, int page_
 void EditorWidget::zoom_by(double factor) {
   if (hooks.commit_inline_edit)
     hooks.commit_inline_edit();
-  const double next = _zoom * factor;
+  const double next = zoom_ * factor;
   // A step that would leave the range is refused, not clamped (products such as 6.4 × 1.25
   // land a rounding error away from the limit and still count as inside).
   constexpr double eps = 1e-9;
   if (!(next >= ZOOM_MIN - eps && next <= ZOOM_MAX + eps))
     return;
-  _zoom = next;
-  _fit_when_shown = false;
+  zoom_ = next;
+  fit_when_shown_ = false;
   scale(factor, factor);
-  _render_timer.start();
+  render_timer_.start();
   emit statusMessage(
       ::tr("Zoom {:.0f}%")
-          .replace(QStringLiteral("{:.0f}"), QString::number(std::lround(_zoom * 100))));
+          .replace(QStringLiteral("{:.0f}"), QString::number(std::lround(zoom_ * 100))));
 }
 
 void EditorWidget::fit_page() {
@@ -299,23 +299,23 @@ void EditorWidget::fit_page() {
   if (!page)
     return;
   resetTransform();
-  _zoom = 1.0;
+  zoom_ = 1.0;
   fitInView(QRectF(0, 0, page->width, page->height), Qt::KeepAspectRatio);
-  _zoom = transform().m11();
+  zoom_ = transform().m11();
   if (!isVisible())
-    _fit_when_shown = true;
-  _render_timer.start();
+    fit_when_shown_ = true;
+  render_timer_.start();
 }
 
 void EditorWidget::showEvent(QShowEvent* event) {
   QGraphicsView::showEvent(event);
-  if (_fit_when_shown)
+  if (fit_when_shown_)
     fit_page();
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event) {
   QGraphicsView::resizeEvent(event);
-  if (_fit_when_shown && isVisible())
+  if (fit_when_shown_ && isVisible())
     fit_page();
 }
 
@@ -329,7 +329,7 @@ void EditorWidget::set_tool(const QString& name) {
     hooks.clear_text_selection();
   if (hooks.commit_inline_edit)
     hooks.commit_inline_edit();
-  _cancel_gestures();
+  cancel_gestures();
   if (name == QLatin1String("select")) {
     setDragMode(QGraphicsView::RubberBandDrag);
     viewport()->setCursor(Qt::ArrowCursor);
@@ -345,7 +345,7 @@ void EditorWidget::set_tool(const QString& name) {
   emit toolChanged(name);
 }
 
-void EditorWidget::applica_tema() {
-  setBackgroundBrush(QColor(theme::colore(QStringLiteral("canvas"))));
+void EditorWidget::apply_theme() {
+  setBackgroundBrush(QColor(theme::role_color(QStringLiteral("canvas"))));
   viewport()->update();
 }

@@ -45,11 +45,11 @@ class QUndoStack;
 class RenderService;
 struct PageModel;
 
-// Tool names in toolbar order; the last five form TOOL_CAMPI ("campo_" + field type).
+// Tool names in toolbar order; the last five form FIELD_TOOLS ("campo_" + field type).
 const QStringList& TOOLS();
-const QStringList& TOOL_CAMPI();
+const QStringList& FIELD_TOOLS();
 // Size (width, height) in points of a new form field made by a click rather than a drag.
-const QHash<QString, QSizeF>& MISURA_CAMPO();
+const QHash<QString, QSizeF>& FIELD_SIZES();
 
 inline constexpr double ZOOM_MIN = 0.15;
 inline constexpr double ZOOM_MAX = 8.0;
@@ -76,14 +76,14 @@ class EditorScene : public QGraphicsScene, public OverlayHost {
   Q_OBJECT
 public:
   explicit EditorScene(EditorWidget* editor);
-  EditorWidget* editor() const { return _editor; }
+  EditorWidget* editor() const { return editor_; }
   // Pushes onto the editor's undo stack (which runs the command's redo).
   void push_undo(std::unique_ptr<QUndoCommand> command) override;
   // Emits the editor's documentModified.
   void mark_dirty() override;
 
 private:
-  EditorWidget* _editor;
+  EditorWidget* editor_;
 };
 
 class EditorWidget : public QGraphicsView {
@@ -105,7 +105,7 @@ public:
   QString current_page_id; // empty: no page shown
   // Page id -> live items of that page in drawing order; filled the first time a page is
   // shown. The editor owns every item listed here.
-  QHash<QString, QList<QGraphicsObject*>> _page_items;
+  QHash<QString, QList<QGraphicsObject*>> page_items_;
   QString tool = QStringLiteral("select");
   QString cur_font;
   double cur_size = 12.0;
@@ -117,35 +117,35 @@ public:
   // Device pixel ratio used for the render scale instead of the screen's (tests).
   std::optional<double> dpr_override;
 
-  EditorScene* editor_scene() const { return _scene; }
-  QGraphicsPixmapItem* background_item() const { return _bg; }
-  double zoom() const { return _zoom; }
+  EditorScene* editor_scene() const { return scene_; }
+  QGraphicsPixmapItem* background_item() const { return bg_; }
+  double zoom() const { return zoom_; }
   // Index of the shown page in the document, -1 without one.
   int current_index() const;
   // The shown page's model, or nullptr.
   PageModel* current_page() const;
   // The live items of a page (empty when it has not been shown).
   QList<QGraphicsObject*> items_of(const QString& page_id) const {
-    return _page_items.value(page_id);
+    return page_items_.value(page_id);
   }
   // Overlay items currently selected in the scene, in scene order.
   QList<QGraphicsObject*> selected_overlays() const;
   double device_pixel_ratio() const;
   // Pixels per point of the page picture: max(min(zoom × device pixel ratio, 8), 0.3).
   double render_scale() const;
-  bool render_pending() const { return _render_timer.isActive(); }
+  bool render_pending() const { return render_timer_.isActive(); }
   // True while one of the editor's overlay commands runs (see EditorScene::push_undo).
-  bool running_command() const { return _command_depth > 0; }
+  bool running_command() const { return command_depth_ > 0; }
   // Held by the overlay commands while they run.
   class CommandScope {
   public:
-    explicit CommandScope(EditorWidget* editor) : _e(editor) { ++_e->_command_depth; }
-    ~CommandScope() { --_e->_command_depth; }
+    explicit CommandScope(EditorWidget* editor) : editor_(editor) { ++editor_->command_depth_; }
+    ~CommandScope() { --editor_->command_depth_; }
     CommandScope(const CommandScope&) = delete;
     CommandScope& operator=(const CommandScope&) = delete;
 
   private:
-    EditorWidget* _e;
+    EditorWidget* editor_;
   };
 
   // --- operations of the main window and the undo commands ------------------------------
@@ -192,7 +192,7 @@ public:
   // baseTextEdited, renders the shown page again and emits documentModified.
   void after_base_change(const QString& page_id);
   // Paints the background round the page in the theme colour "canvas".
-  void applica_tema();
+  void apply_theme();
 
 signals:
   void statusMessage(const QString& text);
@@ -202,14 +202,14 @@ signals:
   // The single selected item after a selection change, or nullptr (none or several).
   void selectionStyleChanged(QGraphicsObject* item);
   void baseTextEdited(const QString& page_id);
-  void campoCompilato(const QString& name, const QString& value);
+  void fieldFilled(const QString& name, const QString& value);
   // The tool changed (also by Escape and after placing a signature).
   void toolChanged(const QString& name);
 
 public slots:
   // The render service's imageReady: only the "page" image of the current generation for
   // the shown page is taken.
-  void _on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
+  void on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
                        const QString& purpose);
 
 protected:
@@ -223,38 +223,38 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
-  void _request_render();
-  void _on_selection_changed();
-  QPointF _clamped_scene_point(const QPoint& view_pos) const;
-  void _tool_press(const QPointF& pt);
-  void _start_temp_rect(const QPointF& pt, bool field);
-  void _update_temp_rect(const QPointF& pt);
-  void _finish_temp_rect(const QPointF& pt);
-  void _start_stroke(const QPointF& pt);
-  void _extend_stroke(const QPointF& pt);
-  void _finish_stroke();
-  void _cancel_gestures();
-  bool _typing_item_has_focus() const;
-  void _nudge_selection(double dx, double dy);
-  void _restyle(QGraphicsObject* item, const QString& font, double size,
+  void request_render();
+  void on_selection_changed();
+  QPointF clamped_scene_point(const QPoint& view_pos) const;
+  void tool_press(const QPointF& pt);
+  void start_temp_rect(const QPointF& pt, bool field);
+  void update_temp_rect(const QPointF& pt);
+  void finish_temp_rect(const QPointF& pt);
+  void start_stroke(const QPointF& pt);
+  void extend_stroke(const QPointF& pt);
+  void finish_stroke();
+  void cancel_gestures();
+  bool typing_item_has_focus() const;
+  void nudge_selection(double dx, double dy);
+  void restyle(QGraphicsObject* item, const QString& font, double size,
                 std::optional<QColor> color, double pitch, double width);
 
-  EditorScene* _scene;
-  QGraphicsPixmapItem* _bg = nullptr;
-  double _zoom = 1.0;
-  int _command_depth = 0;
+  EditorScene* scene_;
+  QGraphicsPixmapItem* bg_ = nullptr;
+  double zoom_ = 1.0;
+  int command_depth_ = 0;
   // fit_page was called while hidden, before the viewport had its final size: the fit is
   // done again when shown and on resizes (the window lays out its bars around the newly
   // shown view) until the zoom is changed otherwise.
-  bool _fit_when_shown = false;
-  QTimer _render_timer;
+  bool fit_when_shown_ = false;
+  QTimer render_timer_;
   // Items detached by undo commands: still owned here, so that the commands can put them
   // back; deleted by release_pages and the destructor.
-  QSet<QGraphicsObject*> _detached;
+  QSet<QGraphicsObject*> detached_;
   // Gesture state.
-  QList<QPointF> _stroke;
-  QGraphicsPathItem* _temp_path = nullptr;
-  QPointF _rect_origin;
-  QGraphicsRectItem* _temp_rect = nullptr;
-  QString _temp_rect_tool;
+  QList<QPointF> stroke_;
+  QGraphicsPathItem* temp_path_ = nullptr;
+  QPointF rect_origin_;
+  QGraphicsRectItem* temp_rect_ = nullptr;
+  QString temp_rect_tool_;
 };

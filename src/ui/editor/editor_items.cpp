@@ -21,8 +21,8 @@ void EditorWidget::add_item(QGraphicsObject* item, const QPointF& pos) {
     return;
   }
   item->setPos(pos);
-  _scene->addItem(item);
-  _page_items[current_page_id].append(item);
+  scene_->addItem(item);
+  page_items_[current_page_id].append(item);
   if (undo_stack)
     undo_stack->push(new AddItemCmd(this, current_page_id, item)); // first redo: nothing
   emit documentModified();
@@ -31,14 +31,14 @@ void EditorWidget::add_item(QGraphicsObject* item, const QPointF& pos) {
 void EditorWidget::attach_item(const QString& page_id, QGraphicsObject* item) {
   if (!item)
     return;
-  _detached.remove(item);
-  QList<QGraphicsObject*>& list = _page_items[page_id];
+  detached_.remove(item);
+  QList<QGraphicsObject*>& list = page_items_[page_id];
   if (!list.contains(item))
     list.append(item);
-  if (page_id == current_page_id && item->scene() != _scene) {
+  if (page_id == current_page_id && item->scene() != scene_) {
     if (item->scene())
       item->scene()->removeItem(item);
-    _scene->addItem(item);
+    scene_->addItem(item);
   }
   emit documentModified();
 }
@@ -46,8 +46,8 @@ void EditorWidget::attach_item(const QString& page_id, QGraphicsObject* item) {
 void EditorWidget::detach_item(const QString& page_id, QGraphicsObject* item) {
   if (!item)
     return;
-  auto it = _page_items.find(page_id);
-  if (it != _page_items.end())
+  auto it = page_items_.find(page_id);
+  if (it != page_items_.end())
     it->removeAll(item);
   if (item->scene()) {
     // Typing ends while the item is still in its scene.
@@ -56,7 +56,7 @@ void EditorWidget::detach_item(const QString& page_id, QGraphicsObject* item) {
     item->setSelected(false);
     item->scene()->removeItem(item);
   }
-  _detached.insert(item);
+  detached_.insert(item);
   emit documentModified();
 }
 
@@ -73,8 +73,8 @@ void EditorWidget::delete_selection() {
 
 QList<QGraphicsObject*> EditorWidget::selected_overlays() const {
   QList<QGraphicsObject*> out;
-  const QList<QGraphicsObject*> live = _page_items.value(current_page_id);
-  for (QGraphicsItem* item : _scene->selectedItems()) {
+  const QList<QGraphicsObject*> live = page_items_.value(current_page_id);
+  for (QGraphicsItem* item : scene_->selectedItems()) {
     QGraphicsObject* object = item->toGraphicsObject();
     if (object && live.contains(object))
       out.append(object);
@@ -82,7 +82,7 @@ QList<QGraphicsObject*> EditorWidget::selected_overlays() const {
   return out;
 }
 
-void EditorWidget::_on_selection_changed() {
+void EditorWidget::on_selection_changed() {
   const QList<QGraphicsObject*> selected = selected_overlays();
   emit selectionStyleChanged(selected.size() == 1 ? selected.first() : nullptr);
 }
@@ -106,10 +106,10 @@ void EditorWidget::apply_style(const QString& font, double size, std::optional<Q
   if (width != 0)
     cur_pen_width = width;
   for (QGraphicsObject* item : selected_overlays())
-    _restyle(item, font, size, color, pitch, width);
+    restyle(item, font, size, color, pitch, width);
 }
 
-void EditorWidget::_restyle(QGraphicsObject* item, const QString& font, double size,
+void EditorWidget::restyle(QGraphicsObject* item, const QString& font, double size,
                             std::optional<QColor> color, double pitch, double width) {
   if (auto* box = dynamic_cast<TextBoxItem*>(item)) {
     box->set_style(font, size, color);
@@ -148,7 +148,7 @@ void EditorWidget::place_signature(const QString& asset, const QByteArray& bytes
 void EditorWidget::sync_to_model() {
   if (!docmodel)
     return;
-  for (auto it = _page_items.cbegin(); it != _page_items.cend(); ++it) {
+  for (auto it = page_items_.cbegin(); it != page_items_.cend(); ++it) {
     const int index = docmodel->index_of(it.key());
     if (index < 0)
       continue;
@@ -162,22 +162,22 @@ void EditorWidget::sync_to_model() {
 
 void EditorWidget::release_pages() {
   // A spell of typing ends first, so that its text is in the records.
-  _scene->setFocusItem(nullptr);
+  scene_->setFocusItem(nullptr);
   sync_to_model();
   if (hooks.leaving_page)
     hooks.leaving_page();
-  _cancel_gestures();
-  _render_timer.stop();
-  _scene->clearSelection();
-  for (const QList<QGraphicsObject*>& items : std::as_const(_page_items))
+  cancel_gestures();
+  render_timer_.stop();
+  scene_->clearSelection();
+  for (const QList<QGraphicsObject*>& items : std::as_const(page_items_))
     qDeleteAll(items);
-  _page_items.clear();
-  qDeleteAll(_detached);
-  _detached.clear();
-  delete _bg;
-  _bg = nullptr;
+  page_items_.clear();
+  qDeleteAll(detached_);
+  detached_.clear();
+  delete bg_;
+  bg_ = nullptr;
   current_page_id.clear();
-  _fit_when_shown = false;
+  fit_when_shown_ = false;
 }
 
 void EditorWidget::after_base_change(const QString& page_id) {
@@ -190,8 +190,8 @@ void EditorWidget::after_base_change(const QString& page_id) {
 
 // --- keyboard ------------------------------------------------------------------------------
 
-bool EditorWidget::_typing_item_has_focus() const {
-  QGraphicsItem* focus = _scene->focusItem();
+bool EditorWidget::typing_item_has_focus() const {
+  QGraphicsItem* focus = scene_->focusItem();
   if (!focus)
     return false;
   // A text box keeps the focus after a click that only selected it; it takes keys only
@@ -201,14 +201,14 @@ bool EditorWidget::_typing_item_has_focus() const {
   return true;
 }
 
-void EditorWidget::_nudge_selection(double dx, double dy) {
+void EditorWidget::nudge_selection(double dx, double dy) {
   for (QGraphicsObject* item : selected_overlays())
     item->moveBy(dx, dy);
   emit documentModified();
 }
 
 void EditorWidget::keyPressEvent(QKeyEvent* event) {
-  if (_typing_item_has_focus()) {
+  if (typing_item_has_focus()) {
     QGraphicsView::keyPressEvent(event);
     return;
   }
@@ -237,7 +237,7 @@ void EditorWidget::keyPressEvent(QKeyEvent* event) {
       const double step = (event->modifiers() & Qt::ShiftModifier) ? 5.0 : 1.0;
       const double dx = key == Qt::Key_Left ? -step : key == Qt::Key_Right ? step : 0;
       const double dy = key == Qt::Key_Up ? -step : key == Qt::Key_Down ? step : 0;
-      _nudge_selection(dx, dy); // no undo step for a nudge
+      nudge_selection(dx, dy); // no undo step for a nudge
       event->accept();
       return;
     }

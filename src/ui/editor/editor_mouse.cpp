@@ -33,7 +33,7 @@ QPoint view_pos(const QMouseEvent* e) { return e->position().toPoint(); }
 
 } // namespace
 
-QPointF EditorWidget::_clamped_scene_point(const QPoint& pos) const {
+QPointF EditorWidget::clamped_scene_point(const QPoint& pos) const {
   const QPointF p = mapToScene(pos);
   const PageModel* page = current_page();
   if (!page)
@@ -58,14 +58,14 @@ void EditorWidget::mousePressEvent(QMouseEvent* event) {
     QGraphicsView::mousePressEvent(event);
     return;
   }
-  _tool_press(_clamped_scene_point(view_pos(event)));
+  tool_press(clamped_scene_point(view_pos(event)));
   event->accept();
 }
 
-void EditorWidget::_tool_press(const QPointF& pt) {
+void EditorWidget::tool_press(const QPointF& pt) {
   // A spell of typing in another item ends first, so that its undo step comes before the
   // new item's.
-  _scene->setFocusItem(nullptr);
+  scene_->setFocusItem(nullptr);
   if (tool == QLatin1String("textsel")) {
     if (hooks.textsel_press)
       hooks.textsel_press(pt);
@@ -91,11 +91,11 @@ void EditorWidget::_tool_press(const QPointF& pt) {
     // Centred on the click, even where that overhangs the page edge.
     add_item(stamp, pt - QPointF(s / 2, s / 2));
   } else if (tool == QLatin1String("highlight")) {
-    _start_temp_rect(pt, false);
-  } else if (TOOL_CAMPI().contains(tool)) {
-    _start_temp_rect(pt, true);
+    start_temp_rect(pt, false);
+  } else if (FIELD_TOOLS().contains(tool)) {
+    start_temp_rect(pt, true);
   } else if (tool == QLatin1String("pen")) {
-    _start_stroke(pt);
+    start_stroke(pt);
   } else if (tool == QLatin1String("sign")) {
     emit signatureRequested(pt);
   }
@@ -114,13 +114,13 @@ void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
     event->accept();
     return;
   }
-  if (_temp_rect) {
-    _update_temp_rect(_clamped_scene_point(view_pos(event)));
+  if (temp_rect_) {
+    update_temp_rect(clamped_scene_point(view_pos(event)));
     event->accept();
     return;
   }
-  if (_temp_path) {
-    _extend_stroke(_clamped_scene_point(view_pos(event)));
+  if (temp_path_) {
+    extend_stroke(clamped_scene_point(view_pos(event)));
     event->accept();
     return;
   }
@@ -135,17 +135,17 @@ void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
   }
   if (hooks.textsel_dragging && hooks.textsel_dragging()) {
     if (hooks.textsel_release)
-      hooks.textsel_release(_clamped_scene_point(view_pos(event)));
+      hooks.textsel_release(clamped_scene_point(view_pos(event)));
     event->accept();
     return;
   }
-  if (_temp_rect && event->button() == Qt::LeftButton) {
-    _finish_temp_rect(_clamped_scene_point(view_pos(event)));
+  if (temp_rect_ && event->button() == Qt::LeftButton) {
+    finish_temp_rect(clamped_scene_point(view_pos(event)));
     event->accept();
     return;
   }
-  if (_temp_path && event->button() == Qt::LeftButton) {
-    _finish_stroke();
+  if (temp_path_ && event->button() == Qt::LeftButton) {
+    finish_stroke();
     event->accept();
     return;
   }
@@ -176,36 +176,36 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
 
 // --- rectangles: highlights and new fields ---------------------------------------------------
 
-void EditorWidget::_start_temp_rect(const QPointF& pt, bool field) {
-  _cancel_gestures();
-  _rect_origin = pt;
-  _temp_rect_tool = tool;
-  _temp_rect = new QGraphicsRectItem(QRectF(pt, QSizeF(0, 0)));
+void EditorWidget::start_temp_rect(const QPointF& pt, bool field) {
+  cancel_gestures();
+  rect_origin_ = pt;
+  temp_rect_tool_ = tool;
+  temp_rect_ = new QGraphicsRectItem(QRectF(pt, QSizeF(0, 0)));
   if (field) {
     QPen pen(FIELD_DRAG_LINE, 1, Qt::DashLine);
     pen.setCosmetic(true);
-    _temp_rect->setPen(pen);
-    _temp_rect->setBrush(FIELD_DRAG_FILL);
+    temp_rect_->setPen(pen);
+    temp_rect_->setBrush(FIELD_DRAG_FILL);
   } else {
-    _temp_rect->setPen(Qt::NoPen);
-    _temp_rect->setBrush(HIGHLIGHT_DRAG_FILL);
+    temp_rect_->setPen(Qt::NoPen);
+    temp_rect_->setBrush(HIGHLIGHT_DRAG_FILL);
   }
-  _temp_rect->setZValue(Z_GESTURE);
-  _temp_rect->setAcceptedMouseButtons(Qt::NoButton);
-  _scene->addItem(_temp_rect);
+  temp_rect_->setZValue(Z_GESTURE);
+  temp_rect_->setAcceptedMouseButtons(Qt::NoButton);
+  scene_->addItem(temp_rect_);
 }
 
-void EditorWidget::_update_temp_rect(const QPointF& pt) {
-  if (_temp_rect)
-    _temp_rect->setRect(QRectF(_rect_origin, pt).normalized());
+void EditorWidget::update_temp_rect(const QPointF& pt) {
+  if (temp_rect_)
+    temp_rect_->setRect(QRectF(rect_origin_, pt).normalized());
 }
 
-void EditorWidget::_finish_temp_rect(const QPointF& pt) {
-  const QRectF r = QRectF(_rect_origin, pt).normalized();
-  const QString which = _temp_rect_tool;
-  delete _temp_rect;
-  _temp_rect = nullptr;
-  _temp_rect_tool.clear();
+void EditorWidget::finish_temp_rect(const QPointF& pt) {
+  const QRectF r = QRectF(rect_origin_, pt).normalized();
+  const QString which = temp_rect_tool_;
+  delete temp_rect_;
+  temp_rect_ = nullptr;
+  temp_rect_tool_.clear();
   if (which == QLatin1String("highlight")) {
     if (r.width() > HIGHLIGHT_MIN && r.height() > HIGHLIGHT_MIN)
       add_item(new HighlightItem(r.size()), r.topLeft());
@@ -216,36 +216,36 @@ void EditorWidget::_finish_temp_rect(const QPointF& pt) {
 
 // --- freehand strokes ------------------------------------------------------------------------
 
-void EditorWidget::_start_stroke(const QPointF& pt) {
-  _cancel_gestures();
-  _stroke = {pt};
-  _temp_path = new QGraphicsPathItem();
+void EditorWidget::start_stroke(const QPointF& pt) {
+  cancel_gestures();
+  stroke_ = {pt};
+  temp_path_ = new QGraphicsPathItem();
   QPen pen(cur_pen_color, cur_pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
-  _temp_path->setPen(pen);
-  _temp_path->setZValue(Z_GESTURE);
-  _temp_path->setAcceptedMouseButtons(Qt::NoButton);
-  _scene->addItem(_temp_path);
+  temp_path_->setPen(pen);
+  temp_path_->setZValue(Z_GESTURE);
+  temp_path_->setAcceptedMouseButtons(Qt::NoButton);
+  scene_->addItem(temp_path_);
   QPainterPath path(pt);
-  _temp_path->setPath(path);
+  temp_path_->setPath(path);
 }
 
-void EditorWidget::_extend_stroke(const QPointF& pt) {
-  if (!_temp_path || _stroke.isEmpty())
+void EditorWidget::extend_stroke(const QPointF& pt) {
+  if (!temp_path_ || stroke_.isEmpty())
     return;
-  if ((pt - _stroke.last()).manhattanLength() <= STROKE_STEP)
+  if ((pt - stroke_.last()).manhattanLength() <= STROKE_STEP)
     return;
-  _stroke.append(pt);
-  QPainterPath path(_stroke.first());
-  for (qsizetype i = 1; i < _stroke.size(); ++i)
-    path.lineTo(_stroke.at(i));
-  _temp_path->setPath(path);
+  stroke_.append(pt);
+  QPainterPath path(stroke_.first());
+  for (qsizetype i = 1; i < stroke_.size(); ++i)
+    path.lineTo(stroke_.at(i));
+  temp_path_->setPath(path);
 }
 
-void EditorWidget::_finish_stroke() {
-  const QList<QPointF> points = _stroke;
-  delete _temp_path;
-  _temp_path = nullptr;
-  _stroke.clear();
+void EditorWidget::finish_stroke() {
+  const QList<QPointF> points = stroke_;
+  delete temp_path_;
+  temp_path_ = nullptr;
+  stroke_.clear();
   if (points.size() < 2)
     return;
   double x0 = std::numeric_limits<double>::max(), y0 = x0;
@@ -260,11 +260,11 @@ void EditorWidget::_finish_stroke() {
   add_item(new InkItem({local}, cur_pen_color, cur_pen_width), corner);
 }
 
-void EditorWidget::_cancel_gestures() {
-  delete _temp_rect;
-  _temp_rect = nullptr;
-  _temp_rect_tool.clear();
-  delete _temp_path;
-  _temp_path = nullptr;
-  _stroke.clear();
+void EditorWidget::cancel_gestures() {
+  delete temp_rect_;
+  temp_rect_ = nullptr;
+  temp_rect_tool_.clear();
+  delete temp_path_;
+  temp_path_ = nullptr;
+  stroke_.clear();
 }

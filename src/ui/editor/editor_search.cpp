@@ -19,11 +19,11 @@
 #include <algorithm>
 #include <cmath>
 
-using textextract::Word;
+using text_extract::Word;
 
 // --- the bar ------------------------------------------------------------------------------
 
-_SearchBar::_SearchBar(QWidget* parent) : QWidget(parent) {
+SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
   setObjectName(QStringLiteral("search_bar"));
   setAttribute(Qt::WA_StyledBackground, true);
   setAutoFillBackground(true);
@@ -51,22 +51,22 @@ _SearchBar::_SearchBar(QWidget* parent) : QWidget(parent) {
   connect(next, &QToolButton::clicked, this, [this] { emit stepRequested(+1); });
   connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
   field->installEventFilter(this);
-  applica_tema();
+  apply_theme();
 }
 
-void _SearchBar::applica_tema() {
-  using theme::colore;
+void SearchBar::apply_theme() {
+  using theme::role_color;
   setStyleSheet(QStringLiteral("#search_bar { background: %1; border: 1px solid %2; "
                                "border-radius: 6px; }"
                                "#search_bar QLineEdit { background: %3; border: 1px solid %2; "
                                "border-radius: 4px; padding: 3px 6px; min-width: 220px; }"
                                "#search_bar QToolButton { border: none; padding: 2px 6px; }"
                                "#search_bar QLabel { border: none; color: %4; }")
-                    .arg(colore(QStringLiteral("bg_alt")), colore(QStringLiteral("border")),
-                         colore(QStringLiteral("field")), colore(QStringLiteral("fg_dim"))));
+                    .arg(role_color(QStringLiteral("bg_alt")), role_color(QStringLiteral("border")),
+                         role_color(QStringLiteral("field")), role_color(QStringLiteral("fg_dim"))));
 }
 
-bool _SearchBar::eventFilter(QObject* watched, QEvent* event) {
+bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
   if (watched == field && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
@@ -81,7 +81,7 @@ bool _SearchBar::eventFilter(QObject* watched, QEvent* event) {
   return QWidget::eventFilter(watched, event);
 }
 
-void _SearchBar::keyPressEvent(QKeyEvent* event) {
+void SearchBar::keyPressEvent(QKeyEvent* event) {
   if (event->key() == Qt::Key_Escape) {
     emit closeRequested();
     return;
@@ -110,14 +110,14 @@ void remove_rects(QGraphicsScene* scene, QList<QGraphicsRectItem*>& rects) {
 
 } // namespace
 
-TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), _ed(editor) {
-  _timer.setSingleShot(true);
-  _timer.setInterval(SEARCH_DELAY_MS);
-  connect(&_timer, &QTimer::timeout, this, [this] {
-    if (_bar)
-      search_run(_bar->field->text());
+TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) {
+  timer_.setSingleShot(true);
+  timer_.setInterval(SEARCH_DELAY_MS);
+  connect(&timer_, &QTimer::timeout, this, [this] {
+    if (bar_)
+      search_run(bar_->field->text());
   });
-  EditorHooks& h = _ed->hooks;
+  EditorHooks& h = editor_->hooks;
   auto prev_leaving = h.leaving_page;
   h.leaving_page = [this, prev_leaving] {
     clear_selection();
@@ -127,56 +127,56 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), _ed(editor) {
   };
   auto prev_base = h.base_changed;
   h.base_changed = [this, prev_base](const QString& page_id) {
-    _cache_valid = false;
-    _words.clear();
+    cache_valid_ = false;
+    words_.clear();
     clear_selection();
     if (prev_base)
       prev_base(page_id);
   };
   h.clear_text_selection = [this] { clear_selection(); };
-  h.textsel_press = [this](const QPointF& p) { _press(p); };
-  h.textsel_move = [this](const QPointF& p) { _move(p); };
-  h.textsel_release = [this](const QPointF& p) { _release(p); };
-  h.textsel_dragging = [this] { return _anchor.has_value(); };
+  h.textsel_press = [this](const QPointF& p) { press(p); };
+  h.textsel_move = [this](const QPointF& p) { move(p); };
+  h.textsel_release = [this](const QPointF& p) { release(p); };
+  h.textsel_dragging = [this] { return anchor_.has_value(); };
   h.copy_selection = [this] { return copy_selection(); };
   h.open_search = [this] { open_search(); };
   // The viewport, not the editor: the editor's own resize event comes before the viewport
   // has its new width.
-  _ed->viewport()->installEventFilter(this);
+  editor_->viewport()->installEventFilter(this);
 }
 
 bool TextSearch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == _ed->viewport() && event->type() == QEvent::Resize && _bar && _bar->isVisible())
-    _place_bar();
+  if (watched == editor_->viewport() && event->type() == QEvent::Resize && bar_ && bar_->isVisible())
+    place_bar();
   return QObject::eventFilter(watched, event);
 }
 
-void TextSearch::applica_tema() {
-  if (_bar)
-    _bar->applica_tema();
+void TextSearch::apply_theme() {
+  if (bar_)
+    bar_->apply_theme();
 }
 
 // --- words --------------------------------------------------------------------------------
 
 const QList<Word>& TextSearch::words() {
-  const PdfDocument* doc = _ed->docmodel;
-  const int index = _ed->current_index();
+  const PdfDocument* doc = editor_->docmodel;
+  const int index = editor_->current_index();
   if (!doc || index < 0) {
-    _words.clear();
-    _cache_valid = false;
-    return _words;
+    words_.clear();
+    cache_valid_ = false;
+    return words_;
   }
-  if (!_cache_valid || _cache_page != _ed->current_page_id || _cache_gen != doc->generation) {
+  if (!cache_valid_ || cache_page_ != editor_->current_page_id || cache_gen_ != doc->generation) {
     try {
-      _words = textextract::page_words(*doc, index);
+      words_ = text_extract::page_words(*doc, index);
     } catch (const std::exception&) {
-      _words.clear();
+      words_.clear();
     }
-    _cache_page = _ed->current_page_id;
-    _cache_gen = doc->generation;
-    _cache_valid = true;
+    cache_page_ = editor_->current_page_id;
+    cache_gen_ = doc->generation;
+    cache_valid_ = true;
   }
-  return _words;
+  return words_;
 }
 
 int TextSearch::nearest_word(const QPointF& p) {
@@ -201,49 +201,49 @@ int TextSearch::nearest_word(const QPointF& p) {
 // --- selection ----------------------------------------------------------------------------
 
 void TextSearch::clear_selection() {
-  remove_rects(_ed->editor_scene(), _sel_rects);
-  _range.reset();
-  _anchor.reset();
+  remove_rects(editor_->editor_scene(), sel_rects_);
+  range_.reset();
+  anchor_.reset();
 }
 
-void TextSearch::_press(const QPointF& p) {
+void TextSearch::press(const QPointF& p) {
   clear_selection();
   const int i = nearest_word(p);
   if (i >= 0) {
-    _anchor = i;
-    _range = std::make_pair(i, i);
-    _show_selection();
+    anchor_ = i;
+    range_ = std::make_pair(i, i);
+    show_selection();
   }
 }
 
-void TextSearch::_move(const QPointF& p) {
-  if (!_anchor)
+void TextSearch::move(const QPointF& p) {
+  if (!anchor_)
     return;
   const int i = nearest_word(p);
   if (i >= 0) {
-    _range = std::make_pair(*_anchor, i);
-    _show_selection();
+    range_ = std::make_pair(*anchor_, i);
+    show_selection();
   }
 }
 
-void TextSearch::_release(const QPointF&) {
-  if (!_anchor)
+void TextSearch::release(const QPointF&) {
+  if (!anchor_)
     return;
-  _anchor.reset();
-  if (_range) {
-    const int n = std::abs(_range->second - _range->first) + 1;
-    emit _ed->statusMessage(
+  anchor_.reset();
+  if (range_) {
+    const int n = std::abs(range_->second - range_->first) + 1;
+    emit editor_->statusMessage(
         fill(::tr("{} parole selezionate — Ctrl+C per copiare"), {QString::number(n)}));
   }
 }
 
-void TextSearch::_show_selection() {
-  remove_rects(_ed->editor_scene(), _sel_rects);
-  if (!_range)
+void TextSearch::show_selection() {
+  remove_rects(editor_->editor_scene(), sel_rects_);
+  if (!range_)
     return;
   const QList<Word>& ws = words();
-  const int a = std::min(_range->first, _range->second);
-  const int b = std::min<int>(std::max(_range->first, _range->second), int(ws.size()) - 1);
+  const int a = std::min(range_->first, range_->second);
+  const int b = std::min<int>(std::max(range_->first, range_->second), int(ws.size()) - 1);
   QRectF group;
   for (int i = a; i <= b; ++i) {
     const Word& w = ws.at(i);
@@ -252,23 +252,23 @@ void TextSearch::_show_selection() {
       continue;
     }
     if (i > a)
-      _sel_rects.append(add_rect(_ed->editor_scene(), group, QColor(80, 140, 255, 80)));
+      sel_rects_.append(add_rect(editor_->editor_scene(), group, QColor(80, 140, 255, 80)));
     group = w.box();
   }
   if (a <= b)
-    _sel_rects.append(add_rect(_ed->editor_scene(), group, QColor(80, 140, 255, 80)));
+    sel_rects_.append(add_rect(editor_->editor_scene(), group, QColor(80, 140, 255, 80)));
 }
 
 QString TextSearch::selected_pdf_text() const {
-  if (!_range)
+  if (!range_)
     return {};
-  const int a = std::min(_range->first, _range->second);
-  const int b = std::min<int>(std::max(_range->first, _range->second), int(_words.size()) - 1);
+  const int a = std::min(range_->first, range_->second);
+  const int b = std::min<int>(std::max(range_->first, range_->second), int(words_.size()) - 1);
   QString out;
   for (int i = a; i <= b; ++i) {
     if (i > a)
-      out += _words.at(i).same_line(_words.at(i - 1)) ? QStringLiteral(" ") : QStringLiteral("\n");
-    out += _words.at(i).text;
+      out += words_.at(i).same_line(words_.at(i - 1)) ? QStringLiteral(" ") : QStringLiteral("\n");
+    out += words_.at(i).text;
   }
   return out;
 }
@@ -280,99 +280,99 @@ bool TextSearch::copy_selection() {
   QApplication::clipboard()->setText(text);
   static const QRegularExpression ws(QStringLiteral("\\s+"));
   const auto pieces = text.split(ws, Qt::SkipEmptyParts).size();
-  emit _ed->statusMessage(fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
+  emit editor_->statusMessage(fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
   return true;
 }
 
 // --- search -------------------------------------------------------------------------------
 
 void TextSearch::open_search() {
-  if (!_ed->docmodel || !_ed->docmodel->is_open())
+  if (!editor_->docmodel || !editor_->docmodel->is_open())
     return;
-  if (!_bar) {
-    _bar = new _SearchBar(_ed);
-    connect(_bar->field, &QLineEdit::textChanged, this, [this] { _timer.start(); });
-    connect(_bar, &_SearchBar::stepRequested, this, [this](int d) { search_step(d); });
-    connect(_bar, &_SearchBar::closeRequested, this, [this] { close_search(); });
+  if (!bar_) {
+    bar_ = new SearchBar(editor_);
+    connect(bar_->field, &QLineEdit::textChanged, this, [this] { timer_.start(); });
+    connect(bar_, &SearchBar::stepRequested, this, [this](int d) { search_step(d); });
+    connect(bar_, &SearchBar::closeRequested, this, [this] { close_search(); });
   }
-  _bar->show();
-  _bar->raise();
-  _place_bar();
-  _bar->field->setFocus();
-  _bar->field->selectAll();
+  bar_->show();
+  bar_->raise();
+  place_bar();
+  bar_->field->setFocus();
+  bar_->field->selectAll();
 }
 
-void TextSearch::_place_bar() {
-  _bar->adjustSize();
-  _bar->move(_ed->viewport()->width() - _bar->width() - 18, 10);
+void TextSearch::place_bar() {
+  bar_->adjustSize();
+  bar_->move(editor_->viewport()->width() - bar_->width() - 18, 10);
 }
 
-void TextSearch::clear_marks() { remove_rects(_ed->editor_scene(), _marks); }
+void TextSearch::clear_marks() { remove_rects(editor_->editor_scene(), marks_); }
 
 void TextSearch::close_search() {
-  _timer.stop();
-  if (_bar)
-    _bar->hide();
+  timer_.stop();
+  if (bar_)
+    bar_->hide();
   clear_marks();
-  _matches.clear();
-  _pos = -1;
-  _ed->setFocus();
+  matches_.clear();
+  pos_ = -1;
+  editor_->setFocus();
 }
 
 void TextSearch::search_run(const QString& text) {
   clear_marks();
-  _matches.clear();
-  _pos = -1;
+  matches_.clear();
+  pos_ = -1;
   const QString query = text.trimmed();
   if (query.isEmpty()) {
-    _update_label();
+    update_label();
     return;
   }
   try {
-    _matches = textextract::search(*_ed->docmodel, query);
+    matches_ = text_extract::search(*editor_->docmodel, query);
   } catch (const std::exception&) {
-    _matches.clear();
+    matches_.clear();
   }
-  _search_gen = _ed->docmodel->generation;
-  if (!_matches.isEmpty())
+  search_gen_ = editor_->docmodel->generation;
+  if (!matches_.isEmpty())
     search_step(+1);
   else
-    _update_label();
+    update_label();
 }
 
 void TextSearch::search_step(int delta) {
-  if (!_bar)
+  if (!bar_)
     return;
-  if (_ed->docmodel && _ed->docmodel->generation != _search_gen) {
-    search_run(_bar->field->text());
+  if (editor_->docmodel && editor_->docmodel->generation != search_gen_) {
+    search_run(bar_->field->text());
     return;
   }
-  if (_matches.isEmpty())
+  if (matches_.isEmpty())
     return;
-  const int n = static_cast<int>(_matches.size());
-  _pos = ((_pos + delta) % n + n) % n;
+  const int n = static_cast<int>(matches_.size());
+  pos_ = ((pos_ + delta) % n + n) % n;
   clear_marks();
-  const textextract::Hit cur = _matches.at(_pos);
-  _ed->goto_page(cur.page);
+  const text_extract::Hit cur = matches_.at(pos_);
+  editor_->goto_page(cur.page);
   for (int i = 0; i < n; ++i) {
-    const textextract::Hit& h = _matches.at(i);
+    const text_extract::Hit& h = matches_.at(i);
     if (h.page != cur.page)
       continue;
-    _marks.append(add_rect(_ed->editor_scene(), h.box,
-                           i == _pos ? QColor(255, 140, 0, 120) : QColor(255, 215, 0, 80)));
+    marks_.append(add_rect(editor_->editor_scene(), h.box,
+                           i == pos_ ? QColor(255, 140, 0, 120) : QColor(255, 215, 0, 80)));
   }
-  _ed->centerOn(cur.box.center());
-  _update_label();
+  editor_->centerOn(cur.box.center());
+  update_label();
 }
 
-void TextSearch::_update_label() {
-  if (!_bar)
+void TextSearch::update_label() {
+  if (!bar_)
     return;
-  if (_bar->field->text().trimmed().isEmpty())
-    _bar->count->clear();
-  else if (_matches.isEmpty())
-    _bar->count->setText(::tr("nessun risultato"));
+  if (bar_->field->text().trimmed().isEmpty())
+    bar_->count->clear();
+  else if (matches_.isEmpty())
+    bar_->count->setText(::tr("nessun risultato"));
   else
-    _bar->count->setText(
-        fill(::tr("{} di {}"), {QString::number(_pos + 1), QString::number(_matches.size())}));
+    bar_->count->setText(
+        fill(::tr("{} di {}"), {QString::number(pos_ + 1), QString::number(matches_.size())}));
 }

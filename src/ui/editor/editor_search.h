@@ -25,16 +25,16 @@ class QToolButton;
 inline constexpr int SEARCH_DELAY_MS = 300;
 
 // The small bar floating over the editor's top-right corner.
-class _SearchBar : public QWidget {
+class SearchBar : public QWidget {
   Q_OBJECT
 public:
-  explicit _SearchBar(QWidget* parent);
+  explicit SearchBar(QWidget* parent);
   QLineEdit* field;
   QLabel* count;
   QToolButton* prev;
   QToolButton* next;
   QToolButton* close;
-  void applica_tema();
+  void apply_theme();
 
 signals:
   void stepRequested(int delta);
@@ -59,46 +59,46 @@ public:
   QString selected_pdf_text() const;
   bool copy_selection();
   // The shown page's words, from the cache when page and generation match.
-  const QList<textextract::Word>& words();
+  const QList<text_extract::Word>& words();
   // Index of the word nearest to a scene point, or -1.
   int nearest_word(const QPointF& p);
   void clear_selection();
   void clear_marks();
-  void applica_tema();
+  void apply_theme();
 
   // State, readable by tests.
-  _SearchBar* bar() const { return _bar; }
-  const QList<textextract::Hit>& matches() const { return _matches; }
-  int match_position() const { return _pos; }
-  std::optional<std::pair<int, int>> selection_range() const { return _range; }
-  const QList<QGraphicsRectItem*>& selection_rects() const { return _sel_rects; }
-  const QList<QGraphicsRectItem*>& search_marks() const { return _marks; }
-  QTimer& search_timer() { return _timer; }
+  SearchBar* bar() const { return bar_; }
+  const QList<text_extract::Hit>& matches() const { return matches_; }
+  int match_position() const { return pos_; }
+  std::optional<std::pair<int, int>> selection_range() const { return range_; }
+  const QList<QGraphicsRectItem*>& selection_rects() const { return sel_rects_; }
+  const QList<QGraphicsRectItem*>& search_marks() const { return marks_; }
+  QTimer& search_timer() { return timer_; }
 
 private:
-  void _press(const QPointF& p);
-  void _move(const QPointF& p);
-  void _release(const QPointF& p);
-  void _show_selection();
-  void _update_label();
-  void _place_bar();
+  void press(const QPointF& p);
+  void move(const QPointF& p);
+  void release(const QPointF& p);
+  void show_selection();
+  void update_label();
+  void place_bar();
   bool eventFilter(QObject* watched, QEvent* event) override;
 
-  EditorWidget* _ed;
+  EditorWidget* editor_;
   // Word cache.
-  QString _cache_page;
-  int _cache_gen = -1;
-  bool _cache_valid = false;
-  QList<textextract::Word> _words;
+  QString cache_page_;
+  int cache_gen_ = -1;
+  bool cache_valid_ = false;
+  QList<text_extract::Word> words_;
   // Selection.
-  std::optional<int> _anchor;
-  std::optional<std::pair<int, int>> _range;
-  QList<QGraphicsRectItem*> _sel_rects;
+  std::optional<int> anchor_;
+  std::optional<std::pair<int, int>> range_;
+  QList<QGraphicsRectItem*> sel_rects_;
   // Search.
-  _SearchBar* _bar = nullptr;
-  QList<textextract::Hit> _matches;
-  int _pos = -1;
-  int _search_gen = -1;
-  QList<QGraphicsRectItem*> _marks;
-  QTimer _timer;
+  SearchBar* bar_ = nullptr;
+  QList<text_extract::Hit> matches_;
+  int pos_ = -1;
+  int search_gen_ = -1;
+  QList<QGraphicsRectItem*> marks_;
+  QTimer timer_;
 };

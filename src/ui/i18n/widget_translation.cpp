@@ -15,65 +15,65 @@
 namespace {
 
 // The text properties rewritten, in this order.
-const char* const PROPRIETA[] = {"text",  "toolTip",     "iconText",
+const char* const TEXT_PROPERTIES[] = {"text",  "toolTip",     "iconText",
                                  "title", "windowTitle", "placeholderText"};
 
-template <typename Tabs> int traduci_schede(Tabs* tabs, const QString& target) {
-  int cambiati = 0;
+template <typename Tabs> int translate_tabs(Tabs* tabs, const QString& target) {
+  int changed = 0;
   for (int i = 0; i < tabs->count(); ++i) {
-    const QString testo = tabs->tabText(i);
-    if (testo.trimmed().isEmpty())
+    const QString text = tabs->tabText(i);
+    if (text.trimmed().isEmpty())
       continue;
-    const QString nuovo = traduci(testo, target);
-    if (nuovo != testo) {
-      tabs->setTabText(i, nuovo);
-      ++cambiati;
+    const QString fresh = translate_text(text, target);
+    if (fresh != text) {
+      tabs->setTabText(i, fresh);
+      ++changed;
     }
   }
-  return cambiati;
+  return changed;
 }
 
-int traduci_oggetto(QObject* obj, const QString& target) {
-  int cambiati = 0;
+int translate_object(QObject* obj, const QString& target) {
+  int changed = 0;
   if (auto* tw = qobject_cast<QTabWidget*>(obj))
-    cambiati += traduci_schede(tw, target);
+    changed += translate_tabs(tw, target);
   else if (auto* tb = qobject_cast<QTabBar*>(obj))
-    cambiati += traduci_schede(tb, target);
+    changed += translate_tabs(tb, target);
 
   const QMetaObject* mo = obj->metaObject();
-  for (const char* nome : PROPRIETA) {
+  for (const char* name : TEXT_PROPERTIES) {
     // A line edit's text is what the user typed (a name, a password): never rewritten.
-    if (qstrcmp(nome, "text") == 0 && qobject_cast<QLineEdit*>(obj))
+    if (qstrcmp(name, "text") == 0 && qobject_cast<QLineEdit*>(obj))
       continue;
-    const int indice = mo->indexOfProperty(nome);
-    if (indice < 0)
+    const int index = mo->indexOfProperty(name);
+    if (index < 0)
       continue;
-    const QMetaProperty prop = mo->property(indice);
+    const QMetaProperty prop = mo->property(index);
     if (!prop.isReadable() || !prop.isWritable())
       continue;
-    const QVariant valore = prop.read(obj);
-    if (valore.typeId() != QMetaType::QString)
+    const QVariant value = prop.read(obj);
+    if (value.typeId() != QMetaType::QString)
       continue;
-    const QString testo = valore.toString();
-    if (testo.trimmed().isEmpty() || testo_di_qt(obj, testo))
+    const QString text = value.toString();
+    if (text.trimmed().isEmpty() || is_qt_button_text(obj, text))
       continue;
-    const QString nuovo = traduci(testo, target);
-    if (nuovo != testo && prop.write(obj, nuovo))
-      ++cambiati;
+    const QString fresh = translate_text(text, target);
+    if (fresh != text && prop.write(obj, fresh))
+      ++changed;
   }
-  return cambiati;
+  return changed;
 }
 
-class FiltroFinestre : public QObject {
+class NewWindowFilter : public QObject {
 public:
   using QObject::QObject;
 
 protected:
   bool eventFilter(QObject* obj, QEvent* event) override {
     if (event->type() == QEvent::Show && obj->isWidgetType() &&
-        static_cast<QWidget*>(obj)->isWindow() && lingua() != QLatin1String("it")) {
+        static_cast<QWidget*>(obj)->isWindow() && language() != QLatin1String("it")) {
       try {
-        traduci_albero(obj, lingua());
+        translate_tree(obj, language());
       } catch (...) {
         // A window that cannot be translated is shown as it is.
       }
@@ -82,12 +82,12 @@ protected:
   }
 };
 
-QPointer<FiltroFinestre> g_filtro;
+QPointer<NewWindowFilter> g_filtro;
 
 } // namespace
 
-bool testo_di_qt(const QObject* obj, const QString& text) {
-  if (!testi_pulsanti_qt().contains(QString(text).remove(QLatin1Char('&'))))
+bool is_qt_button_text(const QObject* obj, const QString& text) {
+  if (!qt_button_texts().contains(QString(text).remove(QLatin1Char('&'))))
     return false;
   for (const QObject* p = obj ? obj->parent() : nullptr; p; p = p->parent())
     if (qobject_cast<const QDialogButtonBox*>(p))
@@ -95,66 +95,66 @@ bool testo_di_qt(const QObject* obj, const QString& text) {
   return false;
 }
 
-int traduci_albero(QObject* root, const QString& target) {
+int translate_tree(QObject* root, const QString& target) {
   if (!root)
     return 0;
-  QList<QPointer<QObject>> oggetti{root};
+  QList<QPointer<QObject>> objects{root};
   for (QObject* o : root->findChildren<QObject*>())
-    oggetti.append(o);
-  QSet<QObject*> visti;
-  int cambiati = 0;
-  for (const QPointer<QObject>& o : oggetti) {
-    if (!o || visti.contains(o.data()))
+    objects.append(o);
+  QSet<QObject*> visited;
+  int changed = 0;
+  for (const QPointer<QObject>& o : objects) {
+    if (!o || visited.contains(o.data()))
       continue;
-    visti.insert(o.data());
+    visited.insert(o.data());
     try {
-      cambiati += traduci_oggetto(o.data(), target);
+      changed += translate_object(o.data(), target);
     } catch (...) {
       // A text that cannot be read or written stays as it is.
     }
   }
-  return cambiati;
+  return changed;
 }
 
-void segui_le_finestre(QApplication* app) {
+void follow_new_windows(QApplication* app) {
   if (g_filtro || !app)
     return;
-  g_filtro = new FiltroFinestre(app);
+  g_filtro = new NewWindowFilter(app);
   app->installEventFilter(g_filtro);
 }
 
-EsitoLingua applica_lingua(QWidget* finestra, const QString& codice) {
-  EsitoLingua esito;
-  imposta_lingua(codice);
-  esito.codice = lingua();
-  esito.nome = nome_lingua(esito.codice);
+LanguageSwitch apply_language(QWidget* window, const QString& code) {
+  LanguageSwitch outcome;
+  set_language(code);
+  outcome.code = language();
+  outcome.name = language_name(outcome.code);
   // Qt's catalogue first: it rewrites the standard buttons, and the walk must read the final
   // texts (a Cancel button still reading "Annulla" would otherwise become "Undo").
-  esito.pulsanti_qt = traduci_pulsanti_qt(QCoreApplication::instance());
-  esito.cambiati += traduci_albero(finestra, esito.codice);
+  outcome.qt_buttons = translate_qt_buttons(QCoreApplication::instance());
+  outcome.changed += translate_tree(window, outcome.code);
   auto* app = qobject_cast<QApplication*>(QCoreApplication::instance());
-  segui_le_finestre(app);
+  follow_new_windows(app);
   if (app) {
     for (QWidget* w : QApplication::topLevelWidgets())
-      if (w != finestra)
-        esito.cambiati += traduci_albero(w, esito.codice);
+      if (w != window)
+        outcome.changed += translate_tree(w, outcome.code);
   }
-  return esito;
+  return outcome;
 }
 
-QActionGroup* crea_azioni_lingue(QObject* parent) {
-  auto* gruppo = new QActionGroup(parent);
-  gruppo->setExclusive(true);
-  for (const auto& [codice, nome] : LINGUE) {
-    QAction* a = gruppo->addAction(nome);
+QActionGroup* make_language_actions(QObject* parent) {
+  auto* group = new QActionGroup(parent);
+  group->setExclusive(true);
+  for (const auto& [code, name] : LANGUAGES) {
+    QAction* a = group->addAction(name);
     a->setCheckable(true);
-    a->setData(codice);
+    a->setData(code);
   }
-  return gruppo;
+  return group;
 }
 
-void spunta_lingua(const QList<QAction*>& azioni, const QString& codice) {
-  for (QAction* a : azioni)
+void check_language_action(const QList<QAction*>& actions, const QString& code) {
+  for (QAction* a : actions)
     if (a)
-      a->setChecked(a->data().toString() == codice);
+      a->setChecked(a->data().toString() == code);
 }

@@ -22,36 +22,36 @@ class QWidget;
 // own dialog buttons (a standard button text inside a QDialogButtonBox, message boxes
 // included) are left alone, and so is what the user typed into a line edit. Returns how many
 // texts changed.
-int traduci_albero(QObject* root, const QString& target = lingua());
+int translate_tree(QObject* root, const QString& target = language());
 
 // True when `text` on `obj` is a button text drawn by Qt itself, which Qt's own catalogue
 // translates: `text` without "&" is a standard button text of any language and `obj` lies
 // inside a QDialogButtonBox.
-bool testo_di_qt(const QObject* obj, const QString& text);
+bool is_qt_button_text(const QObject* obj, const QString& text);
 
 // Installs, once per process, the application-wide filter that translates every window into
 // the current language just before it is shown (nothing while the language is Italian).
-void segui_le_finestre(QApplication* app);
+void follow_new_windows(QApplication* app);
 
 // What a language switch did, for the caller to finish its own part.
-struct EsitoLingua {
-  QString codice;           // the language now in use ("it" for an unknown code)
-  QString nome;             // its name in LINGUE, for the language selector
-  bool pulsanti_qt = false; // a Qt catalogue now translates Qt's standard buttons
-  int cambiati = 0;         // texts rewritten in all windows
+struct LanguageSwitch {
+  QString code;           // the language now in use ("it" for an unknown code)
+  QString name;             // its name in LANGUAGES, for the language selector
+  bool qt_buttons = false; // a Qt catalogue now translates Qt's standard buttons
+  int changed = 0;         // texts rewritten in all windows
 };
 
 // The window-independent steps of a language switch, in the order that keeps Qt's buttons
-// right: imposta_lingua(codice); traduci_pulsanti_qt; traduci_albero on `finestra`;
-// segui_le_finestre; traduci_albero on every other top-level widget. The caller still checks
-// its language action (spunta_lingua), shows EsitoLingua::nome in its selector and stores the
-// code under the setting "lingua". `finestra` may be null.
-EsitoLingua applica_lingua(QWidget* finestra, const QString& codice);
+// right: set_language(code); translate_qt_buttons; translate_tree on `window`;
+// follow_new_windows; translate_tree on every other top-level widget. The caller still checks
+// its language action (check_language_action), shows LanguageSwitch::name in its selector and stores the
+// code under the setting "lingua". `window` may be null.
+LanguageSwitch apply_language(QWidget* window, const QString& code);
 
-// One checkable action per language of LINGUE, in its order, labelled with the language's
+// One checkable action per language of LANGUAGES, in its order, labelled with the language's
 // name and carrying its code as data(), in an exclusive group owned by `parent`. The caller
-// connects them (for example QActionGroup::triggered → applica_lingua(data())).
-QActionGroup* crea_azioni_lingue(QObject* parent);
+// connects them (for example QActionGroup::triggered → apply_language(data())).
+QActionGroup* make_language_actions(QObject* parent);
 
-// Checks the action whose data() is `codice` and unchecks the others.
-void spunta_lingua(const QList<QAction*>& azioni, const QString& codice);
+// Checks the action whose data() is `code` and unchecks the others.
+void check_language_action(const QList<QAction*>& actions, const QString& code);

@@ -22,7 +22,7 @@ QVariantMap without_own_keys(QVariantMap props) {
 
 } // namespace
 
-const QHash<QString, QString>& FieldItem::SIMBOLI() {
+const QHash<QString, QString>& FieldItem::SYMBOLS() {
   static const QHash<QString, QString> s{
       {QStringLiteral("text"), QStringLiteral("abc|")},
       {QStringLiteral("check"), QString::fromUtf8("\u2713")},
@@ -87,7 +87,7 @@ void FieldItem::paint_item(QPainter* painter) {
     if (!caption.isEmpty())
       label = caption;
   }
-  const QString symbol = SIMBOLI().value(ft_);
+  const QString symbol = SYMBOLS().value(ft_);
 
   QFont f = QGuiApplication::font();
   f.setPointSizeF(std::max(std::min(0.5 * h, 9.0), 5.0));

@@ -12,7 +12,7 @@ class FieldItem : public ResizableItem {
 public:
   static constexpr double MIN_SIZE = 8.0;
   // Field type -> the symbol of its preview.
-  static const QHash<QString, QString>& SIMBOLI();
+  static const QHash<QString, QString>& SYMBOLS();
 
   // `ft` is "text", "check", "radio", "choice" or "button"; `props` every other property
   // of the field record (the keys type, ft, name and rect are dropped).

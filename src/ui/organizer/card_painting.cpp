@@ -18,7 +18,7 @@ QColor c(const char* role) { return organizer_colours::colour(QString::fromLatin
 
 } // namespace
 
-void _CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                           const QModelIndex& index) const {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);

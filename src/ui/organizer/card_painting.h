@@ -12,7 +12,7 @@ class QIcon;
 // Draws each item as a card: rounded rectangle by state, the thumbnail centred (never
 // enlarged) and the page number in the band below. Items without page id are the dashed
 // placeholder slot.
-class _CardDelegate : public QStyledItemDelegate {
+class CardDelegate : public QStyledItemDelegate {
 public:
   using QStyledItemDelegate::QStyledItemDelegate;
   void paint(QPainter* painter, const QStyleOptionViewItem& option,

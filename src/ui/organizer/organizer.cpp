@@ -18,8 +18,8 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
     : QWidget(parent), docmodel(docmodel_), render(render_), undo_stack(undo_stack_) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  list = new _PageList(this);
-  list->setItemDelegate(new _CardDelegate(list));
+  list = new PageList(this);
+  list->setItemDelegate(new CardDelegate(list));
   list->setIconSize(QSize(thumb_w, thumb_h()));
   hint = new QLabel(::tr("Nessun documento aperto\n\nApri un PDF (Ctrl+O) oppure trascina "
                          "qui\nfile PDF o immagini da Esplora risorse"),
@@ -30,15 +30,15 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
   lay->addWidget(hint);
   list->hide();
 
-  _rerender_timer.setSingleShot(true);
-  _rerender_timer.setInterval(350);
-  connect(&_rerender_timer, &QTimer::timeout, this, &OrganizerView::_rerender);
-  connect(list, &_PageList::orderDropped, this, &OrganizerView::_on_order_dropped);
-  connect(list, &_PageList::dragCancelled, this, &OrganizerView::_reapply_cached_icons);
-  connect(list, &_PageList::zoomStep, this, &OrganizerView::zoom_thumbs);
-  connect(list, &_PageList::filesDropped, this, &OrganizerView::filesDropped);
+  rerender_timer_.setSingleShot(true);
+  rerender_timer_.setInterval(350);
+  connect(&rerender_timer_, &QTimer::timeout, this, &OrganizerView::rerender);
+  connect(list, &PageList::orderDropped, this, &OrganizerView::on_order_dropped);
+  connect(list, &PageList::dragCancelled, this, &OrganizerView::reapply_cached_icons);
+  connect(list, &PageList::zoomStep, this, &OrganizerView::zoom_thumbs);
+  connect(list, &PageList::filesDropped, this, &OrganizerView::filesDropped);
   connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
-    const QString id = _PageList::page_id(it);
+    const QString id = PageList::page_id(it);
     if (!id.isEmpty())
       emit pageActivated(id);
   });
@@ -48,7 +48,7 @@ OrganizerView::~OrganizerView() = default;
 
 QSize OrganizerView::card_size() const { return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26); }
 
-QStringList OrganizerView::_doc_ids() const {
+QStringList OrganizerView::doc_ids() const {
   QStringList ids;
   ids.reserve(docmodel->pages.size());
   for (const PageModel& p : docmodel->pages)
@@ -56,26 +56,26 @@ QStringList OrganizerView::_doc_ids() const {
   return ids;
 }
 
-QIcon OrganizerView::_placeholder_icon() const {
+QIcon OrganizerView::placeholder_icon() const {
   return QIcon(thumb_placeholder_picture(thumb_w, thumb_h()));
 }
 
 void OrganizerView::refresh(const QList<int>& select_indices) {
-  _rebuild(select_indices, {}, false);
+  rebuild(select_indices, {}, false);
 }
 
-void OrganizerView::refresh(const QStringList& select_ids) { _rebuild({}, select_ids, true); }
+void OrganizerView::refresh(const QStringList& select_ids) { rebuild({}, select_ids, true); }
 
-void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids) {
+void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids) {
   list->cancel_drag();
-  _refreshing = true;
+  refreshing_ = true;
   list->setUpdatesEnabled(false);
   list->clear();
   if (!docmodel->is_open()) {
     list->setUpdatesEnabled(true);
     list->hide();
     hint->show();
-    _refreshing = false;
+    refreshing_ = false;
     return;
   }
   list->show();
@@ -87,7 +87,7 @@ void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, 
   const QString tip_template = ::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto "
                                     "destro: sposta, ruota, estrai…");
   const QString total_text = QString::number(total);
-  const QIcon placeholder = _placeholder_icon();
+  const QIcon placeholder = placeholder_icon();
   const QSize card = card_size();
   const int generation = docmodel->generation;
   bool requesting = true;
@@ -98,8 +98,8 @@ void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, 
     it->setText(QString::number(i + 1));
     it->setToolTip(fill(tip_template, {QString::number(i + 1), total_text}));
     it->setSizeHint(card);
-    const auto cached = _thumb_cache.constFind(page.id);
-    if (cached != _thumb_cache.constEnd()) {
+    const auto cached = thumb_cache_.constFind(page.id);
+    if (cached != thumb_cache_.constEnd()) {
       it->setIcon(*cached);
     } else {
       it->setIcon(placeholder);
@@ -137,19 +137,19 @@ void OrganizerView::_rebuild(const QList<int>& indices, const QStringList& ids, 
   if (!rows.isEmpty())
     list->setCurrentItem(list->item(rows.first()), QItemSelectionModel::NoUpdate);
   list->setUpdatesEnabled(true);
-  _refreshing = false;
+  refreshing_ = false;
   emit statusMessage(fill(::tr("{} pagine"), {QString::number(total)}));
 }
 
 void OrganizerView::mark_stale(const QList<int>& indices) {
   for (int i : indices)
     if (i >= 0 && i < docmodel->pages.size())
-      _thumb_cache.remove(docmodel->pages[i].id);
+      thumb_cache_.remove(docmodel->pages[i].id);
 }
 
-void OrganizerView::clear_cache() { _thumb_cache.clear(); }
+void OrganizerView::clear_cache() { thumb_cache_.clear(); }
 
-void OrganizerView::_on_image_ready(const QString& key, int generation, int page_index,
+void OrganizerView::on_image_ready(const QString& key, int generation, int page_index,
                                     const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
   if (purpose != QLatin1String("thumb") || generation != docmodel->generation)
@@ -162,19 +162,19 @@ void OrganizerView::_on_image_ready(const QString& key, int generation, int page
   pm.setDevicePixelRatio(2.0);
   const QIcon icon(pm);
   const QString id = docmodel->pages[page_index].id;
-  _thumb_cache.insert(id, icon);
+  thumb_cache_.insert(id, icon);
   QListWidgetItem* it = list->item(page_index);
-  if (it && _PageList::page_id(it) == id)
+  if (it && PageList::page_id(it) == id)
     it->setIcon(icon);
 }
 
-void OrganizerView::_reapply_cached_icons() {
+void OrganizerView::reapply_cached_icons() {
   // Thumbnails that arrived while their cards were out of the grid (dragged) were cached
   // but could not be shown; the cards are back now.
   for (int r = 0; r < list->count(); ++r) {
     QListWidgetItem* it = list->item(r);
-    const auto cached = _thumb_cache.constFind(_PageList::page_id(it));
-    if (cached != _thumb_cache.constEnd() && it->icon().cacheKey() != cached->cacheKey())
+    const auto cached = thumb_cache_.constFind(PageList::page_id(it));
+    if (cached != thumb_cache_.constEnd() && it->icon().cacheKey() != cached->cacheKey())
       it->setIcon(*cached);
   }
 }
@@ -190,7 +190,7 @@ void OrganizerView::set_thumb_width(int width) {
     list->item(r)->setSizeHint(card);
   emit statusMessage(
       fill(::tr("Zoom miniature {}%"), {QString::number(thumb_w * 100 / BASE_THUMB_W)}));
-  _rerender_timer.start();
+  rerender_timer_.start();
 }
 
 void OrganizerView::zoom_thumbs(int step) {
@@ -200,7 +200,7 @@ void OrganizerView::zoom_thumbs(int step) {
 
 void OrganizerView::reset_zoom() { set_thumb_width(BASE_THUMB_W); }
 
-void OrganizerView::_rerender() {
+void OrganizerView::rerender() {
   const QStringList keep = selected_ids();
   clear_cache();
   refresh(keep);
@@ -217,7 +217,7 @@ QList<int> OrganizerView::selected_indices() const {
 QStringList OrganizerView::selected_ids() const {
   QStringList ids;
   for (int r = 0; r < list->count(); ++r)
-    if (list->item(r)->isSelected() && !_PageList::page_id(list->item(r)).isEmpty())
-      ids.append(_PageList::page_id(list->item(r)));
+    if (list->item(r)->isSelected() && !PageList::page_id(list->item(r)).isEmpty())
+      ids.append(PageList::page_id(list->item(r)));
   return ids;
 }

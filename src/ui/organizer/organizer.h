@@ -23,7 +23,7 @@ class PdfDocument;
 class RenderService;
 class QLabel;
 class QUndoStack;
-class _PageList;
+class PageList;
 
 inline constexpr int BASE_THUMB_W = 150;
 inline constexpr int MIN_THUMB_W = 90;
@@ -36,7 +36,7 @@ inline int thumb_h_for(int thumb_w) { return static_cast<int>(thumb_w * 1.3); }
 
 // What the organizer asks of the render service: a narrow seam so that the grid can be
 // driven without the render thread. The images come back through
-// OrganizerView::_on_image_ready (connected to the service's imageReady).
+// OrganizerView::on_image_ready (connected to the service's imageReady).
 class ThumbRenderer {
 public:
   virtual ~ThumbRenderer() = default;
@@ -65,7 +65,7 @@ public:
   RenderService* render_service = nullptr; // set by the second constructor
   QUndoStack* undo_stack;
   int thumb_w = BASE_THUMB_W;
-  _PageList* list;
+  PageList* list;
   QLabel* hint;
 
   int thumb_h() const { return thumb_h_for(thumb_w); }
@@ -102,8 +102,8 @@ public:
   void refresh_selecting(const QList<int>& indices) override { refresh(indices); }
   void refresh_selecting_ids(const QStringList& ids) override { refresh(ids); }
 
-  bool has_cached_thumb(const QString& page_id) const { return _thumb_cache.contains(page_id); }
-  bool rerender_pending() const { return _rerender_timer.isActive(); }
+  bool has_cached_thumb(const QString& page_id) const { return thumb_cache_.contains(page_id); }
+  bool rerender_pending() const { return rerender_timer_.isActive(); }
 
 signals:
   void pageActivated(const QString& page_id);
@@ -113,20 +113,20 @@ signals:
 public slots:
   // The render service's imageReady. Ignores anything but a thumbnail of the current
   // generation for a page that exists.
-  void _on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
+  void on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
                        const QString& purpose);
 
 private:
-  void _rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
-  void _on_order_dropped();
-  void _reapply_cached_icons();
-  void _apply_order(const QStringList& new_ids);
-  QStringList _doc_ids() const;
-  QIcon _placeholder_icon() const;
-  void _rerender();
+  void rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
+  void on_order_dropped();
+  void reapply_cached_icons();
+  void apply_order(const QStringList& new_ids);
+  QStringList doc_ids() const;
+  QIcon placeholder_icon() const;
+  void rerender();
 
-  std::unique_ptr<ThumbRenderer> _own_render;
-  QHash<QString, QIcon> _thumb_cache;
-  bool _refreshing = false;
-  QTimer _rerender_timer;
+  std::unique_ptr<ThumbRenderer> own_render_;
+  QHash<QString, QIcon> thumb_cache_;
+  bool refreshing_ = false;
+  QTimer rerender_timer_;
 };

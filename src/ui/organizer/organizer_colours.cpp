@@ -17,7 +17,7 @@ void set_lookup(Lookup lookup) { current() = std::move(lookup); }
 QColor colour(const QString& role) {
   QString text;
   try {
-    text = current() ? current()(role) : theme::colore(role);
+    text = current() ? current()(role) : theme::role_color(role);
   } catch (...) {
     text.clear();
   }

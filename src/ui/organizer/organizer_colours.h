@@ -3,7 +3,7 @@
 // "card_num_sel", "thumb_bg", "thumb_border").
 //
 // GUI thread only. The painting code reads a colour each time it paints, so a theme switch
-// shows at the next repaint. By default the colours are the current theme's (theme::colore);
+// shows at the next repaint. By default the colours are the current theme's (theme::role_color);
 // a different lookup can be installed (tests, previews).
 #pragma once
 

@@ -24,11 +24,11 @@ bool same_set(QStringList a, QStringList b) {
 
 } // namespace
 
-void OrganizerView::_on_order_dropped() {
-  if (_refreshing)
+void OrganizerView::on_order_dropped() {
+  if (refreshing_)
     return;
   const QStringList grid = list->ids_in_order();
-  const QStringList doc = _doc_ids();
+  const QStringList doc = doc_ids();
   if (grid == doc)
     return;
   if (!same_set(grid, doc)) {
@@ -38,8 +38,8 @@ void OrganizerView::_on_order_dropped() {
   push_page_cmd(undo_stack, std::make_unique<ReorderPagesCmd>(this, doc, grid, selected_ids()));
 }
 
-void OrganizerView::_apply_order(const QStringList& new_ids) {
-  const QStringList doc = _doc_ids();
+void OrganizerView::apply_order(const QStringList& new_ids) {
+  const QStringList doc = doc_ids();
   if (new_ids == doc)
     return;
   if (!same_set(new_ids, doc)) {
@@ -57,7 +57,7 @@ void OrganizerView::move_selected(int delta) {
     return;
   }
   const QSet<QString> chosen(sel.cbegin(), sel.cend());
-  QStringList ids = _doc_ids();
+  QStringList ids = doc_ids();
   const int n = ids.size();
   const int step = delta > 0 ? 1 : -1;
   // Walk against the direction of travel, so that a selected block moves as a whole.
@@ -68,7 +68,7 @@ void OrganizerView::move_selected(int delta) {
       continue;
     ids.swapItemsAt(i, j);
   }
-  _apply_order(ids);
+  apply_order(ids);
 }
 
 void OrganizerView::move_selected_edge(bool to_start) {
@@ -79,9 +79,9 @@ void OrganizerView::move_selected_edge(bool to_start) {
   }
   const QSet<QString> chosen(sel.cbegin(), sel.cend());
   QStringList picked, others;
-  for (const QString& id : _doc_ids())
+  for (const QString& id : doc_ids())
     (chosen.contains(id) ? picked : others).append(id);
-  _apply_order(to_start ? picked + others : others + picked);
+  apply_order(to_start ? picked + others : others + picked);
 }
 
 void OrganizerView::rotate_selected(int degrees) {

@@ -4,16 +4,16 @@
 
 namespace {
 
-class _ServiceThumbs : public ThumbRenderer {
+class ServiceThumbs : public ThumbRenderer {
 public:
-  explicit _ServiceThumbs(RenderService* service) : _service(service) {}
-  void sync_document(PdfDocument* doc) override { _service->sync_document(doc); }
+  explicit ServiceThumbs(RenderService* service) : service_(service) {}
+  void sync_document(PdfDocument* doc) override { service_->sync_document(doc); }
   void request_thumb(int generation, int page_index, int width_px, double page_width_pt) override {
-    _service->request_thumb(generation, page_index, width_px, page_width_pt);
+    service_->request_thumb(generation, page_index, width_px, page_width_pt);
   }
 
 private:
-  RenderService* _service;
+  RenderService* service_;
 };
 
 } // namespace
@@ -23,8 +23,8 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, RenderService* service,
     : OrganizerView(docmodel_, static_cast<ThumbRenderer*>(nullptr), undo_stack_, parent) {
   render_service = service;
   if (service) {
-    _own_render = std::make_unique<_ServiceThumbs>(service);
-    render = _own_render.get();
-    connect(service, &RenderService::imageReady, this, &OrganizerView::_on_image_ready);
+    own_render_ = std::make_unique<ServiceThumbs>(service);
+    render = own_render_.get();
+    connect(service, &RenderService::imageReady, this, &OrganizerView::on_image_ready);
   }
 }

@@ -23,7 +23,7 @@ bool carries_pages(const QMimeData* md) {
 
 } // namespace
 
-_PageList::_PageList(QWidget* parent) : QListWidget(parent) {
+PageList::PageList(QWidget* parent) : QListWidget(parent) {
   setObjectName(QStringLiteral("pageGrid"));
   setViewMode(QListView::IconMode);
   setResizeMode(QListView::Adjust);
@@ -43,11 +43,11 @@ _PageList::_PageList(QWidget* parent) : QListWidget(parent) {
   viewport()->setAcceptDrops(true);
 }
 
-QString _PageList::page_id(const QListWidgetItem* item) {
+QString PageList::page_id(const QListWidgetItem* item) {
   return item ? item->data(Qt::UserRole).toString() : QString();
 }
 
-QStringList _PageList::ids_in_order() const {
+QStringList PageList::ids_in_order() const {
   QStringList ids;
   for (int r = 0; r < count(); ++r) {
     const QString id = page_id(item(r));
@@ -57,7 +57,7 @@ QStringList _PageList::ids_in_order() const {
   return ids;
 }
 
-void _PageList::wheelEvent(QWheelEvent* e) {
+void PageList::wheelEvent(QWheelEvent* e) {
   const int dy = e->angleDelta().y();
   if (e->modifiers() & Qt::ControlModifier) {
     emit zoomStep(dy > 0 ? +1 : -1);
@@ -70,14 +70,14 @@ void _PageList::wheelEvent(QWheelEvent* e) {
   e->accept();
 }
 
-void _PageList::mousePressEvent(QMouseEvent* e) {
+void PageList::mousePressEvent(QMouseEvent* e) {
   bool keep_selection = false;
   QItemSelection before;
   if (e->button() == Qt::LeftButton) {
-    _press_pos = e->position().toPoint();
-    _has_press = true;
-    const QModelIndex idx = indexAt(_press_pos);
-    _press_row = idx.isValid() ? idx.row() : -1;
+    press_pos_ = e->position().toPoint();
+    has_press_ = true;
+    const QModelIndex idx = indexAt(press_pos_);
+    press_row_ = idx.isValid() ? idx.row() : -1;
     // A plain press on a card of a multiple selection keeps the selection, so that the
     // drag can carry all of it; a release without drag then selects that card alone
     // (Qt's own handling of a press on a selected item when item dragging is on).
@@ -92,26 +92,26 @@ void _PageList::mousePressEvent(QMouseEvent* e) {
     selectionModel()->select(before, QItemSelectionModel::ClearAndSelect);
 }
 
-void _PageList::mouseMoveEvent(QMouseEvent* e) {
-  if (_has_press && _press_row >= 0 && (e->buttons() & Qt::LeftButton) && !dragging()) {
+void PageList::mouseMoveEvent(QMouseEvent* e) {
+  if (has_press_ && press_row_ >= 0 && (e->buttons() & Qt::LeftButton) && !dragging()) {
     // From a card the button drags pages, never selects a range: below the start distance
     // nothing happens (Qt's own rule for views with item dragging).
-    if ((e->position().toPoint() - _press_pos).manhattanLength() >
+    if ((e->position().toPoint() - press_pos_).manhattanLength() >
         QApplication::startDragDistance())
-      _start_drag();
+      start_drag();
     return;
   }
   QListWidget::mouseMoveEvent(e);
 }
 
-void _PageList::mouseReleaseEvent(QMouseEvent* e) {
-  _has_press = false;
-  _press_row = -1;
+void PageList::mouseReleaseEvent(QMouseEvent* e) {
+  has_press_ = false;
+  press_row_ = -1;
   QListWidget::mouseReleaseEvent(e);
 }
 
-void _PageList::_start_drag() {
-  QListWidgetItem* pressed = item(_press_row);
+void PageList::start_drag() {
+  QListWidgetItem* pressed = item(press_row_);
   if (!pressed || page_id(pressed).isEmpty())
     return;
   if (!pressed->isSelected()) {
@@ -125,37 +125,37 @@ void _PageList::_start_drag() {
   if (rows.isEmpty())
     return;
 
-  _former_rows = rows;
-  _dragged.clear();
+  former_rows_ = rows;
+  dragged_.clear();
   for (int r : rows)
-    _dragged.append(item(r));
+    dragged_.append(item(r));
   for (auto it = rows.crbegin(); it != rows.crend(); ++it)
     takeItem(*it);
 
-  _placeholder = new QListWidgetItem();
-  _placeholder->setFlags(Qt::NoItemFlags);
-  _placeholder->setIcon(QIcon(slot_picture(iconSize())));
-  _placeholder->setSizeHint(_dragged.first()->sizeHint());
-  insertItem(rows.first(), _placeholder);
+  placeholder_ = new QListWidgetItem();
+  placeholder_->setFlags(Qt::NoItemFlags);
+  placeholder_->setIcon(QIcon(slot_picture(iconSize())));
+  placeholder_->setSizeHint(dragged_.first()->sizeHint());
+  insertItem(rows.first(), placeholder_);
 
   auto* mime = new QMimeData();
   mime->setData(QString::fromLatin1(MIME_PAGES), QByteArray("1"));
   auto* drag = new QDrag(this);
   drag->setMimeData(mime);
-  drag->setPixmap(drag_picture(_dragged.first()->icon(), _dragged.size()));
+  drag->setPixmap(drag_picture(dragged_.first()->icon(), dragged_.size()));
   drag->setHotSpot(QPoint(30, 30));
-  _dropped = false;
+  dropped_ = false;
   if (drag_runner)
     drag_runner(drag);
   else
     drag->exec(Qt::MoveAction);
   drag->deleteLater();
-  _finish_drag(_dropped);
-  _has_press = false;
-  _press_row = -1;
+  finish_drag(dropped_);
+  has_press_ = false;
+  press_row_ = -1;
 }
 
-int _PageList::drop_row_at(const QPoint& pos) const {
+int PageList::drop_row_at(const QPoint& pos) const {
   int best = -1;
   qint64 best_d = std::numeric_limits<qint64>::max();
   QPoint best_centre;
@@ -174,43 +174,43 @@ int _PageList::drop_row_at(const QPoint& pos) const {
   return best + (pos.x() > best_centre.x() ? 1 : 0);
 }
 
-void _PageList::_move_placeholder(int r) {
-  if (!_placeholder)
+void PageList::move_placeholder(int r) {
+  if (!placeholder_)
     return;
-  const int p = row(_placeholder);
+  const int p = row(placeholder_);
   if (r == p || r == p + 1)
     return;
   takeItem(p);
-  insertItem(r > p ? r - 1 : r, _placeholder);
+  insertItem(r > p ? r - 1 : r, placeholder_);
 }
 
-void _PageList::_finish_drag(bool commit) {
-  if (!_placeholder)
+void PageList::finish_drag(bool commit) {
+  if (!placeholder_)
     return;
-  const int p = row(_placeholder);
+  const int p = row(placeholder_);
   if (p >= 0)
     takeItem(p);
-  delete _placeholder;
-  _placeholder = nullptr;
+  delete placeholder_;
+  placeholder_ = nullptr;
 
   if (commit) {
-    for (int k = 0; k < _dragged.size(); ++k)
-      insertItem(p + k, _dragged[k]);
+    for (int k = 0; k < dragged_.size(); ++k)
+      insertItem(p + k, dragged_[k]);
   } else {
-    for (int k = 0; k < _dragged.size(); ++k)
-      insertItem(_former_rows[k], _dragged[k]);
+    for (int k = 0; k < dragged_.size(); ++k)
+      insertItem(former_rows_[k], dragged_[k]);
   }
   clearSelection();
-  for (QListWidgetItem* it : _dragged)
+  for (QListWidgetItem* it : dragged_)
     it->setSelected(true);
-  if (!_dragged.isEmpty())
-    setCurrentItem(_dragged.first(), QItemSelectionModel::NoUpdate);
-  _dragged.clear();
-  _former_rows.clear();
+  if (!dragged_.isEmpty())
+    setCurrentItem(dragged_.first(), QItemSelectionModel::NoUpdate);
+  dragged_.clear();
+  former_rows_.clear();
   setState(QAbstractItemView::NoState);
 
   if (commit) {
-    _dropped = true;
+    dropped_ = true;
     // Realign once the drag's own event handling is over, not inside it.
     QTimer::singleShot(0, this, [this] { emit orderDropped(); });
   } else {
@@ -218,7 +218,7 @@ void _PageList::_finish_drag(bool commit) {
   }
 }
 
-void _PageList::dragEnterEvent(QDragEnterEvent* e) {
+void PageList::dragEnterEvent(QDragEnterEvent* e) {
   if (carries_pages(e->mimeData()) || e->mimeData()->hasUrls()) {
     e->setDropAction(carries_pages(e->mimeData()) ? Qt::MoveAction : e->proposedAction());
     e->accept();
@@ -227,7 +227,7 @@ void _PageList::dragEnterEvent(QDragEnterEvent* e) {
   }
 }
 
-void _PageList::dragMoveEvent(QDragMoveEvent* e) {
+void PageList::dragMoveEvent(QDragMoveEvent* e) {
   if (carries_pages(e->mimeData())) {
     const QPoint pos = e->position().toPoint();
     const int edge = 30;
@@ -236,7 +236,7 @@ void _PageList::dragMoveEvent(QDragMoveEvent* e) {
       sb->setValue(sb->value() - 12);
     else if (pos.y() > viewport()->height() - edge)
       sb->setValue(sb->value() + 12);
-    _move_placeholder(drop_row_at(pos));
+    move_placeholder(drop_row_at(pos));
     e->setDropAction(Qt::MoveAction);
     e->accept();
   } else if (e->mimeData()->hasUrls()) {
@@ -247,14 +247,14 @@ void _PageList::dragMoveEvent(QDragMoveEvent* e) {
   }
 }
 
-void _PageList::dragLeaveEvent(QDragLeaveEvent* e) {
+void PageList::dragLeaveEvent(QDragLeaveEvent* e) {
   // The placeholder stays where it was: coming back continues from there.
   e->accept();
 }
 
-void _PageList::dropEvent(QDropEvent* e) {
+void PageList::dropEvent(QDropEvent* e) {
   if (carries_pages(e->mimeData())) {
-    _dropped = dragging();
+    dropped_ = dragging();
     e->setDropAction(Qt::MoveAction);
     e->accept();
     return;

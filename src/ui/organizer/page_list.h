@@ -12,19 +12,19 @@
 
 class QDrag;
 
-class _PageList : public QListWidget {
+class PageList : public QListWidget {
   Q_OBJECT
 public:
-  explicit _PageList(QWidget* parent = nullptr);
+  explicit PageList(QWidget* parent = nullptr);
 
   // Runs a drag to its end and returns its action. Empty: QDrag::exec with a move. Tests
   // install a runner that plays the platform's part (enter, move, drop or cancel).
   std::function<Qt::DropAction(QDrag*)> drag_runner;
 
-  bool dragging() const { return _placeholder != nullptr; }
-  QListWidgetItem* placeholder() const { return _placeholder; }
+  bool dragging() const { return placeholder_ != nullptr; }
+  QListWidgetItem* placeholder() const { return placeholder_; }
   // Ends a drag under way without committing (a rebuild does this). No-op when idle.
-  void cancel_drag() { _finish_drag(false); }
+  void cancel_drag() { finish_drag(false); }
   // Page id of an item; empty for the placeholder slot.
   static QString page_id(const QListWidgetItem* item);
   // Page ids in grid order, placeholder excluded.
@@ -50,15 +50,15 @@ protected:
   void dropEvent(QDropEvent* e) override;
 
 private:
-  void _start_drag();
-  void _move_placeholder(int row);
-  void _finish_drag(bool commit);
+  void start_drag();
+  void move_placeholder(int row);
+  void finish_drag(bool commit);
 
-  QPoint _press_pos;
-  int _press_row = -1;
-  bool _has_press = false;
-  QListWidgetItem* _placeholder = nullptr;
-  QList<QListWidgetItem*> _dragged;
-  QList<int> _former_rows;
-  bool _dropped = false;
+  QPoint press_pos_;
+  int press_row_ = -1;
+  bool has_press_ = false;
+  QListWidgetItem* placeholder_ = nullptr;
+  QList<QListWidgetItem*> dragged_;
+  QList<int> former_rows_;
+  bool dropped_ = false;
 };

@@ -14,24 +14,24 @@ class QObject;
 namespace theme {
 
 // The theme names, in menu order: "scuro" (the default) and "chiaro".
-extern const QStringList TEMI;
+extern const QStringList THEMES;
 
 // Dynamic-property names that mark a theme-following icon on a widget or action: the icon
 // kind (string) and its logical size in pixels (int).
-inline constexpr const char* MARK_KIND = "morvena_icona";
-inline constexpr const char* MARK_PX = "morvena_icona_px";
+inline constexpr const char* MARK_KIND = "morvena_icon";
+inline constexpr const char* MARK_PX = "morvena_icon_px";
 
 // The current theme's name ("scuro" until changed).
-QString tema();
+QString current_theme();
 // Makes `name` the current theme and returns the one applied: an unknown name gives "scuro".
-QString imposta_tema(const QString& name);
+QString set_theme(const QString& name);
 // The colour ("#rrggbb") of `role` in the current theme; an empty string for an unknown role.
 // Read it when painting, never once at start-up, so that a switch shows at the next repaint.
-QString colore(const QString& role);
+QString role_color(const QString& role);
 // The colour of `role` in the named theme (tests and the style sheet); empty when unknown.
-QString colore_di(const QString& theme_name, const QString& role);
+QString role_color_of(const QString& theme_name, const QString& role);
 // Every role name, in table order.
-QStringList ruoli();
+QStringList roles();
 
 // The interface font family: the first installed of a list of preferred families, else the
 // family of the system's general font.
@@ -54,11 +54,11 @@ QIcon icon(const QString& kind, const QColor& color = QColor(), int size = 24);
 QPixmap icon_pixmap(const QString& kind, const QColor& color = QColor(), int size = 24);
 
 // Sets a theme-following icon of `kind` on `obj` (an action, a button or anything with a
-// writable "icon" property) and records kind and size on it so that ritinta() can redraw it.
-void segna_icona(QObject* obj, const QString& kind, int size = 24);
+// writable "icon" property) and records kind and size on it so that recolor_icons() can redraw it.
+void mark_icon(QObject* obj, const QString& kind, int size = 24);
 // Redraws every marked icon of `root`, its descendant widgets and its descendant actions in
 // the current theme; returns how many icons were set. The overflow buttons of toolbars under
 // `root` are marked on the way (the "next" chevron at 16 pixels).
-int ritinta(QObject* root);
+int recolor_icons(QObject* root);
 
 } // namespace theme

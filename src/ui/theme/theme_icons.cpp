@@ -431,7 +431,7 @@ QPixmap icon_pixmap(const QString& kind, const QColor& color, int size) {
   const auto it = kinds().constFind(kind);
   if (it == kinds().constEnd())
     return pm;
-  const QColor c = color.isValid() ? color : QColor(colore(QStringLiteral("fg")));
+  const QColor c = color.isValid() ? color : QColor(role_color(QStringLiteral("fg")));
   QPainter p(&pm);
   p.setRenderHint(QPainter::Antialiasing);
   const qreal u = size / 24.0;

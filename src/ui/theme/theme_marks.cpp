@@ -33,7 +33,7 @@ bool repaint_one(QObject* obj) {
 
 } // namespace
 
-void segna_icona(QObject* obj, const QString& kind, int size) {
+void mark_icon(QObject* obj, const QString& kind, int size) {
   if (!obj)
     return;
   obj->setProperty(MARK_KIND, kind);
@@ -41,7 +41,7 @@ void segna_icona(QObject* obj, const QString& kind, int size) {
   put_icon(obj, icon(kind, QColor(), size));
 }
 
-int ritinta(QObject* root) {
+int recolor_icons(QObject* root) {
   if (!root)
     return 0;
   QList<QObject*> targets{root};

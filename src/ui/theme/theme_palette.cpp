@@ -4,18 +4,18 @@
 
 namespace theme {
 
-const QStringList TEMI = {QStringLiteral("scuro"), QStringLiteral("chiaro")};
+const QStringList THEMES = {QStringLiteral("scuro"), QStringLiteral("chiaro")};
 
 namespace {
 
 struct Role {
   const char* name;
-  const char* scuro;
-  const char* chiaro;
+  const char* dark;
+  const char* light;
 };
 
 // The two palettes side by side, one row per role.
-constexpr Role _PALETTE[] = {
+constexpr Role PALETTE[] = {
     {"accent", "#e5484d", "#e5484d"},
     {"accent_hover", "#f05a5f", "#f05a5f"},
     {"bg", "#1d1f24", "#f4f5f7"},
@@ -46,30 +46,30 @@ constexpr Role _PALETTE[] = {
     {"thumb_border", "#4a4f58", "#c3c8d0"},
 };
 
-QString _current = QStringLiteral("scuro");
+QString current_ = QStringLiteral("scuro");
 
 } // namespace
 
-QString tema() { return _current; }
+QString current_theme() { return current_; }
 
-QString imposta_tema(const QString& name) {
-  _current = TEMI.contains(name) ? name : QStringLiteral("scuro");
-  return _current;
+QString set_theme(const QString& name) {
+  current_ = THEMES.contains(name) ? name : QStringLiteral("scuro");
+  return current_;
 }
 
-QString colore_di(const QString& theme_name, const QString& role) {
+QString role_color_of(const QString& theme_name, const QString& role) {
   const bool light = theme_name == QLatin1String("chiaro");
-  for (const Role& r : _PALETTE)
+  for (const Role& r : PALETTE)
     if (role == QLatin1String(r.name))
-      return QString::fromLatin1(light ? r.chiaro : r.scuro);
+      return QString::fromLatin1(light ? r.light : r.dark);
   return {};
 }
 
-QString colore(const QString& role) { return colore_di(_current, role); }
+QString role_color(const QString& role) { return role_color_of(current_, role); }
 
-QStringList ruoli() {
+QStringList roles() {
   QStringList out;
-  for (const Role& r : _PALETTE)
+  for (const Role& r : PALETTE)
     out << QString::fromLatin1(r.name);
   return out;
 }

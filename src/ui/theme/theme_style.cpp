@@ -25,7 +25,7 @@ void draw_arrow(QPainter* p, const QRect& r, bool up, bool enabled) {
   p->save();
   p->setRenderHint(QPainter::Antialiasing, true);
   p->setPen(Qt::NoPen);
-  p->setBrush(QColor(colore(enabled ? QStringLiteral("fg_dim") : QStringLiteral("fg_disabled"))));
+  p->setBrush(QColor(role_color(enabled ? QStringLiteral("fg_dim") : QStringLiteral("fg_disabled"))));
   p->drawPolygon(pts, 3);
   p->restore();
 }
@@ -194,8 +194,8 @@ QWidget:disabled, QToolButton:disabled, QMenu::item:disabled, QMenuBar::item:dis
 }
 QComboBox::drop-down { border-style: native; border-width: 0; }
 QToolButton#qt_toolbar_ext_button { padding: 0; }
-QToolButton#selettoreLingua { padding-right: 16px; }
-QToolButton#selettoreLingua::menu-indicator {
+QToolButton#languageSelector { padding-right: 16px; }
+QToolButton#languageSelector::menu-indicator {
   subcontrol-origin: padding;
   subcontrol-position: center right;
   width: 9px;
@@ -248,7 +248,7 @@ QString qss() {
   for (auto it = role.globalMatch(sheet); it.hasNext();) {
     const auto m = it.next();
     out += sheet.mid(last, m.capturedStart() - last);
-    const QString value = colore(m.captured(1));
+    const QString value = role_color(m.captured(1));
     out += value.isEmpty() ? m.captured(0) : value;
     last = m.capturedEnd();
   }

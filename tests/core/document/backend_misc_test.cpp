@@ -122,7 +122,7 @@ TEST(Backend, RepairWarningsAreQpdfsTextAfterTheLocation) {
   const qsizetype at = pdf.lastIndexOf("startxref");
   pdf = pdf.left(at) + "startxref\n12345\n%%EOF\n";
   PermissiveDoc doc(pdf);
-  const QStringList w = doc.avvisi();
+  const QStringList w = doc.warnings();
   ASSERT_FALSE(w.isEmpty());
   EXPECT_TRUE(w.contains("file is damaged")) << w.join(" | ").toStdString();
   for (const QString& line : w) {
@@ -130,10 +130,10 @@ TEST(Backend, RepairWarningsAreQpdfsTextAfterTheLocation) {
     EXPECT_EQ(line, line.trimmed());
   }
   EXPECT_EQ(doc.page_count(), 1);
-  EXPECT_TRUE(PermissiveDoc(fixtures::blank_pdf()).avvisi().isEmpty());
+  EXPECT_TRUE(PermissiveDoc(fixtures::blank_pdf()).warnings().isEmpty());
   PdfDocument model;
   model.open_bytes(pdf);
-  EXPECT_EQ(model.avvisi_apertura(), w);
+  EXPECT_EQ(model.opening_warnings(), w);
 }
 
 TEST(Backend, SourceBufferAndInsertedPagesOutliveTheirArrays) {

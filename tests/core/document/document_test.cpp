@@ -28,7 +28,7 @@ QByteArray five_pages() {
 QList<double> backend_widths(const PdfDocument& doc) {
   QList<double> out;
   for (int i = 0; i < doc.page_count(); ++i)
-    out.append(doc._edoc->page_size(i).first);
+    out.append(doc.backend_->page_size(i).first);
   return out;
 }
 
@@ -74,7 +74,7 @@ TEST(Document, EmptyThenOpenedFromAFile) {
   EXPECT_EQ(doc.page_count(), 0);
   EXPECT_EQ(doc.generation, 0);
   EXPECT_TRUE(doc.source_name.isEmpty());
-  EXPECT_TRUE(doc.avvisi_apertura().isEmpty());
+  EXPECT_TRUE(doc.opening_warnings().isEmpty());
   EXPECT_FALSE(doc.embedded_font_bytes("Arial").has_value());
 
   const QString path = QDir(temp_dir()).filePath("five.pdf");
@@ -132,7 +132,7 @@ TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   const int gen = doc.generation;
 
   std::unique_ptr<DocBackend> previous;
-  DocBackend* first_backend = doc._edoc.get();
+  DocBackend* first_backend = doc.backend_.get();
   doc.open_bytes(five_pages(), models, &previous);
   EXPECT_EQ(previous.get(), first_backend); // handed back, not closed here
   EXPECT_EQ(previous->page_count(), 5);
@@ -333,7 +333,7 @@ TEST(Document, ImagePagesHaveTheLongSideAt842) {
     EXPECT_NEAR(m.width, c.pw, 1e-4);
     EXPECT_NEAR(m.height, c.ph, 1e-4);
     EXPECT_EQ(doc.pages[1].id, m.id);
-    const auto [bw, bh] = doc._edoc->page_size(1);
+    const auto [bw, bh] = doc.backend_->page_size(1);
     EXPECT_NEAR(bw, c.pw, 1e-3);
     EXPECT_NEAR(bh, c.ph, 1e-3);
   }

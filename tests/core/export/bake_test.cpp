@@ -137,7 +137,7 @@ TEST(Bake, LayersOnlyOnPagesWithDrawableRecordsAndModelsUntouched) {
   EXPECT_EQ(xobject_names(out, 2).size(), 1);
   EXPECT_EQ(center(out, 2, 20, 20), QColor(0, 0, 0));
 
-  const QMap<int, QVariantList> fields = campi_per_pagina(*doc);
+  const QMap<int, QVariantList> fields = fields_per_page(*doc);
   EXPECT_EQ(fields.keys(), (QList<int>{0, 2}));
   EXPECT_EQ(fields[2], QVariantList{field});
 
@@ -302,10 +302,10 @@ TEST(Bake, FontsEmbeddedAsSubsetsTextExtractableFileSound) {
 }
 
 TEST(Bake, FontRegisteredOnceUnderItsLettersAndDigits) {
-  EXPECT_EQ(_rl_font("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
+  EXPECT_EQ(rl_font("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
   EXPECT_TRUE(pdfcanvas::is_font_registered("F_TimesNewRomanGrassetto"));
   const auto first = pdfcanvas::registered_font("F_TimesNewRomanGrassetto");
-  EXPECT_EQ(_rl_font("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
+  EXPECT_EQ(rl_font("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
   EXPECT_EQ(pdfcanvas::registered_font("F_TimesNewRomanGrassetto"), first);
   EXPECT_EQ(first->path(), QFileInfo(font_file("Times New Roman Grassetto")).absoluteFilePath());
 }

@@ -35,7 +35,7 @@ TEST(BakeWrap, Cases) {
       {"breaks only at spaces", "uno-due-tre quattro", 30, {"uno-due-tre", "quattro"}},
   };
   for (const WrapCase& c : cases)
-    EXPECT_EQ(_wrap(c.text, key, 12, c.width), c.lines) << c.name;
+    EXPECT_EQ(wrap(c.text, key, 12, c.width), c.lines) << c.name;
 }
 
 // Two words whose line measures between 176 and 178 points at size 12.

@@ -7,74 +7,74 @@
 
 namespace {
 
-QSet<QString> chiavi_di(const Catalogo& c) {
+QSet<QString> keys_of(const Catalogue& c) {
   QSet<QString> out;
-  for (auto it = c.voci.cbegin(); it != c.voci.cend(); ++it)
+  for (auto it = c.entries.cbegin(); it != c.entries.cend(); ++it)
     out.insert(it.key());
   return out;
 }
 
 // Positional placeholders ("{}", "{:.0f}", …) in order, named ones ("{n}", "{date}") sorted.
-struct Segnaposti {
-  QStringList posizionali;
-  QStringList nominati;
-  bool operator==(const Segnaposti&) const = default;
+struct Placeholders {
+  QStringList positional;
+  QStringList named;
+  bool operator==(const Placeholders&) const = default;
 };
 
-Segnaposti segnaposti(const QString& s) {
+Placeholders placeholders(const QString& s) {
   static const QRegularExpression re(QStringLiteral("\\{[^{}]*\\}"));
-  Segnaposti out;
+  Placeholders out;
   for (const QRegularExpressionMatch& m : re.globalMatch(s)) {
     const QString p = m.captured();
     if (p.mid(1, p.size() - 2).section(QLatin1Char(':'), 0, 0).isEmpty())
-      out.posizionali.append(p);
+      out.positional.append(p);
     else
-      out.nominati.append(p);
+      out.named.append(p);
   }
-  out.nominati.sort();
+  out.named.sort();
   return out;
 }
 
-int mnemonici(QString s) { return int(s.remove(QStringLiteral("&&")).count(QLatin1Char('&'))); }
+int mnemonics(QString s) { return int(s.remove(QStringLiteral("&&")).count(QLatin1Char('&'))); }
 
 } // namespace
 
 TEST(I18nCatalogue, KeyListHasNoDuplicatesAndHoldsTheAboutTemplate) {
-  const QStringList& chiavi = CHIAVI();
-  EXPECT_EQ(chiavi.size(), 339);
-  EXPECT_EQ(QSet<QString>(chiavi.begin(), chiavi.end()).size(), chiavi.size());
-  EXPECT_TRUE(chiavi.contains(QString::fromUtf8(TESTO_INFORMAZIONI)));
+  const QStringList& keys = CATALOGUE_KEYS();
+  EXPECT_EQ(keys.size(), 339);
+  EXPECT_EQ(QSet<QString>(keys.begin(), keys.end()).size(), keys.size());
+  EXPECT_TRUE(keys.contains(QString::fromUtf8(ABOUT_TEXT)));
   for (const char* k : {"&File", " Passo: ", " di {} ", "Zoom {:.0f}%", "parte1.pdf",
                         "Passo caselle: larghezza di ogni casella\ndello strumento «Caselle» "
                         "(codice fiscale)"})
-    EXPECT_TRUE(chiavi.contains(QString::fromUtf8(k))) << k;
+    EXPECT_TRUE(keys.contains(QString::fromUtf8(k))) << k;
 }
 
 TEST(I18nCatalogue, EveryCatalogueHasExactlyTheKeySetInOrder) {
-  const QStringList& chiavi = CHIAVI();
-  const QSet<QString> attese(chiavi.begin(), chiavi.end());
-  QStringList codici;
-  for (const auto& [codice, cat] : TRADUZIONI()) {
-    codici.append(codice);
-    const QSet<QString> trovate = chiavi_di(cat);
-    for (const QString& k : attese - trovate)
-      ADD_FAILURE() << codice.toStdString() << " lacks " << k.toStdString();
-    for (const QString& k : trovate - attese)
-      ADD_FAILURE() << codice.toStdString() << " has extra " << k.toStdString();
-    EXPECT_EQ(cat.ordine, chiavi) << codice.toStdString();
+  const QStringList& keys = CATALOGUE_KEYS();
+  const QSet<QString> expected_keys(keys.begin(), keys.end());
+  QStringList codes;
+  for (const auto& [code, cat] : CATALOGUES()) {
+    codes.append(code);
+    const QSet<QString> found = keys_of(cat);
+    for (const QString& k : expected_keys - found)
+      ADD_FAILURE() << code.toStdString() << " lacks " << k.toStdString();
+    for (const QString& k : found - expected_keys)
+      ADD_FAILURE() << code.toStdString() << " has extra " << k.toStdString();
+    EXPECT_EQ(cat.order, keys) << code.toStdString();
   }
-  EXPECT_EQ(codici, (QStringList{"en", "es", "fr", "de", "pt", "nl", "pl"}));
+  EXPECT_EQ(codes, (QStringList{"en", "es", "fr", "de", "pt", "nl", "pl"}));
 }
 
 TEST(I18nCatalogue, TranslationsKeepPlaceholdersMnemonicsAndOuterBlanks) {
-  for (const auto& [codice, cat] : TRADUZIONI()) {
-    for (const QString& k : CHIAVI()) {
-      const QString v = cat.voci.value(k);
+  for (const auto& [code, cat] : CATALOGUES()) {
+    for (const QString& k : CATALOGUE_KEYS()) {
+      const QString v = cat.entries.value(k);
       const std::string ctx =
-          codice.toStdString() + ": " + k.toStdString() + " -> " + v.toStdString();
+          code.toStdString() + ": " + k.toStdString() + " -> " + v.toStdString();
       ASSERT_FALSE(v.trimmed().isEmpty()) << ctx;
-      EXPECT_EQ(segnaposti(v), segnaposti(k)) << ctx;
-      EXPECT_EQ(mnemonici(v), mnemonici(k)) << ctx;
+      EXPECT_EQ(placeholders(v), placeholders(k)) << ctx;
+      EXPECT_EQ(mnemonics(v), mnemonics(k)) << ctx;
       EXPECT_EQ(v.startsWith(QLatin1Char(' ')), k.startsWith(QLatin1Char(' '))) << ctx;
       EXPECT_EQ(v.endsWith(QLatin1Char(' ')), k.endsWith(QLatin1Char(' '))) << ctx;
     }
@@ -83,17 +83,17 @@ TEST(I18nCatalogue, TranslationsKeepPlaceholdersMnemonicsAndOuterBlanks) {
 
 TEST(I18nCatalogue, PlaceholderCheckSeesKindsOrderAndNames) {
   // The checker itself must tell these apart, or the test above proves nothing.
-  EXPECT_NE(segnaposti("{:.2f} {}"), segnaposti("{} {:.2f}"));
-  EXPECT_NE(segnaposti("{} {}"), segnaposti("{}"));
-  EXPECT_EQ(segnaposti("{n} di {N}"), segnaposti("{N}: {n}"));
-  EXPECT_NE(segnaposti("{n}"), segnaposti("{date}"));
+  EXPECT_NE(placeholders("{:.2f} {}"), placeholders("{} {:.2f}"));
+  EXPECT_NE(placeholders("{} {}"), placeholders("{}"));
+  EXPECT_EQ(placeholders("{n} di {N}"), placeholders("{N}: {n}"));
+  EXPECT_NE(placeholders("{n}"), placeholders("{date}"));
 }
 
 TEST(I18nCatalogue, TellingEnglishRows) {
   const struct {
-    const char* chiave;
-    const char* inglese;
-  } righe[] = {
+    const char* key;
+    const char* english;
+  } rows[] = {
       {"Annulla", "Undo"},
       {"Ripristina", "Redo"},
       {"Organizza pagine", "Organise pages"},
@@ -106,17 +106,17 @@ TEST(I18nCatalogue, TellingEnglishRows) {
        "Placeholders: {n} page number · {N} total · {date} today’s date"},
       {" di {} ", " of {} "},
   };
-  const Catalogo& en = TRADUZIONI().first().second;
-  for (const auto& r : righe)
-    EXPECT_EQ(en.voci.value(QString::fromUtf8(r.chiave)), QString::fromUtf8(r.inglese)) << r.chiave;
+  const Catalogue& en = CATALOGUES().first().second;
+  for (const auto& r : rows)
+    EXPECT_EQ(en.entries.value(QString::fromUtf8(r.key)), QString::fromUtf8(r.english)) << r.key;
 }
 
 TEST(I18nCatalogue, NothingIsMissingInAnyLanguage) {
-  for (const auto& [codice, nome] : LINGUE)
-    if (codice != QLatin1String("it"))
-      EXPECT_TRUE(mancanti(codice).isEmpty()) << codice.toStdString();
+  for (const auto& [code, name] : LANGUAGES)
+    if (code != QLatin1String("it"))
+      EXPECT_TRUE(missing_translations(code).isEmpty()) << code.toStdString();
   // A language without a catalogue lacks every English key, in sorted order.
-  const QStringList tutte = mancanti(QStringLiteral("xx"));
-  EXPECT_EQ(tutte.size(), CHIAVI().size());
-  EXPECT_TRUE(std::is_sorted(tutte.begin(), tutte.end()));
+  const QStringList all = missing_translations(QStringLiteral("xx"));
+  EXPECT_EQ(all.size(), CATALOGUE_KEYS().size());
+  EXPECT_TRUE(std::is_sorted(all.begin(), all.end()));
 }

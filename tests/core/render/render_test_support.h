@@ -31,32 +31,32 @@ public:
         &worker, &RenderWorker::imageReady, &worker,
         [this](const QString& key, int gen, int page, const QImage& img, const QString& purpose) {
           {
-            std::lock_guard<std::mutex> lock(_m);
-            _shots.push_back({key, gen, page, img, purpose});
+            std::lock_guard<std::mutex> lock(m_);
+            shots_.push_back({key, gen, page, img, purpose});
           }
-          _cv.notify_all();
+          cv_.notify_all();
         },
         Qt::DirectConnection);
   }
   // Waits (up to a generous bound) until an image with this key and generation arrived.
   bool wait_for(const QString& key, int generation) {
-    std::unique_lock<std::mutex> lock(_m);
-    return _cv.wait_for(lock, std::chrono::seconds(60), [&] {
-      for (const Shot& s : _shots)
+    std::unique_lock<std::mutex> lock(m_);
+    return cv_.wait_for(lock, std::chrono::seconds(60), [&] {
+      for (const Shot& s : shots_)
         if (s.key == key && s.generation == generation)
           return true;
       return false;
     });
   }
   std::vector<Shot> all() {
-    std::lock_guard<std::mutex> lock(_m);
-    return _shots;
+    std::lock_guard<std::mutex> lock(m_);
+    return shots_;
   }
 
 private:
-  std::mutex _m;
-  std::condition_variable _cv;
-  std::vector<Shot> _shots;
+  std::mutex m_;
+  std::condition_variable cv_;
+  std::vector<Shot> shots_;
 };
 
 // Waits until `pred` holds, polling, up to a generous bound.
@@ -73,15 +73,15 @@ inline bool eventually(const std::function<bool()>& pred) {
 // Runs the worker's loop on its own thread; stops and joins it at the end of the scope.
 class WorkerThread {
 public:
-  explicit WorkerThread(RenderWorker& w) : _w(w), _t([&w] { w.run(); }) {}
+  explicit WorkerThread(RenderWorker& w) : w_(w), t_([&w] { w.run(); }) {}
   ~WorkerThread() {
-    _w.stop();
-    _t.join();
+    w_.stop();
+    t_.join();
   }
 
 private:
-  RenderWorker& _w;
-  std::thread _t;
+  RenderWorker& w_;
+  std::thread t_;
 };
 
 } // namespace rendertest

@@ -7,8 +7,8 @@
 #include <gtest/gtest.h>
 #include <memory>
 
-using textextract::Hit;
-using textextract::Word;
+using text_extract::Hit;
+using text_extract::Word;
 
 namespace {
 
@@ -37,7 +37,7 @@ TEST(TextExtract, WordsLinesAndFlippedBoxes) {
                      line_at(50, 350, QStringLiteral("Via Roma 12")) +
                          line_at(50, 320, QStringLiteral("ROSSI, mamma"))}});
   PdfDocument& doc = *docp;
-  const QList<Word> words = textextract::page_words(doc, 0);
+  const QList<Word> words = text_extract::page_words(doc, 0);
   ASSERT_EQ(texts(words), (QStringList{"Via", "Roma", "12", "ROSSI,", "mamma"}));
   const int lines[] = {0, 0, 0, 1, 1};
   const int nums[] = {0, 1, 2, 0, 1};
@@ -57,18 +57,18 @@ TEST(TextExtract, WordsLinesAndFlippedBoxes) {
   EXPECT_LT(via.x1, words[1].x0);
   // The second line lies 30 points lower.
   EXPECT_NEAR(words[3].y0 - via.y0, 30, 0.5);
-  EXPECT_EQ(textextract::word_tuple(via).size(), 8);
-  EXPECT_EQ(textextract::word_tuple(via).at(4).toString(), QStringLiteral("Via"));
+  EXPECT_EQ(text_extract::word_tuple(via).size(), 8);
+  EXPECT_EQ(text_extract::word_tuple(via).at(4).toString(), QStringLiteral("Via"));
 }
 
 TEST(TextExtract, EmptyPageAndBadIndex) {
   auto docp = open({{300, 400, {}}});
   PdfDocument& doc = *docp;
-  EXPECT_TRUE(textextract::page_words(doc, 0).isEmpty());
-  EXPECT_THROW(textextract::page_words(doc, 1), ArgumentError);
-  EXPECT_TRUE(textextract::search(doc, QStringLiteral("x")).isEmpty());
+  EXPECT_TRUE(text_extract::page_words(doc, 0).isEmpty());
+  EXPECT_THROW(text_extract::page_words(doc, 1), ArgumentError);
+  EXPECT_TRUE(text_extract::search(doc, QStringLiteral("x")).isEmpty());
   PdfDocument none;
-  EXPECT_THROW(textextract::document_words(none), MorvenaError);
+  EXPECT_THROW(text_extract::document_words(none), MorvenaError);
 }
 
 TEST(TextExtract, SearchRules) {
@@ -79,7 +79,7 @@ TEST(TextExtract, SearchRules) {
                     {300, 400, {}},
                     {300, 400, line_at(40, 200, QStringLiteral("in Via Roma 3 rossi"))}});
   PdfDocument& doc = *docp;
-  const QList<QList<Word>> all = textextract::document_words(doc);
+  const QList<QList<Word>> all = text_extract::document_words(doc);
   ASSERT_EQ(all.size(), 3);
   EXPECT_TRUE(all[1].isEmpty());
 
@@ -97,32 +97,32 @@ TEST(TextExtract, SearchRules) {
       {"zzz", {}},
   };
   for (const Case& c : cases) {
-    const QList<Hit> hits = textextract::search(doc, QString::fromUtf8(c.query));
+    const QList<Hit> hits = text_extract::search(doc, QString::fromUtf8(c.query));
     QList<int> pages;
     for (const Hit& h : hits)
       pages.append(h.page);
     EXPECT_EQ(pages, c.pages) << c.query;
   }
   // A two-word match's box is the union of both words.
-  const QList<Hit> hits = textextract::search(doc, QStringLiteral("via roma"));
+  const QList<Hit> hits = text_extract::search(doc, QStringLiteral("via roma"));
   ASSERT_EQ(hits.size(), 1);
   const QList<Word>& p2 = all[2];
   EXPECT_EQ(hits[0].box, p2[1].box().united(p2[2].box()));
   // Hits within a page come in word order.
-  const QList<Hit> ma = textextract::search(doc, QStringLiteral("ma"));
-  ASSERT_EQ(ma.size(), 3);
-  EXPECT_LT(ma[0].box.left(), ma[1].box.left());
+  const QList<Hit> ma_hits = text_extract::search(doc, QStringLiteral("ma"));
+  ASSERT_EQ(ma_hits.size(), 3);
+  EXPECT_LT(ma_hits[0].box.left(), ma_hits[1].box.left());
 }
 
 TEST(TextExtract, UnicodeLowerCasing) {
   // An accented capital: PDFium reads code \311 of this font as É.
   auto docp = open({{300, 400, QStringLiteral("BT /F1 12 Tf 50 300 Td (\\311T\\311 Roma) Tj ET")}});
   PdfDocument& doc = *docp;
-  const QList<Word> words = textextract::page_words(doc, 0);
+  const QList<Word> words = text_extract::page_words(doc, 0);
   ASSERT_EQ(words.size(), 2);
   EXPECT_EQ(words[0].text, QString::fromUtf8("ÉTÉ"));
-  EXPECT_EQ(textextract::search(doc, QString::fromUtf8("été")).size(), 1);
-  EXPECT_EQ(textextract::search(doc, QString::fromUtf8("éTé roma")).size(), 1);
+  EXPECT_EQ(text_extract::search(doc, QString::fromUtf8("été")).size(), 1);
+  EXPECT_EQ(text_extract::search(doc, QString::fromUtf8("éTé roma")).size(), 1);
   // Accents are not folded: the plain letters do not match.
-  EXPECT_TRUE(textextract::search(doc, QStringLiteral("ete")).isEmpty());
+  EXPECT_TRUE(text_extract::search(doc, QStringLiteral("ete")).isEmpty());
 }

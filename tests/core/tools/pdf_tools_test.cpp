@@ -158,7 +158,7 @@ TEST(DrawnWidths, FollowsMatrixStackAndKeepsLargest) {
                                          "q 0 30 -30 0 0 0 cm /B Do Q Q /C Do");
   auto pdf = open_qpdf(bytes, {});
   const auto widths =
-      _larghezze_disegnate(QPDFPageDocumentHelper(*pdf).getAllPages().at(0).getObjectHandle());
+      drawn_widths(QPDFPageDocumentHelper(*pdf).getAllPages().at(0).getObjectHandle());
   EXPECT_DOUBLE_EQ(widths.value("/A"), 200.0); // 100 scaled by the outer 2, larger than 2
   EXPECT_DOUBLE_EQ(widths.value("/B"), 30.0);  // rotated: the bottom edge keeps its length
   EXPECT_DOUBLE_EQ(widths.value("/C"), 1.0);   // an unmatched Q resets to the identity

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QMessageBox>
+#include <QPointer>
 #include <QTimer>
 #include <memory>
 
@@ -14,9 +15,12 @@ void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms) {
   auto clock = std::make_shared<QElapsedTimer>();
   clock->start();
   timer->setInterval(20);
-  QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, timeout_ms] {
+  // A modal widget already showing when the answer is armed (the dialog under test itself)
+  // is not the one the answer is meant for: only a newer one is answered.
+  const QPointer<QWidget> already = QApplication::activeModalWidget();
+  QObject::connect(timer, &QTimer::timeout, [timer, clock, answer, timeout_ms, already] {
     QWidget* w = QApplication::activeModalWidget();
-    if (w) {
+    if (w && w != already) {
       timer->stop();
       timer->deleteLater();
       answer(w);

@@ -8,7 +8,8 @@ class QWidget;
 
 namespace guitest {
 
-// Arranges that the next modal widget to appear is passed to `answer` (which should close
+// Arranges that the next modal widget to appear (not one already showing when this is
+// called) is passed to `answer` (which should close
 // it, e.g. by clicking a button); polls every 20 ms for at most `timeout_ms`, which is
 // generous because a loaded machine builds dialogs slowly.
 void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 60000);

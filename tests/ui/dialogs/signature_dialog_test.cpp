@@ -53,11 +53,11 @@ protected:
   void open() {
     dlg = std::make_unique<SignatureDialog>();
     dlg->show();
-    list = dlg->findChild<QListWidget*>("lista_firme");
+    list = dlg->findChild<QListWidget*>("signature_list");
     pad = dlg->findChild<DrawPad*>("pad");
     tabs = dlg->findChild<QTabWidget*>();
-    name = dlg->findChild<QLineEdit*>("nome");
-    preview = dlg->findChild<QLabel*>("anteprima");
+    name = dlg->findChild<QLineEdit*>("name");
+    preview = dlg->findChild<QLabel*>("preview");
     ASSERT_TRUE(list && pad && tabs && name && preview);
   }
   QPushButton* button(const QString& text) const {
@@ -119,7 +119,7 @@ TEST_F(SignatureDialogTest, LayoutAndTexts) {
   EXPECT_EQ(name->placeholderText(), "Es. Nora Valdi");
   EXPECT_EQ(preview->size(), QSize(460, 130));
   EXPECT_EQ(preview->text(), "Anteprima");
-  auto* ink = dlg->findChild<QComboBox*>("colore");
+  auto* ink = dlg->findChild<QComboBox*>("ink");
   ASSERT_NE(ink, nullptr);
   EXPECT_EQ(ink->itemText(0), "Blu inchiostro");
   EXPECT_EQ(ink->itemText(1), "Nero");
@@ -252,14 +252,14 @@ TEST(TypedSignature, ScriptFallbackStillDrawsALegibleImage) {
     EXPECT_EQ(available_script_fonts(), QStringList{"Segoe Script"});
   }
   SignatureDialog dlg;
-  auto* style = dlg.findChild<QComboBox*>("stile");
+  auto* style = dlg.findChild<QComboBox*>("style");
   ASSERT_NE(style, nullptr);
   EXPECT_EQ(style->count(), available_script_fonts().size());
   EXPECT_EQ(style->itemData(0, Qt::FontRole).value<QFont>().pointSize(), 14);
 
-  EXPECT_TRUE(SignatureDialog::_typed_png("   ", "Segoe Script", Qt::black).isEmpty());
+  EXPECT_TRUE(SignatureDialog::typed_png("   ", "Segoe Script", Qt::black).isEmpty());
   const QImage img =
-      QImage::fromData(SignatureDialog::_typed_png(" Nora Valdi ", available_script_fonts().first(),
+      QImage::fromData(SignatureDialog::typed_png(" Nora Valdi ", available_script_fonts().first(),
                                                    QColor(20, 20, 150)),
                        "PNG");
   ASSERT_FALSE(img.isNull());

@@ -117,14 +117,14 @@ TEST(EditorHooks, AfterABaseChangeTheFeaturesThumbnailAndPictureFollow) {
 
 TEST(EditorHooks, TheBackgroundRoundThePageFollowsTheTheme) {
   Ed e(1);
-  const QString was = theme::tema();
+  const QString was = theme::current_theme();
   for (const QString name : {"chiaro", "scuro"}) {
-    theme::imposta_tema(name);
-    e.view.applica_tema();
-    EXPECT_EQ(e.view.backgroundBrush().color(), QColor(theme::colore("canvas")))
+    theme::set_theme(name);
+    e.view.apply_theme();
+    EXPECT_EQ(e.view.backgroundBrush().color(), QColor(theme::role_color("canvas")))
         << name.toStdString();
     const QImage shot = e.vp()->grab().toImage();
-    EXPECT_EQ(shot.pixelColor(5, 5), QColor(theme::colore("canvas"))); // in the page margin
+    EXPECT_EQ(shot.pixelColor(5, 5), QColor(theme::role_color("canvas"))); // in the page margin
   }
-  theme::imposta_tema(was);
+  theme::set_theme(was);
 }

@@ -169,7 +169,7 @@ TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
   e.stack.clear();
   EXPECT_TRUE(watch.isNull());
   EXPECT_TRUE(e.view.current_page_id.isEmpty());
-  EXPECT_TRUE(e.view._page_items.isEmpty());
+  EXPECT_TRUE(e.view.page_items_.isEmpty());
   EXPECT_EQ(e.view.background_item(), nullptr);
   EXPECT_EQ(e.doc.pages[0].items[0].toMap().value("rect").toList().first().toDouble(), 23.0);
 

@@ -30,7 +30,7 @@ QByteArray text_pdf() {
 struct SearchEd : Ed {
   TextSearch* ts = new TextSearch(&view);
   SearchEd() : Ed(3, text_pdf()) {}
-  _SearchBar* open_bar() {
+  SearchBar* open_bar() {
     view.hooks.open_search();
     return ts->bar();
   }
@@ -50,7 +50,7 @@ struct SearchEd : Ed {
 
 TEST(EditorSearch, BarTypingStepsWrapAndClose) {
   SearchEd e;
-  _SearchBar* bar = e.open_bar();
+  SearchBar* bar = e.open_bar();
   ASSERT_NE(bar, nullptr);
   EXPECT_TRUE(bar->isVisible());
   EXPECT_TRUE(bar->field->hasFocus());
@@ -98,7 +98,7 @@ TEST(EditorSearch, BarTypingStepsWrapAndClose) {
 
 TEST(EditorSearch, ChangedDocumentRerunsOnReturn) {
   SearchEd e;
-  _SearchBar* bar = e.open_bar();
+  SearchBar* bar = e.open_bar();
   e.type_query(QStringLiteral("rossi"));
   QTest::keyClick(bar->field, Qt::Key_Return);
   ASSERT_EQ(e.ts->match_position(), 1);
@@ -149,7 +149,7 @@ TEST(EditorSearch, DragSelectsAcrossLinesAndCopies) {
 TEST(EditorSearch, NearestWordThreshold) {
   SearchEd e;
   e.view.set_tool(QStringLiteral("textsel"));
-  const textextract::Word w = e.ts->words().at(0);
+  const text_extract::Word w = e.ts->words().at(0);
   const double x = (w.x0 + w.x1) / 2;
   // Straight above the first word: 15 points scores 60 (none), 14 points 56 (the word).
   e.view.hooks.textsel_press(QPointF(x, w.y0 - 15));

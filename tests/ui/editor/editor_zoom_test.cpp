@@ -160,11 +160,11 @@ TEST(EditorPicture, RenderForTheCurrentGenerationReplacesThePlaceholder) {
     return img;
   }();
   const int gen = e.doc.generation;
-  e.view._on_image_ready("page:0", gen - 1, 0, red, "page"); // stale
-  e.view._on_image_ready("page:1", gen, 1, red, "page");     // another page
-  e.view._on_image_ready("thumb:0", gen, 0, red, "thumb");   // a thumbnail
+  e.view.on_image_ready("page:0", gen - 1, 0, red, "page"); // stale
+  e.view.on_image_ready("page:1", gen, 1, red, "page");     // another page
+  e.view.on_image_ready("thumb:0", gen, 0, red, "thumb");   // a thumbnail
   EXPECT_EQ(e.view.background_item()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::black));
-  e.view._on_image_ready("page:0", gen, 0, red, "page");
+  e.view.on_image_ready("page:0", gen, 0, red, "page");
   EXPECT_EQ(e.view.background_item()->pixmap().toImage().pixelColor(10, 10), QColor(Qt::red));
   EXPECT_DOUBLE_EQ(e.view.background_item()->scale(), 0.5);
 }

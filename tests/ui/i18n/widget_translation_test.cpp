@@ -27,9 +27,9 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-bool ha_catalogo_qt(const char* codice) {
+bool ha_catalogo_qt(const char* code) {
   return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" +
-                           codice + ".qm");
+                           code + ".qm");
 }
 
 qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
@@ -37,72 +37,72 @@ qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
 class I18nTree : public ::testing::Test {
 protected:
   void TearDown() override {
-    imposta_lingua("it");
-    traduci_pulsanti_qt(QCoreApplication::instance());
+    set_language("it");
+    translate_qt_buttons(QCoreApplication::instance());
   }
 };
 
 // A small window built the way the program builds its own: every text in Italian.
-struct Finestra {
+struct Window {
   std::unique_ptr<QWidget> root{new QWidget};
-  QLabel* colore;
+  QLabel* role_color;
   QLabel* vuota;
-  QLabel* ignota;
-  QPushButton* salva;
-  QLineEdit* nome;
-  QGroupBox* gruppo;
+  QLabel* unknown;
+  QPushButton* save;
+  QLineEdit* name;
+  QGroupBox* group;
   QMenu* file;
-  QAction* apri;
-  QAction* annulla;
-  QTabWidget* schede;
+  QAction* open_action;
+  QAction* undo_action;
+  QTabWidget* tabs;
 
-  Finestra() {
+  Window() {
     root->setWindowTitle(u("Campi del modulo"));
     auto* lay = new QVBoxLayout(root.get());
-    auto* barra = new QMenuBar(root.get());
-    lay->setMenuBar(barra);
-    file = barra->addMenu(u("&File"));
-    apri = file->addAction(u("Apri…"));
-    apri->setToolTip(u("Apri…"));
-    apri->setIconText(u("Apri"));
-    annulla = barra->addMenu(u("&Modifica"))->addAction(u("Annulla"));
-    colore = new QLabel(u("Colore:"));
+    auto* menu_bar = new QMenuBar(root.get());
+    lay->setMenuBar(menu_bar);
+    file = menu_bar->addMenu(u("&File"));
+    open_action = file->addAction(u("Apri…"));
+    open_action->setToolTip(u("Apri…"));
+    open_action->setIconText(u("Apri"));
+    undo_action = menu_bar->addMenu(u("&Modifica"))->addAction(u("Annulla"));
+    role_color = new QLabel(u("Colore:"));
     vuota = new QLabel(u("   "));
-    ignota = new QLabel(u("Una scritta che nessun catalogo conosce"));
-    salva = new QPushButton(u("Salva"));
-    salva->setToolTip(u("Carattere"));
-    nome = new QLineEdit;
-    nome->setPlaceholderText(u("Es. Nora Valdi"));
-    nome->setText(u("Firma")); // typed by the user: never rewritten
-    gruppo = new QGroupBox(u("Identità digitale"));
-    schede = new QTabWidget;
-    schede->addTab(new QWidget, u("Pagine"));
-    schede->addTab(new QWidget, u("Firme digitali"));
-    schede->addTab(new QWidget, u("Nessuna traduzione"));
+    unknown = new QLabel(u("Una scritta che nessun catalogo conosce"));
+    save = new QPushButton(u("Salva"));
+    save->setToolTip(u("Carattere"));
+    name = new QLineEdit;
+    name->setPlaceholderText(u("Es. Nora Valdi"));
+    name->setText(u("Firma")); // typed by the user: never rewritten
+    group = new QGroupBox(u("Identità digitale"));
+    tabs = new QTabWidget;
+    tabs->addTab(new QWidget, u("Pagine"));
+    tabs->addTab(new QWidget, u("Firme digitali"));
+    tabs->addTab(new QWidget, u("Nessuna traduzione"));
     for (QWidget* w :
-         {static_cast<QWidget*>(colore), static_cast<QWidget*>(vuota),
-          static_cast<QWidget*>(ignota), static_cast<QWidget*>(salva), static_cast<QWidget*>(nome),
-          static_cast<QWidget*>(gruppo), static_cast<QWidget*>(schede)})
+         {static_cast<QWidget*>(role_color), static_cast<QWidget*>(vuota),
+          static_cast<QWidget*>(unknown), static_cast<QWidget*>(save), static_cast<QWidget*>(name),
+          static_cast<QWidget*>(group), static_cast<QWidget*>(tabs)})
       lay->addWidget(w);
   }
 
-  QStringList testi() const {
-    return {root->windowTitle(), file->title(),   apri->text(),       apri->toolTip(),
-            apri->iconText(),    annulla->text(), colore->text(),     vuota->text(),
-            ignota->text(),      salva->text(),   salva->toolTip(),   nome->placeholderText(),
-            nome->text(),        gruppo->title(), schede->tabText(0), schede->tabText(1),
-            schede->tabText(2)};
+  QStringList texts() const {
+    return {root->windowTitle(), file->title(),   open_action->text(),       open_action->toolTip(),
+            open_action->iconText(),    undo_action->text(), role_color->text(),     vuota->text(),
+            unknown->text(),      save->text(),   save->toolTip(),   name->placeholderText(),
+            name->text(),        group->title(), tabs->tabText(0), tabs->tabText(1),
+            tabs->tabText(2)};
   }
 };
 
 } // namespace
 
 TEST_F(I18nTree, SwitchesEnglishToSpanishAndBackToItalian) {
-  Finestra f;
-  const QStringList italiano = f.testi();
+  Window f;
+  const QStringList italian = f.texts();
 
-  EXPECT_GT(traduci_albero(f.root.get(), "en"), 0);
-  const QStringList inglese = {"Form fields",
+  EXPECT_GT(translate_tree(f.root.get(), "en"), 0);
+  const QStringList english = {"Form fields",
                                "&File",
                                u("Open…"),
                                u("Open…"),
@@ -119,11 +119,11 @@ TEST_F(I18nTree, SwitchesEnglishToSpanishAndBackToItalian) {
                                "Pages",
                                "Digital signatures",
                                "Nessuna traduzione"};
-  EXPECT_EQ(f.testi(), inglese);
+  EXPECT_EQ(f.texts(), english);
 
   // No English-Spanish table exists: the walk goes back to Italian and on to Spanish.
-  traduci_albero(f.root.get(), "es");
-  const QStringList spagnolo = {u("Campos del formulario"),
+  translate_tree(f.root.get(), "es");
+  const QStringList spanish = {u("Campos del formulario"),
                                 u("&Archivo"),
                                 u("Abrir…"),
                                 u("Abrir…"),
@@ -140,48 +140,48 @@ TEST_F(I18nTree, SwitchesEnglishToSpanishAndBackToItalian) {
                                 u("Páginas"),
                                 u("Firmas digitales"),
                                 u("Nessuna traduzione")};
-  EXPECT_EQ(f.testi(), spagnolo);
+  EXPECT_EQ(f.texts(), spanish);
 
-  traduci_albero(f.root.get(), "it");
-  EXPECT_EQ(f.testi(), italiano);
+  translate_tree(f.root.get(), "it");
+  EXPECT_EQ(f.texts(), italian);
 }
 
 TEST_F(I18nTree, CountsOnlyTheTextsThatChanged) {
-  Finestra f;
-  const int prima = traduci_albero(f.root.get(), "de");
-  EXPECT_GT(prima, 0);
-  EXPECT_EQ(traduci_albero(f.root.get(), "de"), 0); // already German
+  Window f;
+  const int before = translate_tree(f.root.get(), "de");
+  EXPECT_GT(before, 0);
+  EXPECT_EQ(translate_tree(f.root.get(), "de"), 0); // already German
   EXPECT_EQ(f.vuota->text(), "   ");
-  EXPECT_EQ(f.ignota->text(), u("Una scritta che nessun catalogo conosce"));
-  EXPECT_EQ(traduci_albero(nullptr, "de"), 0);
+  EXPECT_EQ(f.unknown->text(), u("Una scritta che nessun catalogo conosce"));
+  EXPECT_EQ(translate_tree(nullptr, "de"), 0);
 
-  QLabel sola(u("Una scritta che nessun catalogo conosce"));
-  EXPECT_EQ(traduci_albero(&sola, "en"), 0);
+  QLabel lone(u("Una scritta che nessun catalogo conosce"));
+  EXPECT_EQ(translate_tree(&lone, "en"), 0);
 }
 
 TEST_F(I18nTree, QtDialogButtonsAreLeftToQtButOwnButtonsAreTranslated) {
-  QDialog dialogo;
-  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialogo);
-  QPushButton* propria = box->addButton(u("Usa firma selezionata"), QDialogButtonBox::AcceptRole);
-  auto* fuori = new QPushButton(u("Annulla"), &dialogo); // not in a button box: the command
+  QDialog dialog;
+  auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
+  QPushButton* own_button = box->addButton(u("Usa firma selezionata"), QDialogButtonBox::AcceptRole);
+  auto* outside = new QPushButton(u("Annulla"), &dialog); // not in a button box: the command
   QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
   cancel->setText(u("Annulla")); // what Qt's Italian catalogue writes on it
 
-  EXPECT_TRUE(testo_di_qt(cancel, u("Annulla")) || !testi_pulsanti_qt().contains("Annulla"));
-  traduci_albero(&dialogo, "en");
-  if (testi_pulsanti_qt().contains("Annulla"))
+  EXPECT_TRUE(is_qt_button_text(cancel, u("Annulla")) || !qt_button_texts().contains("Annulla"));
+  translate_tree(&dialog, "en");
+  if (qt_button_texts().contains("Annulla"))
     EXPECT_EQ(cancel->text(), u("Annulla"));
   EXPECT_NE(cancel->text(), "Undo");
-  EXPECT_EQ(propria->text(), "Use selected signature");
-  EXPECT_EQ(fuori->text(), "Undo");
-  EXPECT_FALSE(testo_di_qt(fuori, "Cancel"));
-  EXPECT_TRUE(testo_di_qt(cancel, "&Yes"));
+  EXPECT_EQ(own_button->text(), "Use selected signature");
+  EXPECT_EQ(outside->text(), "Undo");
+  EXPECT_FALSE(is_qt_button_text(outside, "Cancel"));
+  EXPECT_TRUE(is_qt_button_text(cancel, "&Yes"));
 }
 
 TEST_F(I18nTree, MessageBoxCancelNeverBecomesUndo) {
   auto* app = QCoreApplication::instance();
-  imposta_lingua("it");
-  traduci_pulsanti_qt(app);
+  set_language("it");
+  translate_qt_buttons(app);
   QMessageBox box(QMessageBox::Question, u("Modifiche non salvate"),
                   u("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
                   QMessageBox::Save | QMessageBox::Cancel);
@@ -190,85 +190,85 @@ TEST_F(I18nTree, MessageBoxCancelNeverBecomesUndo) {
     EXPECT_EQ(cancel->text(), "Annulla");
 
   const struct {
-    const char* codice;
+    const char* code;
     const char* cancel; // Qt's own word, or empty when Qt's catalogue is absent
-    const char* titolo;
-  } passi[] = {{"en", "Cancel", "Unsaved changes"},
+    const char* title;
+  } steps[] = {{"en", "Cancel", "Unsaved changes"},
                {"es", "Cancelar", "Cambios sin guardar"},
                {"en", "Cancel", "Unsaved changes"},
                {"it", "Annulla", "Modifiche non salvate"}};
-  for (const auto& p : passi) {
-    const EsitoLingua esito = applica_lingua(nullptr, p.codice);
-    EXPECT_EQ(esito.codice, p.codice);
-    EXPECT_NE(cancel->text(), "Undo") << p.codice;
-    EXPECT_NE(cancel->text(), "Deshacer") << p.codice;
-    if (QString(p.codice) == "en" || ha_catalogo_qt(p.codice))
-      EXPECT_EQ(cancel->text(), u(p.cancel)) << p.codice;
-    EXPECT_EQ(box.windowTitle(), u(p.titolo)) << p.codice;
+  for (const auto& p : steps) {
+    const LanguageSwitch outcome = apply_language(nullptr, p.code);
+    EXPECT_EQ(outcome.code, p.code);
+    EXPECT_NE(cancel->text(), "Undo") << p.code;
+    EXPECT_NE(cancel->text(), "Deshacer") << p.code;
+    if (QString(p.code) == "en" || ha_catalogo_qt(p.code))
+      EXPECT_EQ(cancel->text(), u(p.cancel)) << p.code;
+    EXPECT_EQ(box.windowTitle(), u(p.title)) << p.code;
   }
 }
 
 TEST_F(I18nTree, ApplyingEnglishThenItalianLogsNothing) {
-  const qint64 prima = log_size();
-  Finestra f;
-  EsitoLingua esito = applica_lingua(f.root.get(), "en");
-  EXPECT_EQ(esito.codice, "en");
-  EXPECT_EQ(esito.nome, "English");
-  EXPECT_FALSE(esito.pulsanti_qt);
-  EXPECT_GT(esito.cambiati, 0);
-  EXPECT_EQ(f.annulla->text(), "Undo");
+  const qint64 before = log_size();
+  Window f;
+  LanguageSwitch outcome = apply_language(f.root.get(), "en");
+  EXPECT_EQ(outcome.code, "en");
+  EXPECT_EQ(outcome.name, "English");
+  EXPECT_FALSE(outcome.qt_buttons);
+  EXPECT_GT(outcome.changed, 0);
+  EXPECT_EQ(f.undo_action->text(), "Undo");
   EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "Cancel"), "Cancel");
 
-  esito = applica_lingua(f.root.get(), "it");
-  EXPECT_EQ(esito.nome, "Italiano");
-  EXPECT_EQ(esito.pulsanti_qt, ha_catalogo_qt("it"));
-  EXPECT_EQ(f.annulla->text(), "Annulla");
-  EXPECT_EQ(log_size(), prima);
+  outcome = apply_language(f.root.get(), "it");
+  EXPECT_EQ(outcome.name, "Italiano");
+  EXPECT_EQ(outcome.qt_buttons, ha_catalogo_qt("it"));
+  EXPECT_EQ(f.undo_action->text(), "Annulla");
+  EXPECT_EQ(log_size(), before);
 }
 
 TEST_F(I18nTree, UnknownCodeAppliesItalian) {
-  Finestra f;
-  applica_lingua(f.root.get(), "fr");
-  EXPECT_EQ(f.annulla->text(), "Annuler");
-  const EsitoLingua esito = applica_lingua(f.root.get(), "xx");
-  EXPECT_EQ(esito.codice, "it");
-  EXPECT_EQ(esito.nome, "Italiano");
-  EXPECT_EQ(f.annulla->text(), "Annulla");
+  Window f;
+  apply_language(f.root.get(), "fr");
+  EXPECT_EQ(f.undo_action->text(), "Annuler");
+  const LanguageSwitch outcome = apply_language(f.root.get(), "xx");
+  EXPECT_EQ(outcome.code, "it");
+  EXPECT_EQ(outcome.name, "Italiano");
+  EXPECT_EQ(f.undo_action->text(), "Annulla");
 }
 
 TEST_F(I18nTree, NewWindowsFollowTheLanguageWhenShown) {
-  segui_le_finestre(qApp);
-  segui_le_finestre(qApp); // installed once: a second filter would walk every window twice
-  imposta_lingua("nl");
-  QDialog dialogo;
-  dialogo.setWindowTitle(u("Proprietà del campo"));
-  auto* etichetta = new QLabel(u("Valore iniziale:"), &dialogo);
-  dialogo.show();
-  EXPECT_EQ(dialogo.windowTitle(), "Veldeigenschappen");
-  EXPECT_EQ(etichetta->text(), "Beginwaarde:");
-  dialogo.hide();
+  follow_new_windows(qApp);
+  follow_new_windows(qApp); // installed once: a second filter would walk every window twice
+  set_language("nl");
+  QDialog dialog;
+  dialog.setWindowTitle(u("Proprietà del campo"));
+  auto* label = new QLabel(u("Valore iniziale:"), &dialog);
+  dialog.show();
+  EXPECT_EQ(dialog.windowTitle(), "Veldeigenschappen");
+  EXPECT_EQ(label->text(), "Beginwaarde:");
+  dialog.hide();
 
-  imposta_lingua("it"); // Italian: the filter leaves new windows as they are built
-  QDialog altro;
-  altro.setWindowTitle(u("Veldeigenschappen"));
-  altro.show();
-  EXPECT_EQ(altro.windowTitle(), "Veldeigenschappen");
-  altro.hide();
+  set_language("it"); // Italian: the filter leaves new windows as they are built
+  QDialog other;
+  other.setWindowTitle(u("Veldeigenschappen"));
+  other.show();
+  EXPECT_EQ(other.windowTitle(), "Veldeigenschappen");
+  other.hide();
 }
 
 TEST_F(I18nTree, LanguageActionsFollowTheTableAndTheCheck) {
   QWidget w;
-  QActionGroup* gruppo = crea_azioni_lingue(&w);
-  const QList<QAction*> azioni = gruppo->actions();
-  ASSERT_EQ(azioni.size(), LINGUE.size());
-  for (int i = 0; i < azioni.size(); ++i) {
-    EXPECT_EQ(azioni[i]->text(), LINGUE[i].second);
-    EXPECT_EQ(azioni[i]->data().toString(), LINGUE[i].first);
-    EXPECT_TRUE(azioni[i]->isCheckable());
+  QActionGroup* group = make_language_actions(&w);
+  const QList<QAction*> actions = group->actions();
+  ASSERT_EQ(actions.size(), LANGUAGES.size());
+  for (int i = 0; i < actions.size(); ++i) {
+    EXPECT_EQ(actions[i]->text(), LANGUAGES[i].second);
+    EXPECT_EQ(actions[i]->data().toString(), LANGUAGES[i].first);
+    EXPECT_TRUE(actions[i]->isCheckable());
   }
-  spunta_lingua(azioni, "de");
-  for (QAction* a : azioni)
+  check_language_action(actions, "de");
+  for (QAction* a : actions)
     EXPECT_EQ(a->isChecked(), a->data().toString() == "de");
   // The language names are no catalogue keys: a walk leaves them alone.
-  EXPECT_EQ(traduci_albero(&w, "en"), 0);
+  EXPECT_EQ(translate_tree(&w, "en"), 0);
 }

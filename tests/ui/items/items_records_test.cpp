@@ -204,7 +204,7 @@ TEST(ItemsRecords, FieldKeepsItsOtherPropertiesAndNamesItselfInTheTooltip) {
   f->set_field(std::nullopt, QVariantMap{{"rect", L({9, 9, 9, 9})}, {"tooltip", "x"}});
   EXPECT_EQ(f->props(), (QVariantMap{{"tooltip", "x"}}));
   EXPECT_EQ(f->to_dict()["rect"], L({0, 0, 100, 26}));
-  EXPECT_EQ(FieldItem::SIMBOLI().value("check"), QString::fromUtf8("✓"));
+  EXPECT_EQ(FieldItem::SYMBOLS().value("check"), QString::fromUtf8("✓"));
 }
 
 TEST(ItemsRecords, MakeQFontUsesTheCatalogueAndRoundsHalvesToEven) {

@@ -46,7 +46,7 @@ TEST(PageCommands, RotateAndUndoPutPagesAndOverlaysBack) {
   Org o(3);
   o.doc.pages[1].items = overlay(10, 20, 110, 40, "x");
   for (int i = 0; i < 3; ++i)
-    o.view._on_image_ready("t", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
+    o.view.on_image_ready("t", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
                            "thumb");
   o.thumbs.requests.clear();
   o.select_pages({2});
@@ -72,7 +72,7 @@ TEST(PageCommands, ReplaceDocKeepsEveryPagesOverlaysAndIds) {
   for (int i = 0; i < 3; ++i)
     o.doc.pages[i].items = overlay(1, 2, 3, 4, QString::number(i));
   for (int i = 0; i < 3; ++i)
-    o.view._on_image_ready("t", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
+    o.view.on_image_ready("t", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
                            "thumb");
   const QByteArray before = o.doc.tobytes();
   const QByteArray after = fixtures::blank_pdf(500, 700, 3);
@@ -130,11 +130,11 @@ TEST(PageCommands, CardsFollowTheTheme) {
     const QRect r = o.list()->visualItemRect(o.list()->item(1));
     return shot.pixelColor(r.left() + 9, r.bottom() - 20);
   };
-  EXPECT_EQ(card_fill(), QColor(theme::colore("card")));
-  const QString was = theme::tema();
-  theme::imposta_tema("chiaro");
+  EXPECT_EQ(card_fill(), QColor(theme::role_color("card")));
+  const QString was = theme::current_theme();
+  theme::set_theme("chiaro");
   EXPECT_EQ(card_fill(), QColor("#ffffff"));
-  theme::imposta_tema(was);
+  theme::set_theme(was);
 }
 
 } // namespace

@@ -13,7 +13,7 @@
 
 namespace orgtest {
 
-void install_runner(_PageList* list, DragPlan* plan) {
+void install_runner(PageList* list, DragPlan* plan) {
   list->drag_runner = [list, plan](QDrag* drag) -> Qt::DropAction {
     ++plan->runs;
     if (plan->picture)
@@ -34,7 +34,7 @@ void install_runner(_PageList* list, DragPlan* plan) {
     }
     plan->order_during.clear();
     for (int r = 0; r < list->count(); ++r) {
-      const QString id = _PageList::page_id(list->item(r));
+      const QString id = PageList::page_id(list->item(r));
       plan->order_during.append(id.isEmpty() ? QStringLiteral("*") : id);
     }
     switch (plan->end) {
@@ -55,19 +55,19 @@ void install_runner(_PageList* list, DragPlan* plan) {
   };
 }
 
-QPoint centre_of_row(_PageList* list, int row) {
+QPoint centre_of_row(PageList* list, int row) {
   return list->visualItemRect(list->item(row)).center();
 }
 
-QPoint beside(_PageList* list, const QString& page_id, int dx) {
+QPoint beside(PageList* list, const QString& page_id, int dx) {
   for (int r = 0; r < list->count(); ++r)
-    if (_PageList::page_id(list->item(r)) == page_id)
+    if (PageList::page_id(list->item(r)) == page_id)
       return centre_of_row(list, r) + QPoint(dx, 0);
   ADD_FAILURE() << "no card for " << page_id.toStdString();
   return {};
 }
 
-void drag_row(_PageList* list, int row, Qt::KeyboardModifiers mods) {
+void drag_row(PageList* list, int row, Qt::KeyboardModifiers mods) {
   QWidget* vp = list->viewport();
   const QPoint start = centre_of_row(list, row);
   QTest::mousePress(vp, Qt::LeftButton, mods, start);

@@ -9,7 +9,7 @@
 #include <QString>
 #include <functional>
 
-class _PageList;
+class PageList;
 class QListWidgetItem;
 
 namespace orgtest {
@@ -30,15 +30,15 @@ struct DragPlan {
 };
 
 // Installs a runner on the grid that follows `plan` (which must outlive the drag).
-void install_runner(_PageList* list, DragPlan* plan);
+void install_runner(PageList* list, DragPlan* plan);
 
 // Viewport point left (dx < 0) or right (dx > 0) of the centre of the card showing page id.
-QPoint beside(_PageList* list, const QString& page_id, int dx);
+QPoint beside(PageList* list, const QString& page_id, int dx);
 // The centre of the card in `row`.
-QPoint centre_of_row(_PageList* list, int row);
+QPoint centre_of_row(PageList* list, int row);
 
 // A real press on the card of `row`, a real move past the drag distance (which starts the
 // drag and runs the plan), as a user would do it. `mods` are held at the press.
-void drag_row(_PageList* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
+void drag_row(PageList* list, int row, Qt::KeyboardModifiers mods = Qt::NoModifier);
 
 } // namespace orgtest

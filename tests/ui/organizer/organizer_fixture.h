@@ -55,7 +55,7 @@ struct Org {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.refresh();
   }
-  _PageList* list() const { return view.list; }
+  PageList* list() const { return view.list; }
   QWidget* vp() const { return view.list->viewport(); }
   // 1-based numbers of the opening order, e.g. "1 2 4 5 3 6".
   QString numbers(const QStringList& ids) const {

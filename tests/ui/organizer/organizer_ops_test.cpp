@@ -181,7 +181,7 @@ TEST(OrganizerOps, CtrlWheelZoomsInStepsAndClamps) {
 TEST(OrganizerOps, ZoomRerendersOnceItHasBeenStill) {
   Org o(3);
   for (int i = 0; i < 3; ++i)
-    o.view._on_image_ready("thumb:0", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
+    o.view.on_image_ready("thumb:0", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
                            "thumb");
   o.thumbs.requests.clear();
   o.view.zoom_thumbs(+1);

@@ -11,7 +11,7 @@
 namespace {
 
 struct Grid {
-  _PageList list;
+  PageList list;
   Grid(int n = 8) {
     list.resize(4 * 190 + 40, 600);
     list.setIconSize(QSize(150, 195));
@@ -45,13 +45,13 @@ TEST(OrganizerList, DropRowIsNearestCentrePlusOneRightOfIt) {
   const QPoint c = orgtest::centre_of_row(&g.list, 3);
   EXPECT_EQ(g.list.drop_row_at(c + QPoint(-10, 0)), 3);
   EXPECT_EQ(g.list.drop_row_at(c + QPoint(10, 0)), 4);
-  _PageList empty;
+  PageList empty;
   EXPECT_EQ(empty.drop_row_at(QPoint(5, 5)), 0);
 }
 
 TEST(OrganizerList, DropMovesDraggedCardAndEmitsOrderDroppedLater) {
   Grid g;
-  QSignalSpy dropped(&g.list, &_PageList::orderDropped);
+  QSignalSpy dropped(&g.list, &PageList::orderDropped);
   orgtest::DragPlan plan;
   plan.path = {[&] { return orgtest::beside(&g.list, "p6", -20); }};
   orgtest::install_runner(&g.list, &plan);
@@ -62,14 +62,14 @@ TEST(OrganizerList, DropMovesDraggedCardAndEmitsOrderDroppedLater) {
   EXPECT_EQ(dropped.count(), 0); // not inside the drag
   EXPECT_TRUE(QTest::qWaitFor([&] { return dropped.count() == 1; }, 5000));
   ASSERT_EQ(g.list.selectedItems().size(), 1);
-  EXPECT_EQ(_PageList::page_id(g.list.selectedItems().first()), "p3");
+  EXPECT_EQ(PageList::page_id(g.list.selectedItems().first()), "p3");
   EXPECT_FALSE(g.list.dragging());
 }
 
 TEST(OrganizerList, CancelAndLeavePutEveryCardBack) {
   for (auto end : {orgtest::DragEnd::Cancel, orgtest::DragEnd::LeaveThenCancel}) {
     Grid g;
-    QSignalSpy dropped(&g.list, &_PageList::orderDropped);
+    QSignalSpy dropped(&g.list, &PageList::orderDropped);
     QTest::mouseClick(g.list.viewport(), Qt::LeftButton, {}, orgtest::centre_of_row(&g.list, 1));
     QTest::mouseClick(g.list.viewport(), Qt::LeftButton, Qt::ControlModifier,
                       orgtest::centre_of_row(&g.list, 4));
@@ -96,7 +96,7 @@ TEST(OrganizerList, PlainClickInMultipleSelectionSelectsThatCardAlone) {
   ASSERT_EQ(g.list.selectedItems().size(), 2);
   QTest::mouseClick(g.list.viewport(), Qt::LeftButton, {}, orgtest::centre_of_row(&g.list, 4));
   ASSERT_EQ(g.list.selectedItems().size(), 1);
-  EXPECT_EQ(_PageList::page_id(g.list.selectedItems().first()), "p5");
+  EXPECT_EQ(PageList::page_id(g.list.selectedItems().first()), "p5");
 }
 
 TEST(OrganizerList, DragPictureCarriesCountBadge) {

@@ -16,14 +16,14 @@
 TEST(IconSheet, DISABLED_WritesPngs) {
   const QString out = QStringLiteral("/tmp/morvena-shots");
   QDir().mkpath(out);
-  const QString before = theme::tema();
-  for (const QString& t : theme::TEMI) {
-    theme::imposta_tema(t);
+  const QString before = theme::current_theme();
+  for (const QString& t : theme::THEMES) {
+    theme::set_theme(t);
     const QStringList kinds = theme::icon_kinds();
     const int cell_w = 150, cell_h = 110, cols = 8;
     const int rows = int((kinds.size() + cols - 1) / cols);
     QImage sheet(cols * cell_w, rows * cell_h, QImage::Format_ARGB32);
-    sheet.fill(QColor(theme::colore("bg_alt")));
+    sheet.fill(QColor(theme::role_color("bg_alt")));
     QPainter p(&sheet);
     p.setRenderHint(QPainter::SmoothPixmapTransform, false);
     QFont f = p.font();
@@ -39,11 +39,11 @@ TEST(IconSheet, DISABLED_WritesPngs) {
       // standard screen shows.
       p.drawImage(QRect(x + 60, y + 4, 88, 88),
                   ic.pixmap(QSize(22, 22), 1.0).toImage().scaled(88, 88));
-      p.setPen(QColor(theme::colore("fg")));
+      p.setPen(QColor(theme::role_color("fg")));
       p.drawText(QRect(x + 2, y + cell_h - 16, cell_w - 4, 14), Qt::AlignLeft, kinds[i]);
     }
     p.end();
     EXPECT_TRUE(sheet.save(out + QStringLiteral("/icons-") + t + QStringLiteral(".png")));
   }
-  theme::imposta_tema(before);
+  theme::set_theme(before);
 }

@@ -22,7 +22,7 @@ int inked_pixels(const QImage& im) {
 }
 
 struct ThemeGuard {
-  ~ThemeGuard() { theme::imposta_tema("scuro"); }
+  ~ThemeGuard() { theme::set_theme("scuro"); }
 };
 
 } // namespace
@@ -31,8 +31,8 @@ TEST(ThemeIcons, EveryKindIsDrawnAndDistinctInBothThemes) {
   ThemeGuard guard;
   const QStringList kinds = theme::icon_kinds();
   ASSERT_EQ(kinds.size(), 44);
-  for (const QString& t : theme::TEMI) {
-    theme::imposta_tema(t);
+  for (const QString& t : theme::THEMES) {
+    theme::set_theme(t);
     QList<QImage> images;
     for (const QString& k : kinds) {
       const QImage im = draw(k);
@@ -49,10 +49,10 @@ TEST(ThemeIcons, EveryKindIsDrawnAndDistinctInBothThemes) {
 TEST(ThemeIcons, InkIsTheThemeTextColourOrTheGivenOne) {
   ThemeGuard guard;
   // The "dot" is a solid disc: its centre pixel is exactly the ink.
-  for (const QString& t : theme::TEMI) {
-    theme::imposta_tema(t);
+  for (const QString& t : theme::THEMES) {
+    theme::set_theme(t);
     const QImage im = draw("dot", QColor(), 24);
-    EXPECT_EQ(QColor(im.pixel(24, 24)), QColor(theme::colore("fg"))) << t.toStdString();
+    EXPECT_EQ(QColor(im.pixel(24, 24)), QColor(theme::role_color("fg"))) << t.toStdString();
   }
   const QImage red = draw("dot", QColor(200, 10, 20), 24);
   EXPECT_EQ(QColor(red.pixel(24, 24)), QColor(200, 10, 20));

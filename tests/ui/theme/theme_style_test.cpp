@@ -13,7 +13,7 @@
 
 namespace {
 struct ThemeGuard {
-  ~ThemeGuard() { theme::imposta_tema("scuro"); }
+  ~ThemeGuard() { theme::set_theme("scuro"); }
 };
 
 QColor centre_of(const QIcon& ic) {
@@ -24,37 +24,37 @@ QColor centre_of(const QIcon& ic) {
 
 TEST(ThemeStyle, UnknownNamesFallBackToDark) {
   ThemeGuard guard;
-  EXPECT_EQ(theme::imposta_tema("chiaro"), "chiaro");
-  EXPECT_EQ(theme::tema(), "chiaro");
+  EXPECT_EQ(theme::set_theme("chiaro"), "chiaro");
+  EXPECT_EQ(theme::current_theme(), "chiaro");
   for (const char* bad : {"", "blu", "Chiaro", "dark"}) {
-    EXPECT_EQ(theme::imposta_tema(bad), "scuro") << bad;
-    EXPECT_EQ(theme::tema(), "scuro");
+    EXPECT_EQ(theme::set_theme(bad), "scuro") << bad;
+    EXPECT_EQ(theme::current_theme(), "scuro");
   }
 }
 
 TEST(ThemeStyle, PalettesHaveEveryRoleAndDiffer) {
-  const QStringList roles = theme::ruoli();
+  const QStringList roles = theme::roles();
   EXPECT_EQ(roles.size(), 27);
   for (const QString& r : roles) {
-    EXPECT_TRUE(QColor::isValidColorName(theme::colore_di("scuro", r))) << r.toStdString();
-    EXPECT_TRUE(QColor::isValidColorName(theme::colore_di("chiaro", r))) << r.toStdString();
+    EXPECT_TRUE(QColor::isValidColorName(theme::role_color_of("scuro", r))) << r.toStdString();
+    EXPECT_TRUE(QColor::isValidColorName(theme::role_color_of("chiaro", r))) << r.toStdString();
   }
-  EXPECT_EQ(theme::colore_di("scuro", "canvas"), "#16171b");
-  EXPECT_EQ(theme::colore_di("chiaro", "card_num_sel"), "#12233a");
-  EXPECT_EQ(theme::colore_di("chiaro", "accent"), theme::colore_di("scuro", "accent"));
-  EXPECT_TRUE(theme::colore("no_role").isEmpty());
+  EXPECT_EQ(theme::role_color_of("scuro", "canvas"), "#16171b");
+  EXPECT_EQ(theme::role_color_of("chiaro", "card_num_sel"), "#12233a");
+  EXPECT_EQ(theme::role_color_of("chiaro", "accent"), theme::role_color_of("scuro", "accent"));
+  EXPECT_TRUE(theme::role_color("no_role").isEmpty());
 }
 
 TEST(ThemeStyle, SheetFillsEveryRoleAndTheFont) {
   ThemeGuard guard;
-  for (const QString& t : theme::TEMI) {
-    theme::imposta_tema(t);
+  for (const QString& t : theme::THEMES) {
+    theme::set_theme(t);
     const QString sheet = theme::qss();
     EXPECT_FALSE(sheet.contains(QRegularExpression("\\{[a-z_]+\\}"))) << t.toStdString();
     EXPECT_TRUE(sheet.contains("font-family: \"" + theme::ui_font_family() + "\""));
-    EXPECT_TRUE(sheet.contains("QGraphicsView { background: " + theme::colore("canvas")));
+    EXPECT_TRUE(sheet.contains("QGraphicsView { background: " + theme::role_color("canvas")));
     EXPECT_TRUE(sheet.contains("QListWidget#pageGrid::item"));
-    EXPECT_TRUE(sheet.contains("QPushButton:default { background: " + theme::colore("accent")));
+    EXPECT_TRUE(sheet.contains("QPushButton:default { background: " + theme::role_color("accent")));
   }
 }
 
@@ -87,24 +87,24 @@ TEST(ThemeStyle, ApplyStyleOnceFusionWithoutUnderlines) {
   EXPECT_EQ(QApplication::style(), first);
 }
 
-TEST(ThemeStyle, RitintaRedrawsMarkedIconsOnly) {
+TEST(ThemeStyle, RecolorRedrawsMarkedIconsOnly) {
   ThemeGuard guard;
-  theme::imposta_tema("scuro");
+  theme::set_theme("scuro");
   QWidget root;
   auto* marked_action = new QAction(&root);
   auto* button = new QToolButton(&root);
   auto* swatch = new QAction(&root);
-  theme::segna_icona(marked_action, "dot", 20);
-  theme::segna_icona(button, "dot");
+  theme::mark_icon(marked_action, "dot", 20);
+  theme::mark_icon(button, "dot");
   swatch->setIcon(theme::icon("dot", QColor(10, 200, 30)));
   EXPECT_EQ(marked_action->property(theme::MARK_KIND).toString(), "dot");
   EXPECT_EQ(marked_action->property(theme::MARK_PX).toInt(), 20);
-  EXPECT_EQ(centre_of(marked_action->icon()), QColor(theme::colore("fg")));
+  EXPECT_EQ(centre_of(marked_action->icon()), QColor(theme::role_color("fg")));
 
-  theme::imposta_tema("chiaro");
-  EXPECT_EQ(theme::ritinta(&root), 2);
-  EXPECT_EQ(centre_of(marked_action->icon()), QColor(theme::colore("fg")));
-  EXPECT_EQ(centre_of(button->icon()), QColor(theme::colore("fg")));
+  theme::set_theme("chiaro");
+  EXPECT_EQ(theme::recolor_icons(&root), 2);
+  EXPECT_EQ(centre_of(marked_action->icon()), QColor(theme::role_color("fg")));
+  EXPECT_EQ(centre_of(button->icon()), QColor(theme::role_color("fg")));
   EXPECT_EQ(centre_of(swatch->icon()), QColor(10, 200, 30));
-  EXPECT_EQ(theme::ritinta(nullptr), 0);
+  EXPECT_EQ(theme::recolor_icons(nullptr), 0);
 }
