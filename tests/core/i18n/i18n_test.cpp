@@ -183,11 +183,11 @@ TEST_F(I18n, MissingQtCatalogueIsLoggedAndLeavesQtInEnglish) {
   set_language("it");
   EXPECT_EQ(translate_qt_buttons(app), ha_it);
 
-  QTemporaryDir vuota;
+  QTemporaryDir blank_label;
   const struct {
     QStringList folders;
     QString list;
-  } cases[] = {{{}, "nessuna cartella"}, {{vuota.path()}, vuota.path()}};
+  } cases[] = {{{}, "nessuna cartella"}, {{blank_label.path()}, blank_label.path()}};
   for (const auto& c : cases) {
     const qint64 before = log_size(); // the logger keeps its file: read what is appended
     set_language("de");

@@ -27,7 +27,7 @@ namespace {
 
 QString u(const char* s) { return QString::fromUtf8(s); }
 
-bool ha_catalogo_qt(const char* code) {
+bool has_qt_catalogue(const char* code) {
   return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" +
                            code + ".qm");
 }
@@ -46,7 +46,7 @@ protected:
 struct Window {
   std::unique_ptr<QWidget> root{new QWidget};
   QLabel* role_color;
-  QLabel* vuota;
+  QLabel* blank_label;
   QLabel* unknown;
   QPushButton* save;
   QLineEdit* name;
@@ -67,7 +67,7 @@ struct Window {
     open_action->setIconText(u("Apri"));
     undo_action = menu_bar->addMenu(u("&Modifica"))->addAction(u("Annulla"));
     role_color = new QLabel(u("Colore:"));
-    vuota = new QLabel(u("   "));
+    blank_label = new QLabel(u("   "));
     unknown = new QLabel(u("Una scritta che nessun catalogo conosce"));
     save = new QPushButton(u("Salva"));
     save->setToolTip(u("Carattere"));
@@ -80,7 +80,7 @@ struct Window {
     tabs->addTab(new QWidget, u("Firme digitali"));
     tabs->addTab(new QWidget, u("Nessuna traduzione"));
     for (QWidget* w :
-         {static_cast<QWidget*>(role_color), static_cast<QWidget*>(vuota),
+         {static_cast<QWidget*>(role_color), static_cast<QWidget*>(blank_label),
           static_cast<QWidget*>(unknown), static_cast<QWidget*>(save), static_cast<QWidget*>(name),
           static_cast<QWidget*>(group), static_cast<QWidget*>(tabs)})
       lay->addWidget(w);
@@ -88,7 +88,7 @@ struct Window {
 
   QStringList texts() const {
     return {root->windowTitle(), file->title(),   open_action->text(),       open_action->toolTip(),
-            open_action->iconText(),    undo_action->text(), role_color->text(),     vuota->text(),
+            open_action->iconText(),    undo_action->text(), role_color->text(),     blank_label->text(),
             unknown->text(),      save->text(),   save->toolTip(),   name->placeholderText(),
             name->text(),        group->title(), tabs->tabText(0), tabs->tabText(1),
             tabs->tabText(2)};
@@ -151,7 +151,7 @@ TEST_F(I18nTree, CountsOnlyTheTextsThatChanged) {
   const int before = translate_tree(f.root.get(), "de");
   EXPECT_GT(before, 0);
   EXPECT_EQ(translate_tree(f.root.get(), "de"), 0); // already German
-  EXPECT_EQ(f.vuota->text(), "   ");
+  EXPECT_EQ(f.blank_label->text(), "   ");
   EXPECT_EQ(f.unknown->text(), u("Una scritta che nessun catalogo conosce"));
   EXPECT_EQ(translate_tree(nullptr, "de"), 0);
 
@@ -186,7 +186,7 @@ TEST_F(I18nTree, MessageBoxCancelNeverBecomesUndo) {
                   u("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
                   QMessageBox::Save | QMessageBox::Cancel);
   QAbstractButton* cancel = box.button(QMessageBox::Cancel);
-  if (ha_catalogo_qt("it"))
+  if (has_qt_catalogue("it"))
     EXPECT_EQ(cancel->text(), "Annulla");
 
   const struct {
@@ -202,7 +202,7 @@ TEST_F(I18nTree, MessageBoxCancelNeverBecomesUndo) {
     EXPECT_EQ(outcome.code, p.code);
     EXPECT_NE(cancel->text(), "Undo") << p.code;
     EXPECT_NE(cancel->text(), "Deshacer") << p.code;
-    if (QString(p.code) == "en" || ha_catalogo_qt(p.code))
+    if (QString(p.code) == "en" || has_qt_catalogue(p.code))
       EXPECT_EQ(cancel->text(), u(p.cancel)) << p.code;
     EXPECT_EQ(box.windowTitle(), u(p.title)) << p.code;
   }
@@ -221,7 +221,7 @@ TEST_F(I18nTree, ApplyingEnglishThenItalianLogsNothing) {
 
   outcome = apply_language(f.root.get(), "it");
   EXPECT_EQ(outcome.name, "Italiano");
-  EXPECT_EQ(outcome.qt_buttons, ha_catalogo_qt("it"));
+  EXPECT_EQ(outcome.qt_buttons, has_qt_catalogue("it"));
   EXPECT_EQ(f.undo_action->text(), "Annulla");
   EXPECT_EQ(log_size(), before);
 }
