@@ -1,3 +1,7 @@
+// core/export/ turns the overlay records into PDF: the bake and its layers (bake*.h), what
+// is done with a baked copy (bake_output.h), and pdfcanvas/, our PDF drawing canvas with
+// embedded TrueType subsets.
+//
 // The export: every page's overlay records drawn into a copy of the working document.
 //
 // Records are in page points with the origin at the top-left and y downwards; the bake flips

@@ -1,3 +1,6 @@
+// core/i18n/ translates the interface: `tr` keyed by the Italian text, the catalogues
+// compiled in from catalogues/*.json, Qt's own catalogues and the placeholder filler.
+//
 // Run-time translation keyed by the Italian text.
 //
 // The interface is written in Italian and the Italian text is the lookup key: a missing

@@ -1,3 +1,7 @@
+// core/platform/ is what every other subsystem stands on: the failure kinds (errors.h), the
+// data folder and error log (log.h), the program's own folders (this header), handing files
+// to the system (shell_open.h) and the version (version.h).
+//
 // Folders the program finds its own files in.
 #pragma once
 

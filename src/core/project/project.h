@@ -1,3 +1,7 @@
+// core/project/ keeps work between sessions: the ".morvena" archive (this header), the
+// durable writer and the ZIP and JSON helpers it rests on, the asset map shared by the
+// editor, the project and the export, and the handwritten-signature library.
+//
 // The project archive ".morvena": one ZIP holding "project.json" (pages, ids, sizes and
 // overlay records), "working.pdf" (the working copy) and "assets/<name>" (the images the
 // overlays use). It keeps work in progress editable; the PDF for others comes from export.

@@ -1,3 +1,8 @@
+// core/render/ draws pages: the declaration of the PDFium C API we call (pdfium_api.h), the
+// process-wide PDFium lock and the owners of PDFium handles (pdfium_lock.h), the page
+// renderer (render_doc.h), and the render service with its worker thread and job queue.
+// Only bytes, requests and images cross between the GUI thread and the worker.
+//
 // The render service: the GUI thread's side of page rendering.
 //
 // It owns the render worker and its thread, keeps the worker's copy of the document in

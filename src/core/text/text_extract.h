@@ -1,3 +1,5 @@
+// core/text/ reads the text that a PDF already carries: words, lines and search.
+//
 // The text that already exists in a PDF, word by word, and a document-wide search over it.
 //
 // Words come from PDFium's text page: characters are grouped into words at white space and

@@ -1,3 +1,7 @@
+// core/tools/ holds the whole-document tools: each takes a PDF's bytes and gives new bytes,
+// with no widgets and no shared state, so that the window, the command line and the tests
+// call the same function.
+//
 // File tools over whole PDFs: compression (image resampling plus a structural save),
 // protection with a password (standard security handler, revision 6, AES-256) and its
 // removal. Each tool reads bytes and never changes its input; the *_to_file forms write the

@@ -1,3 +1,7 @@
+// ui/commands/ holds the undo commands: page commands (this header) on the page stack,
+// overlay commands pushed by the editor and item commands pushed by the items themselves,
+// both on the overlay stack.
+//
 // The undo commands of the page stack: reordering, turning, deleting and inserting pages,
 // and replacing the whole document's bytes. Each keeps the page models (ids and overlay
 // records) alive so that undo and redo give back the very same pages.

@@ -1,3 +1,6 @@
+// ui/dialogs/ holds the dialogs: the questions of the document lifecycle (this header), the
+// signature dialog with its drawing pad and typed signatures, and the tools' option dialogs.
+//
 // The small modal dialogs of the document lifecycle: the password prompt and the options of
 // "Esporta pagine come immagini…". Texts are created in Italian and pass through tr.
 #pragma once

@@ -1,3 +1,5 @@
+// ui/i18n/ switches the language of widgets that already exist.
+//
 // Live language switch of widgets that are already built.
 //
 // Widgets are created with their Italian texts; these functions rewrite those texts in place,

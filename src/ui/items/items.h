@@ -1,3 +1,7 @@
+// ui/items/ holds the overlay items the editor shows and the user moves, resizes and types
+// into, each in its own header, and the record <-> item dispatch (this header). Items know
+// nothing of the editor: they reach their scene through OverlayHost.
+//
 // The overlay items of the editor and their records. Every item class lives in its own
 // header; this one gathers them with the dispatch from a record to an item.
 #pragma once

@@ -1,3 +1,5 @@
+// ui/theme/ is the look: palettes, the style sheet, the application style and the icons.
+//
 // Themes: two palettes of named colour roles, one style-sheet template that reads them, the
 // application style, and icons painted at run time in the theme's text colour.
 //
