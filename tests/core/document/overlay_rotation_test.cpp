@@ -9,7 +9,7 @@ QVariantList pt(double x, double y) { return {x, y}; }
 
 } // namespace
 
-TEST(GeometryRotate, HalfTurnAndOtherAnglesChangeNothing) {
+TEST(OverlayRotation, HalfTurnAndOtherAnglesChangeNothing) {
   const QVariantList before{QVariantMap{{"type", "stamp"}, {"rect", QVariantList{1, 2, 3, 4}}}};
   for (int deg : {0, 180, 45, -90, 360}) {
     QVariantList recs = before;
@@ -18,7 +18,7 @@ TEST(GeometryRotate, HalfTurnAndOtherAnglesChangeNothing) {
   }
 }
 
-TEST(GeometryRotate, QuarterTurnsMapRectsAndStrokes) {
+TEST(OverlayRotation, QuarterTurnsMapRectsAndStrokes) {
   QVariantList recs{
       QVariantMap{{"type", "stamp"}, {"rect", QVariantList{10, 20, 30, 50}}, {"width", 2.0}},
       QVariantMap{{"type", "ink"},

@@ -20,7 +20,7 @@ void touch(const QString& dir, const QStringList& names) {
 
 } // namespace
 
-TEST(GeometryFonts, WithoutWindowsFontsEveryEntryIsTheBundledFallback) {
+TEST(FontCatalogueTable, WithoutWindowsFontsEveryEntryIsTheBundledFallback) {
   if (windows_fonts_present())
     GTEST_SKIP() << "a Windows fonts folder is present";
   const FontCatalogue& cat = FONTS();
@@ -58,7 +58,7 @@ TEST(GeometryFonts, WithoutWindowsFontsEveryEntryIsTheBundledFallback) {
   EXPECT_EQ(cat.find("Arial")->to_map().keys(), (QStringList{"bundled", "family", "file"}));
 }
 
-TEST(GeometryFonts, SystemFileWinsAndRowsWithNeitherFileAreLeftOut) {
+TEST(FontCatalogueTable, SystemFileWinsAndRowsWithNeitherFileAreLeftOut) {
   QTemporaryDir sys, fb;
   touch(sys.path(), {"arialbd.ttf", "segoeui.ttf"});
   touch(fb.path(), {"LiberationSans-Regular.ttf", "LiberationSans-Bold.ttf", "Carlito-Bold.ttf"});
@@ -77,7 +77,7 @@ TEST(GeometryFonts, SystemFileWinsAndRowsWithNeitherFileAreLeftOut) {
   EXPECT_EQ(cat.find("Times New Roman"), nullptr);
 }
 
-TEST(GeometryFonts, DefaultFontIsArialElseTheFirstKeyElseHelv) {
+TEST(FontCatalogueTable, DefaultFontIsArialElseTheFirstKeyElseHelv) {
   QTemporaryDir sys, fb;
   touch(fb.path(), {"LiberationMono-Bold.ttf", "LiberationSerif-Italic.ttf"});
   const FontCatalogue no_arial = resolve_fonts(sys.path(), fb.path());
@@ -90,7 +90,7 @@ TEST(GeometryFonts, DefaultFontIsArialElseTheFirstKeyElseHelv) {
   EXPECT_EQ(default_font_of(none), "helv");
 }
 
-TEST(GeometryFonts, FontVariantPicksTheNearestFace) {
+TEST(FontCatalogueTable, FontVariantPicksTheNearestFace) {
   QTemporaryDir sys, fb;
   // Everything but "Arial Grassetto"; Segoe UI (regular only) present.
   touch(sys.path(), {"arial.ttf", "ariali.ttf", "arialbi.ttf", "cour.ttf", "courbd.ttf",
@@ -116,7 +116,7 @@ TEST(GeometryFonts, FontVariantPicksTheNearestFace) {
         << c.base << " " << c.bold << c.italic;
 }
 
-TEST(GeometryFonts, UnknownKeysFallBackToTheDefault) {
+TEST(FontCatalogueTable, UnknownKeysFallBackToTheDefault) {
   if (FONTS().empty())
     GTEST_SKIP() << "no fonts installed";
   EXPECT_EQ(font_file("nessuno"), font_file(DEFAULT_FONT()));

@@ -9,7 +9,7 @@
 
 namespace {
 
-class GeometryMetrics : public ::testing::Test {
+class FontMetrics : public ::testing::Test {
 protected:
   void SetUp() override {
     for (const char* k : {"Arial", "Courier New"})
@@ -22,7 +22,7 @@ const char32_t CJK = 0x4E00; // absent from the Liberation and Windows Latin fac
 
 } // namespace
 
-TEST_F(GeometryMetrics, TextLengthAddsAdvancesWithNotdefForMissingCharacters) {
+TEST_F(FontMetrics, TextLengthAddsAdvancesWithNotdefForMissingCharacters) {
   const auto m = metrics("Arial");
   EXPECT_EQ(text_length("", "Arial", 12), 0.0);
   // The monospaced face: every Latin glyph has the same advance.
@@ -43,14 +43,14 @@ TEST_F(GeometryMetrics, TextLengthAddsAdvancesWithNotdefForMissingCharacters) {
   EXPECT_GT(m->advance(0), 0);
 }
 
-TEST_F(GeometryMetrics, AscenderAndDescenderComeFromHhea) {
+TEST_F(FontMetrics, AscenderAndDescenderComeFromHhea) {
   // Liberation Sans and Arial share their vertical metrics: 1854 and -434 per 2048.
   EXPECT_NEAR(font_ascender("Arial"), 1854.0 / 2048, 1e-9);
   EXPECT_NEAR(font_descender("Arial"), -434.0 / 2048, 1e-9);
   EXPECT_EQ(metrics("Arial")->upem(), 2048);
 }
 
-TEST_F(GeometryMetrics, CoversIgnoresWhiteSpace) {
+TEST_F(FontMetrics, CoversIgnoresWhiteSpace) {
   const auto m = metrics("Arial");
   EXPECT_TRUE(m->covers(""));
   EXPECT_TRUE(m->covers(QString::fromUtf8("   \t\n\u00a0")));
@@ -58,11 +58,11 @@ TEST_F(GeometryMetrics, CoversIgnoresWhiteSpace) {
   EXPECT_FALSE(m->covers("a " + QString::fromUcs4(&CJK, 1)));
 }
 
-TEST(GeometryComb, WorkedExampleBaseline) {
+TEST(CombLayoutFromMetrics, WorkedExampleBaseline) {
   EXPECT_DOUBLE_EQ(comb_baseline(0.9, -0.2, 10, 16), 11.5);
 }
 
-TEST_F(GeometryMetrics, CombLayoutCentresEachCharacterInItsCell) {
+TEST_F(FontMetrics, CombLayoutCentresEachCharacterInItsCell) {
   const CombLayout empty = comb_layout("", 14, "Arial", 12, 19.2);
   EXPECT_TRUE(empty.cells.empty());
   const double base = comb_baseline(font_ascender("Arial"), font_descender("Arial"), 12, 19.2);
@@ -84,18 +84,18 @@ TEST_F(GeometryMetrics, CombLayoutCentresEachCharacterInItsCell) {
                    comb_baseline(font_ascender("Arial"), font_descender("Arial"), 12, 20));
 }
 
-TEST_F(GeometryMetrics, UnknownKeyMeasuresWithTheDefaultFont) {
+TEST_F(FontMetrics, UnknownKeyMeasuresWithTheDefaultFont) {
   EXPECT_EQ(metrics("nessuno"), metrics(DEFAULT_FONT()));
   EXPECT_DOUBLE_EQ(text_length("Ciao", "nessuno", 11), text_length("Ciao", DEFAULT_FONT(), 11));
 }
 
-TEST(GeometryMetricsFile, UnparsableFontRaises) {
+TEST(FontMetricsFile, UnparsableFontRaises) {
   EXPECT_THROW(Metrics::from_bytes(QByteArray("not a font at all"), "x"), MorvenaError);
   EXPECT_THROW(Metrics::from_bytes(QByteArray()), MorvenaError);
   EXPECT_THROW(Metrics::from_file("/nonexistent/font.ttf"), MorvenaError);
 }
 
-TEST_F(GeometryMetrics, CacheKeepsSixteenKeysEvictingTheLeastRecentlyUsed) {
+TEST_F(FontMetrics, CacheKeepsSixteenKeysEvictingTheLeastRecentlyUsed) {
   const QString file = font_file("Arial");
   int loads = 0;
   MetricsCache cache(METRICS_CACHE_SIZE, [&](const QString&) {
@@ -121,7 +121,7 @@ TEST_F(GeometryMetrics, CacheKeepsSixteenKeysEvictingTheLeastRecentlyUsed) {
   EXPECT_EQ(loads, 18);
 }
 
-TEST_F(GeometryMetrics, FailedLoadCachesNothing) {
+TEST_F(FontMetrics, FailedLoadCachesNothing) {
   int loads = 0;
   MetricsCache cache(4, [&](const QString&) -> std::shared_ptr<const Metrics> {
     ++loads;
@@ -133,7 +133,7 @@ TEST_F(GeometryMetrics, FailedLoadCachesNothing) {
   EXPECT_TRUE(cache.keys().isEmpty());
 }
 
-TEST_F(GeometryMetrics, ConcurrentMeasurementsAgree) {
+TEST_F(FontMetrics, ConcurrentMeasurementsAgree) {
   const double expected = text_length("Morvena misura", "Arial", 12);
   std::atomic<int> bad{0};
   std::vector<std::thread> threads;

@@ -34,7 +34,7 @@ bool has_qt_catalogue(const char* code) {
 
 qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
 
-class I18nTree : public ::testing::Test {
+class WidgetTranslation : public ::testing::Test {
 protected:
   void TearDown() override {
     set_language("it");
@@ -97,7 +97,7 @@ struct Window {
 
 } // namespace
 
-TEST_F(I18nTree, SwitchesEnglishToSpanishAndBackToItalian) {
+TEST_F(WidgetTranslation, SwitchesEnglishToSpanishAndBackToItalian) {
   Window f;
   const QStringList italian = f.texts();
 
@@ -146,7 +146,7 @@ TEST_F(I18nTree, SwitchesEnglishToSpanishAndBackToItalian) {
   EXPECT_EQ(f.texts(), italian);
 }
 
-TEST_F(I18nTree, CountsOnlyTheTextsThatChanged) {
+TEST_F(WidgetTranslation, CountsOnlyTheTextsThatChanged) {
   Window f;
   const int before = translate_tree(f.root.get(), "de");
   EXPECT_GT(before, 0);
@@ -159,7 +159,7 @@ TEST_F(I18nTree, CountsOnlyTheTextsThatChanged) {
   EXPECT_EQ(translate_tree(&lone, "en"), 0);
 }
 
-TEST_F(I18nTree, QtDialogButtonsAreLeftToQtButOwnButtonsAreTranslated) {
+TEST_F(WidgetTranslation, QtDialogButtonsAreLeftToQtButOwnButtonsAreTranslated) {
   QDialog dialog;
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
   QPushButton* own_button = box->addButton(u("Usa firma selezionata"), QDialogButtonBox::AcceptRole);
@@ -178,7 +178,7 @@ TEST_F(I18nTree, QtDialogButtonsAreLeftToQtButOwnButtonsAreTranslated) {
   EXPECT_TRUE(is_qt_button_text(cancel, "&Yes"));
 }
 
-TEST_F(I18nTree, MessageBoxCancelNeverBecomesUndo) {
+TEST_F(WidgetTranslation, MessageBoxCancelNeverBecomesUndo) {
   auto* app = QCoreApplication::instance();
   set_language("it");
   translate_qt_buttons(app);
@@ -208,7 +208,7 @@ TEST_F(I18nTree, MessageBoxCancelNeverBecomesUndo) {
   }
 }
 
-TEST_F(I18nTree, ApplyingEnglishThenItalianLogsNothing) {
+TEST_F(WidgetTranslation, ApplyingEnglishThenItalianLogsNothing) {
   const qint64 before = log_size();
   Window f;
   LanguageSwitch outcome = apply_language(f.root.get(), "en");
@@ -226,7 +226,7 @@ TEST_F(I18nTree, ApplyingEnglishThenItalianLogsNothing) {
   EXPECT_EQ(log_size(), before);
 }
 
-TEST_F(I18nTree, UnknownCodeAppliesItalian) {
+TEST_F(WidgetTranslation, UnknownCodeAppliesItalian) {
   Window f;
   apply_language(f.root.get(), "fr");
   EXPECT_EQ(f.undo_action->text(), "Annuler");
@@ -236,7 +236,7 @@ TEST_F(I18nTree, UnknownCodeAppliesItalian) {
   EXPECT_EQ(f.undo_action->text(), "Annulla");
 }
 
-TEST_F(I18nTree, NewWindowsFollowTheLanguageWhenShown) {
+TEST_F(WidgetTranslation, NewWindowsFollowTheLanguageWhenShown) {
   follow_new_windows(qApp);
   follow_new_windows(qApp); // installed once: a second filter would walk every window twice
   set_language("nl");
@@ -256,7 +256,7 @@ TEST_F(I18nTree, NewWindowsFollowTheLanguageWhenShown) {
   other.hide();
 }
 
-TEST_F(I18nTree, LanguageActionsFollowTheTableAndTheCheck) {
+TEST_F(WidgetTranslation, LanguageActionsFollowTheTableAndTheCheck) {
   QWidget w;
   QActionGroup* group = make_language_actions(&w);
   const QList<QAction*> actions = group->actions();
