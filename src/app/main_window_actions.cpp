@@ -13,8 +13,8 @@ namespace {
 // Dynamic properties on every action: whether it needs an open document, and whether its
 // feature is still missing from the build (then it stays disabled).
 constexpr const char* NEEDS_DOC = "morvena_doc";
-constexpr const char* PENDING = "morvena_attesa";
-constexpr const char* TIP_WITH_KEY = "morvena_tip_tasto";
+constexpr const char* PENDING = "morvena_pending";
+constexpr const char* TIP_WITH_KEY = "morvena_tip_with_key";
 
 QString tip_with_key(const QString& text, const QKeySequence& key) {
   return text + QStringLiteral("  (") + key.toString(QKeySequence::NativeText) +

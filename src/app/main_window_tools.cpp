@@ -48,8 +48,8 @@ void MainWindow::install_tool_dialogs() {
     ProtectDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Dialogs::Protection{dlg.pw->text(), dlg.allow_print->isChecked(),
-                               dlg.allow_copy->isChecked()};
+    return Dialogs::Protection{dlg.password(), dlg.allow_print(),
+                               dlg.allow_copy()};
   };
 }
 

@@ -173,9 +173,9 @@ void MainWindow::sync_props_from_item(const QVariantMap& style) {
 
 std::optional<QByteArray> MainWindow::ask_for_signature() {
   SignatureDialog dlg(this);
-  if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes.isEmpty())
+  if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes().isEmpty())
     return std::nullopt;
-  return dlg.selected_bytes;
+  return dlg.selected_bytes();
 }
 
 void MainWindow::on_signature_request(const QPointF& pos) {

@@ -143,28 +143,33 @@ TEST(ToolActions, UnprotectWrongPasswordWritesNothingRightOneUnlocks) {
 
 TEST(ToolDialogs, ProtectDialogChecksTheEntries) {
   ProtectDialog dlg;
-  EXPECT_TRUE(dlg.allow_print->isChecked());
-  EXPECT_TRUE(dlg.allow_copy->isChecked());
-  EXPECT_EQ(dlg.pw->echoMode(), QLineEdit::Password);
-  EXPECT_EQ(dlg.pw2->echoMode(), QLineEdit::Password);
-  EXPECT_TRUE(dlg.error->text().isEmpty());
+  auto* password = dlg.findChild<QLineEdit*>("password");
+  auto* confirmation = dlg.findChild<QLineEdit*>("confirmation");
+  auto* error = dlg.findChild<QLabel*>("error");
+  ASSERT_TRUE(password && confirmation && error);
+  EXPECT_TRUE(dlg.allow_print());
+  EXPECT_TRUE(dlg.allow_copy());
+  EXPECT_EQ(password->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(confirmation->echoMode(), QLineEdit::Password);
+  EXPECT_TRUE(error->text().isEmpty());
   dlg.show();
   auto* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
   struct Case {
     const char *a, *b, *error;
   } cases[] = {{"", "", "Inserisci una password."}, {"uno", "due", "Le password non coincidono."}};
   for (const Case& c : cases) {
-    dlg.pw->setText(c.a);
-    dlg.pw2->setText(c.b);
+    password->setText(c.a);
+    confirmation->setText(c.b);
     QTest::mouseClick(ok, Qt::LeftButton);
-    EXPECT_EQ(dlg.error->text(), c.error);
+    EXPECT_EQ(error->text(), c.error);
     EXPECT_TRUE(dlg.isVisible());
     EXPECT_EQ(dlg.result(), 0);
   }
-  dlg.pw->setText("uguale");
-  dlg.pw2->setText("uguale");
+  password->setText("uguale");
+  confirmation->setText("uguale");
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.password(), "uguale");
 }
 
 TEST(ToolDialogs, CompressDialogOffersThePresetsWithBalancedChosen) {

@@ -236,8 +236,8 @@ void SignatureDialog::use_selected() {
 }
 
 void SignatureDialog::choose(const QString& name, const QByteArray& png) {
-  selected_name = name;
-  selected_bytes = png;
+  selected_name_ = name;
+  selected_bytes_ = png;
   emit signatureChosen(name, png);
   accept();
 }

@@ -3,7 +3,7 @@
 //
 // GUI thread. Use:
 //   SignatureDialog dlg(parent);
-//   if (dlg.exec() == QDialog::Accepted && !dlg.selected_bytes.isEmpty()) …
+//   if (dlg.exec() == QDialog::Accepted && !dlg.selected_bytes().isEmpty()) …
 // or connect signatureChosen. The chosen signature is always also a library entry.
 // Failures to write the library propagate as MorvenaError out of the button's slot.
 #pragma once
@@ -27,8 +27,8 @@ public:
   explicit SignatureDialog(QWidget* parent = nullptr);
 
   // The library file name and PNG bytes of the chosen signature; empty until accepted.
-  QString selected_name;
-  QByteArray selected_bytes;
+  const QString& selected_name() const { return selected_name_; }
+  const QByteArray& selected_bytes() const { return selected_bytes_; }
 
   // The typed name made a file name: path separators (and on Windows : * ? " < > |)
   // become "_".
@@ -55,6 +55,8 @@ private:
   void use_selected();
   void choose(const QString& name, const QByteArray& png);
 
+  QString selected_name_;
+  QByteArray selected_bytes_;
   QListWidget* list_ = nullptr;
   QTabWidget* tabs_ = nullptr;
   QWidget* draw_tab_ = nullptr;

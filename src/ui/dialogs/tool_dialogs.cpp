@@ -48,32 +48,41 @@ ProtectDialog::ProtectDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(::tr("Proteggi con password"));
   auto* layout = new QVBoxLayout(this);
   auto* form = new QFormLayout();
-  pw = new QLineEdit(this);
-  pw->setEchoMode(QLineEdit::Password);
-  pw2 = new QLineEdit(this);
-  pw2->setEchoMode(QLineEdit::Password);
-  form->addRow(::tr("Password:"), pw);
-  form->addRow(::tr("Conferma password:"), pw2);
+  password_ = new QLineEdit(this);
+  password_->setEchoMode(QLineEdit::Password);
+  confirmation_ = new QLineEdit(this);
+  confirmation_->setEchoMode(QLineEdit::Password);
+  form->addRow(::tr("Password:"), password_);
+  form->addRow(::tr("Conferma password:"), confirmation_);
   layout->addLayout(form);
-  allow_print = new QCheckBox(::tr("Consenti stampa"), this);
-  allow_print->setChecked(true);
-  allow_copy = new QCheckBox(::tr("Consenti copia del testo"), this);
-  allow_copy->setChecked(true);
-  layout->addWidget(allow_print);
-  layout->addWidget(allow_copy);
-  error = new QLabel(this);
-  error->setStyleSheet(QStringLiteral("color: #e5484d;"));
-  layout->addWidget(error);
+  allow_print_ = new QCheckBox(::tr("Consenti stampa"), this);
+  allow_print_->setChecked(true);
+  allow_copy_ = new QCheckBox(::tr("Consenti copia del testo"), this);
+  allow_copy_->setChecked(true);
+  layout->addWidget(allow_print_);
+  layout->addWidget(allow_copy_);
+  error_ = new QLabel(this);
+  error_->setStyleSheet(QStringLiteral("color: #e5484d;"));
+  layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
+  password_->setObjectName(QStringLiteral("password"));
+  confirmation_->setObjectName(QStringLiteral("confirmation"));
+  allow_print_->setObjectName(QStringLiteral("allow_print"));
+  allow_copy_->setObjectName(QStringLiteral("allow_copy"));
+  error_->setObjectName(QStringLiteral("error"));
 }
 
+QString ProtectDialog::password() const { return password_->text(); }
+bool ProtectDialog::allow_print() const { return allow_print_->isChecked(); }
+bool ProtectDialog::allow_copy() const { return allow_copy_->isChecked(); }
+
 void ProtectDialog::accept() {
-  if (pw->text().isEmpty()) {
-    error->setText(::tr("Inserisci una password."));
+  if (password_->text().isEmpty()) {
+    error_->setText(::tr("Inserisci una password."));
     return;
   }
-  if (pw->text() != pw2->text()) {
-    error->setText(::tr("Le password non coincidono."));
+  if (password_->text() != confirmation_->text()) {
+    error_->setText(::tr("Le password non coincidono."));
     return;
   }
   QDialog::accept();

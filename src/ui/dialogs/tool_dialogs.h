@@ -31,9 +31,16 @@ public:
   explicit ProtectDialog(QWidget* parent = nullptr);
   void accept() override;
 
-  QLineEdit* pw;
-  QLineEdit* pw2;
-  QCheckBox* allow_print;
-  QCheckBox* allow_copy;
-  QLabel* error;
+  // What was chosen (read after the dialog was accepted). The entry widgets carry the object
+  // names "password", "confirmation", "allow_print", "allow_copy" and "error".
+  QString password() const;
+  bool allow_print() const;
+  bool allow_copy() const;
+
+private:
+  QLineEdit* password_;
+  QLineEdit* confirmation_;
+  QCheckBox* allow_print_;
+  QCheckBox* allow_copy_;
+  QLabel* error_;
 };

@@ -159,8 +159,8 @@ TEST_F(SignatureDialogTest, UseWithNothingToUseKeepsTheDialogOpen) {
   click("Usa firma selezionata"); // only blanks
   EXPECT_TRUE(dlg->isVisible());
   EXPECT_EQ(chosen.count(), 0);
-  EXPECT_TRUE(dlg->selected_name.isEmpty());
-  EXPECT_TRUE(dlg->selected_bytes.isEmpty());
+  EXPECT_TRUE(dlg->selected_name().isEmpty());
+  EXPECT_TRUE(dlg->selected_bytes().isEmpty());
   EXPECT_TRUE(list_signatures().isEmpty());
 }
 
@@ -171,8 +171,8 @@ TEST_F(SignatureDialogTest, UseTakesTheDrawingWhenNothingIsSelected) {
   const QByteArray expected = pad->to_png_bytes();
   click("Usa firma selezionata");
   ASSERT_TRUE(accepted());
-  EXPECT_EQ(dlg->selected_name, "Firma.png");
-  EXPECT_EQ(dlg->selected_bytes, expected);
+  EXPECT_EQ(dlg->selected_name(), "Firma.png");
+  EXPECT_EQ(dlg->selected_bytes(), expected);
   EXPECT_EQ(fixtures::read_file(signature_path("Firma.png")), expected);
   ASSERT_EQ(chosen.count(), 1);
   EXPECT_EQ(chosen[0][1].toByteArray(), expected);
@@ -186,8 +186,8 @@ TEST_F(SignatureDialogTest, SelectedEntryWinsAndTheDrawingStaysUnsaved) {
   select_entry("Mia");
   click("Usa firma selezionata");
   ASSERT_TRUE(accepted());
-  EXPECT_EQ(dlg->selected_name, "Mia.png");
-  EXPECT_EQ(dlg->selected_bytes, stored);
+  EXPECT_EQ(dlg->selected_name(), "Mia.png");
+  EXPECT_EQ(dlg->selected_bytes(), stored);
   EXPECT_EQ(list_signatures(), QStringList{"Mia.png"});
 }
 
@@ -202,10 +202,10 @@ TEST_F(SignatureDialogTest, UseOnTheTypingTabSavesUnderTheTrimmedSafeName) {
   EXPECT_LE(preview->pixmap().height(), 110);
   click("Usa firma selezionata");
   ASSERT_TRUE(accepted());
-  EXPECT_EQ(dlg->selected_name, "Nora_Valdi.png");
+  EXPECT_EQ(dlg->selected_name(), "Nora_Valdi.png");
   EXPECT_EQ(list_signatures(), QStringList{"Nora_Valdi.png"}); // the drawing was not saved
   EXPECT_EQ(QFileInfo(signature_path("Nora_Valdi.png")).absolutePath(), SIG_DIR());
-  EXPECT_FALSE(QImage::fromData(dlg->selected_bytes, "PNG").isNull());
+  EXPECT_FALSE(QImage::fromData(dlg->selected_bytes(), "PNG").isNull());
 }
 
 TEST_F(SignatureDialogTest, SaveTypedSelectsTheNewEntryAndPreviewFollowsTheName) {
