@@ -82,7 +82,7 @@ for i in 2 3 4 5 6; do
   shot "menu$i"
 done
 key Right # the "?" menu starts on the language submenu: open it
-shot menu6-lingua
+shot menu6-language
 key Escape Escape Escape Escape
 sleep 0.3
 
