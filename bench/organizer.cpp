@@ -9,6 +9,7 @@
 #include "ui/organizer/organizer.h"
 #include "core/document/document.h"
 #include "core/render/render_service.h"
+#include "ui/organizer/organizer_test_access.h"
 #include "ui/organizer/page_list.h"
 
 #include <QApplication>
@@ -108,7 +109,7 @@ double run_pdftoppm(const QString& pdf, int first, int last, const QString& out_
 // One drag of the card in `row` to the left half of the card of `target_row` (grid rows
 // before the drag), played as the platform would deliver it.
 void drag_and_drop(PageList* list, int row, const QString& target_id) {
-  list->drag_runner = [list, target_id](QDrag* drag) {
+  PageListTestAccess::set_drag_runner(*list, [list, target_id](QDrag* drag) {
     QPoint at;
     for (int r = 0; r < list->count(); ++r)
       if (PageList::page_id(list->item(r)) == target_id)
@@ -121,7 +122,7 @@ void drag_and_drop(PageList* list, int row, const QString& target_id) {
     QDropEvent drop(at, Qt::MoveAction, drag->mimeData(), Qt::LeftButton, {});
     QApplication::sendEvent(vp, &drop);
     return Qt::MoveAction;
-  };
+  });
   const QPoint start = list->visualItemRect(list->item(row)).center();
   QTest::mousePress(list->viewport(), Qt::LeftButton, {}, start);
   QTest::mouseMove(list->viewport(), start + QPoint(30, 10));
@@ -162,10 +163,11 @@ int main(int argc, char** argv) {
   const double t_grid = t.elapsed() / 1000.0;
   QCoreApplication::processEvents();
   QStringList first_screen;
-  const QRect shown = view.list->viewport()->rect();
-  for (int r = 0; r < view.list->count(); ++r)
-    if (view.list->visualItemRect(view.list->item(r)).intersects(shown))
-      first_screen.append(PageList::page_id(view.list->item(r)));
+  PageList* grid = OrganizerViewTestAccess::page_list(view);
+  const QRect shown = grid->viewport()->rect();
+  for (int r = 0; r < grid->count(); ++r)
+    if (grid->visualItemRect(grid->item(r)).intersects(shown))
+      first_screen.append(PageList::page_id(grid->item(r)));
   const auto all_cached = [&](const QStringList& ids) {
     return [&view, ids] {
       return std::all_of(ids.begin(), ids.end(),
@@ -189,7 +191,7 @@ int main(int argc, char** argv) {
     const QString target = doc.pages[5].id;
     QElapsedTimer r;
     r.start();
-    drag_and_drop(view.list, 2, target);
+    drag_and_drop(grid, 2, target);
     wait_until([&] { return stack.count() == steps + 1; }, 10000);
     reorders.append(r.nsecsElapsed() / 1e6);
   }
@@ -207,7 +209,7 @@ int main(int argc, char** argv) {
   const int new_requests = thumbs.requests - requests_before;
 
   printf("organizer benchmark, %d pages of 595x842 pt, thumbnails %dx%d px (2x %d)\n", pages,
-         2 * view.thumb_w, 2 * view.thumb_h(), view.thumb_w);
+         2 * view.thumb_width(), 2 * view.thumb_h(), view.thumb_width());
   printf("  grid built (open + refresh):            %8.3f s\n", t_grid);
   printf("  first screen of thumbnails (%3d cards): %8.3f s   goal < 0.5 s\n",
          int(first_screen.size()), t_first);

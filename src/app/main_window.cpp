@@ -1,15 +1,15 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
-#include "core/i18n/i18n.h"
 #include "core/document/lifecycle_names.h"
+#include "core/i18n/i18n.h"
 #include "core/render/render_service.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/editor_search.h"
+#include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
 #include "ui/organizer/page_list.h"
 #include "ui/theme/theme.h"
-#include "ui/i18n/widget_translation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -89,8 +89,7 @@ void MainWindow::connect_signals() {
   connect(organizer, &OrganizerView::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
   connect(organizer, &OrganizerView::filesDropped, this, &MainWindow::handle_dropped);
-  organizer->list->setContextMenuPolicy(Qt::CustomContextMenu);
-  connect(organizer->list, &QWidget::customContextMenuRequested, this,
+  connect(organizer, &OrganizerView::gridContextMenuRequested, this,
           &MainWindow::grid_context_menu);
   connect(page_spin, &QSpinBox::valueChanged, this, &MainWindow::on_page_spin);
   connect(page_stack, &QUndoStack::indexChanged, this, [this] { mark_dirty(); });
@@ -205,7 +204,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     return;
   }
   settings->setValue(QStringLiteral("geometry"), saveGeometry());
-  settings->setValue(QStringLiteral("thumb_w"), organizer->thumb_w);
+  settings->setValue(QStringLiteral("thumb_w"), organizer->thumb_width());
   render->shutdown();
   e->accept();
 }

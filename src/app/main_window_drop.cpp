@@ -92,13 +92,12 @@ QMenu* MainWindow::build_grid_menu(const QString& page_id) {
 
 void MainWindow::grid_context_menu(const QPoint& pos) {
   // `pos` is in the grid viewport's coordinates.
-  QListWidgetItem* item = organizer->list->itemAt(pos);
-  const QString page_id = item ? item->data(Qt::UserRole).toString() : QString();
+  const QString page_id = organizer->page_id_at(pos);
   QMenu* menu = build_grid_menu(page_id);
   if (!menu)
     return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(organizer->list->viewport()->mapToGlobal(pos));
+  menu->popup(organizer->map_grid_to_global(pos));
 }
 
 void MainWindow::action_find() {

@@ -204,15 +204,13 @@ void MainWindow::organizer_reset_zoom() { organizer->reset_zoom(); }
 QList<int> MainWindow::organizer_selected_indices() const { return organizer->selected_indices(); }
 void MainWindow::organizer_select_only(const QString& page_id) {
   const int row = docmodel.index_of(page_id);
-  if (row < 0 || row >= organizer->list->count())
-    return;
-  organizer->list->clearSelection();
-  organizer->list->item(row)->setSelected(true);
-  organizer->list->setCurrentRow(row, QItemSelectionModel::Current);
+  organizer->select_only(row);
 }
 void MainWindow::organizer_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
 void MainWindow::organizer_delete_selected() { organizer->delete_selected(); }
 void MainWindow::organizer_move_selected(int step) { organizer->move_selected(step); }
-void MainWindow::organizer_move_selected_edge(bool to_start) { organizer->move_selected_edge(to_start); }
+void MainWindow::organizer_move_selected_edge(bool to_start) {
+  organizer->move_selected_edge(to_start);
+}
 void MainWindow::organizer_insert_file(const QString& path) { organizer->insert_file(path); }
 void MainWindow::organizer_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }

@@ -3,8 +3,8 @@
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
-#include "ui/organizer/page_list.h"
 #include "ui/organizer/card_painting.h"
+#include "ui/organizer/page_list.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -13,31 +13,34 @@
 #include <algorithm>
 #include <cmath>
 
-OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
-                             QUndoStack* undo_stack_, QWidget* parent)
-    : QWidget(parent), docmodel(docmodel_), render(render_), undo_stack(undo_stack_) {
+OrganizerView::OrganizerView(PdfDocument* document, ThumbRenderer* renderer, QUndoStack* undo_stack,
+                             QWidget* parent)
+    : QWidget(parent), document_(document), renderer_(renderer), undo_stack_(undo_stack) {
   auto* lay = new QVBoxLayout(this);
   lay->setContentsMargins(0, 0, 0, 0);
-  list = new PageList(this);
-  list->setItemDelegate(new CardDelegate(list));
-  list->setIconSize(QSize(thumb_w, thumb_h()));
-  hint = new QLabel(::tr("Nessun documento aperto\n\nApri un PDF (Ctrl+O) oppure trascina "
-                         "qui\nfile PDF o immagini da Esplora risorse"),
-                    this);
-  hint->setObjectName(QStringLiteral("hint"));
-  hint->setAlignment(Qt::AlignCenter);
-  lay->addWidget(list);
-  lay->addWidget(hint);
-  list->hide();
+  list_ = new PageList(this);
+  list_->setItemDelegate(new CardDelegate(list_));
+  list_->setIconSize(QSize(thumb_width_, thumb_h()));
+  hint_ = new QLabel(::tr("Nessun documento aperto\n\nApri un PDF (Ctrl+O) oppure trascina "
+                          "qui\nfile PDF o immagini da Esplora risorse"),
+                     this);
+  hint_->setObjectName(QStringLiteral("hint"));
+  hint_->setAlignment(Qt::AlignCenter);
+  lay->addWidget(list_);
+  lay->addWidget(hint_);
+  list_->hide();
 
   rerender_timer_.setSingleShot(true);
   rerender_timer_.setInterval(350);
   connect(&rerender_timer_, &QTimer::timeout, this, &OrganizerView::rerender);
-  connect(list, &PageList::orderDropped, this, &OrganizerView::on_order_dropped);
-  connect(list, &PageList::dragCancelled, this, &OrganizerView::reapply_cached_icons);
-  connect(list, &PageList::zoomStep, this, &OrganizerView::zoom_thumbs);
-  connect(list, &PageList::filesDropped, this, &OrganizerView::filesDropped);
-  connect(list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
+  connect(list_, &PageList::orderDropped, this, &OrganizerView::on_order_dropped);
+  connect(list_, &PageList::dragCancelled, this, &OrganizerView::reapply_cached_icons);
+  connect(list_, &PageList::zoomStep, this, &OrganizerView::zoom_thumbs);
+  connect(list_, &PageList::filesDropped, this, &OrganizerView::filesDropped);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  connect(list_, &QWidget::customContextMenuRequested, this,
+          &OrganizerView::gridContextMenuRequested);
+  connect(list_, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* it) {
     const QString id = PageList::page_id(it);
     if (!id.isEmpty())
       emit pageActivated(id);
@@ -46,18 +49,20 @@ OrganizerView::OrganizerView(PdfDocument* docmodel_, ThumbRenderer* render_,
 
 OrganizerView::~OrganizerView() = default;
 
-QSize OrganizerView::card_size() const { return QSize(thumb_w + 34, thumb_h() + LABEL_H + 26); }
+QSize OrganizerView::card_size() const {
+  return QSize(thumb_width_ + 34, thumb_h() + LABEL_H + 26);
+}
 
 QStringList OrganizerView::doc_ids() const {
   QStringList ids;
-  ids.reserve(docmodel->pages.size());
-  for (const PageModel& p : docmodel->pages)
+  ids.reserve(document_->pages.size());
+  for (const PageModel& p : document_->pages)
     ids.append(p.id);
   return ids;
 }
 
 QIcon OrganizerView::placeholder_icon() const {
-  return QIcon(thumb_placeholder_picture(thumb_w, thumb_h()));
+  return QIcon(thumb_placeholder_picture(thumb_width_, thumb_h()));
 }
 
 void OrganizerView::refresh(const QList<int>& select_indices) {
@@ -67,32 +72,32 @@ void OrganizerView::refresh(const QList<int>& select_indices) {
 void OrganizerView::refresh(const QStringList& select_ids) { rebuild({}, select_ids, true); }
 
 void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids) {
-  list->cancel_drag();
+  list_->cancel_drag();
   refreshing_ = true;
-  list->setUpdatesEnabled(false);
-  list->clear();
-  if (!docmodel->is_open()) {
-    list->setUpdatesEnabled(true);
-    list->hide();
-    hint->show();
+  list_->setUpdatesEnabled(false);
+  list_->clear();
+  if (!document_->is_open()) {
+    list_->setUpdatesEnabled(true);
+    list_->hide();
+    hint_->show();
     refreshing_ = false;
     return;
   }
-  list->show();
-  hint->hide();
-  if (render)
-    render->sync_document(docmodel);
+  list_->show();
+  hint_->hide();
+  if (renderer_)
+    renderer_->sync_document(document_);
 
-  const int total = docmodel->pages.size();
+  const int total = document_->pages.size();
   const QString tip_template = ::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto "
                                     "destro: sposta, ruota, estrai…");
   const QString total_text = QString::number(total);
   const QIcon placeholder = placeholder_icon();
   const QSize card = card_size();
-  const int generation = docmodel->generation;
+  const int generation = document_->generation;
   bool requesting = true;
   for (int i = 0; i < total; ++i) {
-    const PageModel& page = docmodel->pages[i];
+    const PageModel& page = document_->pages[i];
     auto* it = new QListWidgetItem();
     it->setData(Qt::UserRole, page.id);
     it->setText(QString::number(i + 1));
@@ -103,9 +108,9 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
       it->setIcon(*cached);
     } else {
       it->setIcon(placeholder);
-      if (render && requesting) {
+      if (renderer_ && requesting) {
         try {
-          render->request_thumb(generation, i, thumb_w * 2, page.width);
+          renderer_->request_thumb(generation, i, thumb_width_ * 2, page.width);
         } catch (...) {
           // The model could not be serialized for the renderer: the cards keep their
           // placeholders, the grid is still usable.
@@ -114,7 +119,7 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
         }
       }
     }
-    list->addItem(it);
+    list_->addItem(it);
   }
 
   // Selection: by ids when given, otherwise by indices; the first becomes current without
@@ -123,7 +128,7 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
   if (by_ids) {
     QHash<QString, int> row_of;
     for (int i = 0; i < total; ++i)
-      row_of.insert(docmodel->pages[i].id, i);
+      row_of.insert(document_->pages[i].id, i);
     for (const QString& id : ids)
       if (row_of.contains(id))
         rows.append(row_of.value(id));
@@ -133,37 +138,37 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
         rows.append(i);
   }
   for (int r : rows)
-    list->item(r)->setSelected(true);
+    list_->item(r)->setSelected(true);
   if (!rows.isEmpty())
-    list->setCurrentItem(list->item(rows.first()), QItemSelectionModel::NoUpdate);
-  list->setUpdatesEnabled(true);
+    list_->setCurrentItem(list_->item(rows.first()), QItemSelectionModel::NoUpdate);
+  list_->setUpdatesEnabled(true);
   refreshing_ = false;
   emit statusMessage(fill(::tr("{} pagine"), {QString::number(total)}));
 }
 
 void OrganizerView::mark_stale(const QList<int>& indices) {
   for (int i : indices)
-    if (i >= 0 && i < docmodel->pages.size())
-      thumb_cache_.remove(docmodel->pages[i].id);
+    if (i >= 0 && i < document_->pages.size())
+      thumb_cache_.remove(document_->pages[i].id);
 }
 
 void OrganizerView::clear_cache() { thumb_cache_.clear(); }
 
 void OrganizerView::on_image_ready(const QString& key, int generation, int page_index,
-                                    const QImage& image, const QString& purpose) {
+                                   const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
-  if (purpose != QLatin1String("thumb") || generation != docmodel->generation)
+  if (purpose != QLatin1String("thumb") || generation != document_->generation)
     return;
-  if (page_index < 0 || page_index >= docmodel->pages.size() || image.isNull())
+  if (page_index < 0 || page_index >= document_->pages.size() || image.isNull())
     return;
   const QImage scaled =
-      image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+      image.scaled(thumb_width_ * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pm = QPixmap::fromImage(scaled);
   pm.setDevicePixelRatio(2.0);
   const QIcon icon(pm);
-  const QString id = docmodel->pages[page_index].id;
+  const QString id = document_->pages[page_index].id;
   thumb_cache_.insert(id, icon);
-  QListWidgetItem* it = list->item(page_index);
+  QListWidgetItem* it = list_->item(page_index);
   if (it && PageList::page_id(it) == id)
     it->setIcon(icon);
 }
@@ -171,8 +176,8 @@ void OrganizerView::on_image_ready(const QString& key, int generation, int page_
 void OrganizerView::reapply_cached_icons() {
   // Thumbnails that arrived while their cards were out of the grid (dragged) were cached
   // but could not be shown; the cards are back now.
-  for (int r = 0; r < list->count(); ++r) {
-    QListWidgetItem* it = list->item(r);
+  for (int r = 0; r < list_->count(); ++r) {
+    QListWidgetItem* it = list_->item(r);
     const auto cached = thumb_cache_.constFind(PageList::page_id(it));
     if (cached != thumb_cache_.constEnd() && it->icon().cacheKey() != cached->cacheKey())
       it->setIcon(*cached);
@@ -181,20 +186,20 @@ void OrganizerView::reapply_cached_icons() {
 
 void OrganizerView::set_thumb_width(int width) {
   const int w = std::clamp(width, MIN_THUMB_W, MAX_THUMB_W);
-  if (w == thumb_w)
+  if (w == thumb_width_)
     return;
-  thumb_w = w;
-  list->setIconSize(QSize(thumb_w, thumb_h()));
+  thumb_width_ = w;
+  list_->setIconSize(QSize(thumb_width_, thumb_h()));
   const QSize card = card_size();
-  for (int r = 0; r < list->count(); ++r)
-    list->item(r)->setSizeHint(card);
+  for (int r = 0; r < list_->count(); ++r)
+    list_->item(r)->setSizeHint(card);
   emit statusMessage(
-      fill(::tr("Zoom miniature {}%"), {QString::number(thumb_w * 100 / BASE_THUMB_W)}));
+      fill(::tr("Zoom miniature {}%"), {QString::number(thumb_width_ * 100 / BASE_THUMB_W)}));
   rerender_timer_.start();
 }
 
 void OrganizerView::zoom_thumbs(int step) {
-  const double w = step > 0 ? thumb_w * 1.18 : thumb_w / 1.18;
+  const double w = step > 0 ? thumb_width_ * 1.18 : thumb_width_ / 1.18;
   set_thumb_width(static_cast<int>(std::lround(w)));
 }
 
@@ -208,16 +213,32 @@ void OrganizerView::rerender() {
 
 QList<int> OrganizerView::selected_indices() const {
   QList<int> rows;
-  for (int r = 0; r < list->count(); ++r)
-    if (list->item(r)->isSelected())
+  for (int r = 0; r < list_->count(); ++r)
+    if (list_->item(r)->isSelected())
       rows.append(r);
   return rows;
 }
 
 QStringList OrganizerView::selected_ids() const {
   QStringList ids;
-  for (int r = 0; r < list->count(); ++r)
-    if (list->item(r)->isSelected() && !PageList::page_id(list->item(r)).isEmpty())
-      ids.append(PageList::page_id(list->item(r)));
+  for (int r = 0; r < list_->count(); ++r)
+    if (list_->item(r)->isSelected() && !PageList::page_id(list_->item(r)).isEmpty())
+      ids.append(PageList::page_id(list_->item(r)));
   return ids;
+}
+
+void OrganizerView::select_only(int row) {
+  if (row < 0 || row >= list_->count())
+    return;
+  list_->clearSelection();
+  list_->item(row)->setSelected(true);
+  list_->setCurrentRow(row, QItemSelectionModel::Current);
+}
+
+QString OrganizerView::page_id_at(const QPoint& pos) const {
+  return PageList::page_id(list_->itemAt(pos));
+}
+
+QPoint OrganizerView::map_grid_to_global(const QPoint& pos) const {
+  return list_->viewport()->mapToGlobal(pos);
 }

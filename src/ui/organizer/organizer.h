@@ -3,7 +3,7 @@
 // for the order: after a drop the document is realigned to it through one undoable reorder.
 //
 // GUI thread only. Every change of the document goes through a command on the page stack
-// (ui/commands_pages.h); the commands call back into refresh() and mark_stale().
+// (ui/commands/page_commands.h); the commands call back into refresh() and mark_stale().
 #pragma once
 
 #include "ui/commands/page_commands.h"
@@ -50,25 +50,20 @@ public:
 class OrganizerView : public QWidget, public PageCmdHost {
   Q_OBJECT
 public:
-  // None of the pointers is owned; all must outlive the view. `render` may be null (no
+  // None of the pointers is owned; all must outlive the view. `renderer` may be null (no
   // thumbnails are requested then). A literal nullptr needs a cast to pick a constructor.
-  OrganizerView(PdfDocument* docmodel, ThumbRenderer* render, QUndoStack* undo_stack,
+  OrganizerView(PdfDocument* document, ThumbRenderer* renderer, QUndoStack* undo_stack,
                 QWidget* parent = nullptr);
   // The window's form: thumbnails come from the render service, whose imageReady is
   // connected to the thumbnail receiver. `service` is not owned and must outlive the view.
-  OrganizerView(PdfDocument* docmodel, RenderService* service, QUndoStack* undo_stack,
+  OrganizerView(PdfDocument* document, RenderService* service, QUndoStack* undo_stack,
                 QWidget* parent = nullptr);
   ~OrganizerView() override;
 
-  PdfDocument* docmodel;
-  ThumbRenderer* render;                   // where thumbnails are requested
-  RenderService* render_service = nullptr; // set by the second constructor
-  QUndoStack* undo_stack;
-  int thumb_w = BASE_THUMB_W;
-  PageList* list;
-  QLabel* hint;
-
-  int thumb_h() const { return thumb_h_for(thumb_w); }
+  // The thumbnail size in device-independent pixels; the width is BASE_THUMB_W until
+  // set_thumb_width changes it.
+  int thumb_width() const { return thumb_width_; }
+  int thumb_h() const { return thumb_h_for(thumb_width_); }
   QSize card_size() const;
 
   // Rebuilds the grid from the model. With indices, those rows are selected (out of range
@@ -85,9 +80,17 @@ public:
   void reset_zoom();
   QList<int> selected_indices() const;
   QStringList selected_ids() const;
+  // Selects the card in grid row `row` alone and makes it current. A row outside the grid
+  // is ignored.
+  void select_only(int row);
+  // Page id of the card at `pos` in the grid viewport's coordinates; empty where there is
+  // no card (or on the placeholder slot).
+  QString page_id_at(const QPoint& pos) const;
+  // A point of the grid viewport in global coordinates (where a menu for it pops up).
+  QPoint map_grid_to_global(const QPoint& pos) const;
   // The page operations below answer an empty selection with a status message; otherwise
-  // each pushes one command on `undo_stack`. A failure of the document model propagates
-  // (the user action catches it) and leaves the stack as it was.
+  // each pushes one command on the undo stack given at construction. A failure of the
+  // document model propagates (the user action catches it) and leaves the stack as it was.
   void move_selected(int delta);
   void move_selected_edge(bool to_start);
   void rotate_selected(int degrees);
@@ -98,7 +101,7 @@ public:
                    const QString& password = {});
 
   // PageCmdHost
-  PdfDocument* page_docmodel() const override { return docmodel; }
+  PdfDocument* page_docmodel() const override { return document_; }
   void refresh_selecting(const QList<int>& indices) override { refresh(indices); }
   void refresh_selecting_ids(const QStringList& ids) override { refresh(ids); }
 
@@ -109,14 +112,19 @@ signals:
   void pageActivated(const QString& page_id);
   void statusMessage(const QString& text);
   void filesDropped(const QStringList& paths);
+  // The user asked for a context menu on the grid; `pos` is in the grid viewport's
+  // coordinates (see page_id_at and map_grid_to_global).
+  void gridContextMenuRequested(const QPoint& pos);
 
 public slots:
   // The render service's imageReady. Ignores anything but a thumbnail of the current
   // generation for a page that exists.
   void on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
-                       const QString& purpose);
+                      const QString& purpose);
 
 private:
+  friend struct OrganizerViewTestAccess;
+
   void rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
   void on_order_dropped();
   void reapply_cached_icons();
@@ -125,7 +133,14 @@ private:
   QIcon placeholder_icon() const;
   void rerender();
 
-  std::unique_ptr<ThumbRenderer> own_render_;
+  PdfDocument* document_;
+  ThumbRenderer* renderer_;                 // where thumbnails are requested; may be null
+  RenderService* render_service_ = nullptr; // set by the second constructor
+  QUndoStack* undo_stack_;
+  int thumb_width_ = BASE_THUMB_W;
+  PageList* list_;
+  QLabel* hint_; // shown instead of the grid while no document is open
+  std::unique_ptr<ThumbRenderer> own_renderer_;
   QHash<QString, QIcon> thumb_cache_;
   bool refreshing_ = false;
   QTimer rerender_timer_;

@@ -27,7 +27,7 @@ bool same_set(QStringList a, QStringList b) {
 void OrganizerView::on_order_dropped() {
   if (refreshing_)
     return;
-  const QStringList grid = list->ids_in_order();
+  const QStringList grid = list_->ids_in_order();
   const QStringList doc = doc_ids();
   if (grid == doc)
     return;
@@ -35,7 +35,7 @@ void OrganizerView::on_order_dropped() {
     refresh();
     return;
   }
-  push_page_cmd(undo_stack, std::make_unique<ReorderPagesCmd>(this, doc, grid, selected_ids()));
+  push_page_cmd(undo_stack_, std::make_unique<ReorderPagesCmd>(this, doc, grid, selected_ids()));
 }
 
 void OrganizerView::apply_order(const QStringList& new_ids) {
@@ -47,7 +47,7 @@ void OrganizerView::apply_order(const QStringList& new_ids) {
     refresh();
     return;
   }
-  push_page_cmd(undo_stack, std::make_unique<ReorderPagesCmd>(this, doc, new_ids, selected_ids()));
+  push_page_cmd(undo_stack_, std::make_unique<ReorderPagesCmd>(this, doc, new_ids, selected_ids()));
 }
 
 void OrganizerView::move_selected(int delta) {
@@ -91,7 +91,7 @@ void OrganizerView::rotate_selected(int degrees) {
     return;
   }
   mark_stale(sel);
-  push_page_cmd(undo_stack, std::make_unique<RotatePagesCmd>(this, sel, degrees));
+  push_page_cmd(undo_stack_, std::make_unique<RotatePagesCmd>(this, sel, degrees));
 }
 
 void OrganizerView::delete_selected() {
@@ -100,11 +100,11 @@ void OrganizerView::delete_selected() {
     emit statusMessage(::tr("Seleziona le pagine da eliminare"));
     return;
   }
-  if (sel.size() >= docmodel->page_count()) {
+  if (sel.size() >= document_->page_count()) {
     emit statusMessage(::tr("Impossibile eliminare tutte le pagine"));
     return;
   }
-  push_page_cmd(undo_stack, std::make_unique<DeletePagesCmd>(this, sel));
+  push_page_cmd(undo_stack_, std::make_unique<DeletePagesCmd>(this, sel));
 }
 
 void OrganizerView::insert_file(const QString& path, std::optional<int> position,
@@ -119,7 +119,7 @@ void OrganizerView::insert_file(const QString& path, std::optional<int> position
     at = *position;
   } else {
     const QList<int> sel = selected_indices();
-    at = sel.isEmpty() ? docmodel->page_count() : sel.last() + 1;
+    at = sel.isEmpty() ? document_->page_count() : sel.last() + 1;
   }
-  push_page_cmd(undo_stack, std::make_unique<InsertPagesCmd>(this, path, at, is_image, password));
+  push_page_cmd(undo_stack_, std::make_unique<InsertPagesCmd>(this, path, at, is_image, password));
 }

@@ -18,13 +18,13 @@ private:
 
 } // namespace
 
-OrganizerView::OrganizerView(PdfDocument* docmodel_, RenderService* service,
-                             QUndoStack* undo_stack_, QWidget* parent)
-    : OrganizerView(docmodel_, static_cast<ThumbRenderer*>(nullptr), undo_stack_, parent) {
-  render_service = service;
+OrganizerView::OrganizerView(PdfDocument* document, RenderService* service, QUndoStack* undo_stack,
+                             QWidget* parent)
+    : OrganizerView(document, static_cast<ThumbRenderer*>(nullptr), undo_stack, parent) {
+  render_service_ = service;
   if (service) {
-    own_render_ = std::make_unique<ServiceThumbs>(service);
-    render = own_render_.get();
+    own_renderer_ = std::make_unique<ServiceThumbs>(service);
+    renderer_ = own_renderer_.get();
     connect(service, &RenderService::imageReady, this, &OrganizerView::on_image_ready);
   }
 }

@@ -1,7 +1,7 @@
 #include "ui/organizer/page_list.h"
 
-#include "ui/organizer/organizer.h"
 #include "ui/organizer/card_painting.h"
+#include "ui/organizer/organizer.h"
 
 #include <QApplication>
 #include <QDrag>
@@ -145,8 +145,8 @@ void PageList::start_drag() {
   drag->setPixmap(drag_picture(dragged_.first()->icon(), dragged_.size()));
   drag->setHotSpot(QPoint(30, 30));
   dropped_ = false;
-  if (drag_runner)
-    drag_runner(drag);
+  if (drag_runner_)
+    drag_runner_(drag);
   else
     drag->exec(Qt::MoveAction);
   drag->deleteLater();

@@ -17,10 +17,6 @@ class PageList : public QListWidget {
 public:
   explicit PageList(QWidget* parent = nullptr);
 
-  // Runs a drag to its end and returns its action. Empty: QDrag::exec with a move. Tests
-  // install a runner that plays the platform's part (enter, move, drop or cancel).
-  std::function<Qt::DropAction(QDrag*)> drag_runner;
-
   bool dragging() const { return placeholder_ != nullptr; }
   QListWidgetItem* placeholder() const { return placeholder_; }
   // Ends a drag under way without committing (a rebuild does this). No-op when idle.
@@ -50,10 +46,16 @@ protected:
   void dropEvent(QDropEvent* e) override;
 
 private:
+  friend struct PageListTestAccess;
+
   void start_drag();
   void move_placeholder(int row);
   void finish_drag(bool commit);
 
+  // Runs a drag to its end and returns its action. Empty: QDrag::exec with a move. Tests
+  // and the benchmark install a runner that plays the platform's part (enter, move, drop or
+  // cancel).
+  std::function<Qt::DropAction(QDrag*)> drag_runner_;
   QPoint press_pos_;
   int press_row_ = -1;
   bool has_press_ = false;

@@ -1,6 +1,7 @@
 #include "ui/organizer/organizer_drag_support.h"
 
 #include "ui/organizer/organizer.h"
+#include "ui/organizer/organizer_test_access.h"
 #include "ui/organizer/page_list.h"
 
 #include <QApplication>
@@ -14,7 +15,7 @@
 namespace orgtest {
 
 void install_runner(PageList* list, DragPlan* plan) {
-  list->drag_runner = [list, plan](QDrag* drag) -> Qt::DropAction {
+  PageListTestAccess::set_drag_runner(*list, [list, plan](QDrag* drag) -> Qt::DropAction {
     ++plan->runs;
     if (plan->picture)
       *plan->picture = drag->pixmap();
@@ -52,7 +53,7 @@ void install_runner(PageList* list, DragPlan* plan) {
       return Qt::IgnoreAction; // Esc: the platform ends the drag without a drop
     }
     return Qt::IgnoreAction;
-  };
+  });
 }
 
 QPoint centre_of_row(PageList* list, int row) {

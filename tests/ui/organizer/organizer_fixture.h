@@ -6,6 +6,7 @@
 #include "support/pdf_fixtures.h"
 #include "ui/organizer/organizer.h"
 #include "ui/organizer/organizer_drag_support.h"
+#include "ui/organizer/organizer_test_access.h"
 #include "ui/organizer/page_list.h"
 
 #include <QSignalSpy>
@@ -55,8 +56,8 @@ struct Org {
     EXPECT_TRUE(QTest::qWaitForWindowExposed(&view));
     view.refresh();
   }
-  PageList* list() const { return view.list; }
-  QWidget* vp() const { return view.list->viewport(); }
+  PageList* list() const { return OrganizerViewTestAccess::page_list(view); }
+  QWidget* vp() const { return list()->viewport(); }
   // 1-based numbers of the opening order, e.g. "1 2 4 5 3 6".
   QString numbers(const QStringList& ids) const {
     QStringList out;
@@ -70,7 +71,7 @@ struct Org {
       ids.append(p.id);
     return numbers(ids);
   }
-  QString grid_order() const { return numbers(view.list->ids_in_order()); }
+  QString grid_order() const { return numbers(list()->ids_in_order()); }
   QString selected() const { return numbers(view.selected_ids()); }
   QString last_status() const {
     return status.isEmpty() ? QString() : status.last().first().toString();

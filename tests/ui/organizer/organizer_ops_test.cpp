@@ -159,7 +159,7 @@ TEST(OrganizerOps, CtrlWheelZoomsInStepsAndClamps) {
   QStringList texts;
   for (int k = 0; k < 8; ++k) {
     wheel(o.vp(), 120, Qt::ControlModifier);
-    up.append(o.view.thumb_w);
+    up.append(o.view.thumb_width());
     texts.append(o.last_status());
   }
   EXPECT_EQ(up, QList<int>({177, 209, 247, 291, 343, 405, 420, 420}));
@@ -168,12 +168,12 @@ TEST(OrganizerOps, CtrlWheelZoomsInStepsAndClamps) {
   EXPECT_EQ(o.list()->item(0)->sizeHint(), QSize(454, 600));
 
   o.view.reset_zoom();
-  EXPECT_EQ(o.view.thumb_w, 150);
+  EXPECT_EQ(o.view.thumb_width(), 150);
   EXPECT_EQ(o.list()->item(0)->sizeHint(), QSize(184, 249));
   QList<int> down;
   for (int k = 0; k < 5; ++k) {
     wheel(o.vp(), -120, Qt::ControlModifier);
-    down.append(o.view.thumb_w);
+    down.append(o.view.thumb_width());
   }
   EXPECT_EQ(down, QList<int>({127, 108, 92, 90, 90}));
 }
@@ -182,7 +182,7 @@ TEST(OrganizerOps, ZoomRerendersOnceItHasBeenStill) {
   Org o(3);
   for (int i = 0; i < 3; ++i)
     o.view.on_image_ready("thumb:0", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
-                           "thumb");
+                          "thumb");
   o.thumbs.requests.clear();
   o.view.zoom_thumbs(+1);
   o.view.zoom_thumbs(+1);
@@ -202,7 +202,7 @@ TEST(OrganizerOps, PlainWheelScrollsByTheStep) {
   EXPECT_EQ(sb->value(), (195 + 62) / 3); // 85 pixels down per notch towards the user
   wheel(o.vp(), 60, Qt::NoModifier);      // half a notch up
   EXPECT_EQ(sb->value(), 85 - 42);
-  EXPECT_EQ(o.view.thumb_w, 150);
+  EXPECT_EQ(o.view.thumb_width(), 150);
 }
 
 TEST(OrganizerOps, DoubleClickActivatesThePage) {
@@ -215,6 +215,32 @@ TEST(OrganizerOps, DoubleClickActivatesThePage) {
   QTest::mouseRelease(o.vp(), Qt::LeftButton, {}, at);
   ASSERT_EQ(activated.count(), 1);
   EXPECT_EQ(activated.first().first().toString(), o.ids0[1]);
+}
+
+TEST(OrganizerOps, SelectOnlyPicksOneCardAndIgnoresRowsOutsideTheGrid) {
+  Org o(5);
+  o.select_pages({1, 3});
+  o.view.select_only(3);
+  EXPECT_EQ(o.view.selected_indices(), QList<int>({3}));
+  EXPECT_EQ(o.list()->currentRow(), 3);
+  o.view.select_only(5);
+  o.view.select_only(-1);
+  EXPECT_EQ(o.view.selected_indices(), QList<int>({3}));
+  EXPECT_EQ(o.list()->currentRow(), 3);
+}
+
+TEST(OrganizerOps, ContextMenuRequestCarriesTheGridPoint) {
+  Org o(3);
+  QSignalSpy asked(&o.view, &OrganizerView::gridContextMenuRequested);
+  const QPoint at = centre_of_row(o.list(), 1);
+  QContextMenuEvent e(QContextMenuEvent::Mouse, at, o.vp()->mapToGlobal(at));
+  QApplication::sendEvent(o.vp(), &e);
+  ASSERT_EQ(asked.count(), 1);
+  const QPoint pos = asked.first().first().toPoint();
+  EXPECT_EQ(pos, at);
+  EXPECT_EQ(o.view.page_id_at(pos), o.ids0[1]);
+  EXPECT_EQ(o.view.map_grid_to_global(pos), o.vp()->mapToGlobal(at));
+  EXPECT_TRUE(o.view.page_id_at(QPoint(-50, -50)).isEmpty());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "core/render/render_service.h"
 #include "support/pdf_fixtures.h"
 #include "ui/organizer/organizer.h"
+#include "ui/organizer/organizer_test_access.h"
 #include "ui/organizer/page_list.h"
 
 #include <QTest>
@@ -16,7 +17,7 @@ TEST(OrganizerRender, ThumbnailsArriveFromTheRenderThread) {
   RenderService service;
   QUndoStack stack;
   OrganizerView view(&doc, &service, &stack);
-  EXPECT_EQ(view.render_service, &service);
+  EXPECT_EQ(OrganizerViewTestAccess::render_service(view), &service);
   doc.open_bytes(fixtures::blank_pdf(300, 400, 3));
   view.resize(800, 600);
   view.show();
@@ -30,7 +31,8 @@ TEST(OrganizerRender, ThumbnailsArriveFromTheRenderThread) {
       },
       20000));
   // Rendered at twice the card's width, shown at half that size.
-  const QPixmap pm = view.list->item(0)->icon().pixmap(QSize(150, 195), 2.0);
+  const QPixmap pm =
+      OrganizerViewTestAccess::page_list(view)->item(0)->icon().pixmap(QSize(150, 195), 2.0);
   EXPECT_DOUBLE_EQ(pm.devicePixelRatio(), 2.0);
   EXPECT_EQ(pm.width(), 292);
   EXPECT_EQ(pm.toImage().pixelColor(pm.width() / 2, pm.height() / 2), QColor(Qt::white));

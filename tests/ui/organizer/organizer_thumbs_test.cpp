@@ -112,16 +112,18 @@ TEST(OrganizerThumbs, HintWithoutDocument) {
   view.resize(600, 400);
   view.show();
   view.refresh();
-  EXPECT_TRUE(view.hint->isVisible());
-  EXPECT_FALSE(view.list->isVisible());
-  EXPECT_EQ(view.hint->objectName(), "hint");
-  EXPECT_EQ(view.list->objectName(), "pageGrid");
-  EXPECT_TRUE(view.hint->text().startsWith("Nessun documento aperto\n\n"));
+  const QLabel* hint = OrganizerViewTestAccess::hint(view);
+  const PageList* grid = OrganizerViewTestAccess::page_list(view);
+  EXPECT_TRUE(hint->isVisible());
+  EXPECT_FALSE(grid->isVisible());
+  EXPECT_EQ(hint->objectName(), "hint");
+  EXPECT_EQ(grid->objectName(), "pageGrid");
+  EXPECT_TRUE(hint->text().startsWith("Nessun documento aperto\n\n"));
   EXPECT_TRUE(thumbs.requests.isEmpty());
   doc.open_bytes(numbered_pdf(2));
   view.refresh();
-  EXPECT_FALSE(view.hint->isVisible());
-  EXPECT_TRUE(view.list->isVisible());
+  EXPECT_FALSE(hint->isVisible());
+  EXPECT_TRUE(grid->isVisible());
 }
 
 TEST(OrganizerThumbs, CardsArePaintedByState) {
