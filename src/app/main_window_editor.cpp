@@ -32,7 +32,7 @@ void MainWindow::editor_sync_and_release() {
 
 void MainWindow::editor_sync() { editor->sync_to_model(); }
 
-bool MainWindow::editor_has_page() const { return !editor->current_page_id.isEmpty(); }
+bool MainWindow::editor_has_page() const { return !editor->current_page_id().isEmpty(); }
 
 void MainWindow::editor_open_page(const QString& page_id) { editor->open_page(page_id); }
 
@@ -59,7 +59,7 @@ void MainWindow::editor_apply_style(const QString& what, const QVariant& value) 
     editor->apply_style({}, 0, std::nullopt, 0, value.toDouble());
 }
 
-QColor MainWindow::editor_cur_color() const { return editor->cur_color; }
+QColor MainWindow::editor_cur_color() const { return editor->tool_style().color; }
 
 void MainWindow::editor_place_signature(const QString& asset, const QPointF& pos) {
   editor->place_signature(asset, assets->value(asset), pos);
@@ -68,6 +68,6 @@ void MainWindow::editor_place_signature(const QString& asset, const QPointF& pos
 void MainWindow::editor_refresh_current_page() { editor->refresh_current_page(); }
 
 void MainWindow::editor_open_search() {
-  if (editor->hooks.open_search)
-    editor->hooks.open_search();
+  if (editor->hooks().open_search)
+    editor->hooks().open_search();
 }

@@ -44,19 +44,19 @@ struct Shown {
 TEST(MainWindowEditor, ShowingTheEditorOpensTheFirstPageFitted) {
   Shown s;
   EXPECT_EQ(s.w->stacked->currentWidget(), s.ed);
-  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[0].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[0].id);
   EXPECT_EQ(s.w->page_spin->maximum(), 3);
   EXPECT_EQ(s.w->page_spin->value(), 1);
   EXPECT_EQ(s.w->page_total->text(), " di 3 ");
   EXPECT_LT(s.ed->zoom(), 1.0); // a Letter page fitted into the window
 
   s.w->a_next->trigger();
-  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[1].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[1].id);
   EXPECT_EQ(s.w->page_spin->value(), 2);
   s.w->page_spin->setValue(3);
-  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[2].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[2].id);
   s.w->a_prev->trigger();
-  EXPECT_EQ(s.ed->current_page_id, s.w->docmodel.pages[1].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[1].id);
 }
 
 TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
@@ -79,18 +79,18 @@ TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
 TEST(MainWindowEditor, ToolsAndPropertiesGoToTheEditor) {
   Shown s;
   s.w->tool_actions.value("pen")->trigger();
-  EXPECT_EQ(s.ed->tool, "pen");
+  EXPECT_EQ(s.ed->tool(), "pen");
   s.w->width_spin->setValue(3.5);
-  EXPECT_DOUBLE_EQ(s.ed->cur_pen_width, 3.5);
+  EXPECT_DOUBLE_EQ(s.ed->tool_style().pen_width, 3.5);
   s.w->size_spin->setValue(20);
-  EXPECT_DOUBLE_EQ(s.ed->cur_size, 20);
+  EXPECT_DOUBLE_EQ(s.ed->tool_style().size, 20);
   s.w->pitch_spin->setValue(18);
-  EXPECT_DOUBLE_EQ(s.ed->cur_pitch, 18);
+  EXPECT_DOUBLE_EQ(s.ed->tool_style().pitch, 18);
 
   // Escape in the editor puts the toolbar back on "Seleziona".
   s.ed->setFocus();
   QTest::keyClick(s.ed, Qt::Key_Escape);
-  EXPECT_EQ(s.ed->tool, "select");
+  EXPECT_EQ(s.ed->tool(), "select");
   EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
   EXPECT_EQ(s.w->statusBar()->currentMessage(), "Strumento: seleziona");
 }
@@ -118,19 +118,19 @@ TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
   EXPECT_TRUE(s.w->dirty_);
   ASSERT_EQ(s.w->overlay_stack->count(), 1);
   s.w->a_undo->trigger();
-  EXPECT_TRUE(s.ed->items_of(s.ed->current_page_id).isEmpty());
+  EXPECT_TRUE(s.ed->items_of(s.ed->current_page_id()).isEmpty());
   s.w->a_redo->trigger();
-  EXPECT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
+  EXPECT_EQ(s.ed->items_of(s.ed->current_page_id()).size(), 1);
 
   s.w->show_view(0);
   EXPECT_EQ(s.w->overlay_stack->count(), 0);
-  EXPECT_TRUE(s.ed->current_page_id.isEmpty());
+  EXPECT_TRUE(s.ed->current_page_id().isEmpty());
   ASSERT_EQ(s.w->docmodel.pages[0].items.size(), 1);
   EXPECT_EQ(s.w->docmodel.pages[0].items[0].toMap().value("kind"), "dot");
 
   // Back in the editor, the overlay is built again from its record.
   s.w->show_view(1);
-  ASSERT_EQ(s.ed->items_of(s.ed->current_page_id).size(), 1);
+  ASSERT_EQ(s.ed->items_of(s.ed->current_page_id()).size(), 1);
 }
 
 TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
@@ -146,7 +146,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
 
   Shown s;
   s.w->tool_actions.value("sign")->trigger();
-  ASSERT_EQ(s.ed->tool, "sign");
+  ASSERT_EQ(s.ed->tool(), "sign");
   bool answered = false;
   guitest::answer_next_modal(
       [&](QWidget* dlg) {
@@ -159,7 +159,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   const QPointF at(200, 300);
   QTest::mouseClick(s.ed->viewport(), Qt::LeftButton, {}, s.ed->mapFromScene(at));
   ASSERT_TRUE(answered);
-  const QList<QGraphicsObject*> items = s.ed->items_of(s.ed->current_page_id);
+  const QList<QGraphicsObject*> items = s.ed->items_of(s.ed->current_page_id());
   ASSERT_EQ(items.size(), 1);
   auto* image = dynamic_cast<ImageItem*>(items.first());
   ASSERT_NE(image, nullptr);
@@ -168,7 +168,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   // Centred on the click within a pixel of the view's mapping.
   EXPECT_NEAR(image->page_rect().center().x(), at.x(), 2);
   EXPECT_NEAR(image->page_rect().center().y(), at.y(), 2);
-  EXPECT_EQ(s.ed->tool, "select");
+  EXPECT_EQ(s.ed->tool(), "select");
   EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
   EXPECT_EQ(s.w->overlay_stack->count(), 1);
 }

@@ -66,22 +66,17 @@ QVariantMap item_style(const QGraphicsItem* item) {
 EditorScene::EditorScene(EditorWidget* editor) : QGraphicsScene(editor), editor_(editor) {}
 
 void EditorScene::push_undo(std::unique_ptr<QUndoCommand> command) {
-  // A push from inside one of the editor's own commands (an item losing the keyboard focus
-  // while an undo takes it out of the scene) would be stacked in the middle of that undo;
-  // such a command is dropped, and the item keeps its text with the command that moves it.
-  if (!editor_->undo_stack || editor_->running_command())
-    return;
-  editor_->undo_stack->push(command.release());
+  editor_->push_undo(std::move(command));
 }
 
 void EditorScene::mark_dirty() { emit editor_->documentModified(); }
 
 // --- construction --------------------------------------------------------------------------
 
-EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoStack* undo_stack,
+EditorWidget::EditorWidget(PdfDocument* document, RenderService* render, QUndoStack* undo_stack,
                            AssetMap* assets, QWidget* parent)
-    : QGraphicsView(parent), docmodel(docmodel), render(render), undo_stack(undo_stack),
-      assets(assets), cur_font(DEFAULT_FONT()), scene_(new EditorScene(this)) {
+    : QGraphicsView(parent), document_(document), render_(render), undo_stack_(undo_stack),
+      assets_(assets), style_{.font = DEFAULT_FONT()}, scene_(new EditorScene(this)) {
   setObjectName(QStringLiteral("editor"));
   setScene(scene_);
   setRenderHints(QPainter::Antialiasing | QPainter::SmoothPixmapTransform |
@@ -94,13 +89,13 @@ EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoSt
   render_timer_.setSingleShot(true);
   render_timer_.setInterval(RENDER_DELAY_MS);
   connect(&render_timer_, &QTimer::timeout, this, &EditorWidget::request_render);
-  if (render)
-    connect(render, &RenderService::imageReady, this, &EditorWidget::on_image_ready);
+  if (render_)
+    connect(render_, &RenderService::imageReady, this, &EditorWidget::on_image_ready);
   connect(scene_, &QGraphicsScene::selectionChanged, this, &EditorWidget::on_selection_changed);
   // Any scrolling commits an open inline edit: its editor is placed in view coordinates.
   const auto commit = [this] {
-    if (hooks.commit_inline_edit)
-      hooks.commit_inline_edit();
+    if (hooks_.commit_inline_edit)
+      hooks_.commit_inline_edit();
   };
   connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, commit);
   connect(verticalScrollBar(), &QScrollBar::valueChanged, this, commit);
@@ -110,8 +105,8 @@ EditorWidget::EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoSt
 EditorWidget::~EditorWidget() {
   // The window may have freed its stack and model before its child widgets: nothing is
   // pushed or read while the items go, and the scene's signals no longer reach this view.
-  undo_stack = nullptr;
-  docmodel = nullptr;
+  undo_stack_ = nullptr;
+  document_ = nullptr;
   scene_->disconnect(this);
   cancel_gestures();
   for (const QList<QGraphicsObject*>& items : std::as_const(page_items_))
@@ -124,18 +119,18 @@ EditorWidget::~EditorWidget() {
 // --- queries -------------------------------------------------------------------------------
 
 int EditorWidget::current_index() const {
-  if (current_page_id.isEmpty() || !docmodel)
+  if (current_page_id_.isEmpty() || !document_)
     return -1;
-  return docmodel->index_of(current_page_id);
+  return document_->index_of(current_page_id_);
 }
 
 PageModel* EditorWidget::current_page() const {
   const int i = current_index();
-  return i < 0 ? nullptr : &docmodel->pages[i];
+  return i < 0 ? nullptr : &document_->pages[i];
 }
 
 double EditorWidget::device_pixel_ratio() const {
-  return dpr_override ? *dpr_override : devicePixelRatioF();
+  return device_pixel_ratio_override_ ? *device_pixel_ratio_override_ : devicePixelRatioF();
 }
 
 double EditorWidget::render_scale() const {
@@ -145,38 +140,38 @@ double EditorWidget::render_scale() const {
 // --- showing a page ------------------------------------------------------------------------
 
 void EditorWidget::open_page(const QString& page_id) {
-  if (!docmodel)
+  if (!document_)
     return;
-  const int index = docmodel->index_of(page_id);
+  const int index = document_->index_of(page_id);
   if (index < 0)
     return;
-  if (hooks.leaving_page)
-    hooks.leaving_page();
+  if (hooks_.leaving_page)
+    hooks_.leaving_page();
   cancel_gestures();
   // A spell of typing ends (and records its undo step) while its item is still in the scene.
   scene_->setFocusItem(nullptr);
   scene_->clearSelection();
-  if (!current_page_id.isEmpty())
-    for (QGraphicsObject* item : page_items_.value(current_page_id))
+  if (!current_page_id_.isEmpty())
+    for (QGraphicsObject* item : page_items_.value(current_page_id_))
       if (item->scene() == scene_)
         scene_->removeItem(item);
-  delete bg_;
-  bg_ = nullptr;
+  delete background_;
+  background_ = nullptr;
 
-  current_page_id = page_id;
-  const PageModel& page = docmodel->pages.at(index);
+  current_page_id_ = page_id;
+  const PageModel& page = document_->pages.at(index);
   const double w = page.width, h = page.height;
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
   setSceneRect(scene_->sceneRect());
 
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
-  bg_ = new QGraphicsPixmapItem(placeholder);
-  bg_->setTransformationMode(Qt::SmoothTransformation);
-  bg_->setZValue(Z_BACKGROUND);
-  bg_->setAcceptedMouseButtons(Qt::NoButton);
-  bg_->setPos(0, 0);
-  scene_->addItem(bg_);
+  background_ = new QGraphicsPixmapItem(placeholder);
+  background_->setTransformationMode(Qt::SmoothTransformation);
+  background_->setZValue(Z_BACKGROUND);
+  background_->setAcceptedMouseButtons(Qt::NoButton);
+  background_->setPos(0, 0);
+  scene_->addItem(background_);
 
   if (!page_items_.contains(page_id)) {
     // The records are read only this once; afterwards the live items are the truth.
@@ -185,7 +180,7 @@ void EditorWidget::open_page(const QString& page_id) {
     for (const QVariant& record : page.items) {
       try {
         if (std::unique_ptr<QGraphicsObject> item =
-                item_from_dict(record.toMap(), assets ? *assets : no_assets))
+                item_from_dict(record.toMap(), assets_ ? *assets_ : no_assets))
           built.append(item.release());
       } catch (const std::exception& e) {
         warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
@@ -196,24 +191,24 @@ void EditorWidget::open_page(const QString& page_id) {
   for (QGraphicsObject* item : page_items_.value(page_id))
     scene_->addItem(item);
 
-  if (hooks.page_shown)
-    hooks.page_shown(page_id);
+  if (hooks_.page_shown)
+    hooks_.page_shown(page_id);
   render_timer_.stop();
   request_render();
-  emit pageChanged(index + 1, docmodel->page_count());
+  emit pageChanged(index + 1, document_->page_count());
 }
 
 void EditorWidget::ensure_page(const QString& page_id) {
-  if (page_id != current_page_id)
+  if (page_id != current_page_id_)
     open_page(page_id);
 }
 
 void EditorWidget::goto_page(int index) {
-  if (!docmodel || !docmodel->is_open() || docmodel->pages.isEmpty())
+  if (!document_ || !document_->is_open() || document_->pages.isEmpty())
     return;
-  index = std::clamp(index, 0, int(docmodel->pages.size()) - 1);
-  const QString& id = docmodel->pages.at(index).id;
-  if (id != current_page_id)
+  index = std::clamp(index, 0, int(document_->pages.size()) - 1);
+  const QString& id = document_->pages.at(index).id;
+  if (id != current_page_id_)
     open_page(id);
 }
 
@@ -225,16 +220,16 @@ void EditorWidget::goto_relative(int delta) {
 }
 
 void EditorWidget::refresh_current_page() {
-  if (!docmodel)
+  if (!document_)
     return;
   const int index = current_index();
   if (index < 0) {
-    if (docmodel->is_open() && !docmodel->pages.isEmpty())
-      open_page(docmodel->pages.first().id);
+    if (document_->is_open() && !document_->pages.isEmpty())
+      open_page(document_->pages.first().id);
     return;
   }
   // A whole-document change may have given the page another size.
-  const PageModel& page = docmodel->pages.at(index);
+  const PageModel& page = document_->pages.at(index);
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
   setSceneRect(scene_->sceneRect());
@@ -245,14 +240,14 @@ void EditorWidget::refresh_current_page() {
 // --- page picture --------------------------------------------------------------------------
 
 void EditorWidget::request_render() {
-  if (!render || !docmodel)
+  if (!render_ || !document_)
     return;
   const int index = current_index();
   if (index < 0)
     return;
   try {
-    render->sync_document(docmodel);
-    render->request_page(docmodel->generation, index, render_scale());
+    render_->sync_document(document_);
+    render_->request_page(document_->generation, index, render_scale());
   } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
@@ -260,25 +255,25 @@ void EditorWidget::request_render() {
 }
 
 void EditorWidget::on_image_ready(const QString& key, int generation, int page_index,
-                                   const QImage& image, const QString& purpose) {
+                                  const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
-  if (purpose != QLatin1String("page") || !docmodel || generation != docmodel->generation)
+  if (purpose != QLatin1String("page") || !document_ || generation != document_->generation)
     return;
   const int index = current_index();
-  if (index < 0 || index != page_index || !bg_ || image.isNull())
+  if (index < 0 || index != page_index || !background_ || image.isNull())
     return;
   QPixmap picture = QPixmap::fromImage(image);
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
-  bg_->setPixmap(picture);
-  bg_->setScale(docmodel->pages.at(index).width / std::max(image.width(), 1));
+  background_->setPixmap(picture);
+  background_->setScale(document_->pages.at(index).width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------
 
 void EditorWidget::zoom_by(double factor) {
-  if (hooks.commit_inline_edit)
-    hooks.commit_inline_edit();
+  if (hooks_.commit_inline_edit)
+    hooks_.commit_inline_edit();
   const double next = zoom_ * factor;
   // A step that would leave the range is refused, not clamped (products such as 6.4 × 1.25
   // land a rounding error away from the limit and still count as inside).
@@ -324,11 +319,11 @@ void EditorWidget::resizeEvent(QResizeEvent* event) {
 void EditorWidget::set_tool(const QString& name) {
   if (!TOOLS().contains(name))
     return;
-  tool = name;
-  if (hooks.clear_text_selection)
-    hooks.clear_text_selection();
-  if (hooks.commit_inline_edit)
-    hooks.commit_inline_edit();
+  tool_ = name;
+  if (hooks_.clear_text_selection)
+    hooks_.clear_text_selection();
+  if (hooks_.commit_inline_edit)
+    hooks_.commit_inline_edit();
   cancel_gestures();
   if (name == QLatin1String("select")) {
     setDragMode(QGraphicsView::RubberBandDrag);

@@ -9,7 +9,7 @@
 // turns tools and mouse gestures into new items with undo commands, and writes the items
 // back into the page models on sync_to_model. In-page behaviours of other features (text
 // search and selection, inline editing of existing text, existing images, new and existing
-// form fields, comparison boxes) plug in through `hooks` (ui/editor_hooks.h).
+// form fields, comparison boxes) plug in through hooks() (ui/editor/editor_hooks.h).
 //
 // GUI thread only. Nothing here throws out of an event handler: a failed render request is
 // logged with warn.
@@ -77,7 +77,7 @@ class EditorScene : public QGraphicsScene, public OverlayHost {
 public:
   explicit EditorScene(EditorWidget* editor);
   EditorWidget* editor() const { return editor_; }
-  // Pushes onto the editor's undo stack (which runs the command's redo).
+  // EditorWidget::push_undo.
   void push_undo(std::unique_ptr<QUndoCommand> command) override;
   // Emits the editor's documentModified.
   void mark_dirty() override;
@@ -89,36 +89,42 @@ private:
 class EditorWidget : public QGraphicsView {
   Q_OBJECT
 public:
+  // The defaults for new items: text font, size and colour, comb pitch, stamp size, pen width
+  // and colour. apply_style changes them.
+  struct ToolStyle {
+    QString font; // a font key
+    double size = 12.0;
+    QColor color = QColor(0, 0, 0);
+    double pitch = 14.0;
+    double stamp_size = 14.0;
+    double pen_width = 1.6;
+    QColor pen_color = QColor(20, 20, 150);
+  };
+
   // None of the pointers is owned; all must outlive the editor. `render` may be null: then
   // no page picture is requested and the white placeholder stays.
-  EditorWidget(PdfDocument* docmodel, RenderService* render, QUndoStack* undo_stack,
+  EditorWidget(PdfDocument* document, RenderService* render, QUndoStack* undo_stack,
                AssetMap* assets, QWidget* parent = nullptr);
   // Deletes every live item, shown or not, including those detached by undo commands.
   ~EditorWidget() override;
 
-  PdfDocument* docmodel;
-  RenderService* render;
-  QUndoStack* undo_stack;
-  AssetMap* assets;
-  EditorHooks hooks;
-
-  QString current_page_id; // empty: no page shown
-  // Page id -> live items of that page in drawing order; filled the first time a page is
-  // shown. The editor owns every item listed here.
-  QHash<QString, QList<QGraphicsObject*>> page_items_;
-  QString tool = QStringLiteral("select");
-  QString cur_font;
-  double cur_size = 12.0;
-  QColor cur_color = QColor(0, 0, 0);
-  double cur_pitch = 14.0;
-  double cur_stamp_size = 14.0;
-  double cur_pen_width = 1.6;
-  QColor cur_pen_color = QColor(20, 20, 150);
-  // Device pixel ratio used for the render scale instead of the screen's (tests).
-  std::optional<double> dpr_override;
+  // The document whose pages are shown (null when the editor was built without one).
+  const PdfDocument* document() const { return document_; }
+  // The slots through which in-page features plug in; each feature sets its own.
+  EditorHooks& hooks() { return hooks_; }
+  // Id of the shown page; empty when no page is shown.
+  const QString& current_page_id() const { return current_page_id_; }
+  // The current tool, one of TOOLS(); "select" at first.
+  const QString& tool() const { return tool_; }
+  const ToolStyle& tool_style() const { return style_; }
+  // The device pixel ratio that device_pixel_ratio() reports instead of the screen's (tests);
+  // nullopt: the screen's again.
+  void set_device_pixel_ratio_override(std::optional<double> ratio) {
+    device_pixel_ratio_override_ = ratio;
+  }
 
   EditorScene* editor_scene() const { return scene_; }
-  QGraphicsPixmapItem* background_item() const { return bg_; }
+  QGraphicsPixmapItem* background_item() const { return background_; }
   double zoom() const { return zoom_; }
   // Index of the shown page in the document, -1 without one.
   int current_index() const;
@@ -134,7 +140,7 @@ public:
   // Pixels per point of the page picture: max(min(zoom × device pixel ratio, 8), 0.3).
   double render_scale() const;
   bool render_pending() const { return render_timer_.isActive(); }
-  // True while one of the editor's overlay commands runs (see EditorScene::push_undo).
+  // True while one of the editor's overlay commands runs (see push_undo).
   bool running_command() const { return command_depth_ > 0; }
   // Held by the overlay commands while they run.
   class CommandScope {
@@ -148,7 +154,10 @@ public:
     EditorWidget* editor_;
   };
 
-  // --- operations of the main window and the undo commands ------------------------------
+  // --- operations of the main window, the scene and the undo commands -------------------
+  // Pushes an item's own edit onto the undo stack (which runs the command's redo). Dropped
+  // without a stack and while one of the editor's commands runs (see running_command).
+  void push_undo(std::unique_ptr<QUndoCommand> command);
   // Shows that page; an id not in the document does nothing.
   void open_page(const QString& page_id);
   void ensure_page(const QString& page_id);
@@ -210,7 +219,7 @@ public slots:
   // The render service's imageReady: only the "page" image of the current generation for
   // the shown page is taken.
   void on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
-                       const QString& purpose);
+                      const QString& purpose);
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -223,6 +232,8 @@ protected:
   void resizeEvent(QResizeEvent* event) override;
 
 private:
+  friend struct EditorWidgetTestAccess;
+
   void request_render();
   void on_selection_changed();
   QPointF clamped_scene_point(const QPoint& view_pos) const;
@@ -236,11 +247,25 @@ private:
   void cancel_gestures();
   bool typing_item_has_focus() const;
   void nudge_selection(double dx, double dy);
-  void restyle(QGraphicsObject* item, const QString& font, double size,
-                std::optional<QColor> color, double pitch, double width);
+  void restyle(QGraphicsObject* item, const QString& font, double size, std::optional<QColor> color,
+               double pitch, double width);
+
+  PdfDocument* document_;
+  RenderService* render_;
+  QUndoStack* undo_stack_;
+  AssetMap* assets_;
+  EditorHooks hooks_;
+
+  QString current_page_id_; // empty: no page shown
+  // Page id -> live items of that page in drawing order; filled the first time a page is
+  // shown. The editor owns every item listed here.
+  QHash<QString, QList<QGraphicsObject*>> page_items_;
+  QString tool_ = QStringLiteral("select");
+  ToolStyle style_;
+  std::optional<double> device_pixel_ratio_override_;
 
   EditorScene* scene_;
-  QGraphicsPixmapItem* bg_ = nullptr;
+  QGraphicsPixmapItem* background_ = nullptr;
   double zoom_ = 1.0;
   int command_depth_ = 0;
   // fit_page was called while hidden, before the viewport had its final size: the fit is

@@ -2,9 +2,10 @@
 // search and selection, inline editing of existing text, the images of the page content,
 // new form fields, the filling of existing form fields and comparison boxes.
 //
-// Each slot is set by the feature that owns it, once, after the editor is built; an unset
-// slot means the feature is absent and the editor goes on as if it had declined. Every slot
-// runs on the GUI thread and must not throw (a feature catches and reports its own errors).
+// Each slot is set by the feature that owns it (through EditorWidget::hooks()), once, after
+// the editor is built; an unset slot means the feature is absent and the editor goes on as
+// if it had declined. Every slot runs on the GUI thread and must not throw (a feature
+// catches and reports its own errors).
 #pragma once
 
 #include <QPointF>
@@ -30,41 +31,41 @@ struct EditorHooks {
   // "textedit" tool: open inline editing of the existing text under the point.
   std::function<void(const QPointF& scene_point)> edit_text_at;
   // The page's own content changed: drop word caches and the text selection.
-  std::function<void(const QString& page_id)> base_changed;
+  std::function<void(const QString& page_id)> page_content_changed;
 
   // --- text search and selection ------------------------------------------------------
   // Drop the text selection (tool changes).
   std::function<void()> clear_text_selection;
   // "textsel" tool: a word selection starts, grows, ends.
-  std::function<void(const QPointF& scene_point)> textsel_press;
-  std::function<void(const QPointF& scene_point)> textsel_move;
-  std::function<void(const QPointF& scene_point)> textsel_release;
+  std::function<void(const QPointF& scene_point)> text_selection_press;
+  std::function<void(const QPointF& scene_point)> text_selection_move;
+  std::function<void(const QPointF& scene_point)> text_selection_release;
   // Whether a word selection is being dragged (it then takes the mouse moves and releases).
-  std::function<bool()> textsel_dragging;
+  std::function<bool()> text_selection_dragging;
   // The Copy shortcut: copy the word selection; false when there is none.
-  std::function<bool()> copy_selection;
+  std::function<bool()> copy_text_selection;
   // Open the search bar.
   std::function<void()> open_search;
 
   // --- existing images of the page content ("select" tool) ----------------------------
   // A left press, a move with the left button held and the release; true when the image
   // layer took the event.
-  std::function<bool(const QPointF& scene_point, QMouseEvent* event)> image_press;
-  std::function<bool(const QPointF& scene_point, QMouseEvent* event)> image_move;
-  std::function<bool(const QPointF& scene_point, QMouseEvent* event)> image_release;
+  std::function<bool(const QPointF& scene_point, QMouseEvent* event)> content_image_press;
+  std::function<bool(const QPointF& scene_point, QMouseEvent* event)> content_image_move;
+  std::function<bool(const QPointF& scene_point, QMouseEvent* event)> content_image_release;
 
   // --- new form fields ----------------------------------------------------------------
-  // A field tool was dragged (or clicked: a rectangle of no size) over `rect`; `ft` is the
-  // field type after "campo_".
-  std::function<void(const QString& ft, const QRectF& rect)> create_field;
+  // A field tool was dragged (or clicked: a rectangle of no size) over `rect`; `field_type`
+  // is the tool's name after "campo_".
+  std::function<void(const QString& field_type, const QRectF& rect)> create_form_field;
   // A double click over a field preview: open its properties.
-  std::function<void(FieldItem* item)> field_properties;
+  std::function<void(FieldItem* item)> open_field_properties;
 
   // --- filling existing form fields ---------------------------------------------------
   // A left press on the shown page; true when a field veil took it. When it does not, the
   // feature closes and confirms an open field input itself.
-  std::function<bool(const QPointF& scene_point)> form_press;
+  std::function<bool(const QPointF& scene_point)> form_fill_press;
   // A key while no scene item is being typed into; true when form filling took it (Tab,
   // Shift+Tab, Space, Return, Enter with veils present).
-  std::function<bool(QKeyEvent* event)> form_key;
+  std::function<bool(QKeyEvent* event)> form_fill_key;
 };

@@ -13,18 +13,27 @@
 
 // --- adding, attaching, detaching ----------------------------------------------------------
 
+void EditorWidget::push_undo(std::unique_ptr<QUndoCommand> command) {
+  // A push from inside one of the editor's own commands (an item losing the keyboard focus
+  // while an undo takes it out of the scene) would be stacked in the middle of that undo;
+  // such a command is dropped, and the item keeps its text with the command that moves it.
+  if (!undo_stack_ || running_command())
+    return;
+  undo_stack_->push(command.release());
+}
+
 void EditorWidget::add_item(QGraphicsObject* item, const QPointF& pos) {
   if (!item)
     return;
-  if (current_page_id.isEmpty()) {
+  if (current_page_id_.isEmpty()) {
     delete item;
     return;
   }
   item->setPos(pos);
   scene_->addItem(item);
-  page_items_[current_page_id].append(item);
-  if (undo_stack)
-    undo_stack->push(new AddItemCmd(this, current_page_id, item)); // first redo: nothing
+  page_items_[current_page_id_].append(item);
+  if (undo_stack_)
+    undo_stack_->push(new AddItemCmd(this, current_page_id_, item)); // first redo: nothing
   emit documentModified();
 }
 
@@ -35,7 +44,7 @@ void EditorWidget::attach_item(const QString& page_id, QGraphicsObject* item) {
   QList<QGraphicsObject*>& list = page_items_[page_id];
   if (!list.contains(item))
     list.append(item);
-  if (page_id == current_page_id && item->scene() != scene_) {
+  if (page_id == current_page_id_ && item->scene() != scene_) {
     if (item->scene())
       item->scene()->removeItem(item);
     scene_->addItem(item);
@@ -61,19 +70,19 @@ void EditorWidget::detach_item(const QString& page_id, QGraphicsObject* item) {
 }
 
 void EditorWidget::delete_selection() {
-  if (current_page_id.isEmpty() || !undo_stack)
+  if (current_page_id_.isEmpty() || !undo_stack_)
     return;
   const QList<QGraphicsObject*> selected = selected_overlays();
   if (selected.isEmpty())
     return;
-  undo_stack->push(new RemoveItemsCmd(this, current_page_id, selected));
+  undo_stack_->push(new RemoveItemsCmd(this, current_page_id_, selected));
 }
 
 // --- selection -----------------------------------------------------------------------------
 
 QList<QGraphicsObject*> EditorWidget::selected_overlays() const {
   QList<QGraphicsObject*> out;
-  const QList<QGraphicsObject*> live = page_items_.value(current_page_id);
+  const QList<QGraphicsObject*> live = page_items_.value(current_page_id_);
   for (QGraphicsItem* item : scene_->selectedItems()) {
     QGraphicsObject* object = item->toGraphicsObject();
     if (object && live.contains(object))
@@ -92,25 +101,25 @@ void EditorWidget::on_selection_changed() {
 void EditorWidget::apply_style(const QString& font, double size, std::optional<QColor> color,
                                double pitch, double width) {
   if (!font.isEmpty())
-    cur_font = font;
+    style_.font = font;
   if (size != 0) {
-    cur_size = size;
-    cur_stamp_size = std::max(size, 8.0);
+    style_.size = size;
+    style_.stamp_size = std::max(size, 8.0);
   }
   if (color) {
-    cur_color = *color;
-    cur_pen_color = *color;
+    style_.color = *color;
+    style_.pen_color = *color;
   }
   if (pitch != 0)
-    cur_pitch = pitch;
+    style_.pitch = pitch;
   if (width != 0)
-    cur_pen_width = width;
+    style_.pen_width = width;
   for (QGraphicsObject* item : selected_overlays())
     restyle(item, font, size, color, pitch, width);
 }
 
 void EditorWidget::restyle(QGraphicsObject* item, const QString& font, double size,
-                            std::optional<QColor> color, double pitch, double width) {
+                           std::optional<QColor> color, double pitch, double width) {
   if (auto* box = dynamic_cast<TextBoxItem*>(item)) {
     box->set_style(font, size, color);
   } else if (auto* comb = dynamic_cast<CombTextItem*>(item)) {
@@ -128,14 +137,14 @@ void EditorWidget::restyle(QGraphicsObject* item, const QString& font, double si
 
 void EditorWidget::place_signature(const QString& asset, const QByteArray& bytes,
                                    const QPointF& point) {
-  if (current_page_id.isEmpty())
+  if (current_page_id_.isEmpty())
     return;
   QByteArray data = bytes;
-  if (assets) {
-    if (!assets->contains(asset))
-      assets->insert(asset, bytes);
+  if (assets_) {
+    if (!assets_->contains(asset))
+      assets_->insert(asset, bytes);
     // The item shows what a save or an export will draw under that name.
-    data = assets->value(asset);
+    data = assets_->value(asset);
   }
   auto* image = new ImageItem(asset, data);
   const QSizeF s = image->size();
@@ -146,17 +155,17 @@ void EditorWidget::place_signature(const QString& asset, const QByteArray& bytes
 // --- records and release -------------------------------------------------------------------
 
 void EditorWidget::sync_to_model() {
-  if (!docmodel)
+  if (!document_)
     return;
   for (auto it = page_items_.cbegin(); it != page_items_.cend(); ++it) {
-    const int index = docmodel->index_of(it.key());
+    const int index = document_->index_of(it.key());
     if (index < 0)
       continue;
     QVariantList records;
     for (QGraphicsObject* item : it.value())
       if (const OverlayItem* overlay = overlay_of(item))
         records.append(overlay->to_dict());
-    docmodel->pages[index].items = records;
+    document_->pages[index].items = records;
   }
 }
 
@@ -164,8 +173,8 @@ void EditorWidget::release_pages() {
   // A spell of typing ends first, so that its text is in the records.
   scene_->setFocusItem(nullptr);
   sync_to_model();
-  if (hooks.leaving_page)
-    hooks.leaving_page();
+  if (hooks_.leaving_page)
+    hooks_.leaving_page();
   cancel_gestures();
   render_timer_.stop();
   scene_->clearSelection();
@@ -174,15 +183,15 @@ void EditorWidget::release_pages() {
   page_items_.clear();
   qDeleteAll(detached_);
   detached_.clear();
-  delete bg_;
-  bg_ = nullptr;
-  current_page_id.clear();
+  delete background_;
+  background_ = nullptr;
+  current_page_id_.clear();
   fit_when_shown_ = false;
 }
 
 void EditorWidget::after_base_change(const QString& page_id) {
-  if (hooks.base_changed)
-    hooks.base_changed(page_id);
+  if (hooks_.page_content_changed)
+    hooks_.page_content_changed(page_id);
   emit baseTextEdited(page_id);
   refresh_current_page();
   emit documentModified();
@@ -212,11 +221,12 @@ void EditorWidget::keyPressEvent(QKeyEvent* event) {
     QGraphicsView::keyPressEvent(event);
     return;
   }
-  if (hooks.form_key && hooks.form_key(event)) {
+  if (hooks_.form_fill_key && hooks_.form_fill_key(event)) {
     event->accept();
     return;
   }
-  if (event->matches(QKeySequence::Copy) && hooks.copy_selection && hooks.copy_selection()) {
+  if (event->matches(QKeySequence::Copy) && hooks_.copy_text_selection &&
+      hooks_.copy_text_selection()) {
     event->accept();
     return;
   }

@@ -43,18 +43,18 @@ QPointF EditorWidget::clamped_scene_point(const QPoint& pos) const {
 
 void EditorWidget::mousePressEvent(QMouseEvent* event) {
   const bool left = event->button() == Qt::LeftButton;
-  const bool shown = !current_page_id.isEmpty();
+  const bool shown = !current_page_id_.isEmpty();
   const QPointF sp = mapToScene(view_pos(event));
-  if (shown && left && hooks.form_press && hooks.form_press(sp)) {
+  if (shown && left && hooks_.form_fill_press && hooks_.form_fill_press(sp)) {
     event->accept();
     return;
   }
-  if (tool == QLatin1String("select") && left && hooks.image_press &&
-      hooks.image_press(sp, event)) {
+  if (tool_ == QLatin1String("select") && left && hooks_.content_image_press &&
+      hooks_.content_image_press(sp, event)) {
     event->accept();
     return;
   }
-  if (!shown || tool == QLatin1String("select") || !left) {
+  if (!shown || tool_ == QLatin1String("select") || !left) {
     QGraphicsView::mousePressEvent(event);
     return;
   }
@@ -66,51 +66,52 @@ void EditorWidget::tool_press(const QPointF& pt) {
   // A spell of typing in another item ends first, so that its undo step comes before the
   // new item's.
   scene_->setFocusItem(nullptr);
-  if (tool == QLatin1String("textsel")) {
-    if (hooks.textsel_press)
-      hooks.textsel_press(pt);
-  } else if (tool == QLatin1String("textedit")) {
-    if (hooks.edit_text_at)
-      hooks.edit_text_at(pt);
-  } else if (tool == QLatin1String("text")) {
-    auto* box = new TextBoxItem(QString(), cur_font, cur_size, cur_color);
+  if (tool_ == QLatin1String("textsel")) {
+    if (hooks_.text_selection_press)
+      hooks_.text_selection_press(pt);
+  } else if (tool_ == QLatin1String("textedit")) {
+    if (hooks_.edit_text_at)
+      hooks_.edit_text_at(pt);
+  } else if (tool_ == QLatin1String("text")) {
+    auto* box = new TextBoxItem(QString(), style_.font, style_.size, style_.color);
     box->set_text_width(TEXT_BOX_WIDTH);
     add_item(box, pt);
     box->start_edit();
-  } else if (tool == QLatin1String("comb")) {
-    auto* comb = new CombTextItem(QString(), cur_pitch, cur_font, cur_size, cur_color);
+  } else if (tool_ == QLatin1String("comb")) {
+    auto* comb = new CombTextItem(QString(), style_.pitch, style_.font, style_.size, style_.color);
     add_item(comb, pt);
     setFocus(Qt::MouseFocusReason);
     comb->setFocus(Qt::MouseFocusReason);
     emit statusMessage(::tr("Scrivi direttamente con la tastiera — Invio per terminare, "
                             "trascina l'angolo per adattare caselle e altezza"));
-  } else if (tool == QLatin1String("check") || tool == QLatin1String("cross") ||
-             tool == QLatin1String("dot")) {
-    const double s = cur_stamp_size;
-    auto* stamp = new StampItem(tool, cur_color, STAMP_LINE_WIDTH, QSizeF(s, s));
+  } else if (tool_ == QLatin1String("check") || tool_ == QLatin1String("cross") ||
+             tool_ == QLatin1String("dot")) {
+    const double s = style_.stamp_size;
+    auto* stamp = new StampItem(tool_, style_.color, STAMP_LINE_WIDTH, QSizeF(s, s));
     // Centred on the click, even where that overhangs the page edge.
     add_item(stamp, pt - QPointF(s / 2, s / 2));
-  } else if (tool == QLatin1String("highlight")) {
+  } else if (tool_ == QLatin1String("highlight")) {
     start_temp_rect(pt, false);
-  } else if (FIELD_TOOLS().contains(tool)) {
+  } else if (FIELD_TOOLS().contains(tool_)) {
     start_temp_rect(pt, true);
-  } else if (tool == QLatin1String("pen")) {
+  } else if (tool_ == QLatin1String("pen")) {
     start_stroke(pt);
-  } else if (tool == QLatin1String("sign")) {
+  } else if (tool_ == QLatin1String("sign")) {
     emit signatureRequested(pt);
   }
 }
 
 void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
   const QPointF sp = mapToScene(view_pos(event));
-  if ((event->buttons() & Qt::LeftButton) && hooks.image_move && hooks.image_move(sp, event)) {
+  if ((event->buttons() & Qt::LeftButton) && hooks_.content_image_move &&
+      hooks_.content_image_move(sp, event)) {
     event->accept();
     return;
   }
-  if (hooks.textsel_dragging && hooks.textsel_dragging()) {
+  if (hooks_.text_selection_dragging && hooks_.text_selection_dragging()) {
     // The pointer itself, not clamped: beyond the page's edge no word may be near enough.
-    if ((event->buttons() & Qt::LeftButton) && hooks.textsel_move)
-      hooks.textsel_move(sp);
+    if ((event->buttons() & Qt::LeftButton) && hooks_.text_selection_move)
+      hooks_.text_selection_move(sp);
     event->accept();
     return;
   }
@@ -129,13 +130,13 @@ void EditorWidget::mouseMoveEvent(QMouseEvent* event) {
 
 void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
   const QPointF sp = mapToScene(view_pos(event));
-  if (hooks.image_release && hooks.image_release(sp, event)) {
+  if (hooks_.content_image_release && hooks_.content_image_release(sp, event)) {
     event->accept();
     return;
   }
-  if (hooks.textsel_dragging && hooks.textsel_dragging()) {
-    if (hooks.textsel_release)
-      hooks.textsel_release(clamped_scene_point(view_pos(event)));
+  if (hooks_.text_selection_dragging && hooks_.text_selection_dragging()) {
+    if (hooks_.text_selection_release)
+      hooks_.text_selection_release(clamped_scene_point(view_pos(event)));
     event->accept();
     return;
   }
@@ -153,10 +154,10 @@ void EditorWidget::mouseReleaseEvent(QMouseEvent* event) {
 }
 
 void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
-  if (hooks.field_properties) {
+  if (hooks_.open_field_properties) {
     for (QGraphicsItem* under : items(view_pos(event))) {
       if (auto* field = dynamic_cast<FieldItem*>(under)) {
-        hooks.field_properties(field);
+        hooks_.open_field_properties(field);
         event->accept();
         return;
       }
@@ -179,7 +180,7 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
 void EditorWidget::start_temp_rect(const QPointF& pt, bool field) {
   cancel_gestures();
   rect_origin_ = pt;
-  temp_rect_tool_ = tool;
+  temp_rect_tool_ = tool_;
   temp_rect_ = new QGraphicsRectItem(QRectF(pt, QSizeF(0, 0)));
   if (field) {
     QPen pen(FIELD_DRAG_LINE, 1, Qt::DashLine);
@@ -209,8 +210,8 @@ void EditorWidget::finish_temp_rect(const QPointF& pt) {
   if (which == QLatin1String("highlight")) {
     if (r.width() > HIGHLIGHT_MIN && r.height() > HIGHLIGHT_MIN)
       add_item(new HighlightItem(r.size()), r.topLeft());
-  } else if (which.startsWith(QLatin1String("campo_")) && hooks.create_field) {
-    hooks.create_field(which.mid(int(qstrlen("campo_"))), r);
+  } else if (which.startsWith(QLatin1String("campo_")) && hooks_.create_form_field) {
+    hooks_.create_form_field(which.mid(int(qstrlen("campo_"))), r);
   }
 }
 
@@ -220,7 +221,7 @@ void EditorWidget::start_stroke(const QPointF& pt) {
   cancel_gestures();
   stroke_ = {pt};
   temp_path_ = new QGraphicsPathItem();
-  QPen pen(cur_pen_color, cur_pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+  QPen pen(style_.pen_color, style_.pen_width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
   temp_path_->setPen(pen);
   temp_path_->setZValue(Z_GESTURE);
   temp_path_->setAcceptedMouseButtons(Qt::NoButton);
@@ -257,7 +258,7 @@ void EditorWidget::finish_stroke() {
   QPolygonF local;
   for (const QPointF& p : points)
     local.append(p - corner);
-  add_item(new InkItem({local}, cur_pen_color, cur_pen_width), corner);
+  add_item(new InkItem({local}, style_.pen_color, style_.pen_width), corner);
 }
 
 void EditorWidget::cancel_gestures() {

@@ -30,28 +30,43 @@ SearchBar::SearchBar(QWidget* parent) : QWidget(parent) {
   auto* lay = new QHBoxLayout(this);
   lay->setContentsMargins(8, 5, 6, 5);
   lay->setSpacing(4);
-  field = new QLineEdit(this);
-  field->setPlaceholderText(::tr("Trova nel documento…"));
-  count = new QLabel(this);
+  field_ = new QLineEdit(this);
+  field_->setPlaceholderText(::tr("Trova nel documento…"));
+  count_ = new QLabel(this);
   auto button = [this](const char* text, const char* tip) {
     auto* b = new QToolButton(this);
     b->setText(QString::fromUtf8(text));
     b->setToolTip(::tr(tip));
     return b;
   };
-  prev = button("▲", "Risultato precedente (Shift+Invio)");
-  next = button("▼", "Risultato successivo (Invio)");
-  close = button("✕", "Chiudi (Esc)");
-  lay->addWidget(field);
-  lay->addWidget(count);
-  lay->addWidget(prev);
-  lay->addWidget(next);
-  lay->addWidget(close);
-  connect(prev, &QToolButton::clicked, this, [this] { emit stepRequested(-1); });
-  connect(next, &QToolButton::clicked, this, [this] { emit stepRequested(+1); });
-  connect(close, &QToolButton::clicked, this, [this] { emit closeRequested(); });
-  field->installEventFilter(this);
+  previous_ = button("▲", "Risultato precedente (Shift+Invio)");
+  next_ = button("▼", "Risultato successivo (Invio)");
+  close_ = button("✕", "Chiudi (Esc)");
+  lay->addWidget(field_);
+  lay->addWidget(count_);
+  lay->addWidget(previous_);
+  lay->addWidget(next_);
+  lay->addWidget(close_);
+  connect(previous_, &QToolButton::clicked, this, [this] { emit stepRequested(-1); });
+  connect(next_, &QToolButton::clicked, this, [this] { emit stepRequested(+1); });
+  connect(close_, &QToolButton::clicked, this, [this] { emit closeRequested(); });
+  connect(field_, &QLineEdit::textChanged, this, &SearchBar::queryChanged);
+  field_->installEventFilter(this);
   apply_theme();
+}
+
+QString SearchBar::query() const { return field_->text(); }
+
+void SearchBar::focus_query() {
+  field_->setFocus();
+  field_->selectAll();
+}
+
+void SearchBar::set_count_text(const QString& text) {
+  if (text.isEmpty())
+    count_->clear();
+  else
+    count_->setText(text);
 }
 
 void SearchBar::apply_theme() {
@@ -63,11 +78,12 @@ void SearchBar::apply_theme() {
                                "#search_bar QToolButton { border: none; padding: 2px 6px; }"
                                "#search_bar QLabel { border: none; color: %4; }")
                     .arg(role_color(QStringLiteral("bg_alt")), role_color(QStringLiteral("border")),
-                         role_color(QStringLiteral("field")), role_color(QStringLiteral("fg_dim"))));
+                         role_color(QStringLiteral("field")),
+                         role_color(QStringLiteral("fg_dim"))));
 }
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == field && event->type() == QEvent::KeyPress) {
+  if (watched == field_ && event->type() == QEvent::KeyPress) {
     auto* k = static_cast<QKeyEvent*>(event);
     if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
       emit stepRequested(k->modifiers() & Qt::ShiftModifier ? -1 : +1);
@@ -111,13 +127,13 @@ void remove_rects(QGraphicsScene* scene, QList<QGraphicsRectItem*>& rects) {
 } // namespace
 
 TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) {
-  timer_.setSingleShot(true);
-  timer_.setInterval(SEARCH_DELAY_MS);
-  connect(&timer_, &QTimer::timeout, this, [this] {
+  search_timer_.setSingleShot(true);
+  search_timer_.setInterval(SEARCH_DELAY_MS);
+  connect(&search_timer_, &QTimer::timeout, this, [this] {
     if (bar_)
-      search_run(bar_->field->text());
+      search_run(bar_->query());
   });
-  EditorHooks& h = editor_->hooks;
+  EditorHooks& h = editor_->hooks();
   auto prev_leaving = h.leaving_page;
   h.leaving_page = [this, prev_leaving] {
     clear_selection();
@@ -125,8 +141,8 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
     if (prev_leaving)
       prev_leaving();
   };
-  auto prev_base = h.base_changed;
-  h.base_changed = [this, prev_base](const QString& page_id) {
+  auto prev_base = h.page_content_changed;
+  h.page_content_changed = [this, prev_base](const QString& page_id) {
     cache_valid_ = false;
     words_.clear();
     clear_selection();
@@ -134,11 +150,11 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
       prev_base(page_id);
   };
   h.clear_text_selection = [this] { clear_selection(); };
-  h.textsel_press = [this](const QPointF& p) { press(p); };
-  h.textsel_move = [this](const QPointF& p) { move(p); };
-  h.textsel_release = [this](const QPointF& p) { release(p); };
-  h.textsel_dragging = [this] { return anchor_.has_value(); };
-  h.copy_selection = [this] { return copy_selection(); };
+  h.text_selection_press = [this](const QPointF& p) { press(p); };
+  h.text_selection_move = [this](const QPointF& p) { move(p); };
+  h.text_selection_release = [this](const QPointF& p) { release(p); };
+  h.text_selection_dragging = [this] { return selection_anchor_.has_value(); };
+  h.copy_text_selection = [this] { return copy_selection(); };
   h.open_search = [this] { open_search(); };
   // The viewport, not the editor: the editor's own resize event comes before the viewport
   // has its new width.
@@ -146,7 +162,8 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
 }
 
 bool TextSearch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_->viewport() && event->type() == QEvent::Resize && bar_ && bar_->isVisible())
+  if (watched == editor_->viewport() && event->type() == QEvent::Resize && bar_ &&
+      bar_->isVisible())
     place_bar();
   return QObject::eventFilter(watched, event);
 }
@@ -159,21 +176,22 @@ void TextSearch::apply_theme() {
 // --- words --------------------------------------------------------------------------------
 
 const QList<Word>& TextSearch::words() {
-  const PdfDocument* doc = editor_->docmodel;
+  const PdfDocument* doc = editor_->document();
   const int index = editor_->current_index();
   if (!doc || index < 0) {
     words_.clear();
     cache_valid_ = false;
     return words_;
   }
-  if (!cache_valid_ || cache_page_ != editor_->current_page_id || cache_gen_ != doc->generation) {
+  if (!cache_valid_ || cache_page_ != editor_->current_page_id() ||
+      cache_generation_ != doc->generation) {
     try {
       words_ = text_extract::page_words(*doc, index);
     } catch (const std::exception&) {
       words_.clear();
     }
-    cache_page_ = editor_->current_page_id;
-    cache_gen_ = doc->generation;
+    cache_page_ = editor_->current_page_id();
+    cache_generation_ = doc->generation;
     cache_valid_ = true;
   }
   return words_;
@@ -201,49 +219,50 @@ int TextSearch::nearest_word(const QPointF& p) {
 // --- selection ----------------------------------------------------------------------------
 
 void TextSearch::clear_selection() {
-  remove_rects(editor_->editor_scene(), sel_rects_);
-  range_.reset();
-  anchor_.reset();
+  remove_rects(editor_->editor_scene(), selection_rects_);
+  selection_range_.reset();
+  selection_anchor_.reset();
 }
 
 void TextSearch::press(const QPointF& p) {
   clear_selection();
   const int i = nearest_word(p);
   if (i >= 0) {
-    anchor_ = i;
-    range_ = std::make_pair(i, i);
+    selection_anchor_ = i;
+    selection_range_ = std::make_pair(i, i);
     show_selection();
   }
 }
 
 void TextSearch::move(const QPointF& p) {
-  if (!anchor_)
+  if (!selection_anchor_)
     return;
   const int i = nearest_word(p);
   if (i >= 0) {
-    range_ = std::make_pair(*anchor_, i);
+    selection_range_ = std::make_pair(*selection_anchor_, i);
     show_selection();
   }
 }
 
 void TextSearch::release(const QPointF&) {
-  if (!anchor_)
+  if (!selection_anchor_)
     return;
-  anchor_.reset();
-  if (range_) {
-    const int n = std::abs(range_->second - range_->first) + 1;
+  selection_anchor_.reset();
+  if (selection_range_) {
+    const int n = std::abs(selection_range_->second - selection_range_->first) + 1;
     emit editor_->statusMessage(
         fill(::tr("{} parole selezionate — Ctrl+C per copiare"), {QString::number(n)}));
   }
 }
 
 void TextSearch::show_selection() {
-  remove_rects(editor_->editor_scene(), sel_rects_);
-  if (!range_)
+  remove_rects(editor_->editor_scene(), selection_rects_);
+  if (!selection_range_)
     return;
   const QList<Word>& ws = words();
-  const int a = std::min(range_->first, range_->second);
-  const int b = std::min<int>(std::max(range_->first, range_->second), int(ws.size()) - 1);
+  const int a = std::min(selection_range_->first, selection_range_->second);
+  const int b = std::min<int>(std::max(selection_range_->first, selection_range_->second),
+                              int(ws.size()) - 1);
   QRectF group;
   for (int i = a; i <= b; ++i) {
     const Word& w = ws.at(i);
@@ -252,18 +271,19 @@ void TextSearch::show_selection() {
       continue;
     }
     if (i > a)
-      sel_rects_.append(add_rect(editor_->editor_scene(), group, QColor(80, 140, 255, 80)));
+      selection_rects_.append(add_rect(editor_->editor_scene(), group, QColor(80, 140, 255, 80)));
     group = w.box();
   }
   if (a <= b)
-    sel_rects_.append(add_rect(editor_->editor_scene(), group, QColor(80, 140, 255, 80)));
+    selection_rects_.append(add_rect(editor_->editor_scene(), group, QColor(80, 140, 255, 80)));
 }
 
 QString TextSearch::selected_pdf_text() const {
-  if (!range_)
+  if (!selection_range_)
     return {};
-  const int a = std::min(range_->first, range_->second);
-  const int b = std::min<int>(std::max(range_->first, range_->second), int(words_.size()) - 1);
+  const int a = std::min(selection_range_->first, selection_range_->second);
+  const int b = std::min<int>(std::max(selection_range_->first, selection_range_->second),
+                              int(words_.size()) - 1);
   QString out;
   for (int i = a; i <= b; ++i) {
     if (i > a)
@@ -280,26 +300,26 @@ bool TextSearch::copy_selection() {
   QApplication::clipboard()->setText(text);
   static const QRegularExpression ws(QStringLiteral("\\s+"));
   const auto pieces = text.split(ws, Qt::SkipEmptyParts).size();
-  emit editor_->statusMessage(fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
+  emit editor_->statusMessage(
+      fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
   return true;
 }
 
 // --- search -------------------------------------------------------------------------------
 
 void TextSearch::open_search() {
-  if (!editor_->docmodel || !editor_->docmodel->is_open())
+  if (!editor_->document() || !editor_->document()->is_open())
     return;
   if (!bar_) {
     bar_ = new SearchBar(editor_);
-    connect(bar_->field, &QLineEdit::textChanged, this, [this] { timer_.start(); });
+    connect(bar_, &SearchBar::queryChanged, this, [this] { search_timer_.start(); });
     connect(bar_, &SearchBar::stepRequested, this, [this](int d) { search_step(d); });
     connect(bar_, &SearchBar::closeRequested, this, [this] { close_search(); });
   }
   bar_->show();
   bar_->raise();
   place_bar();
-  bar_->field->setFocus();
-  bar_->field->selectAll();
+  bar_->focus_query();
 }
 
 void TextSearch::place_bar() {
@@ -307,33 +327,33 @@ void TextSearch::place_bar() {
   bar_->move(editor_->viewport()->width() - bar_->width() - 18, 10);
 }
 
-void TextSearch::clear_marks() { remove_rects(editor_->editor_scene(), marks_); }
+void TextSearch::clear_marks() { remove_rects(editor_->editor_scene(), search_marks_); }
 
 void TextSearch::close_search() {
-  timer_.stop();
+  search_timer_.stop();
   if (bar_)
     bar_->hide();
   clear_marks();
   matches_.clear();
-  pos_ = -1;
+  match_position_ = -1;
   editor_->setFocus();
 }
 
 void TextSearch::search_run(const QString& text) {
   clear_marks();
   matches_.clear();
-  pos_ = -1;
+  match_position_ = -1;
   const QString query = text.trimmed();
   if (query.isEmpty()) {
     update_label();
     return;
   }
   try {
-    matches_ = text_extract::search(*editor_->docmodel, query);
+    matches_ = text_extract::search(*editor_->document(), query);
   } catch (const std::exception&) {
     matches_.clear();
   }
-  search_gen_ = editor_->docmodel->generation;
+  search_generation_ = editor_->document()->generation;
   if (!matches_.isEmpty())
     search_step(+1);
   else
@@ -343,23 +363,24 @@ void TextSearch::search_run(const QString& text) {
 void TextSearch::search_step(int delta) {
   if (!bar_)
     return;
-  if (editor_->docmodel && editor_->docmodel->generation != search_gen_) {
-    search_run(bar_->field->text());
+  if (editor_->document() && editor_->document()->generation != search_generation_) {
+    search_run(bar_->query());
     return;
   }
   if (matches_.isEmpty())
     return;
   const int n = static_cast<int>(matches_.size());
-  pos_ = ((pos_ + delta) % n + n) % n;
+  match_position_ = ((match_position_ + delta) % n + n) % n;
   clear_marks();
-  const text_extract::Hit cur = matches_.at(pos_);
+  const text_extract::Hit cur = matches_.at(match_position_);
   editor_->goto_page(cur.page);
   for (int i = 0; i < n; ++i) {
     const text_extract::Hit& h = matches_.at(i);
     if (h.page != cur.page)
       continue;
-    marks_.append(add_rect(editor_->editor_scene(), h.box,
-                           i == pos_ ? QColor(255, 140, 0, 120) : QColor(255, 215, 0, 80)));
+    search_marks_.append(
+        add_rect(editor_->editor_scene(), h.box,
+                 i == match_position_ ? QColor(255, 140, 0, 120) : QColor(255, 215, 0, 80)));
   }
   editor_->centerOn(cur.box.center());
   update_label();
@@ -368,11 +389,11 @@ void TextSearch::search_step(int delta) {
 void TextSearch::update_label() {
   if (!bar_)
     return;
-  if (bar_->field->text().trimmed().isEmpty())
-    bar_->count->clear();
+  if (bar_->query().trimmed().isEmpty())
+    bar_->set_count_text(QString());
   else if (matches_.isEmpty())
-    bar_->count->setText(::tr("nessun risultato"));
+    bar_->set_count_text(::tr("nessun risultato"));
   else
-    bar_->count->setText(
-        fill(::tr("{} di {}"), {QString::number(pos_ + 1), QString::number(matches_.size())}));
+    bar_->set_count_text(fill(::tr("{} di {}"), {QString::number(match_position_ + 1),
+                                                 QString::number(matches_.size())}));
 }

@@ -37,7 +37,7 @@ struct Ed {
   // `pdf` defaults to `pages` blank pages of 300 × 400 points.
   explicit Ed(int pages = 3, QByteArray pdf = {}, QSize size = QSize(700, 600)) {
     doc.open_bytes(pdf.isEmpty() ? fixtures::blank_pdf(300, 400, pages) : pdf);
-    view.dpr_override = 1.0;
+    view.set_device_pixel_ratio_override(1.0);
     view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view.setFrameShape(QFrame::NoFrame);
     view.resize(size);
@@ -69,7 +69,7 @@ struct Ed {
     release(points.last());
   }
   void key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(&view, k, mods); }
-  QList<QGraphicsObject*> items() const { return view.items_of(view.current_page_id); }
+  QList<QGraphicsObject*> items() const { return view.items_of(view.current_page_id()); }
   QString last_status() const {
     return status.isEmpty() ? QString() : status.last().first().toString();
   }

@@ -12,11 +12,11 @@ TEST(EditorHooks, FormFillingThenImagesTakePressesBeforeTheTools) {
   Ed e(1);
   bool form_takes = true;
   QList<QPointF> form_presses, image_presses;
-  e.view.hooks.form_press = [&](const QPointF& p) {
+  e.view.hooks().form_fill_press = [&](const QPointF& p) {
     form_presses.append(p);
     return form_takes;
   };
-  e.view.hooks.image_press = [&](const QPointF& p, QMouseEvent*) {
+  e.view.hooks().content_image_press = [&](const QPointF& p, QMouseEvent*) {
     image_presses.append(p);
     return true;
   };
@@ -37,7 +37,7 @@ TEST(EditorHooks, FormFillingThenImagesTakePressesBeforeTheTools) {
   e.click(stamp->mapToScene(stamp->boundingRect().center()));
   EXPECT_EQ(image_presses.size(), 1);
   EXPECT_FALSE(stamp->isSelected());
-  e.view.hooks.image_press = nullptr;
+  e.view.hooks().content_image_press = nullptr;
   e.click(stamp->mapToScene(stamp->boundingRect().center()));
   EXPECT_TRUE(stamp->isSelected());
 }
@@ -46,10 +46,10 @@ TEST(EditorHooks, PageZoomToolAndScrollCallTheirHooks) {
   Ed e(2);
   int leaving = 0, commits = 0, clears = 0;
   QStringList shown;
-  e.view.hooks.leaving_page = [&] { ++leaving; };
-  e.view.hooks.page_shown = [&](const QString& id) { shown.append(id); };
-  e.view.hooks.commit_inline_edit = [&] { ++commits; };
-  e.view.hooks.clear_text_selection = [&] { ++clears; };
+  e.view.hooks().leaving_page = [&] { ++leaving; };
+  e.view.hooks().page_shown = [&](const QString& id) { shown.append(id); };
+  e.view.hooks().commit_inline_edit = [&] { ++commits; };
+  e.view.hooks().clear_text_selection = [&] { ++clears; };
 
   e.view.open_page(e.id(1));
   EXPECT_EQ(leaving, 1);
@@ -72,7 +72,7 @@ TEST(EditorHooks, DoubleClickOnAFieldPreviewOpensItsProperties) {
   auto* field = new FieldItem("text", "nome", {}, QSizeF(120, 22));
   e.view.add_item(field, {50, 60});
   QList<FieldItem*> opened;
-  e.view.hooks.field_properties = [&](FieldItem* f) { opened.append(f); };
+  e.view.hooks().open_field_properties = [&](FieldItem* f) { opened.append(f); };
   QTest::mouseDClick(e.vp(), Qt::LeftButton, {}, e.at({100, 70}));
   EXPECT_EQ(opened, QList<FieldItem*>{field});
 }
@@ -81,7 +81,7 @@ TEST(EditorHooks, CopyGoesToTheWordSelectionOnlyWhenThereIsOne) {
   Ed e(1);
   bool has_selection = false;
   int copies = 0;
-  e.view.hooks.copy_selection = [&] {
+  e.view.hooks().copy_text_selection = [&] {
     if (has_selection)
       ++copies;
     return has_selection;
@@ -96,7 +96,7 @@ TEST(EditorHooks, CopyGoesToTheWordSelectionOnlyWhenThereIsOne) {
 TEST(EditorHooks, AfterABaseChangeTheFeaturesThumbnailAndPictureFollow) {
   Ed e(2);
   QStringList dropped;
-  e.view.hooks.base_changed = [&](const QString& id) { dropped.append(id); };
+  e.view.hooks().page_content_changed = [&](const QString& id) { dropped.append(id); };
   QSignalSpy base(&e.view, &EditorWidget::baseTextEdited);
   QList<int> generations;
   QObject guard;

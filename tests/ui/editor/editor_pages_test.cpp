@@ -1,6 +1,7 @@
 // Pages and live items: items kept across page changes, undo that shows its page first,
 // navigation, records written back, release, selection, styles and signatures.
 #include "editor_fixture.h"
+#include "editor_test_access.h"
 
 #include <QBuffer>
 
@@ -26,7 +27,7 @@ QByteArray png(int w, int h) {
 
 TEST(EditorPages, OpenPageSetsUpSceneAndReports) {
   Ed e(3);
-  EXPECT_EQ(e.view.current_page_id, e.id(0));
+  EXPECT_EQ(e.view.current_page_id(), e.id(0));
   EXPECT_EQ(e.view.sceneRect(), QRectF(-20, -20, 340, 440));
   ASSERT_NE(e.view.background_item(), nullptr);
   EXPECT_EQ(e.view.background_item()->zValue(), -10);
@@ -34,7 +35,7 @@ TEST(EditorPages, OpenPageSetsUpSceneAndReports) {
   ASSERT_EQ(e.pages_spy.count(), 1);
   EXPECT_EQ(e.pages_spy.last(), QVariantList({1, 3}));
   e.view.open_page("not-a-page-id"); // nothing happens
-  EXPECT_EQ(e.view.current_page_id, e.id(0));
+  EXPECT_EQ(e.view.current_page_id(), e.id(0));
   EXPECT_EQ(e.pages_spy.count(), 1);
 }
 
@@ -66,12 +67,12 @@ TEST(EditorPages, UndoFirstShowsThePageOfTheItem) {
   ASSERT_NE(stamp, nullptr);
   e.view.open_page(e.id(0));
   e.stack.undo();
-  EXPECT_EQ(e.view.current_page_id, e.id(1));
+  EXPECT_EQ(e.view.current_page_id(), e.id(1));
   EXPECT_TRUE(e.view.items_of(e.id(1)).isEmpty());
   EXPECT_EQ(stamp->scene(), nullptr);
   e.view.open_page(e.id(2));
   e.stack.redo();
-  EXPECT_EQ(e.view.current_page_id, e.id(1));
+  EXPECT_EQ(e.view.current_page_id(), e.id(1));
   EXPECT_EQ(e.view.items_of(e.id(1)), QList<QGraphicsObject*>{stamp});
   EXPECT_EQ(stamp->scene(), e.view.scene());
   EXPECT_EQ(e.pages_spy.last(), QVariantList({2, 3}));
@@ -81,7 +82,7 @@ TEST(EditorPages, UndoFirstShowsThePageOfTheItem) {
   e.view.delete_selection();
   e.view.open_page(e.id(0));
   e.stack.undo();
-  EXPECT_EQ(e.view.current_page_id, e.id(1));
+  EXPECT_EQ(e.view.current_page_id(), e.id(1));
   EXPECT_EQ(stamp->scene(), e.view.scene());
 }
 
@@ -105,14 +106,14 @@ TEST(EditorPages, RemovedItemsComeBackOnTop) {
 TEST(EditorPages, ArrowsTurnPagesOrNudgeTheSelection) {
   Ed e(3);
   e.key(Qt::Key_Left); // first page, nothing selected: stays
-  EXPECT_EQ(e.view.current_page_id, e.id(0));
+  EXPECT_EQ(e.view.current_page_id(), e.id(0));
   e.key(Qt::Key_Right);
-  EXPECT_EQ(e.view.current_page_id, e.id(1));
+  EXPECT_EQ(e.view.current_page_id(), e.id(1));
   e.key(Qt::Key_Right);
   e.key(Qt::Key_Right); // last page: stays
-  EXPECT_EQ(e.view.current_page_id, e.id(2));
+  EXPECT_EQ(e.view.current_page_id(), e.id(2));
   e.key(Qt::Key_Left);
-  EXPECT_EQ(e.view.current_page_id, e.id(1));
+  EXPECT_EQ(e.view.current_page_id(), e.id(1));
 
   QGraphicsObject* stamp = e.place("check", {50, 50});
   stamp->setSelected(true);
@@ -122,19 +123,19 @@ TEST(EditorPages, ArrowsTurnPagesOrNudgeTheSelection) {
   e.key(Qt::Key_Down, Qt::ShiftModifier);
   e.key(Qt::Key_Up);
   EXPECT_EQ(stamp->pos(), QPointF(43 + 1, 43 + 5 - 1));
-  EXPECT_EQ(e.view.current_page_id, e.id(1)); // no page turn with a selection
-  EXPECT_EQ(e.stack.count(), steps);          // a nudge is no undo step
+  EXPECT_EQ(e.view.current_page_id(), e.id(1)); // no page turn with a selection
+  EXPECT_EQ(e.stack.count(), steps);            // a nudge is no undo step
   EXPECT_EQ(e.modified.count(), dirty + 3);
 }
 
 TEST(EditorPages, GotoClampsAndNeedsADocument) {
   Ed e(3);
   e.view.goto_page(7);
-  EXPECT_EQ(e.view.current_page_id, e.id(2));
+  EXPECT_EQ(e.view.current_page_id(), e.id(2));
   e.view.goto_page(-3);
-  EXPECT_EQ(e.view.current_page_id, e.id(0));
+  EXPECT_EQ(e.view.current_page_id(), e.id(0));
   e.view.goto_relative(2);
-  EXPECT_EQ(e.view.current_page_id, e.id(2));
+  EXPECT_EQ(e.view.current_page_id(), e.id(2));
 
   PdfDocument empty;
   QUndoStack stack;
@@ -143,7 +144,7 @@ TEST(EditorPages, GotoClampsAndNeedsADocument) {
   lone.goto_relative(1);
   lone.refresh_current_page();
   lone.fit_page();
-  EXPECT_TRUE(lone.current_page_id.isEmpty());
+  EXPECT_TRUE(lone.current_page_id().isEmpty());
 }
 
 TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
@@ -168,8 +169,8 @@ TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
   e.view.release_pages();
   e.stack.clear();
   EXPECT_TRUE(watch.isNull());
-  EXPECT_TRUE(e.view.current_page_id.isEmpty());
-  EXPECT_TRUE(e.view.page_items_.isEmpty());
+  EXPECT_TRUE(e.view.current_page_id().isEmpty());
+  EXPECT_TRUE(EditorWidgetTestAccess::page_items(e.view).isEmpty());
   EXPECT_EQ(e.view.background_item(), nullptr);
   EXPECT_EQ(e.doc.pages[0].items[0].toMap().value("rect").toList().first().toDouble(), 23.0);
 
@@ -191,7 +192,7 @@ TEST(EditorPages, SelectionStyleAndApplyStyle) {
   QGraphicsObject* stamp = e.place("check", {100, 100});
   ASSERT_NE(box, nullptr);
   EXPECT_DOUBLE_EQ(box->font_size(), 18.0);
-  EXPECT_DOUBLE_EQ(e.view.cur_stamp_size, 18.0);
+  EXPECT_DOUBLE_EQ(e.view.tool_style().stamp_size, 18.0);
 
   style.clear();
   box->setSelected(true);
@@ -211,9 +212,9 @@ TEST(EditorPages, SelectionStyleAndApplyStyle) {
   EXPECT_EQ(st->color(), QColor(200, 0, 0));
   EXPECT_DOUBLE_EQ(st->line_width(), 3.0);
   EXPECT_EQ(st->size(), QSizeF(18, 18)); // a stamp keeps its size
-  EXPECT_EQ(e.view.cur_pen_color, QColor(200, 0, 0));
-  EXPECT_DOUBLE_EQ(e.view.cur_pen_width, 3.0);
-  EXPECT_EQ(e.view.cur_font, "Courier");
+  EXPECT_EQ(e.view.tool_style().pen_color, QColor(200, 0, 0));
+  EXPECT_DOUBLE_EQ(e.view.tool_style().pen_width, 3.0);
+  EXPECT_EQ(e.view.tool_style().font, "Courier");
   EXPECT_EQ(e.stack.count(), steps); // no undo step for a style
 }
 
@@ -231,6 +232,6 @@ TEST(EditorPages, SignatureIsCentredStoredOnceAndEndsTheTool) {
   EXPECT_EQ(img->page_rect(), QRectF(75, 162.5, 150, 75));
   auto* again = dynamic_cast<ImageItem*>(e.items().last());
   EXPECT_EQ(again->image().size(), QSize(40, 20)); // shows what the export will draw
-  EXPECT_EQ(e.view.tool, "select");
+  EXPECT_EQ(e.view.tool(), "select");
   EXPECT_EQ(e.stack.count(), 2);
 }

@@ -1,6 +1,7 @@
 // The search bar, the match marks and the "textsel" word selection on a real editor with a
 // real document whose text sits at known places.
 #include "editor_fixture.h"
+#include "editor_test_access.h"
 #include "ui/editor/editor_search.h"
 
 #include <QClipboard>
@@ -31,18 +32,18 @@ struct SearchEd : Ed {
   TextSearch* ts = new TextSearch(&view);
   SearchEd() : Ed(3, text_pdf()) {}
   SearchBar* open_bar() {
-    view.hooks.open_search();
+    view.hooks().open_search();
     return ts->bar();
   }
   // Types the query and waits for the delayed search to run.
   void type_query(const QString& q) {
-    QLineEdit* f = ts->bar()->field;
+    QLineEdit* f = SearchBarTestAccess::query_field(*ts->bar());
     f->selectAll();
     QTest::keyClicks(f, q);
-    EXPECT_TRUE(ts->search_timer().isActive());
-    EXPECT_TRUE(wait_for([&] { return !ts->search_timer().isActive(); }));
+    EXPECT_TRUE(ts->search_pending());
+    EXPECT_TRUE(wait_for([&] { return !ts->search_pending(); }));
   }
-  QString label() const { return ts->bar()->count->text(); }
+  QString label() const { return SearchBarTestAccess::count_label(*ts->bar())->text(); }
   QPointF centre(int word) { return ts->words().at(word).box().center(); }
 };
 
@@ -52,9 +53,10 @@ TEST(EditorSearch, BarTypingStepsWrapAndClose) {
   SearchEd e;
   SearchBar* bar = e.open_bar();
   ASSERT_NE(bar, nullptr);
+  QLineEdit* field = SearchBarTestAccess::query_field(*bar);
   EXPECT_TRUE(bar->isVisible());
-  EXPECT_TRUE(bar->field->hasFocus());
-  EXPECT_EQ(bar->field->placeholderText(), QString::fromUtf8("Trova nel documento…"));
+  EXPECT_TRUE(field->hasFocus());
+  EXPECT_EQ(field->placeholderText(), QString::fromUtf8("Trova nel documento…"));
   EXPECT_EQ(bar->pos(), QPoint(e.view.viewport()->width() - bar->width() - 18, 10));
 
   e.type_query(QStringLiteral("   "));
@@ -73,13 +75,13 @@ TEST(EditorSearch, BarTypingStepsWrapAndClose) {
 
   // Return steps forward onto page 3; forward again wraps to the first; Shift+Return back
   // from the first shows the last.
-  QTest::keyClick(bar->field, Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(e.view.current_index(), 2);
   EXPECT_EQ(e.label(), QStringLiteral("2 di 2"));
-  QTest::mouseClick(bar->next, Qt::LeftButton);
+  QTest::mouseClick(SearchBarTestAccess::next_button(*bar), Qt::LeftButton);
   EXPECT_EQ(e.view.current_index(), 0);
   EXPECT_EQ(e.label(), QStringLiteral("1 di 2"));
-  QTest::keyClick(bar->field, Qt::Key_Return, Qt::ShiftModifier);
+  QTest::keyClick(field, Qt::Key_Return, Qt::ShiftModifier);
   EXPECT_EQ(e.view.current_index(), 2);
   EXPECT_EQ(e.ts->match_position(), 1);
 
@@ -90,7 +92,7 @@ TEST(EditorSearch, BarTypingStepsWrapAndClose) {
   e.type_query(QStringLiteral("zzz"));
   EXPECT_EQ(e.label(), QStringLiteral("nessun risultato"));
 
-  QTest::keyClick(bar->field, Qt::Key_Escape);
+  QTest::keyClick(field, Qt::Key_Escape);
   EXPECT_FALSE(bar->isVisible());
   EXPECT_TRUE(e.ts->matches().isEmpty());
   EXPECT_EQ(e.ts->match_position(), -1);
@@ -99,11 +101,12 @@ TEST(EditorSearch, BarTypingStepsWrapAndClose) {
 TEST(EditorSearch, ChangedDocumentRerunsOnReturn) {
   SearchEd e;
   SearchBar* bar = e.open_bar();
+  QLineEdit* field = SearchBarTestAccess::query_field(*bar);
   e.type_query(QStringLiteral("rossi"));
-  QTest::keyClick(bar->field, Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_Return);
   ASSERT_EQ(e.ts->match_position(), 1);
   e.doc.bump(); // the page's text was edited
-  QTest::keyClick(bar->field, Qt::Key_Return);
+  QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(e.ts->match_position(), 0);
   EXPECT_EQ(e.view.current_index(), 0);
   EXPECT_EQ(e.label(), QStringLiteral("1 di 2"));
@@ -114,7 +117,7 @@ TEST(EditorSearch, NoDocumentNoBar) {
   PdfDocument empty;
   EditorWidget view(&empty, nullptr, &e.stack, &e.assets);
   auto* ts = new TextSearch(&view);
-  view.hooks.open_search();
+  view.hooks().open_search();
   EXPECT_EQ(ts->bar(), nullptr);
 }
 
@@ -152,9 +155,9 @@ TEST(EditorSearch, NearestWordThreshold) {
   const text_extract::Word w = e.ts->words().at(0);
   const double x = (w.x0 + w.x1) / 2;
   // Straight above the first word: 15 points scores 60 (none), 14 points 56 (the word).
-  e.view.hooks.textsel_press(QPointF(x, w.y0 - 15));
+  e.view.hooks().text_selection_press(QPointF(x, w.y0 - 15));
   EXPECT_FALSE(e.ts->selection_range().has_value());
-  e.view.hooks.textsel_press(QPointF(x, w.y0 - 14));
+  e.view.hooks().text_selection_press(QPointF(x, w.y0 - 14));
   ASSERT_TRUE(e.ts->selection_range().has_value());
   EXPECT_EQ(*e.ts->selection_range(), std::make_pair(0, 0));
 }
@@ -167,7 +170,7 @@ TEST(EditorSearch, EmptyPageSelectsNothing) {
   e.drag({QPointF(50, 50), QPointF(150, 150)});
   EXPECT_FALSE(e.ts->selection_range().has_value());
   EXPECT_TRUE(e.ts->selection_rects().isEmpty());
-  EXPECT_FALSE(e.view.hooks.copy_selection());
+  EXPECT_FALSE(e.view.hooks().copy_text_selection());
 }
 
 TEST(EditorSearch, ContentChangeDropsSelectionAndCache) {

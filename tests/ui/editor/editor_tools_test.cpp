@@ -24,7 +24,7 @@ TEST(EditorTools, StampsAreCentredOnTheClickEvenOverTheEdge) {
   // clamped to its edge before the stamp is centred there.
   Ed e(1);
   e.view.apply_style({}, 6.0);
-  EXPECT_DOUBLE_EQ(e.view.cur_stamp_size, 8.0);
+  EXPECT_DOUBLE_EQ(e.view.tool_style().stamp_size, 8.0);
   auto* stamp = dynamic_cast<StampItem*>(e.place("check", {-10, 420}));
   ASSERT_NE(stamp, nullptr);
   EXPECT_EQ(stamp->page_rect(), QRectF(-4, 396, 8, 8));
@@ -205,7 +205,9 @@ TEST(EditorTools, SignFieldAndTextToolsHandTheirPointToTheirFeature) {
   EXPECT_TRUE(e.items().isEmpty());
 
   QList<std::pair<QString, QRectF>> fields;
-  e.view.hooks.create_field = [&](const QString& ft, const QRectF& r) { fields.append({ft, r}); };
+  e.view.hooks().create_form_field = [&](const QString& ft, const QRectF& r) {
+    fields.append({ft, r});
+  };
   e.view.set_tool("campo_choice");
   e.drag({{100, 100}, {150, 120}, {160, 130}});
   e.view.set_tool("campo_check");
@@ -219,8 +221,8 @@ TEST(EditorTools, SignFieldAndTextToolsHandTheirPointToTheirFeature) {
   EXPECT_EQ(e.stack.count(), 0);
 
   QList<QPointF> edits, selections;
-  e.view.hooks.edit_text_at = [&](const QPointF& p) { edits.append(p); };
-  e.view.hooks.textsel_press = [&](const QPointF& p) { selections.append(p); };
+  e.view.hooks().edit_text_at = [&](const QPointF& p) { edits.append(p); };
+  e.view.hooks().text_selection_press = [&](const QPointF& p) { selections.append(p); };
   e.view.set_tool("textedit");
   e.click({12, 13});
   e.view.set_tool("textsel");
@@ -240,16 +242,16 @@ TEST(EditorTools, ToolCursorsDragModeAndEscape) {
                         Case{"pen", Qt::CrossCursor}, Case{"campo_text", Qt::CrossCursor},
                         Case{"select", Qt::ArrowCursor}}) {
     e.view.set_tool(c.tool);
-    EXPECT_EQ(e.view.tool, c.tool);
+    EXPECT_EQ(e.view.tool(), c.tool);
     EXPECT_EQ(e.vp()->cursor().shape(), c.cursor) << c.tool;
     EXPECT_EQ(e.view.dragMode(),
               QString(c.tool) == "select" ? QGraphicsView::RubberBandDrag : QGraphicsView::NoDrag);
   }
   e.view.set_tool("no such tool");
-  EXPECT_EQ(e.view.tool, "select");
+  EXPECT_EQ(e.view.tool(), "select");
   e.view.set_tool("highlight");
   e.key(Qt::Key_Escape);
-  EXPECT_EQ(e.view.tool, "select");
+  EXPECT_EQ(e.view.tool(), "select");
   EXPECT_EQ(e.last_status(), "Strumento: seleziona");
   EXPECT_EQ(changed.last().first().toString(), "select");
 }

@@ -75,7 +75,7 @@ TEST(EditorZoom, RenderScaleFollowsZoomAndPixelRatioWithinLimits) {
   for (const Case& c :
        {Case{5, 2, 8.0}, Case{1.25, 2, 2.5}, Case{0.15, 1, 0.3}, Case{3, 1.5, 4.5}}) {
     Ed e(1);
-    e.view.dpr_override = c.dpr;
+    e.view.set_device_pixel_ratio_override(c.dpr);
     e.view.zoom_by(c.zoom);
     EXPECT_DOUBLE_EQ(e.view.render_scale(), c.scale) << c.zoom << " x " << c.dpr;
   }
@@ -85,7 +85,7 @@ TEST(EditorZoom, PixelRatioTwoAtZoomFiveRendersAtEightPixelsPerPoint) {
   Ed e(1, marked_pdf(50, 40));
   PageImages got(&e.render);
   ASSERT_TRUE(wait_for([&] { return !got.images.isEmpty(); }));
-  e.view.dpr_override = 2.0;
+  e.view.set_device_pixel_ratio_override(2.0);
   e.view.zoom_by(5.0);
   EXPECT_TRUE(e.view.render_pending()); // not at once: after the pause
   EXPECT_EQ(got.images.size(), 1);
@@ -182,6 +182,6 @@ TEST(EditorPicture, RefreshAfterAChangeRendersTheNewGeneration) {
   const QString gone = e.id(1);
   e.doc.pages[1].id = "replaced";
   e.view.refresh_current_page();
-  EXPECT_EQ(e.view.current_page_id, e.id(0));
-  EXPECT_NE(e.view.current_page_id, gone);
+  EXPECT_EQ(e.view.current_page_id(), e.id(0));
+  EXPECT_NE(e.view.current_page_id(), gone);
 }
