@@ -1,15 +1,15 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
 
-#include "core/i18n/i18n.h"
 #include "core/document/lifecycle_names.h"
+#include "core/i18n/i18n.h"
 #include "core/render/render_service.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/editor_search.h"
+#include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
 #include "ui/organizer/page_list.h"
 #include "ui/theme/theme.h"
-#include "ui/i18n/widget_translation.h"
 
 #include <QAction>
 #include <QApplication>
@@ -147,8 +147,8 @@ void MainWindow::update_title() {
   QString name;
   if (project_path)
     name = QFileInfo(*project_path).fileName();
-  else if (!docmodel.source_name.isEmpty())
-    name = QFileInfo(docmodel.source_name).fileName();
+  else if (!docmodel.source_name().isEmpty())
+    name = QFileInfo(docmodel.source_name()).fileName();
   setWindowTitle(window_title(name, dirty_));
 }
 

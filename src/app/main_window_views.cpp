@@ -40,8 +40,8 @@ void MainWindow::show_view(int index) {
     if (docmodel.is_open() && !editor_has_page()) {
       const QList<int> sel = organizer_selected_indices();
       const int i = sel.isEmpty() ? 0 : sel.first();
-      if (i >= 0 && i < docmodel.pages.size()) {
-        editor_open_page(docmodel.pages.at(i).id);
+      if (i >= 0 && i < docmodel.pages().size()) {
+        editor_open_page(docmodel.page(i).id);
         editor_fit_page();
       }
     }
@@ -213,6 +213,8 @@ void MainWindow::organizer_select_only(const QString& page_id) {
 void MainWindow::organizer_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
 void MainWindow::organizer_delete_selected() { organizer->delete_selected(); }
 void MainWindow::organizer_move_selected(int step) { organizer->move_selected(step); }
-void MainWindow::organizer_move_selected_edge(bool to_start) { organizer->move_selected_edge(to_start); }
+void MainWindow::organizer_move_selected_edge(bool to_start) {
+  organizer->move_selected_edge(to_start);
+}
 void MainWindow::organizer_insert_file(const QString& path) { organizer->insert_file(path); }
 void MainWindow::organizer_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }

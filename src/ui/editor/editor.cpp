@@ -129,9 +129,9 @@ int EditorWidget::current_index() const {
   return docmodel->index_of(current_page_id);
 }
 
-PageModel* EditorWidget::current_page() const {
+const PageModel* EditorWidget::current_page() const {
   const int i = current_index();
-  return i < 0 ? nullptr : &docmodel->pages[i];
+  return i < 0 ? nullptr : &docmodel->page(i);
 }
 
 double EditorWidget::device_pixel_ratio() const {
@@ -164,7 +164,7 @@ void EditorWidget::open_page(const QString& page_id) {
   bg_ = nullptr;
 
   current_page_id = page_id;
-  const PageModel& page = docmodel->pages.at(index);
+  const PageModel& page = docmodel->page(index);
   const double w = page.width, h = page.height;
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
   setSceneRect(scene_->sceneRect());
@@ -209,10 +209,10 @@ void EditorWidget::ensure_page(const QString& page_id) {
 }
 
 void EditorWidget::goto_page(int index) {
-  if (!docmodel || !docmodel->is_open() || docmodel->pages.isEmpty())
+  if (!docmodel || !docmodel->is_open() || docmodel->pages().isEmpty())
     return;
-  index = std::clamp(index, 0, int(docmodel->pages.size()) - 1);
-  const QString& id = docmodel->pages.at(index).id;
+  index = std::clamp(index, 0, int(docmodel->pages().size()) - 1);
+  const QString& id = docmodel->page(index).id;
   if (id != current_page_id)
     open_page(id);
 }
@@ -229,12 +229,12 @@ void EditorWidget::refresh_current_page() {
     return;
   const int index = current_index();
   if (index < 0) {
-    if (docmodel->is_open() && !docmodel->pages.isEmpty())
-      open_page(docmodel->pages.first().id);
+    if (docmodel->is_open() && !docmodel->pages().isEmpty())
+      open_page(docmodel->pages().first().id);
     return;
   }
   // A whole-document change may have given the page another size.
-  const PageModel& page = docmodel->pages.at(index);
+  const PageModel& page = docmodel->page(index);
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
   setSceneRect(scene_->sceneRect());
@@ -252,7 +252,7 @@ void EditorWidget::request_render() {
     return;
   try {
     render->sync_document(docmodel);
-    render->request_page(docmodel->generation, index, render_scale());
+    render->request_page(docmodel->generation(), index, render_scale());
   } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
@@ -260,9 +260,9 @@ void EditorWidget::request_render() {
 }
 
 void EditorWidget::on_image_ready(const QString& key, int generation, int page_index,
-                                   const QImage& image, const QString& purpose) {
+                                  const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
-  if (purpose != QLatin1String("page") || !docmodel || generation != docmodel->generation)
+  if (purpose != QLatin1String("page") || !docmodel || generation != docmodel->generation())
     return;
   const int index = current_index();
   if (index < 0 || index != page_index || !bg_ || image.isNull())
@@ -271,7 +271,7 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
   bg_->setPixmap(picture);
-  bg_->setScale(docmodel->pages.at(index).width / std::max(image.width(), 1));
+  bg_->setScale(docmodel->page(index).width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------

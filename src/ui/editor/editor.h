@@ -123,7 +123,7 @@ public:
   // Index of the shown page in the document, -1 without one.
   int current_index() const;
   // The shown page's model, or nullptr.
-  PageModel* current_page() const;
+  const PageModel* current_page() const;
   // The live items of a page (empty when it has not been shown).
   QList<QGraphicsObject*> items_of(const QString& page_id) const {
     return page_items_.value(page_id);
@@ -210,7 +210,7 @@ public slots:
   // The render service's imageReady: only the "page" image of the current generation for
   // the shown page is taken.
   void on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
-                       const QString& purpose);
+                      const QString& purpose);
 
 protected:
   void mousePressEvent(QMouseEvent* event) override;
@@ -236,8 +236,8 @@ private:
   void cancel_gestures();
   bool typing_item_has_focus() const;
   void nudge_selection(double dx, double dy);
-  void restyle(QGraphicsObject* item, const QString& font, double size,
-                std::optional<QColor> color, double pitch, double width);
+  void restyle(QGraphicsObject* item, const QString& font, double size, std::optional<QColor> color,
+               double pitch, double width);
 
   EditorScene* scene_;
   QGraphicsPixmapItem* bg_ = nullptr;

@@ -110,7 +110,7 @@ void EditorWidget::apply_style(const QString& font, double size, std::optional<Q
 }
 
 void EditorWidget::restyle(QGraphicsObject* item, const QString& font, double size,
-                            std::optional<QColor> color, double pitch, double width) {
+                           std::optional<QColor> color, double pitch, double width) {
   if (auto* box = dynamic_cast<TextBoxItem*>(item)) {
     box->set_style(font, size, color);
   } else if (auto* comb = dynamic_cast<CombTextItem*>(item)) {
@@ -156,7 +156,7 @@ void EditorWidget::sync_to_model() {
     for (QGraphicsObject* item : it.value())
       if (const OverlayItem* overlay = overlay_of(item))
         records.append(overlay->to_dict());
-    docmodel->pages[index].items = records;
+    docmodel->set_page_items(index, records);
   }
 }
 

@@ -63,7 +63,8 @@ void SearchBar::apply_theme() {
                                "#search_bar QToolButton { border: none; padding: 2px 6px; }"
                                "#search_bar QLabel { border: none; color: %4; }")
                     .arg(role_color(QStringLiteral("bg_alt")), role_color(QStringLiteral("border")),
-                         role_color(QStringLiteral("field")), role_color(QStringLiteral("fg_dim"))));
+                         role_color(QStringLiteral("field")),
+                         role_color(QStringLiteral("fg_dim"))));
 }
 
 bool SearchBar::eventFilter(QObject* watched, QEvent* event) {
@@ -146,7 +147,8 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
 }
 
 bool TextSearch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_->viewport() && event->type() == QEvent::Resize && bar_ && bar_->isVisible())
+  if (watched == editor_->viewport() && event->type() == QEvent::Resize && bar_ &&
+      bar_->isVisible())
     place_bar();
   return QObject::eventFilter(watched, event);
 }
@@ -166,14 +168,14 @@ const QList<Word>& TextSearch::words() {
     cache_valid_ = false;
     return words_;
   }
-  if (!cache_valid_ || cache_page_ != editor_->current_page_id || cache_gen_ != doc->generation) {
+  if (!cache_valid_ || cache_page_ != editor_->current_page_id || cache_gen_ != doc->generation()) {
     try {
       words_ = text_extract::page_words(*doc, index);
     } catch (const std::exception&) {
       words_.clear();
     }
     cache_page_ = editor_->current_page_id;
-    cache_gen_ = doc->generation;
+    cache_gen_ = doc->generation();
     cache_valid_ = true;
   }
   return words_;
@@ -280,7 +282,8 @@ bool TextSearch::copy_selection() {
   QApplication::clipboard()->setText(text);
   static const QRegularExpression ws(QStringLiteral("\\s+"));
   const auto pieces = text.split(ws, Qt::SkipEmptyParts).size();
-  emit editor_->statusMessage(fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
+  emit editor_->statusMessage(
+      fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
   return true;
 }
 
@@ -333,7 +336,7 @@ void TextSearch::search_run(const QString& text) {
   } catch (const std::exception&) {
     matches_.clear();
   }
-  search_gen_ = editor_->docmodel->generation;
+  search_gen_ = editor_->docmodel->generation();
   if (!matches_.isEmpty())
     search_step(+1);
   else
@@ -343,7 +346,7 @@ void TextSearch::search_run(const QString& text) {
 void TextSearch::search_step(int delta) {
   if (!bar_)
     return;
-  if (editor_->docmodel && editor_->docmodel->generation != search_gen_) {
+  if (editor_->docmodel && editor_->docmodel->generation() != search_gen_) {
     search_run(bar_->field->text());
     return;
   }

@@ -3,8 +3,8 @@
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
-#include "ui/organizer/page_list.h"
 #include "ui/organizer/card_painting.h"
+#include "ui/organizer/page_list.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -50,8 +50,8 @@ QSize OrganizerView::card_size() const { return QSize(thumb_w + 34, thumb_h() + 
 
 QStringList OrganizerView::doc_ids() const {
   QStringList ids;
-  ids.reserve(docmodel->pages.size());
-  for (const PageModel& p : docmodel->pages)
+  ids.reserve(docmodel->pages().size());
+  for (const PageModel& p : docmodel->pages())
     ids.append(p.id);
   return ids;
 }
@@ -83,16 +83,16 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
   if (render)
     render->sync_document(docmodel);
 
-  const int total = docmodel->pages.size();
+  const int total = docmodel->pages().size();
   const QString tip_template = ::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto "
                                     "destro: sposta, ruota, estrai…");
   const QString total_text = QString::number(total);
   const QIcon placeholder = placeholder_icon();
   const QSize card = card_size();
-  const int generation = docmodel->generation;
+  const int generation = docmodel->generation();
   bool requesting = true;
   for (int i = 0; i < total; ++i) {
-    const PageModel& page = docmodel->pages[i];
+    const PageModel& page = docmodel->page(i);
     auto* it = new QListWidgetItem();
     it->setData(Qt::UserRole, page.id);
     it->setText(QString::number(i + 1));
@@ -123,7 +123,7 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
   if (by_ids) {
     QHash<QString, int> row_of;
     for (int i = 0; i < total; ++i)
-      row_of.insert(docmodel->pages[i].id, i);
+      row_of.insert(docmodel->page(i).id, i);
     for (const QString& id : ids)
       if (row_of.contains(id))
         rows.append(row_of.value(id));
@@ -143,25 +143,25 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
 
 void OrganizerView::mark_stale(const QList<int>& indices) {
   for (int i : indices)
-    if (i >= 0 && i < docmodel->pages.size())
-      thumb_cache_.remove(docmodel->pages[i].id);
+    if (i >= 0 && i < docmodel->pages().size())
+      thumb_cache_.remove(docmodel->page(i).id);
 }
 
 void OrganizerView::clear_cache() { thumb_cache_.clear(); }
 
 void OrganizerView::on_image_ready(const QString& key, int generation, int page_index,
-                                    const QImage& image, const QString& purpose) {
+                                   const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
-  if (purpose != QLatin1String("thumb") || generation != docmodel->generation)
+  if (purpose != QLatin1String("thumb") || generation != docmodel->generation())
     return;
-  if (page_index < 0 || page_index >= docmodel->pages.size() || image.isNull())
+  if (page_index < 0 || page_index >= docmodel->pages().size() || image.isNull())
     return;
   const QImage scaled =
       image.scaled(thumb_w * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pm = QPixmap::fromImage(scaled);
   pm.setDevicePixelRatio(2.0);
   const QIcon icon(pm);
-  const QString id = docmodel->pages[page_index].id;
+  const QString id = docmodel->page(page_index).id;
   thumb_cache_.insert(id, icon);
   QListWidgetItem* it = list->item(page_index);
   if (it && PageList::page_id(it) == id)
