@@ -7,9 +7,9 @@
 // Without an argument the first 200 pages of the shared corpus's largest book are used (or
 // 200 generated text pages when the corpus is absent). Prints both times, their ratio and
 // the sizes.
-#include "core/export/bake.h"
-#include "core/document/document.h"
 #include "core/document/doc_backend.h"
+#include "core/document/document.h"
+#include "core/export/bake.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/platform/paths.h"
 
@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   doc.open_pdf(input);
   const AssetMap assets{{"sig_0a1b2c3d.png", signature_png()}};
   for (int i = 0; i < n; ++i)
-    doc.pages[i].items = page_records(i, doc.pages[i].width, doc.pages[i].height);
+    doc.set_page_items(i, page_records(i, doc.page(i).width, doc.page(i).height));
 
   // The ready-made layer file: the same overlays drawn on blank pages of the same sizes.
   PdfDocument blank;
@@ -162,7 +162,7 @@ int main(int argc, char** argv) {
     f.open(QIODevice::WriteOnly);
     f.write("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 "
             "R]/Count 1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 " +
-            QByteArray::number(doc.pages[0].width) + " " + QByteArray::number(doc.pages[0].height) +
+            QByteArray::number(doc.page(0).width) + " " + QByteArray::number(doc.page(0).height) +
             "]>>endobj\ntrailer<</Root 1 0 R/Size 4>>\n%%EOF\n");
     f.close();
     QStringList args{"--empty", "--pages"};
@@ -172,7 +172,7 @@ int main(int argc, char** argv) {
     run_seconds(qpdf, args);
     blank.open_pdf(blank_path);
     for (int i = 0; i < n; ++i)
-      blank.pages[i].items = doc.pages[i].items;
+      blank.set_page_items(i, doc.page(i).items);
   }
   const QString layer = dir.filePath("layer.pdf");
   bake_pdf(blank, layer, assets);
@@ -194,7 +194,7 @@ int main(int argc, char** argv) {
   const double a = ours[0], b = theirs[0];
   if (!warnings.isEmpty())
     std::printf("first warning: %s\n", qPrintable(warnings.first()));
-  std::printf("pages %d, overlays per page %d, warnings %lld\n", n, int(doc.pages[0].items.size()),
+  std::printf("pages %d, overlays per page %d, warnings %lld\n", n, int(doc.page(0).items.size()),
               (long long)warnings.size());
   std::printf("export (bake_pdf, whole):       best %.3f s, median %.3f s (%d runs)\n", a,
               ours[RUNS / 2], RUNS);

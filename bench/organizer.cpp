@@ -177,7 +177,7 @@ int main(int argc, char** argv) {
   wait_until(all_cached(first_screen), 120000);
   const double t_first = t.elapsed() / 1000.0;
   QStringList every;
-  for (const PageModel& p : doc.pages)
+  for (const PageModel& p : doc.pages())
     every.append(p.id);
   wait_until(all_cached(every), 600000);
   const double t_all = t.elapsed() / 1000.0;
@@ -185,10 +185,10 @@ int main(int argc, char** argv) {
   // Reorders: page 3 to between pages 5 and 6, repeated, each its own undo step.
   QList<double> reorders;
   const int requests_before = thumbs.requests;
-  const int generation_before = doc.generation;
+  const int generation_before = doc.generation();
   for (int k = 0; k < 7; ++k) {
     const int steps = stack.count();
-    const QString target = doc.pages[5].id;
+    const QString target = doc.page(5).id;
     QElapsedTimer r;
     r.start();
     drag_and_drop(grid, 2, target);
@@ -221,7 +221,7 @@ int main(int argc, char** argv) {
   printf("  thumbnail requests during reorders:     %8d     (0: nothing serialized or "
          "rendered)\n",
          new_requests);
-  printf("  generation %d -> %d, undo steps %d\n", generation_before, doc.generation,
+  printf("  generation %d -> %d, undo steps %d\n", generation_before, doc.generation(),
          int(stack.count()));
 
   QDir(dir.path()).mkdir(QStringLiteral("ppm"));

@@ -110,7 +110,8 @@ Timing bench_pdftoppm(const QString& path, const QString& out_dir, bool same_wid
   QProcess p;
   QStringList args;
   if (same_width)
-    args << "-scale-to-x" << QString::number(THUMB_WIDTH) << "-scale-to-y" << "-1";
+    args << "-scale-to-x" << QString::number(THUMB_WIDTH) << "-scale-to-y"
+         << "-1";
   else
     args << "-scale-to" << QString::number(THUMB_WIDTH);
   p.start(QStringLiteral("pdftoppm"), args << "-png" << path << out_dir + "/p");
@@ -135,7 +136,7 @@ Timing bench_service(const QString& path) {
   const int n = doc.page_count();
   QObject::connect(&svc, &RenderService::imageReady, &svc,
                    [&](const QString&, int generation, int, const QImage& img, const QString&) {
-                     if (img.isNull() || generation != doc.generation)
+                     if (img.isNull() || generation != doc.generation())
                        return;
                      if (++t.images == 1)
                        t.first_ms = clock.nsecsElapsed() / 1e6;
@@ -146,7 +147,7 @@ Timing bench_service(const QString& path) {
                    });
   clock.start();
   for (int i = 0; i < n; ++i)
-    svc.request_thumb(doc.generation, i, THUMB_WIDTH, doc.pages[i].width);
+    svc.request_thumb(doc.generation(), i, THUMB_WIDTH, doc.page(i).width);
   loop.exec();
   svc.shutdown();
   return t;

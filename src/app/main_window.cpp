@@ -146,8 +146,8 @@ void MainWindow::update_title() {
   QString name;
   if (project_path)
     name = QFileInfo(*project_path).fileName();
-  else if (!docmodel.source_name.isEmpty())
-    name = QFileInfo(docmodel.source_name).fileName();
+  else if (!docmodel.source_name().isEmpty())
+    name = QFileInfo(docmodel.source_name()).fileName();
   setWindowTitle(window_title(name, dirty_));
 }
 

@@ -1,10 +1,10 @@
 // The work leaving the program as PDF, images or paper: export with the overlays drawn in,
 // the baked copy, pages as images, printing.
 #include "app/main_window.h"
+#include "core/document/lifecycle_names.h"
 #include "core/export/bake.h"
 #include "core/export/bake_output.h"
 #include "core/i18n/i18n.h"
-#include "core/document/lifecycle_names.h"
 #include "core/platform/log.h"
 #include "core/platform/shell_open.h"
 
@@ -18,7 +18,7 @@ void MainWindow::action_export() {
   if (!docmodel.is_open())
     return;
   const QString path =
-      dialogs.save_file(this, ::tr("Esporta PDF"), export_name_proposal(docmodel.source_name),
+      dialogs.save_file(this, ::tr("Esporta PDF"), export_name_proposal(docmodel.source_name()),
                         ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
@@ -75,7 +75,7 @@ void MainWindow::action_export_images() {
   if (folder.isEmpty())
     return;
   const QByteArray baked = baked_tmp();
-  const QString base = image_base_name(project_path.value_or(QString()), docmodel.source_name);
+  const QString base = image_base_name(project_path.value_or(QString()), docmodel.source_name());
 
   QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
                            docmodel.page_count(), this);

@@ -3,9 +3,9 @@
 // the features they rest on.
 #include "app/main_window.h"
 #include "core/document/doc_backend.h"
-#include "core/platform/errors.h"
-#include "core/i18n/i18n.h"
 #include "core/document/lifecycle_names.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "core/project/project.h"
 #include "core/render/render_service.h"
@@ -134,11 +134,7 @@ void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
   overlay_stack->clear();
   page_stack->clear();
 
-  std::unique_ptr<DocBackend> replaced = std::move(docmodel.backend_);
-  docmodel.backend_ = std::move(fresh->backend_);
-  docmodel.pages = std::move(fresh->pages);
-  docmodel.source_name = fresh->source_name;
-  docmodel.bump();
+  std::unique_ptr<DocBackend> replaced = docmodel.take_content_of(*fresh);
   if (replaced)
     replaced->close();
 
@@ -155,7 +151,7 @@ bool MainWindow::action_save() {
     return action_save_as();
   editor_sync();
   try {
-    save_project(*project_path, docmodel, used_assets(docmodel.pages, *assets));
+    save_project(*project_path, docmodel, used_assets(docmodel.pages(), *assets));
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Errore"),
@@ -176,8 +172,9 @@ bool MainWindow::action_save() {
 bool MainWindow::action_save_as() {
   if (!docmodel.is_open())
     return false;
-  const QString path = dialogs.save_file(
-      this, ::tr("Salva progetto"), project_name_proposal(docmodel.source_name), ::tr(PROJ_FILTER));
+  const QString path =
+      dialogs.save_file(this, ::tr("Salva progetto"), project_name_proposal(docmodel.source_name()),
+                        ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
   project_path = path;
@@ -255,7 +252,7 @@ void MainWindow::action_extract() {
 }
 
 bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
-                               const QString& title) {
+                              const QString& title) {
   const QByteArray before = docmodel.tobytes();
   QByteArray after;
   try {

@@ -40,8 +40,8 @@ void MainWindow::show_view(int index) {
     if (docmodel.is_open() && !editor_has_page()) {
       const QList<int> sel = organizer_selected_indices();
       const int i = sel.isEmpty() ? 0 : sel.first();
-      if (i >= 0 && i < docmodel.pages.size()) {
-        editor_open_page(docmodel.pages.at(i).id);
+      if (i >= 0 && i < docmodel.pages().size()) {
+        editor_open_page(docmodel.page(i).id);
         editor_fit_page();
       }
     }

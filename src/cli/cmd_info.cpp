@@ -1,7 +1,6 @@
 // morvena-cli info: page count, sizes, repair warnings and encryption of a PDF.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
-#include "core/document/doc_backend.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -15,13 +14,13 @@ int run(const QStringList& argv) {
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QJsonArray sizes;
-  for (const PageModel& p : doc.pages)
+  for (const PageModel& p : doc.pages())
     sizes.append(QJsonArray{p.width, p.height});
   QJsonObject out;
   out.insert(QStringLiteral("pages"), doc.page_count());
   out.insert(QStringLiteral("sizes"), sizes);
   out.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(doc.opening_warnings()));
-  out.insert(QStringLiteral("encrypted"), doc.backend_->source_encrypted());
+  out.insert(QStringLiteral("encrypted"), doc.source_encrypted());
   cli::print_json(out);
   return 0;
 }

@@ -19,7 +19,7 @@ int run_project_info(const QStringList& argv) {
 
   const LoadedProject project = load_project(path);
   QJsonArray pages;
-  for (const PageModel& p : project.doc->pages)
+  for (const PageModel& p : project.doc->pages())
     pages.append(QJsonObject{
         {"id", p.id}, {"width", p.width}, {"height", p.height}, {"overlays", int(p.items.size())}});
   QJsonArray assets;

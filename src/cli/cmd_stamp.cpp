@@ -2,10 +2,10 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 
-#include "core/project/asset_map.h"
-#include "core/export/bake.h"
 #include "core/document/doc_backend.h"
+#include "core/export/bake.h"
 #include "core/platform/errors.h"
+#include "core/project/asset_map.h"
 
 #include <QDir>
 #include <QFile>
@@ -76,7 +76,7 @@ void read_overlays(const QString& path, PdfDocument& doc) {
             QStringLiteral("%1: page %2 has a record that is not an object").arg(path, it.key()));
       records.append(r.toObject().toVariantMap());
     }
-    doc.pages[number - 1].items = records;
+    doc.set_page_items(number - 1, records);
   }
 }
 
@@ -91,7 +91,7 @@ int run(const QStringList& argv) {
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   read_overlays(overlays, doc);
-  const AssetMap assets = load_assets(args.value(QStringLiteral("--assets")), doc.pages);
+  const AssetMap assets = load_assets(args.value(QStringLiteral("--assets")), doc.pages());
   const QStringList warnings = bake_pdf(doc, out, assets);
   cli::print_json(QJsonArray::fromStringList(warnings));
   return 0;

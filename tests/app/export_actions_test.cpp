@@ -1,7 +1,7 @@
 // Export, image export and printing driven through the real window.
 #include "app/main_window_fixture.h"
-#include "support/pdf_fixtures.h"
 #include "support/gui/gui_helpers.h"
+#include "support/pdf_fixtures.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,11 +46,13 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   const QString src = dir.filePath("fattura.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   w->open_path(src);
-  w->docmodel.pages[1].items.append(QVariantMap{{"type", "textbox"},
-                                                {"rect", QVariantList{50, 50, 300, 80}},
-                                                {"text", "Totale già pagato"},
-                                                {"font", "Arial"},
-                                                {"size", 12}});
+  w->docmodel.set_page_items(1,
+                             w->docmodel.page(1).items +
+                                 QVariantList{QVariantMap{{"type", "textbox"},
+                                                          {"rect", QVariantList{50, 50, 300, 80}},
+                                                          {"text", "Totale già pagato"},
+                                                          {"font", "Arial"},
+                                                          {"size", 12}}});
   QString proposal;
   w->dialogs.save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
     proposal = prop;
@@ -67,7 +69,7 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   if (!text.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0)
     EXPECT_TRUE(text.contains("Totale già pagato")) << text.toStdString();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf — Morvena"); // export leaves the dirty flag alone
-  EXPECT_EQ(w->docmodel.pages[1].items.size(), 1);
+  EXPECT_EQ(w->docmodel.page(1).items.size(), 1);
 }
 
 TEST(ExportActions, PagesAsImagesAreNamedAfterTheSource) {

@@ -2,8 +2,8 @@
 // titles, recent files, closing, whole-document operations, splitting.
 #include "app/main_window_fixture.h"
 #include "core/platform/log.h"
-#include "support/pdf_fixtures.h"
 #include "support/gui/gui_helpers.h"
+#include "support/pdf_fixtures.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 
 #include <QCloseEvent>
@@ -123,7 +123,7 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   fixtures::write_file(good, fixtures::blank_pdf(612, 792, 4));
   w->open_path(good);
   ASSERT_EQ(w->docmodel.page_count(), 4);
-  const int generation = w->docmodel.generation;
+  const int generation = w->docmodel.generation();
 
   const QString bad = dir.filePath("finto.pdf");
   fixtures::write_file(bad, "questo non è un PDF");
@@ -133,7 +133,7 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   EXPECT_EQ(guitest::seen_box().title, "Errore di apertura");
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Impossibile aprire il file:\n"));
   EXPECT_EQ(w->docmodel.page_count(), 4);
-  EXPECT_EQ(w->docmodel.generation, generation);
+  EXPECT_EQ(w->docmodel.generation(), generation);
   EXPECT_EQ(w->windowTitle(), "buono.pdf — Morvena");
 }
 
@@ -144,7 +144,7 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   const QString pdf = dir.filePath("fattura.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf());
   w->open_path(pdf);
-  const int before = w->docmodel.generation;
+  const int before = w->docmodel.generation();
   EXPECT_GT(before, 0); // the window's model keeps counting
   w->mark_dirty();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
@@ -163,14 +163,14 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   // Reopening the project brings the same pages back.
   const QStringList ids = [&] {
     QStringList out;
-    for (const PageModel& p : w->docmodel.pages)
+    for (const PageModel& p : w->docmodel.pages())
       out << p.id;
     return out;
   }();
   w->open_path(dir.filePath("fattura.morvena"));
-  ASSERT_EQ(w->docmodel.pages.size(), ids.size());
-  EXPECT_EQ(w->docmodel.pages.first().id, ids.first());
-  EXPECT_GT(w->docmodel.generation, before);
+  ASSERT_EQ(w->docmodel.pages().size(), ids.size());
+  EXPECT_EQ(w->docmodel.pages().first().id, ids.first());
+  EXPECT_GT(w->docmodel.generation(), before);
 }
 
 TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
@@ -236,9 +236,10 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
   const QString pdf = dir.filePath("doc.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
   w->open_path(pdf);
-  w->docmodel.pages[1].items.append(
-      QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}});
-  const QString id = w->docmodel.pages[1].id;
+  w->docmodel.set_page_items(
+      1, w->docmodel.page(1).items +
+             QVariantList{QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}}});
+  const QString id = w->docmodel.page(1).id;
 
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
@@ -253,12 +254,12 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
   EXPECT_TRUE(w->apply_doc_op([&](const QByteArray&) { return other; }, "Prova"));
   EXPECT_EQ(w->page_stack->count(), 1);
   EXPECT_EQ(w->page_stack->undoText(), "Prova");
-  EXPECT_EQ(w->docmodel.pages[1].id, id);
-  EXPECT_EQ(w->docmodel.pages[1].items.size(), 1);
+  EXPECT_EQ(w->docmodel.page(1).id, id);
+  EXPECT_EQ(w->docmodel.page(1).items.size(), 1);
   w->page_stack->undo();
-  EXPECT_EQ(w->docmodel.pages[1].id, id);
-  EXPECT_EQ(w->docmodel.pages[1].items.size(), 1);
-  EXPECT_DOUBLE_EQ(w->docmodel.pages[0].width, 612);
+  EXPECT_EQ(w->docmodel.page(1).id, id);
+  EXPECT_EQ(w->docmodel.page(1).items.size(), 1);
+  EXPECT_DOUBLE_EQ(w->docmodel.page(0).width, 612);
 }
 
 TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {

@@ -44,19 +44,19 @@ struct Shown {
 TEST(MainWindowEditor, ShowingTheEditorOpensTheFirstPageFitted) {
   Shown s;
   EXPECT_EQ(s.w->stacked->currentWidget(), s.ed);
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[0].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(0).id);
   EXPECT_EQ(s.w->page_spin->maximum(), 3);
   EXPECT_EQ(s.w->page_spin->value(), 1);
   EXPECT_EQ(s.w->page_total->text(), " di 3 ");
   EXPECT_LT(s.ed->zoom(), 1.0); // a Letter page fitted into the window
 
   s.w->a_next->trigger();
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[1].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(1).id);
   EXPECT_EQ(s.w->page_spin->value(), 2);
   s.w->page_spin->setValue(3);
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[2].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(2).id);
   s.w->a_prev->trigger();
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.pages[1].id);
+  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(1).id);
 }
 
 TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
@@ -125,8 +125,8 @@ TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
   s.w->show_view(0);
   EXPECT_EQ(s.w->overlay_stack->count(), 0);
   EXPECT_TRUE(s.ed->current_page_id().isEmpty());
-  ASSERT_EQ(s.w->docmodel.pages[0].items.size(), 1);
-  EXPECT_EQ(s.w->docmodel.pages[0].items[0].toMap().value("kind"), "dot");
+  ASSERT_EQ(s.w->docmodel.page(0).items.size(), 1);
+  EXPECT_EQ(s.w->docmodel.page(0).items[0].toMap().value("kind"), "dot");
 
   // Back in the editor, the overlay is built again from its record.
   s.w->show_view(1);

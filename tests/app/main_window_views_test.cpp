@@ -167,7 +167,7 @@ TEST(MainWindowViews, GridMenuOnlyWithADocument) {
   EXPECT_EQ(w->build_grid_menu("any"), nullptr);
   QTemporaryDir dir;
   open_blank(*w, dir);
-  std::unique_ptr<QMenu> over(w->build_grid_menu(w->docmodel.pages.at(0).id));
+  std::unique_ptr<QMenu> over(w->build_grid_menu(w->docmodel.page(0).id));
   ASSERT_TRUE(over);
   const QStringList items = entries(over.get());
   EXPECT_EQ(items,

@@ -4,8 +4,8 @@
 #include "core/document/qpdf_io.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
-#include "support/pdf_fixtures.h"
 #include "support/gui/gui_helpers.h"
+#include "support/pdf_fixtures.h"
 #include "ui/dialogs/tool_dialogs.h"
 
 #include <QAction>
@@ -60,11 +60,13 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   w->open_path(src);
-  w->docmodel.pages[0].items.append(QVariantMap{{"type", "textbox"},
-                                                {"rect", QVariantList{50, 50, 300, 80}},
-                                                {"text", "Nota"},
-                                                {"font", "Arial"},
-                                                {"size", 12}});
+  w->docmodel.set_page_items(0,
+                             w->docmodel.page(0).items +
+                                 QVariantList{QVariantMap{{"type", "textbox"},
+                                                          {"rect", QVariantList{50, 50, 300, 80}},
+                                                          {"text", "Nota"},
+                                                          {"font", "Arial"},
+                                                          {"size", 12}}});
   const QByteArray before = w->docmodel.tobytes();
   w->dialogs.compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
   QString title, proposal;
@@ -86,7 +88,7 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   if (text.waitForFinished(30000) && text.exitCode() == 0)
     EXPECT_TRUE(text.readAllStandardOutput().contains("Nota")); // the overlay is drawn in
   EXPECT_EQ(w->docmodel.tobytes(), before);                     // the working copy is untouched
-  EXPECT_EQ(w->docmodel.pages[0].items.size(), 1);
+  EXPECT_EQ(w->docmodel.page(0).items.size(), 1);
 }
 
 TEST(ToolActions, ProtectSavesAProtectedCopy) {

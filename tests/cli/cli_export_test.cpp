@@ -23,13 +23,16 @@ TEST(CliExport, ProjectBecomesItsPdfWithWarningsAsJson) {
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   PdfDocument doc;
   doc.open_pdf(src);
-  doc.pages[0].items.append(QVariantMap{{"type", "textbox"},
-                                        {"rect", QVariantList{40, 40, 300, 70}},
-                                        {"text", "Firmato così"},
-                                        {"font", "Arial"},
-                                        {"size", 14}});
-  doc.pages[1].items.append(QVariantMap{
-      {"type", "image"}, {"rect", QVariantList{40, 40, 100, 100}}, {"asset", "manca.png"}});
+  doc.set_page_items(0, doc.page(0).items +
+                            QVariantList{QVariantMap{{"type", "textbox"},
+                                                     {"rect", QVariantList{40, 40, 300, 70}},
+                                                     {"text", "Firmato così"},
+                                                     {"font", "Arial"},
+                                                     {"size", 14}}});
+  doc.set_page_items(1, doc.page(1).items +
+                            QVariantList{QVariantMap{{"type", "image"},
+                                                     {"rect", QVariantList{40, 40, 100, 100}},
+                                                     {"asset", "manca.png"}}});
   const QString project = dir.filePath("lettera.morvena");
   save_project(project, doc, {});
 

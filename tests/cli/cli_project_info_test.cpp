@@ -24,8 +24,8 @@ TEST(CliProjectInfo, ListsPagesOverlayCountsAndAssets) {
   QTemporaryDir dir;
   PdfDocument doc;
   doc.open_bytes(fixtures::blank_pdf(200, 300, 2));
-  doc.pages[1].items = {QVariantMap{{"type", "image"}, {"asset", "sig_1.png"}},
-                        QVariantMap{{"type", "highlight"}}};
+  doc.set_page_items(1, {QVariantMap{{"type", "image"}, {"asset", "sig_1.png"}},
+                         QVariantMap{{"type", "highlight"}}});
   const QString path = dir.filePath("p.morvena");
   save_project(path, doc, {{"sig_1.png", "12345"}});
 
@@ -34,7 +34,7 @@ TEST(CliProjectInfo, ListsPagesOverlayCountsAndAssets) {
   const QJsonObject o = QJsonDocument::fromJson(out).object();
   const QJsonArray pages = o["pages"].toArray();
   ASSERT_EQ(pages.size(), 2);
-  EXPECT_EQ(pages[0].toObject()["id"].toString(), doc.pages[0].id);
+  EXPECT_EQ(pages[0].toObject()["id"].toString(), doc.page(0).id);
   EXPECT_EQ(pages[0].toObject()["width"].toDouble(), 200);
   EXPECT_EQ(pages[0].toObject()["height"].toDouble(), 300);
   EXPECT_EQ(pages[0].toObject()["overlays"].toInt(), 0);

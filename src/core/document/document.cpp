@@ -2,8 +2,8 @@
 
 #include "core/document/doc_backend.h"
 #include "core/document/engine.h"
-#include "core/platform/errors.h"
 #include "core/document/overlay_rotation.h"
+#include "core/platform/errors.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -11,6 +11,7 @@
 #include <QImageReader>
 #include <QUuid>
 #include <algorithm>
+#include <utility>
 
 PageModel PageModel::make(double width, double height) {
   return PageModel{QUuid::createUuid().toString(QUuid::WithoutBraces), width, height, {}};
@@ -76,8 +77,8 @@ void PdfDocument::open_pdf(const QString& path, const QString& password) {
   QList<PageModel> models = fresh_models(*backend);
   std::unique_ptr<DocBackend> old = std::move(backend_);
   backend_ = std::move(backend);
-  pages = std::move(models);
-  source_name = path;
+  pages_ = std::move(models);
+  source_name_ = path;
   bump();
   if (old)
     old->close();
@@ -93,7 +94,7 @@ void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<P
     list = fresh_models(*backend);
   std::unique_ptr<DocBackend> old = std::move(backend_);
   backend_ = std::move(backend);
-  pages = std::move(list);
+  pages_ = std::move(list);
   bump();
   // The caller decides when the replaced backend goes (an undo may still need it); without
   // a taker it is released here.
@@ -101,7 +102,36 @@ void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<P
     *previous = std::move(old);
 }
 
-QStringList PdfDocument::opening_warnings() const { return backend_ ? backend_->warnings() : QStringList{}; }
+std::unique_ptr<DocBackend> PdfDocument::take_content_of(PdfDocument& fresh) {
+  std::unique_ptr<DocBackend> replaced = std::move(backend_);
+  backend_ = std::move(fresh.backend_);
+  // Qt leaves a moved-from value fit only for assignment: `fresh` gets empty ones instead.
+  pages_ = std::exchange(fresh.pages_, {});
+  source_name_ = std::exchange(fresh.source_name_, {});
+  bump();
+  return replaced;
+}
+
+void PdfDocument::set_page_items(int index, QVariantList items) {
+  if (index < 0 || index >= pages_.size())
+    throw ArgumentError(
+        QStringLiteral("pagina %1 fuori intervallo (0…%2)").arg(index).arg(pages_.size() - 1));
+  pages_[index].items = std::move(items);
+}
+
+void PdfDocument::insert_page_models(int at, const QList<PageModel>& models) {
+  if (at < 0 || at > pages_.size())
+    throw ArgumentError(
+        QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(at).arg(pages_.size()));
+  for (qsizetype k = 0; k < models.size(); ++k)
+    pages_.insert(at + k, models.at(k));
+}
+
+QStringList PdfDocument::opening_warnings() const {
+  return backend_ ? backend_->warnings() : QStringList{};
+}
+
+bool PdfDocument::source_encrypted() const { return backend_ && backend_->source_encrypted(); }
 
 bool PdfDocument::has_doc() const { return static_cast<bool>(backend_); }
 
@@ -112,22 +142,22 @@ int PdfDocument::page_count() const { return backend_ ? backend_->page_count() :
 QByteArray PdfDocument::tobytes() const { return require(backend_).tobytes(); }
 
 int PdfDocument::index_of(const QString& page_id) const {
-  for (qsizetype i = 0; i < pages.size(); ++i)
-    if (pages.at(i).id == page_id)
+  for (qsizetype i = 0; i < pages_.size(); ++i)
+    if (pages_.at(i).id == page_id)
       return static_cast<int>(i);
   return -1;
 }
 
 void PdfDocument::move_page(int src, int dst) {
   require(backend_).move_page(src, dst);
-  pages.move(src, dst);
+  pages_.move(src, dst);
   bump();
 }
 
 void PdfDocument::reorder_by_ids(const QStringList& ids) {
   QStringList wanted = ids;
   QStringList current;
-  for (const PageModel& p : pages)
+  for (const PageModel& p : pages_)
     current.append(p.id);
   std::sort(wanted.begin(), wanted.end());
   std::sort(current.begin(), current.end());
@@ -137,11 +167,11 @@ void PdfDocument::reorder_by_ids(const QStringList& ids) {
   bool moved = false;
   for (int t = 0; t < ids.size(); ++t) {
     int s = t;
-    while (pages.at(s).id != ids.at(t))
+    while (pages_.at(s).id != ids.at(t))
       ++s;
     if (s != t) {
       backend.move_page(s, t);
-      pages.move(s, t);
+      pages_.move(s, t);
       moved = true;
     }
   }
@@ -151,7 +181,7 @@ void PdfDocument::reorder_by_ids(const QStringList& ids) {
 
 void PdfDocument::rotate_page(int index, int degrees) {
   const auto [w, h] = require(backend_).rotate_page(index, degrees);
-  PageModel& page = pages[index];
+  PageModel& page = pages_[index];
   page.width = w;
   page.height = h;
   const int turn = ((degrees % 360) + 360) % 360;
@@ -176,16 +206,16 @@ QByteArray PdfDocument::snapshot_pages(int start, int count) const {
 
 PageModel PdfDocument::delete_page(int index) {
   require(backend_).delete_page(index); // fails on a bad index before anything changes
-  PageModel removed = pages.takeAt(index);
+  PageModel removed = pages_.takeAt(index);
   bump();
   return removed;
 }
 
 void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
   DocBackend& backend = require(backend_);
-  if (index < 0 || index > pages.size())
+  if (index < 0 || index > pages_.size())
     throw ArgumentError(
-        QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(index).arg(pages.size()));
+        QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(index).arg(pages_.size()));
   const int n = backend.insert_snapshot(snapshot, index);
   if (n != 1) {
     for (int i = 0; i < n; ++i)
@@ -193,7 +223,7 @@ void PdfDocument::restore_page(int index, const QByteArray& snapshot, const Page
     throw ArgumentError(
         QStringLiteral("l'istantanea da ripristinare ha %1 pagine invece di una").arg(n));
   }
-  pages.insert(index, model);
+  pages_.insert(index, model);
   bump();
 }
 
@@ -212,7 +242,7 @@ QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional
   const int n = backend.insert_bytes(bytes, pos, password);
   const QList<PageModel> models = fresh_models(backend, pos, n);
   for (int i = 0; i < n; ++i)
-    pages.insert(pos + i, models.at(i));
+    pages_.insert(pos + i, models.at(i));
   bump();
   return models;
 }
@@ -231,21 +261,21 @@ PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int>
   const int pos = at.value_or(backend.page_count());
   backend.insert_image_page(bytes, pos, pw, ph);
   PageModel model = PageModel::make(pw, ph);
-  pages.insert(pos, model);
+  pages_.insert(pos, model);
   bump();
   return model;
 }
 
 void PdfDocument::remove_pages(int index, int count) {
   DocBackend& backend = require(backend_);
-  if (index < 0 || count < 0 || index + count > pages.size())
+  if (index < 0 || count < 0 || index + count > pages_.size())
     throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
                             .arg(index)
                             .arg(index + count - 1)
-                            .arg(pages.size() - 1));
+                            .arg(pages_.size() - 1));
   for (int i = 0; i < count; ++i)
     backend.delete_page(index);
-  pages.remove(index, count);
+  pages_.remove(index, count);
   bump();
 }
 

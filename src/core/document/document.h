@@ -2,10 +2,11 @@
 // the working copy (an in-memory PDF held by the document backend) and keeps one PageModel
 // per page, aligned 1:1 and in order with the backend's pages.
 //
-// GUI thread only. Every change of the working copy raises `generation`, which never
-// decreases. Every operation calls the backend before it touches `pages`, so a failed call
-// leaves the model as it was. Failures are exceptions (PasswordError for a missing or wrong
-// password, QpdfError for qpdf's own failures, ArgumentError for bad indices or lists).
+// GUI thread only. Every change of the working copy raises generation(), which never
+// decreases. Every operation calls the backend before it touches the page models, so a
+// failed call leaves the model as it was. Failures are exceptions (PasswordError for a
+// missing or wrong password, QpdfError for qpdf's own failures, ArgumentError for bad
+// indices or lists).
 #pragma once
 
 #include <QByteArray>
@@ -33,32 +34,57 @@ struct PageModel {
 class PdfDocument {
 public:
   PdfDocument();
+  // Closes the backend, if any.
   ~PdfDocument();
   PdfDocument(const PdfDocument&) = delete;
   PdfDocument& operator=(const PdfDocument&) = delete;
 
-  std::unique_ptr<DocBackend> backend_; // absent while nothing is loaded
-  QList<PageModel> pages;
-  int generation = 0;
-  QString source_name;
-
   // Reads the whole file, opens a backend from the bytes with the password, one new model
-  // per page; source_name = path; bump. Nothing changes on failure.
+  // per page; source_name() = path; bump. Nothing changes on failure.
   void open_pdf(const QString& path, const QString& password = {});
   // Opens a backend from the bytes (no password). When `models` has exactly one entry per
-  // page it becomes `pages` unchanged, otherwise fresh models are built. Bump. The previous
-  // backend is not closed here: it is returned to the caller through `previous` when given
-  // (the caller closes it); without `previous` it is released on return. The backend comes
-  // from the engine selection (core/engine/engine.h); nothing changes on failure.
+  // page it becomes the page models unchanged, otherwise fresh models are built. Bump. The
+  // previous backend is not closed here: it is returned to the caller through `previous`
+  // when given (the caller closes it); without `previous` it is released on return. The
+  // backend comes from the engine selection (core/document/engine.h); nothing changes on
+  // failure.
   void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
                   std::unique_ptr<DocBackend>* previous = nullptr);
+  // Moves the backend, the page models and the source name of `fresh` (another document,
+  // just opened on its own) into this one, and bumps. `fresh` is left with nothing loaded. The
+  // backend this document held is not closed: it is returned (empty when there was none)
+  // and the caller closes it. Never throws.
+  std::unique_ptr<DocBackend> take_content_of(PdfDocument& fresh);
+
+  // The page models in page order; the reference stays valid until the next change.
+  const QList<PageModel>& pages() const { return pages_; }
+  // The model of page `index`, which must be in range (0 … page_count − 1).
+  const PageModel& page(int index) const { return pages_.at(index); }
+  // Replaces the overlay records of page `index` (the editor writing its items back). Only
+  // the records change: the working copy, and so the generation, stay as they are. Throws
+  // ArgumentError for an index out of range.
+  void set_page_items(int index, QVariantList items);
+  // Puts the models of pages that insert_snapshot has just added at `at`, at+1, …: a
+  // snapshot carries no models, so the caller that made it supplies them. No bump (the
+  // working copy does not change). Throws ArgumentError when `at` is outside
+  // 0 … pages().size().
+  void insert_page_models(int at, const QList<PageModel>& models);
+
+  // Raised by every change of the working copy; never decreases.
+  int generation() const { return generation_; }
+  void bump() { ++generation_; }
+  // The path the document was opened from: the PDF of open_pdf, or the project that
+  // load_project read. open_bytes leaves it as it was; empty until something sets it.
+  const QString& source_name() const { return source_name_; }
+  void set_source_name(const QString& name) { source_name_ = name; }
 
   QStringList opening_warnings() const;
+  // Whether the source bytes were encrypted; false while nothing is loaded.
+  bool source_encrypted() const;
   bool has_doc() const;
   bool is_open() const;
   int page_count() const;
   bool supports_text_edit() const { return false; }
-  void bump() { ++generation; }
   QByteArray tobytes() const;
   int index_of(const QString& page_id) const;
 
@@ -71,6 +97,8 @@ public:
   QByteArray snapshot_pages(int start, int count) const;
   PageModel delete_page(int index);
   void restore_page(int index, const QByteArray& snapshot, const PageModel& model);
+  // Inserts the snapshot's pages into the working copy and bumps; their models are left to
+  // the caller (insert_page_models).
   int insert_snapshot(const QByteArray& data, int at);
   QList<PageModel> insert_pdf_file(const QString& path, std::optional<int> at = {},
                                    const QString& password = {},
@@ -80,4 +108,14 @@ public:
   void remove_pages(int index, int count);
   void extract_pages(const QList<int>& indices, const QString& out_path) const;
   void split_at(int index, const QString& path_a, const QString& path_b) const;
+
+private:
+  // Tests reach the backend itself (its own page sizes) and the raw page models through
+  // this (tests/core/document/document_test_access.h).
+  friend struct PdfDocumentTestAccess;
+
+  std::unique_ptr<DocBackend> backend_; // absent while nothing is loaded
+  QList<PageModel> pages_;
+  int generation_ = 0;
+  QString source_name_;
 };

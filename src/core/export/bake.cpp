@@ -1,13 +1,13 @@
 #include "core/export/bake.h"
 
+#include "core/document/doc_backend.h"
+#include "core/document/document.h"
+#include "core/document/qpdf_io.h"
 #include "core/export/bake_draw.h"
 #include "core/export/bake_layer.h"
-#include "core/document/document.h"
-#include "core/document/doc_backend.h"
-#include "core/document/qpdf_io.h"
+#include "core/export/pdfcanvas/canvas.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
-#include "core/export/pdfcanvas/canvas.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -61,8 +61,8 @@ QByteArray draw_layer(const PageModel& model, int page_number, const AssetMap& a
 
 QMap<int, QVariantList> fields_per_page(const PdfDocument& doc) {
   QMap<int, QVariantList> out;
-  for (int i = 0; i < doc.pages.size(); ++i)
-    for (const QVariant& item : doc.pages[i].items)
+  for (int i = 0; i < doc.pages().size(); ++i)
+    for (const QVariant& item : doc.page(i).items)
       if (is_field(item))
         out[i].append(item);
   return out;
@@ -82,10 +82,10 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
   QByteArray result;
   qpdf_guard([&] {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*copy).getAllPages();
-    if (qsizetype(pages.size()) != doc.pages.size())
+    if (qsizetype(pages.size()) != doc.pages().size())
       throw MorvenaError(QStringLiteral("le pagine del documento non corrispondono al modello"));
-    for (int i = 0; i < doc.pages.size(); ++i) {
-      const PageModel& model = doc.pages[i];
+    for (int i = 0; i < doc.pages().size(); ++i) {
+      const PageModel& model = doc.page(i);
       if (std::none_of(model.items.begin(), model.items.end(),
                        [](const QVariant& r) { return !is_field(r); }))
         continue;

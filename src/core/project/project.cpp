@@ -1,7 +1,7 @@
 #include "core/project/project.h"
 
-#include "core/platform/errors.h"
 #include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
 #include "core/project/durable_file.h"
 #include "core/project/json_writer.h"
 #include "core/project/zip_archive.h"
@@ -143,7 +143,7 @@ void save_project(const QString& path, const PdfDocument& doc, const AssetMap& a
   if (!doc.has_doc())
     throw MorvenaError(QStringLiteral("nessun documento da salvare"));
   ziparc::ZipWriter zip;
-  zip.add(kJsonEntry, project_json(doc.pages));
+  zip.add(kJsonEntry, project_json(doc.pages()));
   zip.add(kPdfEntry, doc.tobytes());
   // The map has no order of its own: sorted names make the archive the same on every save.
   QStringList names = assets.keys();
@@ -194,6 +194,6 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
     // password prompt is for PDFs: report it as a damaged project instead.
     throw MorvenaError(QStringLiteral("\"working.pdf\" è protetto da password"));
   }
-  out.doc->source_name = path;
+  out.doc->set_source_name(path);
   return out;
 }

@@ -32,9 +32,9 @@ RenderService::~RenderService() {
 void RenderService::sync_document(PdfDocument* doc) { doc_ = doc; }
 
 void RenderService::ensure_synced() {
-  if (!doc_ || (last_generation_ && *last_generation_ == doc_->generation))
+  if (!doc_ || (last_generation_ && *last_generation_ == doc_->generation()))
     return;
-  const int generation = doc_->generation;
+  const int generation = doc_->generation();
   std::optional<QByteArray> bytes;
   if (doc_->has_doc())
     bytes = doc_->tobytes(); // a failure leaves the worker as it was and retries next time

@@ -111,8 +111,7 @@ void InsertPagesCmd::redo() {
     snapshot = doc->snapshot_pages(index, models.size());
   } else {
     const int n = doc->insert_snapshot(*snapshot, index);
-    for (int k = 0; k < n && k < models.size(); ++k)
-      doc->pages.insert(index + k, models[k]);
+    doc->insert_page_models(index, models.mid(0, n));
   }
   QList<int> sel;
   for (int k = 0; k < models.size(); ++k)
@@ -123,8 +122,8 @@ void InsertPagesCmd::redo() {
 void InsertPagesCmd::undo() {
   PdfDocument* doc = docmodel();
   // Keep the models as they are now, so overlays added since survive a redo.
-  for (int k = 0; k < models.size() && index + k < doc->pages.size(); ++k)
-    models[k] = doc->pages[index + k];
+  for (int k = 0; k < models.size() && index + k < doc->pages().size(); ++k)
+    models[k] = doc->page(index + k);
   doc->remove_pages(index, models.size());
   host()->refresh_selecting({});
 }
@@ -139,9 +138,9 @@ void ReplaceDocCmd::install(const QByteArray& data) {
   PdfDocument* doc = docmodel();
   // The model keeps its page models when the page count matches. Without a `previous`
   // out-parameter the model closes the backend it replaces once the new one is in place.
-  doc->open_bytes(data, doc->pages);
+  doc->open_bytes(data, doc->pages());
   QList<int> all;
-  for (int i = 0; i < doc->pages.size(); ++i)
+  for (int i = 0; i < doc->pages().size(); ++i)
     all.append(i);
   host()->mark_stale(all);
   host()->refresh_selecting({});

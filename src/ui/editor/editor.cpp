@@ -124,9 +124,9 @@ int EditorWidget::current_index() const {
   return document_->index_of(current_page_id_);
 }
 
-PageModel* EditorWidget::current_page() const {
+const PageModel* EditorWidget::current_page() const {
   const int i = current_index();
-  return i < 0 ? nullptr : &document_->pages[i];
+  return i < 0 ? nullptr : &document_->page(i);
 }
 
 double EditorWidget::device_pixel_ratio() const {
@@ -159,7 +159,7 @@ void EditorWidget::open_page(const QString& page_id) {
   background_ = nullptr;
 
   current_page_id_ = page_id;
-  const PageModel& page = document_->pages.at(index);
+  const PageModel& page = document_->page(index);
   const double w = page.width, h = page.height;
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
   setSceneRect(scene_->sceneRect());
@@ -204,10 +204,10 @@ void EditorWidget::ensure_page(const QString& page_id) {
 }
 
 void EditorWidget::goto_page(int index) {
-  if (!document_ || !document_->is_open() || document_->pages.isEmpty())
+  if (!document_ || !document_->is_open() || document_->pages().isEmpty())
     return;
-  index = std::clamp(index, 0, int(document_->pages.size()) - 1);
-  const QString& id = document_->pages.at(index).id;
+  index = std::clamp(index, 0, int(document_->pages().size()) - 1);
+  const QString& id = document_->page(index).id;
   if (id != current_page_id_)
     open_page(id);
 }
@@ -224,12 +224,12 @@ void EditorWidget::refresh_current_page() {
     return;
   const int index = current_index();
   if (index < 0) {
-    if (document_->is_open() && !document_->pages.isEmpty())
-      open_page(document_->pages.first().id);
+    if (document_->is_open() && !document_->pages().isEmpty())
+      open_page(document_->pages().first().id);
     return;
   }
   // A whole-document change may have given the page another size.
-  const PageModel& page = document_->pages.at(index);
+  const PageModel& page = document_->page(index);
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
   setSceneRect(scene_->sceneRect());
@@ -247,7 +247,7 @@ void EditorWidget::request_render() {
     return;
   try {
     render_->sync_document(document_);
-    render_->request_page(document_->generation, index, render_scale());
+    render_->request_page(document_->generation(), index, render_scale());
   } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
@@ -257,7 +257,7 @@ void EditorWidget::request_render() {
 void EditorWidget::on_image_ready(const QString& key, int generation, int page_index,
                                   const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
-  if (purpose != QLatin1String("page") || !document_ || generation != document_->generation)
+  if (purpose != QLatin1String("page") || !document_ || generation != document_->generation())
     return;
   const int index = current_index();
   if (index < 0 || index != page_index || !background_ || image.isNull())
@@ -266,7 +266,7 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
   background_->setPixmap(picture);
-  background_->setScale(document_->pages.at(index).width / std::max(image.width(), 1));
+  background_->setScale(document_->page(index).width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------

@@ -129,7 +129,7 @@ public:
   // Index of the shown page in the document, -1 without one.
   int current_index() const;
   // The shown page's model, or nullptr.
-  PageModel* current_page() const;
+  const PageModel* current_page() const;
   // The live items of a page (empty when it has not been shown).
   QList<QGraphicsObject*> items_of(const QString& page_id) const {
     return page_items_.value(page_id);

@@ -165,7 +165,7 @@ void EditorWidget::sync_to_model() {
     for (QGraphicsObject* item : it.value())
       if (const OverlayItem* overlay = overlay_of(item))
         records.append(overlay->to_dict());
-    document_->pages[index].items = records;
+    document_->set_page_items(index, records);
   }
 }
 

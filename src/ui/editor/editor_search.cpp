@@ -184,14 +184,14 @@ const QList<Word>& TextSearch::words() {
     return words_;
   }
   if (!cache_valid_ || cache_page_ != editor_->current_page_id() ||
-      cache_generation_ != doc->generation) {
+      cache_generation_ != doc->generation()) {
     try {
       words_ = text_extract::page_words(*doc, index);
     } catch (const std::exception&) {
       words_.clear();
     }
     cache_page_ = editor_->current_page_id();
-    cache_generation_ = doc->generation;
+    cache_generation_ = doc->generation();
     cache_valid_ = true;
   }
   return words_;
@@ -353,7 +353,7 @@ void TextSearch::search_run(const QString& text) {
   } catch (const std::exception&) {
     matches_.clear();
   }
-  search_generation_ = editor_->document()->generation;
+  search_generation_ = editor_->document()->generation();
   if (!matches_.isEmpty())
     search_step(+1);
   else
@@ -363,7 +363,7 @@ void TextSearch::search_run(const QString& text) {
 void TextSearch::search_step(int delta) {
   if (!bar_)
     return;
-  if (editor_->document() && editor_->document()->generation != search_generation_) {
+  if (editor_->document() && editor_->document()->generation() != search_generation_) {
     search_run(bar_->query());
     return;
   }

@@ -55,8 +55,8 @@ QSize OrganizerView::card_size() const {
 
 QStringList OrganizerView::doc_ids() const {
   QStringList ids;
-  ids.reserve(document_->pages.size());
-  for (const PageModel& p : document_->pages)
+  ids.reserve(document_->pages().size());
+  for (const PageModel& p : document_->pages())
     ids.append(p.id);
   return ids;
 }
@@ -88,16 +88,16 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
   if (renderer_)
     renderer_->sync_document(document_);
 
-  const int total = document_->pages.size();
+  const int total = document_->pages().size();
   const QString tip_template = ::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto "
                                     "destro: sposta, ruota, estrai…");
   const QString total_text = QString::number(total);
   const QIcon placeholder = placeholder_icon();
   const QSize card = card_size();
-  const int generation = document_->generation;
+  const int generation = document_->generation();
   bool requesting = true;
   for (int i = 0; i < total; ++i) {
-    const PageModel& page = document_->pages[i];
+    const PageModel& page = document_->page(i);
     auto* it = new QListWidgetItem();
     it->setData(Qt::UserRole, page.id);
     it->setText(QString::number(i + 1));
@@ -128,7 +128,7 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
   if (by_ids) {
     QHash<QString, int> row_of;
     for (int i = 0; i < total; ++i)
-      row_of.insert(document_->pages[i].id, i);
+      row_of.insert(document_->page(i).id, i);
     for (const QString& id : ids)
       if (row_of.contains(id))
         rows.append(row_of.value(id));
@@ -148,8 +148,8 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
 
 void OrganizerView::mark_stale(const QList<int>& indices) {
   for (int i : indices)
-    if (i >= 0 && i < document_->pages.size())
-      thumb_cache_.remove(document_->pages[i].id);
+    if (i >= 0 && i < document_->pages().size())
+      thumb_cache_.remove(document_->page(i).id);
 }
 
 void OrganizerView::clear_cache() { thumb_cache_.clear(); }
@@ -157,16 +157,16 @@ void OrganizerView::clear_cache() { thumb_cache_.clear(); }
 void OrganizerView::on_image_ready(const QString& key, int generation, int page_index,
                                    const QImage& image, const QString& purpose) {
   Q_UNUSED(key);
-  if (purpose != QLatin1String("thumb") || generation != document_->generation)
+  if (purpose != QLatin1String("thumb") || generation != document_->generation())
     return;
-  if (page_index < 0 || page_index >= document_->pages.size() || image.isNull())
+  if (page_index < 0 || page_index >= document_->pages().size() || image.isNull())
     return;
   const QImage scaled =
       image.scaled(thumb_width_ * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
   QPixmap pm = QPixmap::fromImage(scaled);
   pm.setDevicePixelRatio(2.0);
   const QIcon icon(pm);
-  const QString id = document_->pages[page_index].id;
+  const QString id = document_->page(page_index).id;
   thumb_cache_.insert(id, icon);
   QListWidgetItem* it = list_->item(page_index);
   if (it && PageList::page_id(it) == id)

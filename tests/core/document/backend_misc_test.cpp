@@ -1,8 +1,8 @@
 // Engine selection, embedded font lookup, repair warnings and the life of the source buffer.
-#include "core/document/test_util.h"
 #include "core/document/document.h"
 #include "core/document/engine.h"
 #include "core/document/permissive_doc.h"
+#include "core/document/test_util.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "support/pdf_fixtures.h"
@@ -97,7 +97,7 @@ TEST(Engine, NameAndSelection) {
       EXPECT_TRUE(QString::fromUtf8(e.what()).contains("mupdf"));
     }
     EXPECT_FALSE(doc.has_doc());
-    EXPECT_EQ(doc.generation, 0);
+    EXPECT_EQ(doc.generation(), 0);
   }
 }
 

@@ -1,8 +1,9 @@
 // The document model: pages aligned with the backend, generation, failures that change
 // nothing, reorder, rotation of overlays, image pages, snapshots, extraction and split.
-#include "core/document/test_util.h"
-#include "core/document/document.h"
 #include "core/document/doc_backend.h"
+#include "core/document/document.h"
+#include "core/document/document_test_access.h"
+#include "core/document/test_util.h"
 #include "core/platform/errors.h"
 #include "support/pdf_fixtures.h"
 
@@ -28,20 +29,20 @@ QByteArray five_pages() {
 QList<double> backend_widths(const PdfDocument& doc) {
   QList<double> out;
   for (int i = 0; i < doc.page_count(); ++i)
-    out.append(doc.backend_->page_size(i).first);
+    out.append(PdfDocumentTestAccess::backend(doc)->page_size(i).first);
   return out;
 }
 
 QList<double> model_widths(const PdfDocument& doc) {
   QList<double> out;
-  for (const PageModel& p : doc.pages)
+  for (const PageModel& p : doc.pages())
     out.append(p.width);
   return out;
 }
 
 // Model and backend agree page by page.
 void expect_aligned(const PdfDocument& doc) {
-  ASSERT_EQ(doc.pages.size(), doc.page_count());
+  ASSERT_EQ(doc.pages().size(), doc.page_count());
   EXPECT_EQ(model_widths(doc), backend_widths(doc));
 }
 
@@ -72,8 +73,8 @@ TEST(Document, EmptyThenOpenedFromAFile) {
   EXPECT_FALSE(doc.has_doc());
   EXPECT_FALSE(doc.is_open());
   EXPECT_EQ(doc.page_count(), 0);
-  EXPECT_EQ(doc.generation, 0);
-  EXPECT_TRUE(doc.source_name.isEmpty());
+  EXPECT_EQ(doc.generation(), 0);
+  EXPECT_TRUE(doc.source_name().isEmpty());
   EXPECT_TRUE(doc.opening_warnings().isEmpty());
   EXPECT_FALSE(doc.embedded_font_bytes("Arial").has_value());
 
@@ -81,13 +82,13 @@ TEST(Document, EmptyThenOpenedFromAFile) {
   fixtures::write_file(path, five_pages());
   doc.open_pdf(path);
   EXPECT_TRUE(doc.is_open());
-  EXPECT_EQ(doc.source_name, path);
-  EXPECT_EQ(doc.generation, 1);
+  EXPECT_EQ(doc.source_name(), path);
+  EXPECT_EQ(doc.generation(), 1);
   expect_aligned(doc);
   static const QRegularExpression uuid(
       "^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
   QSet<QString> ids;
-  for (const PageModel& p : doc.pages) {
+  for (const PageModel& p : doc.pages()) {
     EXPECT_TRUE(uuid.match(p.id).hasMatch()) << p.id.toStdString();
     ids.insert(p.id);
   }
@@ -103,14 +104,14 @@ TEST(Document, NoPagePdfIsLoadedButNotOpen) {
   EXPECT_TRUE(doc.has_doc());
   EXPECT_FALSE(doc.is_open());
   EXPECT_EQ(doc.page_count(), 0);
-  EXPECT_TRUE(doc.pages.isEmpty());
+  EXPECT_TRUE(doc.pages().isEmpty());
 }
 
 TEST(Document, FailedOpeningsChangeNothing) {
   PdfDocument doc;
   open_five(doc);
-  const QList<PageModel> before = doc.pages;
-  const int gen = doc.generation;
+  const QList<PageModel> before = doc.pages();
+  const int gen = doc.generation();
   EXPECT_THROW(doc.open_bytes("not a pdf"), QpdfError);
   EXPECT_THROW(doc.open_pdf(QDir(temp_dir()).filePath("missing.pdf")), MorvenaError);
   const QString protected_path = fixtures::corpus_dir() + "/encrypted/rc4-128-user.pdf";
@@ -118,34 +119,34 @@ TEST(Document, FailedOpeningsChangeNothing) {
     EXPECT_THROW(doc.open_pdf(protected_path), PasswordError);
     EXPECT_THROW(doc.open_pdf(protected_path, "wrong"), PasswordError);
   }
-  EXPECT_EQ(doc.generation, gen);
-  EXPECT_EQ(doc.pages.size(), before.size());
-  EXPECT_EQ(doc.pages.at(0).id, before.at(0).id);
+  EXPECT_EQ(doc.generation(), gen);
+  EXPECT_EQ(doc.pages().size(), before.size());
+  EXPECT_EQ(doc.page(0).id, before.at(0).id);
   expect_aligned(doc);
 }
 
 TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   PdfDocument doc;
   open_five(doc);
-  QList<PageModel> models = doc.pages;
+  QList<PageModel> models = doc.pages();
   models[1].items.append(rect_record(1, 2, 3, 4));
-  const int gen = doc.generation;
+  const int gen = doc.generation();
 
   std::unique_ptr<DocBackend> previous;
-  DocBackend* first_backend = doc.backend_.get();
+  const DocBackend* first_backend = PdfDocumentTestAccess::backend(doc);
   doc.open_bytes(five_pages(), models, &previous);
   EXPECT_EQ(previous.get(), first_backend); // handed back, not closed here
   EXPECT_EQ(previous->page_count(), 5);
   previous->close();
-  EXPECT_EQ(doc.generation, gen + 1);
-  ASSERT_EQ(doc.pages.size(), 5);
-  EXPECT_EQ(doc.pages.at(1).id, models.at(1).id);
-  EXPECT_EQ(doc.pages.at(1).items.size(), 1);
+  EXPECT_EQ(doc.generation(), gen + 1);
+  ASSERT_EQ(doc.pages().size(), 5);
+  EXPECT_EQ(doc.page(1).id, models.at(1).id);
+  EXPECT_EQ(doc.page(1).items.size(), 1);
 
   QList<PageModel> short_list = models.mid(0, 3);
   doc.open_bytes(five_pages(), short_list);
-  ASSERT_EQ(doc.pages.size(), 5);
-  for (const PageModel& p : doc.pages) {
+  ASSERT_EQ(doc.pages().size(), 5);
+  for (const PageModel& p : doc.pages()) {
     EXPECT_TRUE(p.items.isEmpty());
     for (const PageModel& old : models)
       EXPECT_NE(p.id, old.id);
@@ -153,27 +154,68 @@ TEST(Document, OpenBytesKeepsMatchingModelsAndDropsOthers) {
   expect_aligned(doc);
 }
 
+TEST(Document, TakeContentOfMovesAFreshDocumentIn) {
+  PdfDocument doc;
+  doc.open_bytes(fixtures::blank_pdf(300, 400, 2));
+  const DocBackend* old_backend = PdfDocumentTestAccess::backend(doc);
+  const int gen = doc.generation();
+
+  const QString path = QDir(temp_dir()).filePath("fresh.pdf");
+  fixtures::write_file(path, five_pages());
+  PdfDocument fresh;
+  fresh.open_pdf(path);
+  fresh.set_page_items(1, {rect_record(1, 2, 3, 4)});
+  const QList<PageModel> fresh_pages = fresh.pages();
+  const DocBackend* fresh_backend = PdfDocumentTestAccess::backend(fresh);
+
+  std::unique_ptr<DocBackend> replaced = doc.take_content_of(fresh);
+  EXPECT_EQ(replaced.get(), old_backend); // handed back, not closed here
+  EXPECT_EQ(replaced->page_count(), 2);
+  replaced->close();
+  EXPECT_EQ(PdfDocumentTestAccess::backend(doc), fresh_backend);
+  EXPECT_EQ(doc.generation(), gen + 1);
+  EXPECT_EQ(doc.source_name(), path);
+  ASSERT_EQ(doc.pages().size(), 5);
+  for (int i = 0; i < 5; ++i)
+    EXPECT_EQ(doc.page(i).id, fresh_pages.at(i).id);
+  EXPECT_EQ(doc.page(1).items.size(), 1);
+  expect_aligned(doc);
+
+  EXPECT_FALSE(fresh.has_doc());
+  EXPECT_TRUE(fresh.pages().isEmpty());
+  EXPECT_TRUE(fresh.source_name().isEmpty());
+
+  // Into an empty document: nothing to hand back.
+  PdfDocument empty;
+  PdfDocument other;
+  other.open_bytes(five_pages());
+  EXPECT_EQ(empty.take_content_of(other), nullptr);
+  EXPECT_EQ(empty.page_count(), 5);
+  EXPECT_EQ(empty.generation(), 1);
+  expect_aligned(empty);
+}
+
 TEST(Document, MoveAndReorderByIds) {
   PdfDocument doc;
   open_five(doc);
   QStringList ids;
-  for (const PageModel& p : doc.pages)
+  for (const PageModel& p : doc.pages())
     ids.append(p.id);
 
-  int gen = doc.generation;
+  int gen = doc.generation();
   doc.reorder_by_ids(ids);
-  EXPECT_EQ(doc.generation, gen); // the current order: nothing moves, no bump
+  EXPECT_EQ(doc.generation(), gen); // the current order: nothing moves, no bump
 
   const QStringList target = {ids[3], ids[0], ids[4], ids[2], ids[1]};
   doc.reorder_by_ids(target);
-  EXPECT_EQ(doc.generation, gen + 1);
+  EXPECT_EQ(doc.generation(), gen + 1);
   EXPECT_EQ(model_widths(doc), (QList<double>{104, 101, 105, 103, 102}));
   expect_aligned(doc);
   for (int i = 0; i < 5; ++i)
     EXPECT_EQ(doc.index_of(target[i]), i);
   EXPECT_EQ(doc.index_of("no-such-id"), -1);
 
-  gen = doc.generation;
+  gen = doc.generation();
   const QList<QStringList> bad = {
       target.mid(0, 4),                                        // one missing
       target + QStringList{"extra"},                           // one added
@@ -187,7 +229,7 @@ TEST(Document, MoveAndReorderByIds) {
       EXPECT_STREQ(e.what(), "reorder_by_ids: gli uuid non corrispondono");
     }
   }
-  EXPECT_EQ(doc.generation, gen);
+  EXPECT_EQ(doc.generation(), gen);
   EXPECT_EQ(model_widths(doc), (QList<double>{104, 101, 105, 103, 102}));
 
   doc.move_page(0, 4); // dst counted after the removal: to the end
@@ -195,10 +237,10 @@ TEST(Document, MoveAndReorderByIds) {
   doc.move_page(3, 0);
   EXPECT_EQ(model_widths(doc), (QList<double>{102, 101, 105, 103, 104}));
   expect_aligned(doc);
-  gen = doc.generation;
+  gen = doc.generation();
   EXPECT_THROW(doc.move_page(5, 0), ArgumentError);
   EXPECT_THROW(doc.move_page(0, 5), ArgumentError);
-  EXPECT_EQ(doc.generation, gen);
+  EXPECT_EQ(doc.generation(), gen);
   expect_aligned(doc);
 }
 
@@ -209,38 +251,38 @@ TEST(Document, RotateTurnsSizeAndOverlays) {
       {"type", "ink"},
       {"rect", QVariantList{10, 20, 110, 40}},
       {"strokes", QVariantList{QVariantList{QVariantList{10, 20}, QVariantList{110, 40}}}}};
-  doc.pages[0].items = {rect_record(10, 20, 110, 40), ink};
-  const int gen = doc.generation;
+  doc.set_page_items(0, {rect_record(10, 20, 110, 40), ink});
+  const int gen = doc.generation();
   doc.rotate_page(0, 90);
-  EXPECT_EQ(doc.generation, gen + 1);
-  EXPECT_EQ(doc.pages[0].width, 842);
-  EXPECT_EQ(doc.pages[0].height, 595);
-  EXPECT_EQ(doc.pages[0].items[0].toMap()["rect"].toList(), (QVariantList{802, 10, 822, 110}));
-  const QVariantList stroke = doc.pages[0].items[1].toMap()["strokes"].toList()[0].toList();
+  EXPECT_EQ(doc.generation(), gen + 1);
+  EXPECT_EQ(doc.page(0).width, 842);
+  EXPECT_EQ(doc.page(0).height, 595);
+  EXPECT_EQ(doc.page(0).items[0].toMap()["rect"].toList(), (QVariantList{802, 10, 822, 110}));
+  const QVariantList stroke = doc.page(0).items[1].toMap()["strokes"].toList()[0].toList();
   EXPECT_EQ(stroke[0].toList(), (QVariantList{822, 10})); // (W - y, x)
   expect_aligned(doc);
 
   doc.rotate_page(0, 270); // back: 595 x 842, the rect where it was
-  EXPECT_EQ(doc.pages[0].width, 595);
-  EXPECT_EQ(doc.pages[0].items[0].toMap()["rect"].toList(), (QVariantList{10, 20, 110, 40}));
+  EXPECT_EQ(doc.page(0).width, 595);
+  EXPECT_EQ(doc.page(0).items[0].toMap()["rect"].toList(), (QVariantList{10, 20, 110, 40}));
 
   doc.rotate_page(0, 180); // a half turn keeps the size and leaves overlays alone
-  EXPECT_EQ(doc.pages[0].width, 595);
-  EXPECT_EQ(doc.pages[0].items[0].toMap()["rect"].toList(), (QVariantList{10, 20, 110, 40}));
+  EXPECT_EQ(doc.page(0).width, 595);
+  EXPECT_EQ(doc.page(0).items[0].toMap()["rect"].toList(), (QVariantList{10, 20, 110, 40}));
 
-  const int before = doc.generation;
+  const int before = doc.generation();
   EXPECT_THROW(doc.rotate_page(1, 90), ArgumentError);
-  EXPECT_EQ(doc.generation, before);
+  EXPECT_EQ(doc.generation(), before);
 }
 
 TEST(Document, DeleteAndRestoreFromSnapshot) {
   PdfDocument doc;
   open_five(doc);
-  doc.pages[2].items.append(rect_record(5, 6, 7, 8));
-  const PageModel third = doc.pages[2];
+  doc.set_page_items(2, doc.page(2).items + QVariantList{rect_record(5, 6, 7, 8)});
+  const PageModel third = doc.page(2);
   const QByteArray snapshot = doc.snapshot_page(2);
-  int gen = doc.generation;
-  EXPECT_EQ(doc.generation, gen); // reading operations do not bump
+  int gen = doc.generation();
+  EXPECT_EQ(doc.generation(), gen); // reading operations do not bump
 
   const PageModel removed = doc.delete_page(2);
   EXPECT_EQ(removed.id, third.id);
@@ -249,18 +291,18 @@ TEST(Document, DeleteAndRestoreFromSnapshot) {
   expect_aligned(doc);
 
   doc.restore_page(2, snapshot, removed);
-  EXPECT_EQ(doc.generation, gen + 2);
-  EXPECT_EQ(doc.pages[2].id, third.id);
-  EXPECT_EQ(doc.pages[2].width, third.width);
-  EXPECT_EQ(doc.pages[2].items, third.items);
+  EXPECT_EQ(doc.generation(), gen + 2);
+  EXPECT_EQ(doc.page(2).id, third.id);
+  EXPECT_EQ(doc.page(2).width, third.width);
+  EXPECT_EQ(doc.page(2).items, third.items);
   expect_aligned(doc);
 
-  gen = doc.generation;
+  gen = doc.generation();
   EXPECT_THROW(doc.delete_page(5), ArgumentError);
   EXPECT_THROW(doc.delete_page(-1), ArgumentError);
   // A snapshot of two pages is refused by restore_page and leaves nothing behind.
   EXPECT_THROW(doc.restore_page(0, doc.snapshot_pages(0, 2), PageModel::make(1, 1)), ArgumentError);
-  EXPECT_EQ(doc.generation, gen);
+  EXPECT_EQ(doc.generation(), gen);
   EXPECT_EQ(doc.page_count(), 5);
   expect_aligned(doc);
 }
@@ -273,29 +315,28 @@ TEST(Document, SnapshotsInsertionsAndRemoval) {
   other.open_bytes(two);
   EXPECT_EQ(model_widths(other), (QList<double>{104, 105}));
 
-  const int gen = doc.generation;
+  const int gen = doc.generation();
   const int n = doc.insert_snapshot(two, 1);
   EXPECT_EQ(n, 2);
-  EXPECT_EQ(doc.generation, gen + 1);
+  EXPECT_EQ(doc.generation(), gen + 1);
   // insert_snapshot leaves the models to the caller.
-  EXPECT_EQ(doc.pages.size(), 5);
+  EXPECT_EQ(doc.pages().size(), 5);
   EXPECT_EQ(doc.page_count(), 7);
-  doc.pages.insert(1, PageModel::make(104, 200));
-  doc.pages.insert(2, PageModel::make(105, 200));
+  doc.insert_page_models(1, {PageModel::make(104, 200), PageModel::make(105, 200)});
   expect_aligned(doc);
 
   doc.remove_pages(1, 2);
-  EXPECT_EQ(doc.generation, gen + 2);
+  EXPECT_EQ(doc.generation(), gen + 2);
   EXPECT_EQ(model_widths(doc), (QList<double>{101, 102, 103, 104, 105}));
   expect_aligned(doc);
   EXPECT_THROW(doc.remove_pages(4, 2), ArgumentError);
-  EXPECT_EQ(doc.generation, gen + 2);
+  EXPECT_EQ(doc.generation(), gen + 2);
 
   const QList<PageModel> added =
       doc.insert_pdf_file({}, 0, {}, fixtures::make_pdf({{300, 400, "", "/Rotate 90"}}));
   ASSERT_EQ(added.size(), 1);
   EXPECT_EQ(added[0].width, 400); // normalized as it entered
-  EXPECT_EQ(doc.pages[0].id, added[0].id);
+  EXPECT_EQ(doc.page(0).id, added[0].id);
   const QList<PageModel> at_end = doc.insert_pdf_file({}, std::nullopt, {}, five_pages());
   EXPECT_EQ(at_end.size(), 5);
   EXPECT_EQ(doc.page_count(), 11);
@@ -310,9 +351,9 @@ TEST(Document, InsertProtectedPdfNeedsItsPassword) {
     GTEST_SKIP() << "corpus not present";
   PdfDocument doc;
   open_five(doc);
-  const int gen = doc.generation;
+  const int gen = doc.generation();
   EXPECT_THROW(doc.insert_pdf_file(path), PasswordError);
-  EXPECT_EQ(doc.generation, gen);
+  EXPECT_EQ(doc.generation(), gen);
   EXPECT_EQ(doc.insert_pdf_file(path, 2, "openpassword").size(), 1);
   EXPECT_EQ(doc.page_count(), 6);
   expect_aligned(doc);
@@ -332,8 +373,8 @@ TEST(Document, ImagePagesHaveTheLongSideAt842) {
         doc.insert_image_page({}, 1, image_bytes(c.w, c.h, QImage::Format_RGB32, "PNG"));
     EXPECT_NEAR(m.width, c.pw, 1e-4);
     EXPECT_NEAR(m.height, c.ph, 1e-4);
-    EXPECT_EQ(doc.pages[1].id, m.id);
-    const auto [bw, bh] = doc.backend_->page_size(1);
+    EXPECT_EQ(doc.page(1).id, m.id);
+    const auto [bw, bh] = PdfDocumentTestAccess::backend(doc)->page_size(1);
     EXPECT_NEAR(bw, c.pw, 1e-3);
     EXPECT_NEAR(bh, c.ph, 1e-3);
   }
@@ -343,20 +384,20 @@ TEST(Document, ImagePagesHaveTheLongSideAt842) {
   fixtures::write_file(path, image_bytes(10, 20, QImage::Format_RGB32, "PNG"));
   const PageModel last = doc.insert_image_page(path);
   EXPECT_EQ(doc.index_of(last.id), 5);
-  const int gen = doc.generation;
+  const int gen = doc.generation();
   EXPECT_THROW(doc.insert_image_page({}, 0, QByteArray("not an image")), MorvenaError);
   EXPECT_THROW(doc.insert_image_page({}, 42, image_bytes(4, 4, QImage::Format_RGB32, "PNG")),
                ArgumentError);
-  EXPECT_EQ(doc.generation, gen);
+  EXPECT_EQ(doc.generation(), gen);
   expect_aligned(doc);
 }
 
 TEST(Document, ExtractAndSplitWriteThePagesAlone) {
   PdfDocument doc;
   open_five(doc);
-  doc.pages[3].items.append(rect_record(1, 1, 50, 50));
+  doc.set_page_items(3, doc.page(3).items + QVariantList{rect_record(1, 1, 50, 50)});
   const QString dir = temp_dir();
-  const int gen = doc.generation;
+  const int gen = doc.generation();
 
   const QString out = QDir(dir).filePath("x.pdf");
   doc.extract_pages({3, 0}, out);
@@ -374,7 +415,7 @@ TEST(Document, ExtractAndSplitWriteThePagesAlone) {
   pb.open_pdf(b);
   EXPECT_EQ(model_widths(pa), (QList<double>{101, 102}));
   EXPECT_EQ(model_widths(pb), (QList<double>{103, 104, 105}));
-  EXPECT_EQ(doc.generation, gen);
+  EXPECT_EQ(doc.generation(), gen);
 
   EXPECT_THROW(doc.extract_pages({0, 5}, QDir(dir).filePath("bad.pdf")), ArgumentError);
   EXPECT_FALSE(QFile::exists(QDir(dir).filePath("bad.pdf")));

@@ -3,9 +3,9 @@
 #include "bake_test_util.h"
 
 #include "core/export/bake_output.h"
+#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
-#include "core/export/pdfcanvas/font_registry.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -37,7 +37,7 @@ TEST(Bake, TruncationWarnsOnceAndKeepsTheLinesAbove) {
   const QString text = QStringLiteral("riga uno\nriga due\nriga tre\nriga quattro\nriga cinque");
   // Baselines at 161 + 1 + a·12 and then every (a − d)·12; only those at most 198 are drawn.
   const double y0 = 161;
-  doc->pages[0].items = {textbox(list({10, y0, 200, 199}), text)};
+  doc->set_page_items(0, {textbox(list({10, y0, 200, 199}), text)});
   QStringList warnings;
   const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
   EXPECT_EQ(warnings,
@@ -69,7 +69,7 @@ TEST(Bake, FirstBaselineBelowTheLimit) {
   };
   for (const Case& c : cases) {
     auto doc = baketest::blank_doc(1, 300, 200);
-    doc->pages[0].items = {textbox(list({10, c.y0, 200, c.y0 + 14}), c.text)};
+    doc->set_page_items(0, {textbox(list({10, c.y0, 200, c.y0 + 14}), c.text)});
     QStringList warnings;
     const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
     EXPECT_EQ(warnings.size(), c.warns ? 1 : 0) << c.name;
@@ -79,14 +79,17 @@ TEST(Bake, FirstBaselineBelowTheLimit) {
 
 TEST(Bake, MissingAssetAndBrokenRecordsAreWarningsNotFailures) {
   auto doc = baketest::blank_doc(3);
-  doc->pages[0].items = {QVariantMap{{"type", "textbox"}, {"text", "senza rettangolo"}},
-                         dot(list({10, 10, 30, 30}), list({1, 0, 0}))};
-  doc->pages[1].items = {QVariantMap{{"type", "ink"}, {"strokes", QVariantList{list({1})}}}};
-  doc->pages[2].items = {QVariantMap{
-      {"type", "image"}, {"rect", list({10, 10, 60, 60})}, {"asset", "sig_0badf00d.png"}}};
+  doc->set_page_items(0, {QVariantMap{{"type", "textbox"}, {"text", "senza rettangolo"}},
+                          dot(list({10, 10, 30, 30}), list({1, 0, 0}))});
+  doc->set_page_items(1, {QVariantMap{{"type", "ink"}, {"strokes", QVariantList{list({1})}}}});
+  doc->set_page_items(2, {QVariantMap{{"type", "image"},
+                                      {"rect", list({10, 10, 60, 60})},
+                                      {"asset", "sig_0badf00d.png"}}});
   AssetMap assets{{"non_una_immagine.png", QByteArray("testo")}};
-  doc->pages[1].items.append(QVariantMap{
-      {"type", "image"}, {"rect", list({0, 0, 9, 9})}, {"asset", "non_una_immagine.png"}});
+  doc->set_page_items(1, doc->page(1).items +
+                             QVariantList{QVariantMap{{"type", "image"},
+                                                      {"rect", list({0, 0, 9, 9})},
+                                                      {"asset", "non_una_immagine.png"}}});
   QStringList warnings;
   const QByteArray out = bake_bytes(*doc, assets, true, &warnings);
   ASSERT_EQ(warnings.size(), 4) << warnings.join("\n").toStdString();
@@ -102,9 +105,9 @@ TEST(Bake, RecordsAreDrawnInListOrder) {
   auto doc = baketest::blank_doc(1);
   const QVariantMap red = dot(list({10, 10, 50, 50}), list({1, 0, 0}));
   const QVariantMap blue = dot(list({10, 10, 50, 50}), list({0, 0, 1}));
-  doc->pages[0].items = {red, blue};
+  doc->set_page_items(0, {red, blue});
   EXPECT_EQ(center(bake_bytes(*doc, {}), 0, 30, 30), QColor(0, 0, 255));
-  doc->pages[0].items = {blue, red}; // e.g. red restored by an undo, appended at the end
+  doc->set_page_items(0, {blue, red}); // e.g. red restored by an undo, appended at the end
   EXPECT_EQ(center(bake_bytes(*doc, {}), 0, 30, 30), QColor(255, 0, 0));
 }
 
@@ -125,11 +128,11 @@ TEST(Bake, LayersOnlyOnPagesWithDrawableRecordsAndModelsUntouched) {
   auto doc = baketest::blank_doc(3);
   const QVariantMap field{
       {"type", "field"}, {"ft", "text"}, {"name", "nome"}, {"rect", list({10, 10, 100, 30})}};
-  doc->pages[0].items = {field};
-  doc->pages[2].items = {dot(list({10, 10, 30, 30}), list({0, 0, 0})), field};
-  const QVariantList before0 = doc->pages[0].items, before2 = doc->pages[2].items;
+  doc->set_page_items(0, {field});
+  doc->set_page_items(2, {dot(list({10, 10, 30, 30}), list({0, 0, 0})), field});
+  const QVariantList before0 = doc->page(0).items, before2 = doc->page(2).items;
   const QByteArray working = doc->tobytes();
-  const int generation = doc->generation;
+  const int generation = doc->generation();
 
   const QByteArray out = bake_bytes(*doc, {});
   EXPECT_TRUE(xobject_names(out, 0).isEmpty());
@@ -141,10 +144,10 @@ TEST(Bake, LayersOnlyOnPagesWithDrawableRecordsAndModelsUntouched) {
   EXPECT_EQ(fields.keys(), (QList<int>{0, 2}));
   EXPECT_EQ(fields[2], QVariantList{field});
 
-  EXPECT_EQ(doc->pages[0].items, before0);
-  EXPECT_EQ(doc->pages[2].items, before2);
+  EXPECT_EQ(doc->page(0).items, before0);
+  EXPECT_EQ(doc->page(2).items, before2);
   EXPECT_EQ(doc->tobytes(), working);
-  EXPECT_EQ(doc->generation, generation);
+  EXPECT_EQ(doc->generation(), generation);
 }
 
 TEST(Bake, AnImageOnEveryPageIsWrittenOnce) {
@@ -163,9 +166,9 @@ TEST(Bake, AnImageOnEveryPageIsWrittenOnce) {
   const AssetMap assets{{"a.png", png}, {"b.png", png2}};
   auto doc = baketest::blank_doc(3);
   for (int i = 0; i < 3; ++i)
-    doc->pages[i].items = {
-        QVariantMap{{"type", "image"}, {"rect", list({10, 10, 50, 50})}, {"asset", "a.png"}},
-        QVariantMap{{"type", "image"}, {"rect", list({60, 10, 90, 40})}, {"asset", "b.png"}}};
+    doc->set_page_items(
+        i, {QVariantMap{{"type", "image"}, {"rect", list({10, 10, 50, 50})}, {"asset", "a.png"}},
+            QVariantMap{{"type", "image"}, {"rect", list({60, 10, 90, 40})}, {"asset", "b.png"}}});
   const QByteArray out = bake_bytes(*doc, assets);
   QPDF q;
   q.processMemoryFile("x", out.constData(), size_t(out.size()));
@@ -182,8 +185,8 @@ TEST(Bake, AnImageOnEveryPageIsWrittenOnce) {
   QBuffer jbuf(&jpeg);
   jbuf.open(QIODevice::WriteOnly);
   photo.save(&jbuf, "JPEG", 90);
-  doc->pages[0].items = {
-      QVariantMap{{"type", "image"}, {"rect", list({10, 10, 50, 50})}, {"asset", "c.jpg"}}};
+  doc->set_page_items(
+      0, {QVariantMap{{"type", "image"}, {"rect", list({10, 10, 50, 50})}, {"asset", "c.jpg"}}});
   const QByteArray with_jpeg = bake_bytes(*doc, {{"c.jpg", jpeg}, {"a.png", png}, {"b.png", png2}});
   QPDF j;
   j.processMemoryFile("j", with_jpeg.constData(), size_t(with_jpeg.size()));
@@ -217,8 +220,8 @@ TEST(Bake, PagesSharingResourcesGetTheirOwnLayerNames) {
   PdfDocument doc;
   doc.open_bytes(
       QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()), qsizetype(buffer->getSize())));
-  doc.pages[0].items = {dot(list({10, 10, 30, 30}), list({1, 0, 0}))};
-  doc.pages[1].items = {dot(list({100, 100, 140, 140}), list({0, 0, 1}))};
+  doc.set_page_items(0, {dot(list({10, 10, 30, 30}), list({1, 0, 0}))});
+  doc.set_page_items(1, {dot(list({100, 100, 140, 140}), list({0, 0, 1}))});
   const QByteArray out = bake_bytes(doc, {});
   EXPECT_EQ(xobject_names(out, 0).size(), 1);
   EXPECT_EQ(xobject_names(out, 1).size(), 1);
@@ -236,7 +239,7 @@ TEST(Bake, RecoveredFileWithoutSizeInItsTrailerExportsSound) {
       "trailer<</Root 1 0 R>>\n%%EOF\n";
   PdfDocument doc;
   doc.open_bytes(damaged);
-  doc.pages[0].items = {dot(list({10, 10, 30, 30}), list({0, 0, 1}))};
+  doc.set_page_items(0, {dot(list({10, 10, 30, 30}), list({0, 0, 1}))});
   const QByteArray out = bake_bytes(doc, {});
   const baketest::Tool check = baketest::run_on("qpdf", {"--check", "{}"}, out);
   ASSERT_TRUE(check.found);
@@ -253,7 +256,7 @@ TEST(Bake, ExistingContentKeepsItsStateAndStaysBelow) {
   page.content = "1 0 0 rg 20 w 0 0 200 200 re f 0.5 0 0 0.5 0 0 cm";
   PdfDocument doc;
   doc.open_bytes(fixtures::make_pdf({page}));
-  doc.pages[0].items = {dot(list({80, 80, 120, 120}), list({0, 0, 1}))};
+  doc.set_page_items(0, {dot(list({80, 80, 120, 120}), list({0, 0, 1}))});
   const QByteArray out = bake_bytes(doc, {});
   EXPECT_EQ(center(out, 0, 100, 100), QColor(0, 0, 255));
   EXPECT_EQ(center(out, 0, 10, 10), QColor(255, 0, 0));
@@ -261,16 +264,16 @@ TEST(Bake, ExistingContentKeepsItsStateAndStaysBelow) {
 
 TEST(Bake, FontsEmbeddedAsSubsetsTextExtractableFileSound) {
   auto doc = baketest::blank_doc(1, 400, 300);
-  doc->pages[0].items = {
-      textbox(list({10, 10, 380, 60}), QStringLiteral("Perché è già così"), 12, "Arial"),
-      textbox(list({10, 80, 380, 120}), QStringLiteral("Più forte"), 14,
-              "Times New Roman Grassetto"),
-      QVariantMap{{"type", "combtext"},
-                  {"rect", list({10, 150, 150, 170})},
-                  {"text", "RSSMRA"},
-                  {"font", "Courier New"},
-                  {"size", 12.0},
-                  {"pitch", 14.0}}};
+  doc->set_page_items(
+      0, {textbox(list({10, 10, 380, 60}), QStringLiteral("Perché è già così"), 12, "Arial"),
+          textbox(list({10, 80, 380, 120}), QStringLiteral("Più forte"), 14,
+                  "Times New Roman Grassetto"),
+          QVariantMap{{"type", "combtext"},
+                      {"rect", list({10, 150, 150, 170})},
+                      {"text", "RSSMRA"},
+                      {"font", "Courier New"},
+                      {"size", 12.0},
+                      {"pitch", 14.0}}});
   QStringList warnings;
   const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
   EXPECT_TRUE(warnings.isEmpty());
@@ -312,7 +315,7 @@ TEST(Bake, FontRegisteredOnceUnderItsLettersAndDigits) {
 
 TEST(Bake, BakePdfWritesTheFileAndBakedCopyLeavesNoTemporary) {
   auto doc = baketest::blank_doc(2);
-  doc->pages[1].items = {dot(list({10, 10, 30, 30}), list({0, 0, 0}))};
+  doc->set_page_items(1, {dot(list({10, 10, 30, 30}), list({0, 0, 0}))});
   QTemporaryDir dir;
   const QString path = dir.filePath("uscita.pdf");
   EXPECT_TRUE(bake_pdf(*doc, path, {}).isEmpty());

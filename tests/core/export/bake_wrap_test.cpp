@@ -52,7 +52,7 @@ QString words_between_176_and_178() {
 
 QStringList drawn_lines(const QVariantMap& record) {
   auto doc = baketest::blank_doc(1, 400, 300);
-  doc->pages[0].items = {record};
+  doc->set_page_items(0, {record});
   QStringList warnings;
   const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
   EXPECT_TRUE(warnings.isEmpty()) << warnings.join("; ").toStdString();

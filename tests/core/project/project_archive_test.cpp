@@ -20,21 +20,23 @@ QVariantList rgb(double r, double g, double b) { return {r, g, b}; }
 std::unique_ptr<PdfDocument> sample_document() {
   auto doc = std::make_unique<PdfDocument>();
   doc->open_bytes(fixtures::make_pdf({{595, 842, {}, {}}, {842, 595, {}, {}}, {300, 400, {}, {}}}));
-  doc->pages[0].items = {
-      QVariantMap{{"type", "textbox"},
-                  {"rect", QVariantList{10.5, 20.0, 190.25, 44.0}},
-                  {"text", QString::fromUtf8("Perché è così — città\nseconda riga \"citata\"")},
-                  {"font", "helv"},
-                  {"size", 12.0},
-                  {"color", rgb(0.0784, 0.0784, 0.5882)}},
-      QVariantMap{{"type", "image"}, {"rect", QVariantList{1, 2, 3, 4}}, {"asset", "sig_1.png"}}};
-  doc->pages[2].items = {QVariantMap{
-      {"type", "ink"},
-      {"strokes", QVariantList{QVariantList{QVariantList{100, 200}, QVariantList{110, 260}}}},
-      {"color", rgb(0, 0, 0.55)},
-      {"width", 1.6},
-      {"flag", true},
-      {"none", QVariant::fromValue(nullptr)}}};
+  doc->set_page_items(
+      0,
+      {QVariantMap{{"type", "textbox"},
+                   {"rect", QVariantList{10.5, 20.0, 190.25, 44.0}},
+                   {"text", QString::fromUtf8("Perché è così — città\nseconda riga \"citata\"")},
+                   {"font", "helv"},
+                   {"size", 12.0},
+                   {"color", rgb(0.0784, 0.0784, 0.5882)}},
+       QVariantMap{{"type", "image"}, {"rect", QVariantList{1, 2, 3, 4}}, {"asset", "sig_1.png"}}});
+  doc->set_page_items(
+      2, {QVariantMap{{"type", "ink"},
+                      {"strokes",
+                       QVariantList{QVariantList{QVariantList{100, 200}, QVariantList{110, 260}}}},
+                      {"color", rgb(0, 0, 0.55)},
+                      {"width", 1.6},
+                      {"flag", true},
+                      {"none", QVariant::fromValue(nullptr)}}});
   return doc;
 }
 
@@ -52,18 +54,18 @@ TEST_F(ProjectArchive, RoundTripKeepsIdsSizesRecordsAndAssets) {
   auto doc = sample_document();
   const AssetMap assets{{"sig_1.png", QByteArray("\x89PNG fake", 9)}, {"unused.png", "x"}};
   const QString first = path("lavoro.morvena");
-  save_project(first, *doc, used_assets(doc->pages, assets));
+  save_project(first, *doc, used_assets(doc->pages(), assets));
 
   LoadedProject loaded = load_project(first);
-  ASSERT_EQ(loaded.doc->pages.size(), 3);
-  EXPECT_EQ(loaded.doc->source_name, first);
+  ASSERT_EQ(loaded.doc->pages().size(), 3);
+  EXPECT_EQ(loaded.doc->source_name(), first);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(loaded.doc->pages[i].id, doc->pages[i].id);
-    EXPECT_DOUBLE_EQ(loaded.doc->pages[i].width, doc->pages[i].width);
-    EXPECT_DOUBLE_EQ(loaded.doc->pages[i].height, doc->pages[i].height);
-    EXPECT_EQ(loaded.doc->pages[i].items, doc->pages[i].items) << "page " << i;
+    EXPECT_EQ(loaded.doc->page(i).id, doc->page(i).id);
+    EXPECT_DOUBLE_EQ(loaded.doc->page(i).width, doc->page(i).width);
+    EXPECT_DOUBLE_EQ(loaded.doc->page(i).height, doc->page(i).height);
+    EXPECT_EQ(loaded.doc->page(i).items, doc->page(i).items) << "page " << i;
   }
-  EXPECT_EQ(loaded.doc->pages[0].items[0].toMap()["text"].toString(),
+  EXPECT_EQ(loaded.doc->page(0).items[0].toMap()["text"].toString(),
             QString::fromUtf8("Perché è così — città\nseconda riga \"citata\""));
   EXPECT_EQ(loaded.assets, (AssetMap{{"sig_1.png", QByteArray("\x89PNG fake", 9)}}));
 
@@ -74,7 +76,7 @@ TEST_F(ProjectArchive, RoundTripKeepsIdsSizesRecordsAndAssets) {
             ziptest::entry(first, "project.json").toStdString());
   LoadedProject again = load_project(second);
   for (int i = 0; i < 3; ++i)
-    EXPECT_EQ(again.doc->pages[i].items, doc->pages[i].items);
+    EXPECT_EQ(again.doc->page(i).items, doc->page(i).items);
 }
 
 TEST_F(ProjectArchive, ProjectJsonIsUtf8IndentedByOneSpace) {
@@ -91,11 +93,11 @@ TEST_F(ProjectArchive, ProjectJsonIsUtf8IndentedByOneSpace) {
   EXPECT_EQ(lines[2], " \"app_version\": \"1.0\",");
   EXPECT_EQ(lines[3], " \"pages\": [");
   EXPECT_EQ(lines[4], "  {");
-  EXPECT_EQ(lines[5], "   \"id\": \"" + doc->pages[0].id.toUtf8() + "\",");
+  EXPECT_EQ(lines[5], "   \"id\": \"" + doc->page(0).id.toUtf8() + "\",");
   EXPECT_EQ(lines[6], "   \"width\": 595,");
-  EXPECT_TRUE(json.contains("\n  \"" + doc->pages[2].id.toUtf8() + "\": [\n   {\n"));
+  EXPECT_TRUE(json.contains("\n  \"" + doc->page(2).id.toUtf8() + "\": [\n   {\n"));
   // Only pages with overlays have an entry.
-  EXPECT_FALSE(json.contains("\"" + doc->pages[1].id.toUtf8() + "\": ["));
+  EXPECT_FALSE(json.contains("\"" + doc->page(1).id.toUtf8() + "\": ["));
 }
 
 TEST_F(ProjectArchive, PagesWithoutOverlaysGiveAnEmptyOverlaysObject) {
@@ -134,9 +136,9 @@ TEST_F(ProjectArchive, SavingOverAProjectReplacesIt) {
   auto doc = sample_document();
   const QString out = path("p.morvena");
   save_project(out, *doc, {});
-  doc->pages[1].items = {QVariantMap{{"type", "highlight"}, {"rect", QVariantList{1, 1, 5, 5}}}};
+  doc->set_page_items(1, {QVariantMap{{"type", "highlight"}, {"rect", QVariantList{1, 1, 5, 5}}}});
   save_project(out, *doc, {});
-  EXPECT_EQ(load_project(out).doc->pages[1].items.size(), 1);
+  EXPECT_EQ(load_project(out).doc->page(1).items.size(), 1);
   EXPECT_FALSE(QFile::exists(out + ".tmp"));
 }
 
@@ -146,7 +148,7 @@ TEST_F(ProjectArchive, InterruptedSaveLeavesTheOldFileReadable) {
   save_project(out, *doc, {});
   const QByteArray before = fixtures::read_file(out);
 
-  doc->pages[1].items = {QVariantMap{{"type", "highlight"}, {"rect", QVariantList{1, 1, 5, 5}}}};
+  doc->set_page_items(1, {QVariantMap{{"type", "highlight"}, {"rect", QVariantList{1, 1, 5, 5}}}});
   bool hook_saw_full_tmp = false;
   EXPECT_THROW(save_project(out, *doc, {},
                             [&](const QString& tmp) {
@@ -158,7 +160,7 @@ TEST_F(ProjectArchive, InterruptedSaveLeavesTheOldFileReadable) {
                MorvenaError);
   EXPECT_TRUE(hook_saw_full_tmp);
   EXPECT_EQ(fixtures::read_file(out), before);
-  EXPECT_TRUE(load_project(out).doc->pages[1].items.isEmpty());
+  EXPECT_TRUE(load_project(out).doc->page(1).items.isEmpty());
   EXPECT_FALSE(QFile::exists(out + ".tmp"));
 }
 
@@ -184,7 +186,7 @@ TEST_F(ProjectArchive, SchemaRules) {
     const QString p =
         write("s.morvena", ziptest::build({{"project.json", c.json}, {"working.pdf", pdf}}));
     if (c.ok) {
-      EXPECT_EQ(load_project(p).doc->pages[0].id, "p0") << c.json;
+      EXPECT_EQ(load_project(p).doc->page(0).id, "p0") << c.json;
     } else {
       try {
         load_project(p);
@@ -207,8 +209,8 @@ TEST_F(ProjectArchive, PageCountMismatchGivesFreshPagesWithoutOverlays) {
       "m.morvena",
       ziptest::build({{"project.json", json}, {"working.pdf", fixtures::blank_pdf(300, 400, 5)}}));
   LoadedProject loaded = load_project(p);
-  ASSERT_EQ(loaded.doc->pages.size(), 5);
-  for (const PageModel& m : loaded.doc->pages) {
+  ASSERT_EQ(loaded.doc->pages().size(), 5);
+  for (const PageModel& m : loaded.doc->pages()) {
     EXPECT_TRUE(m.items.isEmpty());
     EXPECT_FALSE(m.id.startsWith("p"));
     EXPECT_EQ(m.id.size(), 36);

@@ -41,8 +41,8 @@ TEST(RenderService, ModelWithoutBackendDropsEveryPageJob) {
   RenderService svc;
   QSignalSpy spy(&svc, &RenderService::imageReady);
   svc.sync_document(&doc);
-  svc.request_page(doc.generation, 0, 1.0);
-  svc.request_thumb(doc.generation, 0, 100, 612);
+  svc.request_page(doc.generation(), 0, 1.0);
+  svc.request_thumb(doc.generation(), 0, 100, 612);
   ASSERT_TRUE(handled(svc, 3)); // the reload and both jobs
   QCoreApplication::processEvents();
   EXPECT_EQ(spy.count(), 0);
@@ -61,12 +61,12 @@ TEST(RenderService, SerializesOnlyOnRequestAndFollowsTheModel) {
   doc.bump(); // changes without a request cost nothing
   doc.bump();
 
-  svc.request_thumb(doc.generation, 2, 300, doc.pages[2].width);
+  svc.request_thumb(doc.generation(), 2, 300, doc.page(2).width);
   ASSERT_TRUE(spy.wait(60000));
   EXPECT_EQ(receiver_thread, QCoreApplication::instance()->thread());
   QList<QVariant> args = spy.takeFirst();
   EXPECT_EQ(args[0].toString(), "thumb:2");
-  EXPECT_EQ(args[1].toInt(), doc.generation);
+  EXPECT_EQ(args[1].toInt(), doc.generation());
   EXPECT_EQ(args[2].toInt(), 2);
   EXPECT_EQ(args[3].value<QImage>().width(), 300);
   EXPECT_EQ(args[4].toString(), "thumb");
@@ -74,7 +74,7 @@ TEST(RenderService, SerializesOnlyOnRequestAndFollowsTheModel) {
   EXPECT_EQ(svc.worker()->handled_jobs(), 2u); // one reload for the whole burst
 
   // Same generation: no new reload.
-  svc.request_page(doc.generation, 1, 1.0);
+  svc.request_page(doc.generation(), 1, 1.0);
   ASSERT_TRUE(spy.wait(60000));
   EXPECT_EQ(spy.takeFirst()[3].value<QImage>().width(), 200);
   ASSERT_TRUE(handled(svc, 3)); // counted just after the image is sent
@@ -83,10 +83,10 @@ TEST(RenderService, SerializesOnlyOnRequestAndFollowsTheModel) {
   // A page move reaches the worker with the next request; an image already in flight for
   // the old generation would carry that generation for receivers to drop.
   doc.move_page(2, 0);
-  svc.request_page(doc.generation, 0, 1.0);
+  svc.request_page(doc.generation(), 0, 1.0);
   ASSERT_TRUE(spy.wait(60000));
   args = spy.takeFirst();
-  EXPECT_EQ(args[1].toInt(), doc.generation);
+  EXPECT_EQ(args[1].toInt(), doc.generation());
   EXPECT_EQ(args[3].value<QImage>().width(), 596);
   ASSERT_TRUE(handled(svc, 5)); // counted just after the image is sent
   EXPECT_EQ(svc.worker()->handled_jobs(), 5u);

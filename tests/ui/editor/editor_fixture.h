@@ -49,10 +49,10 @@ struct Ed {
     // activation does offscreen.
     QEvent activate(QEvent::WindowActivate);
     QApplication::sendEvent(view.scene(), &activate);
-    view.open_page(doc.pages.first().id);
+    view.open_page(doc.pages().first().id);
   }
 
-  QString id(int index) const { return doc.pages.at(index).id; }
+  QString id(int index) const { return doc.page(index).id; }
   QWidget* vp() { return view.viewport(); }
   QPoint at(QPointF scene_point) const { return view.mapFromScene(scene_point); }
   void click(QPointF p, Qt::KeyboardModifiers mods = {}) {

@@ -112,7 +112,7 @@ TEST(EditorHooks, AfterABaseChangeTheFeaturesThumbnailAndPictureFollow) {
   ASSERT_EQ(base.count(), 1);
   EXPECT_EQ(base.first().first().toString(), e.id(0));
   EXPECT_EQ(e.modified.count(), dirty + 1);
-  EXPECT_TRUE(wait_for([&] { return generations.contains(e.doc.generation); }));
+  EXPECT_TRUE(wait_for([&] { return generations.contains(e.doc.generation()); }));
 }
 
 TEST(EditorHooks, TheBackgroundRoundThePageFollowsTheTheme) {

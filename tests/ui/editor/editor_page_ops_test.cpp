@@ -32,7 +32,7 @@ struct EdOrg : Ed {
   // "kind@x,y" of the page's records, e.g. "check@43,43".
   QStringList records(int index) const {
     QStringList out;
-    for (const QVariant& r : doc.pages.at(index).items) {
+    for (const QVariant& r : doc.page(index).items) {
       const QVariantMap m = r.toMap();
       const QVariantList rect = m.value("rect").toList();
       out.append(QString("%1@%2,%3")
@@ -60,7 +60,7 @@ TEST(EditorPageOps, DeletingPagesTwoAndFiveThenUndoingBringsThemBackWithOverlays
   EdOrg t(6);
   const QStringList ids = [&] {
     QStringList l;
-    for (const PageModel& p : t.doc.pages)
+    for (const PageModel& p : t.doc.pages())
       l.append(p.id);
     return l;
   }();
@@ -79,7 +79,7 @@ TEST(EditorPageOps, DeletingPagesTwoAndFiveThenUndoingBringsThemBackWithOverlays
   t.page_op([&] { t.page_stack.undo(); });
   ASSERT_EQ(t.doc.page_count(), 6);
   for (int i = 0; i < 6; ++i)
-    EXPECT_EQ(t.doc.pages[i].id, ids[i]);
+    EXPECT_EQ(t.doc.page(i).id, ids[i]);
   EXPECT_EQ(t.live(1), QStringList{"check@43,43"});
   EXPECT_EQ(t.live(4), (QStringList{"cross@53,63", "dot@93,93"}));
   EXPECT_EQ(t.live(2), QStringList{"check@3,3"});
@@ -103,7 +103,7 @@ TEST(EditorPageOps, InsertUndoRedoKeepsThePageIdsAndTheirOverlays) {
   EXPECT_EQ(t.id(1), first_new);
   EXPECT_EQ(t.id(2), second_new);
   EXPECT_EQ(t.live(2), QStringList{"dot@243,243"});
-  EXPECT_DOUBLE_EQ(t.doc.pages[2].width, 500);
+  EXPECT_DOUBLE_EQ(t.doc.page(2).width, 500);
 }
 
 TEST(EditorPageOps, UndoingAWholeDocumentReplacementKeepsEveryPagesOverlays) {
@@ -112,12 +112,12 @@ TEST(EditorPageOps, UndoingAWholeDocumentReplacementKeepsEveryPagesOverlays) {
     t.stamp_on(i, "check", {20.0 + 10 * i, 30});
   const QByteArray before = t.doc.tobytes();
   const QByteArray after = orgtest::numbered_pdf(3); // same pages, other bytes
-  const int generation = t.doc.generation;
+  const int generation = t.doc.generation();
   t.page_op([&] {
     push_page_cmd(&t.page_stack,
                   std::make_unique<ReplaceDocCmd>(&t.org, before, after, "Filigrana"));
   });
-  EXPECT_GT(t.doc.generation, generation);
+  EXPECT_GT(t.doc.generation(), generation);
   for (int i = 0; i < 3; ++i)
     EXPECT_EQ(t.live(i), QStringList{QString("check@%1,23").arg(13 + 10 * i)}) << i;
   t.page_op([] {});

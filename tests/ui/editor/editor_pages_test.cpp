@@ -41,8 +41,8 @@ TEST(EditorPages, OpenPageSetsUpSceneAndReports) {
 
 TEST(EditorPages, ItemsAreBuiltOnceAndComeBackTheSame) {
   Ed e(3);
-  e.doc.pages[1].items = {stamp_record(10, 10), QVariantMap{{"type", "unknown"}},
-                          stamp_record(30, 30)};
+  e.doc.set_page_items(
+      1, {stamp_record(10, 10), QVariantMap{{"type", "unknown"}}, stamp_record(30, 30)});
   e.view.open_page(e.id(1));
   const QList<QGraphicsObject*> first = e.items();
   ASSERT_EQ(first.size(), 2); // the unknown record gives no item
@@ -50,7 +50,7 @@ TEST(EditorPages, ItemsAreBuiltOnceAndComeBackTheSame) {
     EXPECT_EQ(item->scene(), e.view.scene());
 
   // Records are not read again once the page has live items.
-  e.doc.pages[1].items.clear();
+  e.doc.set_page_items(1, {});
   e.view.open_page(e.id(0));
   for (QGraphicsObject* item : first)
     EXPECT_EQ(item->scene(), nullptr); // out of the scene but kept
@@ -100,7 +100,7 @@ TEST(EditorPages, RemovedItemsComeBackOnTop) {
   e.stack.undo();
   EXPECT_EQ(e.items(), (QList<QGraphicsObject*>{b, c, a}));
   e.view.sync_to_model();
-  EXPECT_EQ(e.doc.pages[0].items.last().toMap().value("kind"), "check");
+  EXPECT_EQ(e.doc.page(0).items.last().toMap().value("kind"), "check");
 }
 
 TEST(EditorPages, ArrowsTurnPagesOrNudgeTheSelection) {
@@ -149,8 +149,8 @@ TEST(EditorPages, GotoClampsAndNeedsADocument) {
 
 TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
   Ed e(3);
-  e.doc.pages[2].items = {stamp_record(1, 1)}; // never shown: left as it is
-  e.doc.pages[1].items = {stamp_record(5, 5)};
+  e.doc.set_page_items(2, {stamp_record(1, 1)}); // never shown: left as it is
+  e.doc.set_page_items(1, {stamp_record(5, 5)});
   e.view.open_page(e.id(1));
   e.place("check", {100, 100});
   e.view.open_page(e.id(0));
@@ -158,12 +158,12 @@ TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
   QPointer<QGraphicsObject> watch(on_first);
 
   e.view.sync_to_model();
-  EXPECT_EQ(e.doc.pages[0].items.size(), 1);
-  EXPECT_EQ(e.doc.pages[0].items[0].toMap().value("kind"), "dot");
-  ASSERT_EQ(e.doc.pages[1].items.size(), 2);
-  EXPECT_EQ(e.doc.pages[1].items[0].toMap().value("kind"), "cross");
-  EXPECT_EQ(e.doc.pages[1].items[1].toMap().value("kind"), "check");
-  EXPECT_EQ(e.doc.pages[2].items, QVariantList({stamp_record(1, 1)}));
+  EXPECT_EQ(e.doc.page(0).items.size(), 1);
+  EXPECT_EQ(e.doc.page(0).items[0].toMap().value("kind"), "dot");
+  ASSERT_EQ(e.doc.page(1).items.size(), 2);
+  EXPECT_EQ(e.doc.page(1).items[0].toMap().value("kind"), "cross");
+  EXPECT_EQ(e.doc.page(1).items[1].toMap().value("kind"), "check");
+  EXPECT_EQ(e.doc.page(2).items, QVariantList({stamp_record(1, 1)}));
 
   on_first->moveBy(10, 0); // live items are the truth until the release
   e.view.release_pages();
@@ -172,7 +172,7 @@ TEST(EditorPages, SyncWritesShownPagesOnlyAndReleaseDropsEverything) {
   EXPECT_TRUE(e.view.current_page_id().isEmpty());
   EXPECT_TRUE(EditorWidgetTestAccess::page_items(e.view).isEmpty());
   EXPECT_EQ(e.view.background_item(), nullptr);
-  EXPECT_EQ(e.doc.pages[0].items[0].toMap().value("rect").toList().first().toDouble(), 23.0);
+  EXPECT_EQ(e.doc.page(0).items[0].toMap().value("rect").toList().first().toDouble(), 23.0);
 
   // Showing the page again builds new items from the records.
   e.view.open_page(e.id(0));

@@ -1,5 +1,6 @@
 // Zoom steps and their limits, Control + wheel, fitting, and the page picture from the real
 // render service: its scale, its arrival, and stale results dropped.
+#include "core/document/document_test_access.h"
 #include "editor_fixture.h"
 
 #include <QScrollBar>
@@ -159,7 +160,7 @@ TEST(EditorPicture, RenderForTheCurrentGenerationReplacesThePlaceholder) {
     img.fill(Qt::red);
     return img;
   }();
-  const int gen = e.doc.generation;
+  const int gen = e.doc.generation();
   e.view.on_image_ready("page:0", gen - 1, 0, red, "page"); // stale
   e.view.on_image_ready("page:1", gen, 1, red, "page");     // another page
   e.view.on_image_ready("thumb:0", gen, 0, red, "thumb");   // a thumbnail
@@ -175,12 +176,12 @@ TEST(EditorPicture, RefreshAfterAChangeRendersTheNewGeneration) {
   ASSERT_TRUE(wait_for([&] { return !got.images.isEmpty(); }));
   e.doc.bump();
   e.view.refresh_current_page();
-  ASSERT_TRUE(wait_for([&] { return got.generations.contains(e.doc.generation); }));
+  ASSERT_TRUE(wait_for([&] { return got.generations.contains(e.doc.generation()); }));
 
   // A shown page that no longer exists gives way to the first page.
   e.view.open_page(e.id(1));
   const QString gone = e.id(1);
-  e.doc.pages[1].id = "replaced";
+  PdfDocumentTestAccess::pages(e.doc)[1].id = "replaced";
   e.view.refresh_current_page();
   EXPECT_EQ(e.view.current_page_id(), e.id(0));
   EXPECT_NE(e.view.current_page_id(), gone);

@@ -2,9 +2,9 @@
 // scene from its record and rendered by Qt, against the exported page rendered by PDFium,
 // both at 2x.
 #include "app/startup.h"
+#include "core/document/document.h"
 #include "core/export/bake.h"
 #include "core/export/bake_output.h"
-#include "core/document/document.h"
 #include "support/pdf_fixtures.h"
 #include "ui/items/items.h"
 
@@ -210,7 +210,7 @@ TEST(BakePixels, EditorAndExportAgree) {
 
   PdfDocument doc;
   doc.open_bytes(fixtures::blank_pdf(W, H));
-  doc.pages[0].items = recs;
+  doc.set_page_items(0, recs);
   QStringList warnings;
   const QByteArray out = bake_bytes(doc, assets, true, &warnings);
   ASSERT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();

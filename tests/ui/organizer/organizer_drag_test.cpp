@@ -53,7 +53,7 @@ TEST(OrganizerDrag, CancelOrReleaseOutsideChangesNothing) {
   for (DragEnd end : {DragEnd::Cancel, DragEnd::LeaveThenCancel}) {
     Org o(6);
     o.select_pages({2, 5});
-    const int generation = o.doc.generation;
+    const int generation = o.doc.generation();
     DragPlan plan;
     plan.path = {[&] { return left_of(o, 1); }};
     plan.end = end;
@@ -65,7 +65,7 @@ TEST(OrganizerDrag, CancelOrReleaseOutsideChangesNothing) {
     EXPECT_EQ(o.doc_order(), "1 2 3 4 5 6");
     EXPECT_EQ(o.selected(), "2 5");
     EXPECT_EQ(o.stack.count(), 0);
-    EXPECT_EQ(o.doc.generation, generation);
+    EXPECT_EQ(o.doc.generation(), generation);
   }
 }
 

@@ -49,7 +49,7 @@ struct Org {
 
   explicit Org(int pages, QSize size = QSize(900, 700)) {
     doc.open_bytes(numbered_pdf(pages));
-    for (const PageModel& p : doc.pages)
+    for (const PageModel& p : doc.pages())
       ids0.append(p.id);
     view.resize(size);
     view.show();
@@ -67,7 +67,7 @@ struct Org {
   }
   QString doc_order() const {
     QStringList ids;
-    for (const PageModel& p : doc.pages)
+    for (const PageModel& p : doc.pages())
       ids.append(p.id);
     return numbers(ids);
   }

@@ -91,11 +91,11 @@ TEST(OrganizerOps, InsertsAfterTheLastSelectedPageAndSelectsTheNewOnes) {
   EXPECT_EQ(o.stack.text(0), "Inserisci tre.pdf");
   EXPECT_EQ(o.view.selected_indices(), QList<int>({2, 3, 4}));
   for (int i : {2, 3, 4})
-    EXPECT_DOUBLE_EQ(o.doc.pages[i].width, 500);
-  EXPECT_EQ(o.doc.pages[5].id, o.ids0[2]);
+    EXPECT_DOUBLE_EQ(o.doc.page(i).width, 500);
+  EXPECT_EQ(o.doc.page(5).id, o.ids0[2]);
   QStringList inserted;
   for (int i : {2, 3, 4})
-    inserted.append(o.doc.pages[i].id);
+    inserted.append(o.doc.page(i).id);
 
   o.stack.undo();
   EXPECT_EQ(o.doc_order(), "1 2 3 4 5");
@@ -104,7 +104,7 @@ TEST(OrganizerOps, InsertsAfterTheLastSelectedPageAndSelectsTheNewOnes) {
   o.stack.redo();
   ASSERT_EQ(o.doc.page_count(), 8);
   for (int k = 0; k < 3; ++k)
-    EXPECT_EQ(o.doc.pages[2 + k].id, inserted[k]);
+    EXPECT_EQ(o.doc.page(2 + k).id, inserted[k]);
   EXPECT_EQ(o.view.selected_indices(), QList<int>({2, 3, 4}));
 }
 
@@ -115,7 +115,7 @@ TEST(OrganizerOps, InsertWithoutSelectionGoesToTheEnd) {
   Org o(3);
   o.view.insert_file(path);
   ASSERT_EQ(o.doc.page_count(), 4);
-  EXPECT_DOUBLE_EQ(o.doc.pages[3].width, 500);
+  EXPECT_DOUBLE_EQ(o.doc.page(3).width, 500);
 }
 
 TEST(OrganizerOps, AnImageBecomesOnePage) {
@@ -127,8 +127,8 @@ TEST(OrganizerOps, AnImageBecomesOnePage) {
   Org o(2);
   o.view.insert_file(path, 0);
   ASSERT_EQ(o.doc.page_count(), 3);
-  EXPECT_NEAR(o.doc.pages[0].width, 842, 0.01);
-  EXPECT_NEAR(o.doc.pages[0].height, 421, 0.01);
+  EXPECT_NEAR(o.doc.page(0).width, 842, 0.01);
+  EXPECT_NEAR(o.doc.page(0).height, 421, 0.01);
   EXPECT_EQ(o.view.selected_indices(), QList<int>({0}));
   EXPECT_EQ(o.stack.text(0), "Inserisci scansione.PNG");
 }
@@ -181,7 +181,7 @@ TEST(OrganizerOps, CtrlWheelZoomsInStepsAndClamps) {
 TEST(OrganizerOps, ZoomRerendersOnceItHasBeenStill) {
   Org o(3);
   for (int i = 0; i < 3; ++i)
-    o.view.on_image_ready("thumb:0", o.doc.generation, i, QImage(300, 400, QImage::Format_RGB888),
+    o.view.on_image_ready("thumb:0", o.doc.generation(), i, QImage(300, 400, QImage::Format_RGB888),
                           "thumb");
   o.thumbs.requests.clear();
   o.view.zoom_thumbs(+1);

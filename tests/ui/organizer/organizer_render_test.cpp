@@ -24,7 +24,7 @@ TEST(OrganizerRender, ThumbnailsArriveFromTheRenderThread) {
   view.refresh();
   ASSERT_TRUE(QTest::qWaitFor(
       [&] {
-        for (const PageModel& p : doc.pages)
+        for (const PageModel& p : doc.pages())
           if (!view.has_cached_thumb(p.id))
             return false;
         return true;

@@ -21,7 +21,7 @@ TEST(OrganizerThumbs, RefreshRequestsMissingThumbnailsAtTwiceTheWidth) {
   EXPECT_EQ(o.thumbs.synced, &o.doc);
   ASSERT_EQ(o.thumbs.requests.size(), 3);
   for (int i = 0; i < 3; ++i) {
-    EXPECT_EQ(o.thumbs.requests[i].generation, o.doc.generation);
+    EXPECT_EQ(o.thumbs.requests[i].generation, o.doc.generation());
     EXPECT_EQ(o.thumbs.requests[i].page_index, i);
     EXPECT_EQ(o.thumbs.requests[i].width_px, 300);
     EXPECT_DOUBLE_EQ(o.thumbs.requests[i].page_width_pt, 300.0 + i);
@@ -35,7 +35,7 @@ TEST(OrganizerThumbs, RefreshRequestsMissingThumbnailsAtTwiceTheWidth) {
 TEST(OrganizerThumbs, ArrivingThumbnailIsCachedAtPixelRatioTwo) {
   Org o(3);
   const qint64 before = icon_key(o, 1);
-  o.view.on_image_ready("thumb:1", o.doc.generation, 1, red_page(), "thumb");
+  o.view.on_image_ready("thumb:1", o.doc.generation(), 1, red_page(), "thumb");
   EXPECT_NE(icon_key(o, 1), before);
   EXPECT_TRUE(o.view.has_cached_thumb(o.ids0[1]));
   const QPixmap pm = o.list()->item(1)->icon().pixmap(QSize(150, 195), 2.0);
@@ -52,7 +52,7 @@ TEST(OrganizerThumbs, ArrivingThumbnailIsCachedAtPixelRatioTwo) {
 
 TEST(OrganizerThumbs, LateOrForeignResultsChangeNoCard) {
   Org o(4);
-  const int old_generation = o.doc.generation;
+  const int old_generation = o.doc.generation();
   o.doc.bump();
   o.view.refresh();
   QList<qint64> keys;
@@ -60,8 +60,8 @@ TEST(OrganizerThumbs, LateOrForeignResultsChangeNoCard) {
     keys.append(icon_key(o, r));
 
   o.view.on_image_ready("thumb:0", old_generation, 0, red_page(), "thumb");
-  o.view.on_image_ready("page:1", o.doc.generation, 1, red_page(), "page");
-  o.view.on_image_ready("thumb:9", o.doc.generation, 9, red_page(), "thumb");
+  o.view.on_image_ready("page:1", o.doc.generation(), 1, red_page(), "page");
+  o.view.on_image_ready("thumb:9", o.doc.generation(), 9, red_page(), "thumb");
   for (int r = 0; r < 4; ++r)
     EXPECT_EQ(icon_key(o, r), keys[r]) << r;
   EXPECT_FALSE(o.view.has_cached_thumb(o.ids0[0]));
@@ -69,7 +69,7 @@ TEST(OrganizerThumbs, LateOrForeignResultsChangeNoCard) {
   // Row 0 now holds page 2 (page 1's card is out of the grid, as during a drag): the
   // result for page index 0 does not land on page 2's card.
   QListWidgetItem* taken = o.list()->takeItem(0);
-  o.view.on_image_ready("thumb:0", o.doc.generation, 0, red_page(), "thumb");
+  o.view.on_image_ready("thumb:0", o.doc.generation(), 0, red_page(), "thumb");
   EXPECT_EQ(icon_key(o, 0), keys[1]);
   delete taken;
 }
@@ -79,7 +79,7 @@ TEST(OrganizerThumbs, ThumbnailArrivingDuringACancelledDragShowsAfterIt) {
   DragPlan plan;
   plan.path = {[&] {
     // Page 2's card is out of the grid now; its thumbnail arrives.
-    o.view.on_image_ready("thumb:1", o.doc.generation, 1, red_page(), "thumb");
+    o.view.on_image_ready("thumb:1", o.doc.generation(), 1, red_page(), "thumb");
     return centre_of_row(o.list(), 3);
   }};
   plan.end = DragEnd::Cancel;
@@ -95,7 +95,7 @@ TEST(OrganizerThumbs, ThumbnailArrivingDuringACancelledDragShowsAfterIt) {
 TEST(OrganizerThumbs, ReorderNeedsNoRendering) {
   Org o(6);
   for (int i = 0; i < 6; ++i)
-    o.view.on_image_ready("t", o.doc.generation, i, red_page(), "thumb");
+    o.view.on_image_ready("t", o.doc.generation(), i, red_page(), "thumb");
   o.thumbs.requests.clear();
   o.select_pages({3});
   o.view.move_selected(+1);
@@ -128,7 +128,7 @@ TEST(OrganizerThumbs, HintWithoutDocument) {
 
 TEST(OrganizerThumbs, CardsArePaintedByState) {
   Org o(3, QSize(700, 400));
-  o.view.on_image_ready("t", o.doc.generation, 0, red_page(), "thumb");
+  o.view.on_image_ready("t", o.doc.generation(), 0, red_page(), "thumb");
   o.select_pages({2});
   QTest::qWait(20);
   const QImage shot = o.list()->viewport()->grab().toImage();
