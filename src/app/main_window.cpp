@@ -36,18 +36,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   setAcceptDrops(true);
 
   // 2. Model, render service, assets (members); no project, not dirty.
-  render = new RenderService(this); // pointed at the model when a document is adopted
+  render_ = new RenderService(this); // pointed at the model when a document is adopted
 
   // 3. Stacks and views.
-  page_stack = new QUndoStack(this);
-  overlay_stack = new QUndoStack(this);
-  organizer = new OrganizerView(&docmodel, render, page_stack, this);
-  organizer->setObjectName(QStringLiteral("organizer"));
-  editor = new EditorWidget(&docmodel, render, overlay_stack, assets.get(), this);
-  stacked = new QStackedWidget(this);
-  stacked->addWidget(organizer);
-  stacked->addWidget(editor);
-  setCentralWidget(stacked);
+  page_stack_ = new QUndoStack(this);
+  overlay_stack_ = new QUndoStack(this);
+  organizer_ = new OrganizerView(&document_, render_, page_stack_, this);
+  organizer_->setObjectName(QStringLiteral("organizer"));
+  editor_ = new EditorWidget(&document_, render_, overlay_stack_, assets_.get(), this);
+  views_ = new QStackedWidget(this);
+  views_->addWidget(organizer_);
+  views_->addWidget(editor_);
+  setCentralWidget(views_);
 
   // 4. Actions, menus, toolbars, signals.
   install_default_dialogs();
@@ -59,47 +59,47 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   connect_editor();
 
   // 5. Settings, geometry, recent files, first view, enabling, greeting.
-  settings = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
+  settings_ = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
   restore_geometry();
   update_recent_menu();
   show_view(0);
   update_actions();
 
   // 6. Stored theme, then stored language.
-  switch_theme(settings->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
-  const QVariant stored = settings->value(QStringLiteral("lingua"));
+  switch_theme(settings_->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
+  const QVariant stored = settings_->value(QStringLiteral("lingua"));
   switch_language(stored.isValid() ? stored.toString() : system_language());
   // Shown once the language is in place: a status message is no widget text that the
   // language switch could rewrite.
   statusBar()->showMessage(::tr("Pronto — apri un PDF o trascinalo nella finestra"));
 
   // 7. Stop the render thread when the application quits.
-  connect(qApp, &QCoreApplication::aboutToQuit, render, &RenderService::shutdown);
+  connect(qApp, &QCoreApplication::aboutToQuit, render_, &RenderService::shutdown);
   // 8. The updater is not in the build: no update check is scheduled.
 }
 
 MainWindow::~MainWindow() {
-  if (render)
-    render->shutdown();
+  if (render_)
+    render_->shutdown();
 }
 
 void MainWindow::connect_signals() {
   // The editor's own signals are connected in connect_editor (main_window_editor.cpp).
-  connect(organizer, &OrganizerView::pageActivated, this, &MainWindow::open_in_editor);
-  connect(organizer, &OrganizerView::statusMessage, this,
+  connect(organizer_, &OrganizerView::pageActivated, this, &MainWindow::open_in_editor);
+  connect(organizer_, &OrganizerView::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(organizer, &OrganizerView::filesDropped, this, &MainWindow::handle_dropped);
-  connect(organizer, &OrganizerView::gridContextMenuRequested, this,
+  connect(organizer_, &OrganizerView::filesDropped, this, &MainWindow::handle_dropped);
+  connect(organizer_, &OrganizerView::gridContextMenuRequested, this,
           &MainWindow::grid_context_menu);
-  connect(page_spin, &QSpinBox::valueChanged, this, &MainWindow::on_page_spin);
-  connect(page_stack, &QUndoStack::indexChanged, this, [this] { mark_dirty(); });
-  connect(font_combo, &QComboBox::currentTextChanged, this,
+  connect(bars_.page_spin, &QSpinBox::valueChanged, this, &MainWindow::on_page_spin);
+  connect(page_stack_, &QUndoStack::indexChanged, this, [this] { mark_dirty(); });
+  connect(bars_.font, &QComboBox::currentTextChanged, this,
           [this](const QString& key) { editor_apply_style(QStringLiteral("font"), key); });
-  connect(size_spin, &QDoubleSpinBox::valueChanged, this,
+  connect(bars_.size, &QDoubleSpinBox::valueChanged, this,
           [this](double v) { editor_apply_style(QStringLiteral("size"), v); });
-  connect(pitch_spin, &QDoubleSpinBox::valueChanged, this,
+  connect(bars_.pitch, &QDoubleSpinBox::valueChanged, this,
           [this](double v) { editor_apply_style(QStringLiteral("pitch"), v); });
-  connect(width_spin, &QDoubleSpinBox::valueChanged, this,
+  connect(bars_.width, &QDoubleSpinBox::valueChanged, this,
           [this](double v) { editor_apply_style(QStringLiteral("width"), v); });
 }
 
@@ -114,24 +114,24 @@ void MainWindow::switch_theme(const QString& name) {
       theme::recolor_icons(w);
   // The organizer grid's viewport and the editor's colours are repainted here once those
   // views are in place; the placeholders just repaint.
-  organizer->update();
-  editor->apply_theme();
+  organizer_->update();
+  editor_->apply_theme();
   // The search bar floats over the view with its own style sheet.
-  if (auto* search = editor->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly))
+  if (auto* search = editor_->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly))
     search->apply_theme();
-  for (auto it = theme_actions.cbegin(); it != theme_actions.cend(); ++it)
+  for (auto it = actions_.themes.cbegin(); it != actions_.themes.cend(); ++it)
     it.value()->setChecked(it.key() == applied);
-  settings->setValue(QStringLiteral("tema"), applied);
+  settings_->setValue(QStringLiteral("tema"), applied);
 }
 
 void MainWindow::switch_language(const QString& code) {
   const LanguageSwitch outcome = apply_language(this, code);
   rebuild_tooltips();
-  check_language_action(lang_actions.values(), outcome.code);
-  lang_btn->setText(outcome.name);
-  lang_btn->adjustSize();
+  check_language_action(actions_.languages.values(), outcome.code);
+  bars_.language->setText(outcome.name);
+  bars_.language->adjustSize();
   menuBar()->adjustSize();
-  settings->setValue(QStringLiteral("lingua"), outcome.code);
+  settings_->setValue(QStringLiteral("lingua"), outcome.code);
 }
 
 void MainWindow::mark_dirty() {
@@ -144,48 +144,48 @@ void MainWindow::mark_dirty() {
 void MainWindow::update_title() {
   update_actions();
   QString name;
-  if (project_path)
-    name = QFileInfo(*project_path).fileName();
-  else if (!docmodel.source_name().isEmpty())
-    name = QFileInfo(docmodel.source_name()).fileName();
+  if (project_path_)
+    name = QFileInfo(*project_path_).fileName();
+  else if (!document_.source_name().isEmpty())
+    name = QFileInfo(document_.source_name()).fileName();
   setWindowTitle(window_title(name, dirty_));
 }
 
 bool MainWindow::require_doc() {
-  if (docmodel.is_open())
+  if (document_.is_open())
     return true;
   statusBar()->showMessage(::tr("Apri prima un documento"));
   return false;
 }
 
 void MainWindow::remember_recent(const QString& path) {
-  settings->setValue(QStringLiteral("recent"),
-                     push_recent(settings->value(QStringLiteral("recent")).toStringList(), path));
+  settings_->setValue(QStringLiteral("recent"),
+                     push_recent(settings_->value(QStringLiteral("recent")).toStringList(), path));
   update_recent_menu();
 }
 
 void MainWindow::update_recent_menu() {
-  m_recent->clear();
-  for (const QString& path : settings->value(QStringLiteral("recent")).toStringList()) {
+  bars_.recent->clear();
+  for (const QString& path : settings_->value(QStringLiteral("recent")).toStringList()) {
     if (!QFileInfo::exists(path))
       continue;
-    QAction* a = m_recent->addAction(QFileInfo(path).fileName());
+    QAction* a = bars_.recent->addAction(QFileInfo(path).fileName());
     a->setToolTip(path);
     connect(a, &QAction::triggered, this, [this, path] { open_path(path); });
   }
 }
 
 void MainWindow::restore_geometry() {
-  const QByteArray geometry = settings->value(QStringLiteral("geometry")).toByteArray();
+  const QByteArray geometry = settings_->value(QStringLiteral("geometry")).toByteArray();
   if (!geometry.isEmpty())
     restoreGeometry(geometry);
-  const int thumb_w = settings->value(QStringLiteral("thumb_w"), 0).toInt();
+  const int thumb_w = settings_->value(QStringLiteral("thumb_w"), 0).toInt();
   if (thumb_w != 0)
-    organizer->set_thumb_width(thumb_w);
+    organizer_->set_thumb_width(thumb_w);
 }
 
 bool MainWindow::confirm_discard() {
-  if (!dirty_ || !docmodel.is_open())
+  if (!dirty_ || !document_.is_open())
     return true;
   const auto answer =
       QMessageBox::question(this, ::tr("Modifiche non salvate"),
@@ -203,8 +203,8 @@ void MainWindow::closeEvent(QCloseEvent* e) {
     e->ignore();
     return;
   }
-  settings->setValue(QStringLiteral("geometry"), saveGeometry());
-  settings->setValue(QStringLiteral("thumb_w"), organizer->thumb_width());
-  render->shutdown();
+  settings_->setValue(QStringLiteral("geometry"), saveGeometry());
+  settings_->setValue(QStringLiteral("thumb_w"), organizer_->thumb_width());
+  render_->shutdown();
   e->accept();
 }

@@ -40,91 +40,9 @@ public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // --- what the window owns -------------------------------------------------------------
-  PdfDocument docmodel;            // the one model of the run; its content is replaced
-  RenderService* render = nullptr; // child of the window
-  SharedAssetMap assets = std::make_shared<AssetMap>(); // shared with editor, project, export
-  std::optional<QString> project_path;
-  bool dirty_ = false;
-  QUndoStack* page_stack = nullptr;    // page and whole-document operations (organizer)
-  QUndoStack* overlay_stack = nullptr; // overlay and content edits (editor)
-  // The two views; the _org_* and _ed_* adapters are where the routing reaches them.
-  OrganizerView* organizer = nullptr;
-  EditorWidget* editor = nullptr;
-  QStackedWidget* stacked = nullptr; // 0 organizer, 1 editor
-  QSettings* settings = nullptr;
-  QMap<QString, QAction*> tool_actions;
-  QStringList tool_names; // the tool names in toolbar order
-  QList<QAction*> org_actions;
-  QAction* organizer_separator_ = nullptr; // before org_actions on the main toolbar
-  QToolBar* main_tb = nullptr;
-  QToolBar* editor_tb = nullptr;
-  QToolBar* props_tb = nullptr;
-  QComboBox* font_combo = nullptr;
-  QDoubleSpinBox* size_spin = nullptr;
-  QDoubleSpinBox* pitch_spin = nullptr;
-  QDoubleSpinBox* width_spin = nullptr;
-  QAction* color_btn = nullptr;
-  QWidget* page_nav = nullptr;
-  QSpinBox* page_spin = nullptr;
-  QLabel* page_total = nullptr;
-  QMenu* m_recent = nullptr;
-  bool signed_warning_shown_ = false;
-
-  // --- actions --------------------------------------------------------------------------
-  QAction *a_open = nullptr, *a_save = nullptr, *a_save_as = nullptr, *a_export = nullptr;
-  QAction *a_undo = nullptr, *a_redo = nullptr, *a_view_org = nullptr, *a_view_edit = nullptr;
-  QAction *a_rot_l = nullptr, *a_rot_r = nullptr, *a_del_pages = nullptr;
-  QAction *a_mv_up = nullptr, *a_mv_down = nullptr, *a_mv_top = nullptr, *a_mv_bottom = nullptr;
-  QAction *a_extract = nullptr, *a_split = nullptr, *a_merge = nullptr, *a_add_img = nullptr;
-  QAction *a_zoom_in = nullptr, *a_zoom_out = nullptr, *a_zoom_fit = nullptr;
-  QAction *a_prev = nullptr, *a_next = nullptr;
-  QAction *a_compress = nullptr, *a_protect = nullptr, *a_unprotect = nullptr;
-  QAction *a_image_into_page = nullptr, *a_find = nullptr, *a_form = nullptr, *a_ocr = nullptr;
-  QAction *a_dsign = nullptr, *a_verify = nullptr, *a_compare = nullptr;
-  QAction *a_numbers = nullptr, *a_watermark = nullptr, *a_headfoot = nullptr;
-  QAction *a_bates = nullptr, *a_export_imgs = nullptr, *a_print = nullptr;
-  QAction *a_quit = nullptr, *a_about = nullptr, *a_licenses = nullptr, *a_eula = nullptr;
-  QActionGroup* view_group = nullptr;
-  QActionGroup* tool_group = nullptr;
-  QMap<QString, QAction*> theme_actions; // "scuro", "chiaro"
-  QMap<QString, QAction*> lang_actions;  // language code -> action (menu and selector)
-  QToolButton* lang_btn = nullptr;       // the language selector in the menu bar's corner
-
-  // --- operations other parts call --------------------------------------------------------
-  // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
-  // Asks before discarding unsaved work. A failure shows "Impossibile aprire il file:\n{}"
-  // and leaves the current document as it was.
-  void open_path(const QString& path);
-  // The window's model takes over the content of `fresh` (backend, pages, source name); the
-  // generation continues; both undo stacks are emptied; the replaced backend is closed.
-  void adopt_document(std::unique_ptr<PdfDocument> fresh);
-  void action_open();
-  bool action_save();
-  bool action_save_as();
-  void action_merge();
-  void action_insert_image();
-  void action_extract();
-  void action_split();
-  void action_export();
-  void action_export_images();
-  void action_print();
-  // The file tools: compress or protect the baked copy into a new file; unprotect a file
-  // chosen on disk. None of them changes the open document.
-  void action_compress();
-  void action_protect();
-  void action_unprotect();
-  void install_tool_dialogs();
-  // The document with its overlays drawn in (fillable form mode), as bytes.
-  QByteArray baked_tmp();
-  // A whole-document operation as one undoable step: runs `transform` on the document's
-  // bytes and pushes a ReplaceDocCmd with the result (every page keeps its id and overlays).
-  // A failure shows "{} non riuscita:\n{}" and changes nothing; answers whether it applied.
-  bool apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
-                     const QString& title);
-
-  // Questions the lifecycle asks, replaceable by tests. Each answers an empty string / an
-  // empty list / nothing when the user cancels.
+  // Questions the lifecycle asks, replaceable by tests (and by an embedding that answers
+  // them itself). Each answers an empty string / an empty list / nothing when the user
+  // cancels.
   struct Dialogs {
     std::function<QString(QWidget*, const QString& title, const QString& dir,
                           const QString& filter)>
@@ -150,9 +68,127 @@ public:
     };
     std::function<std::optional<Protection>(QWidget*)> protect;
   };
-  Dialogs dialogs;
+  Dialogs& dialogs() { return dialogs_; }
+
+  // --- what the window shows --------------------------------------------------------------
+  // The one document model of the run (its content is replaced, never the object).
+  const PdfDocument& document() const { return document_; }
+  // Whether there is work that a close would lose.
+  bool is_dirty() const { return dirty_; }
+  // The project file the work was last saved to or opened from, if any.
+  const std::optional<QString>& project_path() const { return project_path_; }
+  // Index of the shown view (0 organizer, 1 editor).
+  int current_view() const;
+  // The stack that undo and redo act on: the page stack with the organizer, else the
+  // overlay stack.
+  QUndoStack* active_stack() const;
+  // The colour shown by the colour swatch.
+  QColor swatch_color() const { return swatch_color_; }
+  // Whether the action's feature is not in the build yet (it then stays disabled).
+  static bool feature_pending(const QAction* a);
+
+  // --- commands ---------------------------------------------------------------------------
+  // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
+  // Asks before discarding unsaved work. A failure shows "Impossibile aprire il file:\n{}"
+  // and leaves the current document as it was.
+  void open_path(const QString& path);
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
   void show_view(int index);
+  // Applies a theme (unknown names give "scuro") and stores it under "tema".
+  void switch_theme(const QString& name);
+  // Switches the interface language (an unknown code gives Italian), checks its actions,
+  // shows its name on the selector and stores it under "lingua".
+  void switch_language(const QString& code);
+  void action_open();
+  bool action_save();
+  bool action_save_as();
+  void action_merge();
+  void action_insert_image();
+  void action_extract();
+  void action_split();
+  void action_export();
+  void action_export_images();
+  void action_print();
+  // The file tools: compress or protect the baked copy into a new file; unprotect a file
+  // chosen on disk. None of them changes the open document.
+  void action_compress();
+  void action_protect();
+  void action_unprotect();
+  void action_undo();
+  void action_redo();
+  void action_find();
+  void action_about();
+  void action_licenses();
+  void action_eula();
+  void zoom_step(int step);
+  void zoom_fit();
+  void choose_tool(const QString& name);
+
+protected:
+  void dragEnterEvent(QDragEnterEvent* e) override;
+  void dragMoveEvent(QDragMoveEvent* e) override;
+  void dropEvent(QDropEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+
+private:
+  friend struct MainWindowTestAccess;
+
+  // Every command of the window as an action (built in main_window_actions.cpp).
+  struct Actions {
+    QAction *open = nullptr, *save = nullptr, *save_as = nullptr, *export_pdf = nullptr;
+    QAction *undo = nullptr, *redo = nullptr, *view_organizer = nullptr,
+            *view_editor = nullptr;
+    QAction *rotate_left = nullptr, *rotate_right = nullptr, *delete_pages = nullptr;
+    QAction *move_up = nullptr, *move_down = nullptr, *move_to_start = nullptr,
+            *move_to_end = nullptr;
+    QAction *extract = nullptr, *split = nullptr, *merge = nullptr, *insert_image = nullptr;
+    QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr;
+    QAction *previous_page = nullptr, *next_page = nullptr;
+    QAction *compress = nullptr, *protect = nullptr, *unprotect = nullptr;
+    QAction *image_into_page = nullptr, *find = nullptr, *fill_form = nullptr, *ocr = nullptr;
+    QAction *digital_sign = nullptr, *verify_signatures = nullptr, *compare = nullptr;
+    QAction *page_numbers = nullptr, *watermark = nullptr, *header_footer = nullptr;
+    QAction *bates = nullptr, *export_images = nullptr, *print = nullptr;
+    QAction *quit = nullptr, *about = nullptr, *licenses = nullptr, *eula = nullptr;
+    QActionGroup* views = nullptr;
+    QActionGroup* tool_group = nullptr;
+    QMap<QString, QAction*> tools;     // tool name -> its checkable action
+    QList<QAction*> organizer;         // the page commands of the organizer's toolbar
+    QMap<QString, QAction*> themes;    // "scuro", "chiaro"
+    QMap<QString, QAction*> languages; // language code -> action (menu and selector)
+  };
+  // The toolbars and the widgets on them (built in main_window_menus.cpp).
+  struct Bars {
+    QToolBar* main = nullptr;
+    QToolBar* editor = nullptr;
+    QToolBar* properties = nullptr;
+    QAction* organizer_separator = nullptr; // before the organizer's actions on `main`
+    QComboBox* font = nullptr;
+    QDoubleSpinBox* size = nullptr;
+    QDoubleSpinBox* pitch = nullptr;
+    QDoubleSpinBox* width = nullptr;
+    QAction* color = nullptr;
+    QWidget* page_nav = nullptr;
+    QSpinBox* page_spin = nullptr;
+    QLabel* page_total = nullptr;
+    QMenu* recent = nullptr;
+    QToolButton* language = nullptr; // the language selector in the menu bar's corner
+  };
+
+  // --- the document lifecycle (main_window_lifecycle.cpp, main_window_export.cpp,
+  // main_window_tools.cpp) ---------------------------------------------------------------
+  // The window's model takes over the content of `fresh` (backend, pages, source name); the
+  // generation continues; both undo stacks are emptied; the replaced backend is closed.
+  void adopt_document(std::unique_ptr<PdfDocument> fresh);
+  // A whole-document operation as one undoable step: runs `transform` on the document's
+  // bytes and pushes a ReplaceDocCmd with the result (every page keeps its id and overlays).
+  // A failure shows "{} non riuscita:\n{}" and changes nothing; answers whether it applied.
+  bool apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
+                    const QString& title);
+  // The document with its overlays drawn in (fillable form mode), as bytes.
+  QByteArray baked_tmp();
+  void install_tool_dialogs();
+  void install_default_dialogs();
   // Runs a page operation after the editor has written back and released its page and the
   // overlay stack has been cleared.
   void run_page_op(const std::function<void()>& op);
@@ -163,67 +199,31 @@ public:
   void update_title();
   // True with an open document; otherwise the status message "Apri prima un documento".
   bool require_doc();
-  // Applies a theme (unknown names give "scuro") and stores it under "tema".
-  void switch_theme(const QString& name);
-  // Switches the interface language (an unknown code gives Italian), checks its actions,
-  // shows its name on the selector and stores it under "lingua".
-  void switch_language(const QString& code);
+  bool confirm_discard();
+  void remember_recent(const QString& path);
+  void update_recent_menu();
   // Whether to go on adding form fields to a document that carries digital signatures.
   bool confirm_fields_on_signed();
+  // How many digital signatures the current document carries. Listing signatures is not
+  // built yet: the listing finds none.
+  int count_signatures();
+  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
+  std::optional<QByteArray> ask_for_signature();
+
+  // --- drops and the grid's menu (main_window_drop.cpp) -----------------------------------
   // Handles dropped or handed-over local files in order, by extension.
   void handle_dropped(const QStringList& paths);
   // The grid's context menu for a right click over the page `page_id` (empty: no page under
   // the cursor); nullptr without a document. The caller owns the menu.
   QMenu* build_grid_menu(const QString& page_id);
-  // Index of the shown view (0 organizer, 1 editor).
-  int current_view() const;
-  // The stack that undo and redo act on: the page stack with the organizer, else the
-  // overlay stack.
-  QUndoStack* active_stack() const;
-  // The colour shown by the colour swatch.
-  QColor swatch_color() const { return swatch_color_; }
-  void set_swatch_color(const QColor& c);
-
-  // Handler hooks for actions whose feature lives elsewhere: a feature sets its handler
-  // here (before the window is built, through the table in main_window_actions.cpp) and
-  // the action becomes usable under the normal enabling rule.
-  static bool feature_pending(const QAction* a);
-
-  // --- slots the views' signals reach ---------------------------------------------------
-  void open_in_editor(const QString& page_id);
-  void on_page_changed(int current, int total);
-  void on_page_spin(int value);
-  void on_signature_request(const QPointF& pos);
-  void on_base_text_edited(const QString& page_id);
-  // The style of the single selected overlay (keys "font_key", "font_size", "pitch",
-  // "line_width", each present only when the item has it); empty for none or several.
-  void sync_props_from_item(const QVariantMap& style);
   void grid_context_menu(const QPoint& pos);
 
-  void action_undo();
-  void action_redo();
-  void action_find();
-  void action_about();
-  void action_licenses();
-  void action_eula();
-  void zoom_step(int step);
-  void zoom_fit();
-  void choose_tool(const QString& name);
-  void choose_color();
-
-protected:
-  void dragEnterEvent(QDragEnterEvent* e) override;
-  void dragMoveEvent(QDragMoveEvent* e) override;
-  void dropEvent(QDropEvent* e) override;
-  void closeEvent(QCloseEvent* e) override;
-
-private:
-  // construction (main_window_actions.cpp, main_window_menus.cpp)
+  // --- construction (main_window_actions.cpp, main_window_menus.cpp) ----------------------
   QAction* make_action(const QString& text, const QString& kind, const QKeySequence& key,
-                        const QString& label, std::function<void()> handler, bool doc,
-                        bool checkable = false);
+                       const QString& label, std::function<void()> handler, bool doc,
+                       bool checkable = false);
   QAction* plain_action(const QString& text, const QKeySequence& key,
-                         std::function<void()> handler, bool doc);
+                        std::function<void()> handler, bool doc);
   void build_actions();
   void build_tool_actions();
   void build_menus();
@@ -235,22 +235,24 @@ private:
   // The editor's signals to the window (main_window_editor.cpp).
   void connect_editor();
   void restore_geometry();
-  void remember_recent(const QString& path);
-  void update_recent_menu();
-  bool confirm_discard();
-  void install_default_dialogs();
-
-  // How many digital signatures the current document carries. Listing signatures is not
-  // built yet: the listing finds none.
-  int count_signatures();
-  // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
-  std::optional<QByteArray> ask_for_signature();
+  void choose_color();
+  void set_swatch_color(const QColor& c);
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts: the
   // tree walk translates texts, and a tooltip with a shortcut is no catalogue key.
   void rebuild_tooltips();
 
-  // Adapters to the views (main_window_views.cpp): each says which call of the organizer or
-  // editor it stands for; with the placeholder views they do nothing.
+  // --- slots the views' signals reach -----------------------------------------------------
+  void open_in_editor(const QString& page_id);
+  void on_page_changed(int current, int total);
+  void on_page_spin(int value);
+  void on_signature_request(const QPointF& pos);
+  void on_base_text_edited(const QString& page_id);
+  // The style of the single selected overlay (keys "font_key", "font_size", "pitch",
+  // "line_width", each present only when the item has it); empty for none or several.
+  void sync_props_from_item(const QVariantMap& style);
+
+  // Adapters to the views (main_window_views.cpp, main_window_editor.cpp): each says which
+  // call of the organizer or editor it stands for.
   void editor_sync_and_release();
   void editor_sync(); // editor->sync_to_model(): the records are current, the pages stay
   bool editor_has_page() const;
@@ -277,6 +279,24 @@ private:
   void organizer_insert_file(const QString& path);
   void organizer_mark_stale(const QList<int>& indices);
 
+  // --- what the window owns ---------------------------------------------------------------
+  PdfDocument document_;            // the one model of the run; its content is replaced
+  RenderService* render_ = nullptr; // child of the window
+  SharedAssetMap assets_ = std::make_shared<AssetMap>(); // shared with editor, project, export
+  std::optional<QString> project_path_;
+  bool dirty_ = false;
+  QUndoStack* page_stack_ = nullptr;    // page and whole-document operations (organizer)
+  QUndoStack* overlay_stack_ = nullptr; // overlay and content edits (editor)
+  // The two views; the organizer_* and editor_* adapters are where the routing reaches them.
+  OrganizerView* organizer_ = nullptr;
+  EditorWidget* editor_ = nullptr;
+  QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor
+  QSettings* settings_ = nullptr;
+  Dialogs dialogs_;
+  Actions actions_;
+  Bars bars_;
+  QStringList tool_names_; // the tool names in toolbar order
+  bool signed_warning_shown_ = false;
   QColor swatch_color_ = Qt::black;
   int tool_size_px_ = 22;
 };

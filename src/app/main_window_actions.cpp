@@ -68,98 +68,98 @@ void MainWindow::build_actions() {
   const std::function<void()> pending;
   auto op = [this](std::function<void()> f) { return [this, f] { run_page_op(f); }; };
 
-  a_open = make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
-  a_save =
+  actions_.open = make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
+  actions_.save =
       make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
-  a_save_as = make_action(
+  actions_.save_as = make_action(
       "Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {}, [this] { action_save_as(); },
       true);
-  a_export = make_action(
+  actions_.export_pdf = make_action(
       "Esporta PDF…", "export", K("Ctrl+E"), "Esporta", [this] { action_export(); }, true);
-  a_undo =
+  actions_.undo =
       make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
-  a_redo = make_action(
+  actions_.redo = make_action(
       "Ripristina", "redo", K("Ctrl+Y"), "Ripristina", [this] { action_redo(); }, false);
-  a_view_org = make_action(
+  actions_.view_organizer = make_action(
       "Organizza pagine", "grid", K("Ctrl+1"), "Pagine", [this] { show_view(0); }, true, true);
-  a_view_edit = make_action(
+  actions_.view_editor = make_action(
       "Modifica e compila", "edit", K("Ctrl+2"), "Compila", [this] { show_view(1); }, true, true);
-  view_group = new QActionGroup(this);
-  view_group->setExclusive(true);
-  view_group->addAction(a_view_org);
-  view_group->addAction(a_view_edit);
-  a_view_org->setChecked(true);
+  actions_.views = new QActionGroup(this);
+  actions_.views->setExclusive(true);
+  actions_.views->addAction(actions_.view_organizer);
+  actions_.views->addAction(actions_.view_editor);
+  actions_.view_organizer->setChecked(true);
 
-  a_rot_l = make_action("Ruota a sinistra", "rotate_l", K("Ctrl+L"), "Ruota sx",
+  actions_.rotate_left = make_action("Ruota a sinistra", "rotate_l", K("Ctrl+L"), "Ruota sx",
                          op([this] { organizer_rotate_selected(270); }), true);
-  a_rot_r = make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
+  actions_.rotate_right = make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
                          op([this] { organizer_rotate_selected(90); }), true);
-  a_del_pages = make_action("Elimina pagine", "trash", {}, "Elimina",
+  actions_.delete_pages = make_action("Elimina pagine", "trash", {}, "Elimina",
                              op([this] { organizer_delete_selected(); }), true);
-  a_mv_up = make_action(
+  actions_.move_up = make_action(
       "Sposta pagine su", "up", K("Ctrl+Up"), "Su", [this] { organizer_move_selected(-1); }, true);
-  a_mv_down = make_action(
+  actions_.move_down = make_action(
       "Sposta pagine giù", "down", K("Ctrl+Down"), "Giù", [this] { organizer_move_selected(+1); }, true);
-  a_mv_top = make_action(
+  actions_.move_to_start = make_action(
       "Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
       [this] { organizer_move_selected_edge(true); }, true);
-  a_mv_bottom = make_action(
+  actions_.move_to_end = make_action(
       "Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
       [this] { organizer_move_selected_edge(false); }, true);
-  a_extract =
+  actions_.extract =
       make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
-  a_split =
+  actions_.split =
       make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
-  a_merge = make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
-  a_add_img = make_action(
+  actions_.merge = make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
+  actions_.insert_image = make_action(
       "Inserisci immagine…", "image", {}, "Immagine", [this] { action_insert_image(); }, true);
-  a_zoom_in = make_action(
+  actions_.zoom_in = make_action(
       "Ingrandisci (anche Ctrl+rotellina)", "zoom_in", K("Ctrl+="), "Zoom +",
       [this] { zoom_step(+1); }, false);
-  a_zoom_out = make_action(
+  actions_.zoom_out = make_action(
       "Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"), "Zoom −", [this] { zoom_step(-1); },
       false);
-  a_zoom_fit = make_action(
+  actions_.zoom_fit = make_action(
       "Adatta alla finestra / zoom normale", "fit", K("Ctrl+0"), "Adatta", [this] { zoom_fit(); },
       false);
-  a_prev = make_action(
+  actions_.previous_page = make_action(
       "Pagina precedente (PgSu o freccia ←)", "prev", K(Qt::Key_PageUp), "Indietro",
       [this] { editor_goto_relative(-1); }, true);
-  a_next = make_action(
+  actions_.next_page = make_action(
       "Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown), "Avanti",
       [this] { editor_goto_relative(+1); }, true);
-  a_compress =
+  actions_.compress =
       make_action("Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
-  a_protect =
+  actions_.protect =
       make_action("Proteggi con password…", "lock", {}, {}, [this] { action_protect(); }, true);
-  a_unprotect = make_action(
+  actions_.unprotect = make_action(
       "Rimuovi password da un PDF…", "unlock", {}, {}, [this] { action_unprotect(); }, false);
 
-  a_image_into_page = plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
-  a_find = plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
-  a_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
-  a_ocr = plain_action("Riconosci testo (OCR)…", {}, pending, true);
-  a_dsign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
-  a_verify = plain_action("Verifica firme digitali…", {}, pending, true);
-  a_compare = plain_action("Confronta con un altro PDF…", {}, pending, true);
-  a_numbers = plain_action("Numeri di pagina…", {}, pending, true);
-  a_watermark = plain_action("Filigrana…", {}, pending, true);
-  a_headfoot = plain_action("Intestazione e piè di pagina…", {}, pending, true);
-  a_bates = plain_action("Numerazione Bates…", {}, pending, true);
-  a_export_imgs =
+  actions_.image_into_page = plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
+  actions_.find = plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
+  actions_.fill_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
+  actions_.ocr = plain_action("Riconosci testo (OCR)…", {}, pending, true);
+  actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
+  actions_.verify_signatures = plain_action("Verifica firme digitali…", {}, pending, true);
+  actions_.compare = plain_action("Confronta con un altro PDF…", {}, pending, true);
+  actions_.page_numbers = plain_action("Numeri di pagina…", {}, pending, true);
+  actions_.watermark = plain_action("Filigrana…", {}, pending, true);
+  actions_.header_footer = plain_action("Intestazione e piè di pagina…", {}, pending, true);
+  actions_.bates = plain_action("Numerazione Bates…", {}, pending, true);
+  actions_.export_images =
       plain_action("Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
-  a_print = plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
-  a_quit = plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
-  a_about = plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
-  a_licenses = plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);
-  a_eula = plain_action("Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
+  actions_.print = plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
+  actions_.quit = plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
+  actions_.about = plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
+  actions_.licenses = plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);
+  actions_.eula = plain_action("Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
 
   // Their shortcuts must work in either view.
-  addAction(a_find);
-  addAction(a_print);
+  addAction(actions_.find);
+  addAction(actions_.print);
 
-  org_actions = {a_rot_l,   a_rot_r, a_mv_up, a_mv_down, a_del_pages,
-                 a_extract, a_split, a_merge, a_add_img};
+  actions_.organizer = {actions_.rotate_left,   actions_.rotate_right, actions_.move_up, actions_.move_down, actions_.delete_pages,
+                 actions_.extract, actions_.split, actions_.merge, actions_.insert_image};
   build_tool_actions();
 }
 
@@ -189,23 +189,23 @@ void MainWindow::build_tool_actions() {
       {"campo_choice", "campo_choice", "Campo modulo: elenco a tendina", "C. elenco"},
       {"campo_button", "campo_button", "Campo modulo: pulsante (azzera o stampa)", "C. pulsante"},
   };
-  tool_group = new QActionGroup(this);
-  tool_group->setExclusive(true);
+  actions_.tool_group = new QActionGroup(this);
+  actions_.tool_group->setExclusive(true);
   for (const Tool& t : tools) {
     const QString name = QString::fromLatin1(t.name);
     QAction* a = make_action(
         QString::fromUtf8(t.text), QString::fromLatin1(t.kind), {}, QString::fromUtf8(t.label),
         [this, name] { choose_tool(name); }, false, true);
     a->setToolTip(a->text());
-    tool_group->addAction(a);
-    tool_actions.insert(name, a);
-    tool_names << name;
+    actions_.tool_group->addAction(a);
+    actions_.tools.insert(name, a);
+    tool_names_ << name;
   }
-  tool_actions.value(QStringLiteral("select"))->setChecked(true);
+  actions_.tools.value(QStringLiteral("select"))->setChecked(true);
 }
 
 void MainWindow::update_actions() {
-  const bool open = docmodel.is_open();
+  const bool open = document_.is_open();
   for (QAction* a : findChildren<QAction*>()) {
     if (!a->property(NEEDS_DOC).isValid())
       continue; // menus' own actions, recent files, theme and language entries

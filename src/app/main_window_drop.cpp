@@ -54,14 +54,14 @@ void MainWindow::handle_dropped(const QStringList& paths) {
     if (ext == QLatin1String(".morvena")) {
       open_path(path);
     } else if (ext == QLatin1String(".pdf")) {
-      if (docmodel.is_open()) {
+      if (document_.is_open()) {
         run_page_op([this, path] { organizer_insert_file(path); });
         show_view(0);
       } else {
         open_path(path);
       }
     } else if (IMG_EXT.contains(ext)) {
-      if (docmodel.is_open()) {
+      if (document_.is_open()) {
         run_page_op([this, path] { organizer_insert_file(path); });
         show_view(0);
       } else {
@@ -72,7 +72,7 @@ void MainWindow::handle_dropped(const QStringList& paths) {
 }
 
 QMenu* MainWindow::build_grid_menu(const QString& page_id) {
-  if (!docmodel.is_open())
+  if (!document_.is_open())
     return nullptr;
   auto* menu = new QMenu(this);
   if (!page_id.isEmpty()) {
@@ -82,26 +82,26 @@ QMenu* MainWindow::build_grid_menu(const QString& page_id) {
     connect(open, &QAction::triggered, this, [this, page_id] { open_in_editor(page_id); });
     menu->addSeparator();
   }
-  menu->addActions({a_rot_l, a_rot_r});
+  menu->addActions({actions_.rotate_left, actions_.rotate_right});
   menu->addSeparator();
-  menu->addActions({a_mv_up, a_mv_down, a_mv_top, a_mv_bottom});
+  menu->addActions({actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
   menu->addSeparator();
-  menu->addActions({a_extract, a_del_pages});
+  menu->addActions({actions_.extract, actions_.delete_pages});
   return menu;
 }
 
 void MainWindow::grid_context_menu(const QPoint& pos) {
   // `pos` is in the grid viewport's coordinates.
-  const QString page_id = organizer->page_id_at(pos);
+  const QString page_id = organizer_->page_id_at(pos);
   QMenu* menu = build_grid_menu(page_id);
   if (!menu)
     return;
   menu->setAttribute(Qt::WA_DeleteOnClose);
-  menu->popup(organizer->map_grid_to_global(pos));
+  menu->popup(organizer_->map_grid_to_global(pos));
 }
 
 void MainWindow::action_find() {
-  if (!docmodel.is_open())
+  if (!document_.is_open())
     return;
   if (current_view() != 1)
     show_view(1);

@@ -9,65 +9,65 @@
 #include <QStatusBar>
 
 void MainWindow::connect_editor() {
-  new TextSearch(editor); // owned by the editor; sets its text search and selection hooks
-  connect(editor, &EditorWidget::statusMessage, this,
+  new TextSearch(editor_); // owned by the editor; sets its text search and selection hooks
+  connect(editor_, &EditorWidget::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(editor, &EditorWidget::pageChanged, this, &MainWindow::on_page_changed);
-  connect(editor, &EditorWidget::documentModified, this, [this] { mark_dirty(); });
-  connect(editor, &EditorWidget::signatureRequested, this, &MainWindow::on_signature_request);
-  connect(editor, &EditorWidget::baseTextEdited, this, &MainWindow::on_base_text_edited);
-  connect(editor, &EditorWidget::selectionStyleChanged, this,
+  connect(editor_, &EditorWidget::pageChanged, this, &MainWindow::on_page_changed);
+  connect(editor_, &EditorWidget::documentModified, this, [this] { mark_dirty(); });
+  connect(editor_, &EditorWidget::signatureRequested, this, &MainWindow::on_signature_request);
+  connect(editor_, &EditorWidget::baseTextEdited, this, &MainWindow::on_base_text_edited);
+  connect(editor_, &EditorWidget::selectionStyleChanged, this,
           [this](QGraphicsObject* item) { sync_props_from_item(item_style(item)); });
   // Escape and a placed signature change the tool inside the editor: the toolbar follows.
-  connect(editor, &EditorWidget::toolChanged, this, [this](const QString& name) {
-    if (QAction* a = tool_actions.value(name))
+  connect(editor_, &EditorWidget::toolChanged, this, [this](const QString& name) {
+    if (QAction* a = actions_.tools.value(name))
       a->setChecked(true);
   });
 }
 
 void MainWindow::editor_sync_and_release() {
-  editor->sync_to_model();
-  editor->release_pages();
+  editor_->sync_to_model();
+  editor_->release_pages();
 }
 
-void MainWindow::editor_sync() { editor->sync_to_model(); }
+void MainWindow::editor_sync() { editor_->sync_to_model(); }
 
-bool MainWindow::editor_has_page() const { return !editor->current_page_id().isEmpty(); }
+bool MainWindow::editor_has_page() const { return !editor_->current_page_id().isEmpty(); }
 
-void MainWindow::editor_open_page(const QString& page_id) { editor->open_page(page_id); }
+void MainWindow::editor_open_page(const QString& page_id) { editor_->open_page(page_id); }
 
-void MainWindow::editor_fit_page() { editor->fit_page(); }
+void MainWindow::editor_fit_page() { editor_->fit_page(); }
 
-void MainWindow::editor_zoom_by(double factor) { editor->zoom_by(factor); }
+void MainWindow::editor_zoom_by(double factor) { editor_->zoom_by(factor); }
 
-void MainWindow::editor_goto_relative(int step) { editor->goto_relative(step); }
+void MainWindow::editor_goto_relative(int step) { editor_->goto_relative(step); }
 
-void MainWindow::editor_goto_page(int index) { editor->goto_page(index); }
+void MainWindow::editor_goto_page(int index) { editor_->goto_page(index); }
 
-void MainWindow::editor_set_tool(const QString& name) { editor->set_tool(name); }
+void MainWindow::editor_set_tool(const QString& name) { editor_->set_tool(name); }
 
 void MainWindow::editor_apply_style(const QString& what, const QVariant& value) {
   if (what == QLatin1String("font"))
-    editor->apply_style(value.toString());
+    editor_->apply_style(value.toString());
   else if (what == QLatin1String("size"))
-    editor->apply_style({}, value.toDouble());
+    editor_->apply_style({}, value.toDouble());
   else if (what == QLatin1String("color"))
-    editor->apply_style({}, 0, value.value<QColor>());
+    editor_->apply_style({}, 0, value.value<QColor>());
   else if (what == QLatin1String("pitch"))
-    editor->apply_style({}, 0, std::nullopt, value.toDouble());
+    editor_->apply_style({}, 0, std::nullopt, value.toDouble());
   else if (what == QLatin1String("width"))
-    editor->apply_style({}, 0, std::nullopt, 0, value.toDouble());
+    editor_->apply_style({}, 0, std::nullopt, 0, value.toDouble());
 }
 
-QColor MainWindow::editor_cur_color() const { return editor->tool_style().color; }
+QColor MainWindow::editor_cur_color() const { return editor_->tool_style().color; }
 
 void MainWindow::editor_place_signature(const QString& asset, const QPointF& pos) {
-  editor->place_signature(asset, assets->value(asset), pos);
+  editor_->place_signature(asset, assets_->value(asset), pos);
 }
 
-void MainWindow::editor_refresh_current_page() { editor->refresh_current_page(); }
+void MainWindow::editor_refresh_current_page() { editor_->refresh_current_page(); }
 
 void MainWindow::editor_open_search() {
-  if (editor->hooks().open_search)
-    editor->hooks().open_search();
+  if (editor_->hooks().open_search)
+    editor_->hooks().open_search();
 }

@@ -15,17 +15,17 @@
 #include <QStatusBar>
 
 void MainWindow::action_export() {
-  if (!docmodel.is_open())
+  if (!document_.is_open())
     return;
   const QString path =
-      dialogs.save_file(this, ::tr("Esporta PDF"), export_name_proposal(docmodel.source_name()),
+      dialogs_.save_file(this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name()),
                         ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
   editor_sync();
 
   bool form = true;
-  if (!fields_per_page(docmodel).isEmpty()) {
+  if (!fields_per_page(document_).isEmpty()) {
     QMessageBox box(QMessageBox::Question, ::tr("Campi del modulo"),
                     ::tr("Il documento contiene campi di modulo.\n\nVuoi un PDF compilabile, o un "
                          "PDF fermo con i valori già scritti dentro?"),
@@ -43,7 +43,7 @@ void MainWindow::action_export() {
 
   QStringList warnings;
   try {
-    warnings = bake_pdf(docmodel, path, *assets, form);
+    warnings = bake_pdf(document_, path, *assets_, form);
   } catch (...) {
     QMessageBox::critical(this, ::tr("Errore"),
                           fill(::tr("Esportazione non riuscita:\n{}"),
@@ -62,23 +62,23 @@ void MainWindow::action_export() {
 
 QByteArray MainWindow::baked_tmp() {
   editor_sync();
-  return baked_copy(docmodel, *assets);
+  return baked_copy(document_, *assets_);
 }
 
 void MainWindow::action_export_images() {
   if (!require_doc())
     return;
-  const auto options = dialogs.image_options(this);
+  const auto options = dialogs_.image_options(this);
   if (!options)
     return;
-  const QString folder = dialogs.folder(this, ::tr("Cartella di destinazione"));
+  const QString folder = dialogs_.folder(this, ::tr("Cartella di destinazione"));
   if (folder.isEmpty())
     return;
   const QByteArray baked = baked_tmp();
-  const QString base = image_base_name(project_path.value_or(QString()), docmodel.source_name());
+  const QString base = image_base_name(project_path_.value_or(QString()), document_.source_name());
 
   QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
-                           docmodel.page_count(), this);
+                           document_.page_count(), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
   int written = 0;

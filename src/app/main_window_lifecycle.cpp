@@ -31,33 +31,33 @@ const char* PROJ_FILTER = "Progetti Morvena (*.morvena)";
 } // namespace
 
 void MainWindow::install_default_dialogs() {
-  dialogs.open_file = [](QWidget* parent, const QString& title, const QString& dir,
+  dialogs_.open_file = [](QWidget* parent, const QString& title, const QString& dir,
                          const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
   };
-  dialogs.open_files = [](QWidget* parent, const QString& title, const QString& filter) {
+  dialogs_.open_files = [](QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
   };
-  dialogs.save_file = [](QWidget* parent, const QString& title, const QString& proposal,
+  dialogs_.save_file = [](QWidget* parent, const QString& title, const QString& proposal,
                          const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, proposal, filter);
   };
-  dialogs.password = [](QWidget* parent, const QString& filename) -> std::optional<QString> {
+  dialogs_.password = [](QWidget* parent, const QString& filename) -> std::optional<QString> {
     AskPasswordDialog dlg(filename, parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
     return dlg.password();
   };
-  dialogs.folder = [](QWidget* parent, const QString& title) {
+  dialogs_.folder = [](QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title);
   };
-  dialogs.image_options = [](QWidget* parent) -> std::optional<std::pair<QString, int>> {
+  dialogs_.image_options = [](QWidget* parent) -> std::optional<std::pair<QString, int>> {
     ImageExportDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
     return std::make_pair(dlg.fmt(), dlg.dpi());
   };
-  dialogs.integer = [](QWidget* parent, const QString& title, const QString& label, int value,
+  dialogs_.integer = [](QWidget* parent, const QString& title, const QString& label, int value,
                        int min, int max) -> std::optional<int> {
     bool ok = false;
     const int v = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
@@ -69,7 +69,7 @@ void MainWindow::install_default_dialogs() {
 }
 
 void MainWindow::action_open() {
-  const QString path = dialogs.open_file(this, ::tr("Apri"), QString(), ::tr(OPEN_FILTER));
+  const QString path = dialogs_.open_file(this, ::tr("Apri"), QString(), ::tr(OPEN_FILTER));
   if (!path.isEmpty())
     open_path(path);
 }
@@ -82,8 +82,8 @@ void MainWindow::open_path(const QString& path) {
     if (is_project_path(path)) {
       LoadedProject project = load_project(path);
       adopt_document(std::move(project.doc));
-      *assets = std::move(project.assets);
-      project_path = path;
+      *assets_ = std::move(project.assets);
+      project_path_ = path;
     } else {
       QString password;
       std::unique_ptr<PdfDocument> fresh;
@@ -94,15 +94,15 @@ void MainWindow::open_path(const QString& path) {
           break;
         } catch (const PasswordError&) {
           // No separate message for a wrong password: the prompt simply comes back.
-          const std::optional<QString> answer = dialogs.password(this, filename);
+          const std::optional<QString> answer = dialogs_.password(this, filename);
           if (!answer)
             return;
           password = *answer;
         }
       }
       adopt_document(std::move(fresh));
-      assets->clear();
-      project_path.reset();
+      assets_->clear();
+      project_path_.reset();
     }
   } catch (...) {
     QMessageBox::critical(this, ::tr("Errore di apertura"),
@@ -116,9 +116,9 @@ void MainWindow::open_path(const QString& path) {
   update_title();
   show_view(0);
   statusBar()->showMessage(
-      fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(docmodel.page_count())}));
+      fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
 
-  const QStringList warnings = docmodel.opening_warnings();
+  const QStringList warnings = document_.opening_warnings();
   if (!warnings.isEmpty()) {
     QMessageBox::warning(
         this, ::tr("Documento danneggiato"),
@@ -131,27 +131,27 @@ void MainWindow::open_path(const QString& path) {
 
 void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
   editor_sync_and_release();
-  overlay_stack->clear();
-  page_stack->clear();
+  overlay_stack_->clear();
+  page_stack_->clear();
 
-  std::unique_ptr<DocBackend> replaced = docmodel.take_content_of(*fresh);
+  std::unique_ptr<DocBackend> replaced = document_.take_content_of(*fresh);
   if (replaced)
     replaced->close();
 
-  render->sync_document(&docmodel);
-  organizer->clear_cache();
-  organizer->refresh();
+  render_->sync_document(&document_);
+  organizer_->clear_cache();
+  organizer_->refresh();
   signed_warning_shown_ = false;
 }
 
 bool MainWindow::action_save() {
-  if (!docmodel.is_open())
+  if (!document_.is_open())
     return false;
-  if (!project_path)
+  if (!project_path_)
     return action_save_as();
   editor_sync();
   try {
-    save_project(*project_path, docmodel, used_assets(docmodel.pages(), *assets));
+    save_project(*project_path_, document_, used_assets(document_.pages(), *assets_));
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Errore"),
@@ -163,37 +163,37 @@ bool MainWindow::action_save() {
   statusBar()->showMessage(
       fill(::tr("Progetto salvato: {} — per creare il PDF finale da inviare usa «Esporta» "
                 "(Ctrl+E)"),
-           {*project_path}),
+           {*project_path_}),
       10000);
-  remember_recent(*project_path);
+  remember_recent(*project_path_);
   return true;
 }
 
 bool MainWindow::action_save_as() {
-  if (!docmodel.is_open())
+  if (!document_.is_open())
     return false;
   const QString path =
-      dialogs.save_file(this, ::tr("Salva progetto"), project_name_proposal(docmodel.source_name()),
+      dialogs_.save_file(this, ::tr("Salva progetto"), project_name_proposal(document_.source_name()),
                         ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
-  project_path = path;
+  project_path_ = path;
   return action_save();
 }
 
 void MainWindow::action_split() {
   if (!require_doc())
     return;
-  const int n = docmodel.page_count();
+  const int n = document_.page_count();
   if (n < 2)
     return;
-  const std::optional<int> k = dialogs.integer(
+  const std::optional<int> k = dialogs_.integer(
       this, ::tr("Dividi documento"),
       fill(::tr("Dividi prima della pagina (2–{}):"), {QString::number(n)}), 2, 2, n);
   if (!k)
     return;
   const QString first =
-      dialogs.save_file(this, ::tr("Salva prima parte"), ::tr("parte1.pdf"), ::tr(PDF_FILTER));
+      dialogs_.save_file(this, ::tr("Salva prima parte"), ::tr("parte1.pdf"), ::tr(PDF_FILTER));
   if (first.isEmpty())
     return;
   const QString second = split_second_path(first);
@@ -205,7 +205,7 @@ void MainWindow::action_split() {
           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
   editor_sync();
-  docmodel.split_at(*k - 1, first, second);
+  document_.split_at(*k - 1, first, second);
   statusBar()->showMessage(fill(::tr("Documento diviso: {} + {}"),
                                 {QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
 }
@@ -213,9 +213,9 @@ void MainWindow::action_split() {
 void MainWindow::action_merge() {
   if (!require_doc())
     return;
-  const QStringList paths = dialogs.open_files(this, ::tr("Unisci PDF"), ::tr(PDF_FILTER));
+  const QStringList paths = dialogs_.open_files(this, ::tr("Unisci PDF"), ::tr(PDF_FILTER));
   for (const QString& path : paths)
-    run_page_op([this, path] { organizer->insert_file(path); });
+    run_page_op([this, path] { organizer_->insert_file(path); });
   if (!paths.isEmpty())
     show_view(0);
 }
@@ -223,10 +223,10 @@ void MainWindow::action_merge() {
 void MainWindow::action_insert_image() {
   if (!require_doc())
     return;
-  const QStringList paths = dialogs.open_files(
+  const QStringList paths = dialogs_.open_files(
       this, ::tr("Inserisci immagini"), ::tr("Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
   for (const QString& path : paths)
-    run_page_op([this, path] { organizer->insert_file(path); });
+    run_page_op([this, path] { organizer_->insert_file(path); });
   if (!paths.isEmpty())
     show_view(0);
 }
@@ -234,7 +234,7 @@ void MainWindow::action_insert_image() {
 void MainWindow::action_extract() {
   if (!require_doc())
     return;
-  QList<int> indices = organizer->selected_indices();
+  QList<int> indices = organizer_->selected_indices();
   std::sort(indices.begin(), indices.end());
   if (indices.isEmpty()) {
     QMessageBox::information(this, ::tr("Estrai pagine"),
@@ -242,22 +242,22 @@ void MainWindow::action_extract() {
     return;
   }
   const QString path =
-      dialogs.save_file(this, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
+      dialogs_.save_file(this, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
   if (path.isEmpty())
     return;
   editor_sync();
-  docmodel.extract_pages(indices, path);
+  document_.extract_pages(indices, path);
   statusBar()->showMessage(fill(::tr("{} pagine estratte in {}"),
                                 {QString::number(indices.size()), QFileInfo(path).fileName()}));
 }
 
 bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
                               const QString& title) {
-  const QByteArray before = docmodel.tobytes();
+  const QByteArray before = document_.tobytes();
   QByteArray after;
   try {
     after = transform(before);
-    push_page_cmd(page_stack, std::make_unique<ReplaceDocCmd>(organizer, before, after, title));
+    push_page_cmd(page_stack_, std::make_unique<ReplaceDocCmd>(organizer_, before, after, title));
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Errore"),

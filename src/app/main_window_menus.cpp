@@ -23,57 +23,57 @@ void MainWindow::build_menus() {
   QMenuBar* bar = menuBar();
 
   QMenu* m_file = bar->addMenu("&File");
-  m_file->addAction(a_open);
-  m_recent = m_file->addMenu("Apri recenti");
+  m_file->addAction(actions_.open);
+  bars_.recent = m_file->addMenu("Apri recenti");
   m_file->addSeparator();
-  m_file->addAction(a_save);
-  m_file->addAction(a_save_as);
+  m_file->addAction(actions_.save);
+  m_file->addAction(actions_.save_as);
   m_file->addSeparator();
-  m_file->addAction(a_export);
-  m_file->addAction(a_export_imgs);
+  m_file->addAction(actions_.export_pdf);
+  m_file->addAction(actions_.export_images);
   m_file->addSeparator();
-  m_file->addAction(a_print);
+  m_file->addAction(actions_.print);
   m_file->addSeparator();
-  m_file->addAction(a_quit);
+  m_file->addAction(actions_.quit);
 
   QMenu* m_edit = bar->addMenu("&Modifica");
-  m_edit->addAction(a_undo);
-  m_edit->addAction(a_redo);
+  m_edit->addAction(actions_.undo);
+  m_edit->addAction(actions_.redo);
 
   QMenu* m_view = bar->addMenu("&Visualizza");
-  m_view->addAction(a_view_org);
-  m_view->addAction(a_view_edit);
+  m_view->addAction(actions_.view_organizer);
+  m_view->addAction(actions_.view_editor);
   m_view->addSeparator();
-  m_view->addActions({a_zoom_in, a_zoom_out, a_zoom_fit});
+  m_view->addActions({actions_.zoom_in, actions_.zoom_out, actions_.zoom_fit});
   m_view->addSeparator();
-  m_view->addActions({a_prev, a_next});
+  m_view->addActions({actions_.previous_page, actions_.next_page});
 
   QMenu* m_pages = bar->addMenu("&Pagine");
-  m_pages->addActions({a_rot_l, a_rot_r, a_del_pages});
+  m_pages->addActions({actions_.rotate_left, actions_.rotate_right, actions_.delete_pages});
   m_pages->addSeparator();
-  m_pages->addActions({a_mv_up, a_mv_down, a_mv_top, a_mv_bottom});
+  m_pages->addActions({actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
   m_pages->addSeparator();
-  m_pages->addActions({a_merge, a_add_img, a_extract, a_split});
+  m_pages->addActions({actions_.merge, actions_.insert_image, actions_.extract, actions_.split});
 
   QMenu* m_tools = bar->addMenu("&Strumenti");
-  m_tools->addAction(a_find);
+  m_tools->addAction(actions_.find);
   m_tools->addSeparator();
-  m_tools->addActions({a_form, a_ocr});
+  m_tools->addActions({actions_.fill_form, actions_.ocr});
   m_tools->addSeparator();
-  m_tools->addActions({a_dsign, a_verify, a_compare});
+  m_tools->addActions({actions_.digital_sign, actions_.verify_signatures, actions_.compare});
   m_tools->addSeparator();
-  m_tools->addAction(a_image_into_page);
+  m_tools->addAction(actions_.image_into_page);
   m_tools->addSeparator();
-  m_tools->addActions({a_numbers, a_watermark, a_headfoot, a_bates});
+  m_tools->addActions({actions_.page_numbers, actions_.watermark, actions_.header_footer, actions_.bates});
   m_tools->addSeparator();
-  m_tools->addActions({a_compress, a_protect, a_unprotect});
+  m_tools->addActions({actions_.compress, actions_.protect, actions_.unprotect});
 
   QMenu* m_help = bar->addMenu("&?");
   QMenu* m_lang = m_help->addMenu("Lingua");
   for (QAction* a : make_language_actions(this)->actions()) {
     const QString code = a->data().toString();
     m_lang->addAction(a);
-    lang_actions.insert(code, a);
+    actions_.languages.insert(code, a);
     connect(a, &QAction::triggered, this, [this, code] { switch_language(code); });
   }
   QMenu* m_theme = m_help->addMenu("Tema");
@@ -84,27 +84,27 @@ void MainWindow::build_menus() {
     QAction* a = m_theme->addAction(label);
     a->setCheckable(true);
     theme_group->addAction(a);
-    theme_actions.insert(code, a);
+    actions_.themes.insert(code, a);
     connect(a, &QAction::triggered, this, [this, c = code] { switch_theme(c); });
   }
   m_help->addSeparator();
-  m_help->addActions({a_about, a_licenses, a_eula});
+  m_help->addActions({actions_.about, actions_.licenses, actions_.eula});
 }
 
 void MainWindow::build_language_selector() {
-  lang_btn = new QToolButton(menuBar());
-  lang_btn->setObjectName(QStringLiteral("languageSelector"));
-  theme::mark_icon(lang_btn, QStringLiteral("lingua"), 18);
-  lang_btn->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  lang_btn->setToolTip("Lingua");
-  lang_btn->setAutoRaise(true);
-  lang_btn->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(lang_btn);
+  bars_.language = new QToolButton(menuBar());
+  bars_.language->setObjectName(QStringLiteral("languageSelector"));
+  theme::mark_icon(bars_.language, QStringLiteral("lingua"), 18);
+  bars_.language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  bars_.language->setToolTip("Lingua");
+  bars_.language->setAutoRaise(true);
+  bars_.language->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(bars_.language);
   for (const auto& [code, name] : LANGUAGES)
-    menu->addAction(lang_actions.value(code));
-  lang_btn->setMenu(menu);
-  lang_btn->setText(language_name(language()));
-  menuBar()->setCornerWidget(lang_btn, Qt::TopRightCorner);
+    menu->addAction(actions_.languages.value(code));
+  bars_.language->setMenu(menu);
+  bars_.language->setText(language_name(language()));
+  menuBar()->setCornerWidget(bars_.language, Qt::TopRightCorner);
 }
 
 void MainWindow::build_toolbars() {
@@ -117,45 +117,45 @@ void MainWindow::build_toolbars() {
     addToolBar(Qt::TopToolBarArea, tb);
     return tb;
   };
-  main_tb = make_tb("Principale", "main_tb", Qt::ToolButtonTextUnderIcon);
-  main_tb->addActions({a_open, a_save, a_export});
-  main_tb->addSeparator();
-  main_tb->addActions({a_undo, a_redo});
-  main_tb->addSeparator();
-  main_tb->addActions({a_view_org, a_view_edit});
+  bars_.main = make_tb("Principale", "main_tb", Qt::ToolButtonTextUnderIcon);
+  bars_.main->addActions({actions_.open, actions_.save, actions_.export_pdf});
+  bars_.main->addSeparator();
+  bars_.main->addActions({actions_.undo, actions_.redo});
+  bars_.main->addSeparator();
+  bars_.main->addActions({actions_.view_organizer, actions_.view_editor});
   // The separator belongs to the page commands: it hides with them in the editor view.
-  organizer_separator_ = main_tb->addSeparator();
-  main_tb->addActions(org_actions);
+  bars_.organizer_separator = bars_.main->addSeparator();
+  bars_.main->addActions(actions_.organizer);
   addToolBarBreak();
 
-  editor_tb = make_tb("Strumenti di modifica", "editor_tb", Qt::ToolButtonTextUnderIcon);
-  for (const QString& name : tool_names) {
+  bars_.editor = make_tb("Strumenti di modifica", "editor_tb", Qt::ToolButtonTextUnderIcon);
+  for (const QString& name : tool_names_) {
     if (name == QLatin1String("campo_text"))
-      editor_tb->addSeparator();
-    editor_tb->addAction(tool_actions.value(name));
+      bars_.editor->addSeparator();
+    bars_.editor->addAction(actions_.tools.value(name));
   }
   addToolBarBreak();
 
-  props_tb = make_tb("Proprieta' dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
+  bars_.properties = make_tb("Proprieta' dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
   build_props_bar();
   build_language_selector();
 }
 
 void MainWindow::build_props_bar() {
-  font_combo = new QComboBox(props_tb);
+  bars_.font = new QComboBox(bars_.properties);
   for (const auto& [key, entry] : FONTS().rows())
-    font_combo->addItem(key);
-  if (font_combo->count() == 0)
-    font_combo->addItem(QStringLiteral("Helvetica"));
-  const int def = font_combo->findText(DEFAULT_FONT());
+    bars_.font->addItem(key);
+  if (bars_.font->count() == 0)
+    bars_.font->addItem(QStringLiteral("Helvetica"));
+  const int def = bars_.font->findText(DEFAULT_FONT());
   if (def >= 0)
-    font_combo->setCurrentIndex(def);
-  font_combo->setToolTip("Carattere");
-  font_combo->setMaximumWidth(140);
-  props_tb->addWidget(font_combo);
+    bars_.font->setCurrentIndex(def);
+  bars_.font->setToolTip("Carattere");
+  bars_.font->setMaximumWidth(140);
+  bars_.properties->addWidget(bars_.font);
 
   auto spin = [this](double lo, double hi, double value, const QString& tip) {
-    auto* s = new QDoubleSpinBox(props_tb);
+    auto* s = new QDoubleSpinBox(bars_.properties);
     s->setRange(lo, hi);
     s->setDecimals(1);
     s->setValue(value);
@@ -163,30 +163,30 @@ void MainWindow::build_props_bar() {
     s->setToolTip(tip);
     return s;
   };
-  size_spin = spin(4, 96, 12, "Dimensione testo");
-  props_tb->addWidget(size_spin);
+  bars_.size = spin(4, 96, 12, "Dimensione testo");
+  bars_.properties->addWidget(bars_.size);
 
-  color_btn = new QAction("Colore", this);
+  bars_.color = new QAction("Colore", this);
   set_swatch_color(Qt::black);
-  connect(color_btn, &QAction::triggered, this, &MainWindow::choose_color);
-  props_tb->addAction(color_btn);
+  connect(bars_.color, &QAction::triggered, this, &MainWindow::choose_color);
+  bars_.properties->addAction(bars_.color);
 
-  props_tb->addSeparator();
-  props_tb->addWidget(new QLabel(" Passo: ", props_tb));
-  pitch_spin = spin(4, 60, 14,
+  bars_.properties->addSeparator();
+  bars_.properties->addWidget(new QLabel(" Passo: ", bars_.properties));
+  bars_.pitch = spin(4, 60, 14,
                     "Passo caselle: larghezza di ogni casella\ndello strumento «Caselle» "
                     "(codice fiscale)");
-  props_tb->addWidget(pitch_spin);
-  props_tb->addWidget(new QLabel(" Tratto: ", props_tb));
-  width_spin = spin(0.3, 12, 1.6, "Spessore del tratto di penna e spunte");
-  props_tb->addWidget(width_spin);
+  bars_.properties->addWidget(bars_.pitch);
+  bars_.properties->addWidget(new QLabel(" Tratto: ", bars_.properties));
+  bars_.width = spin(0.3, 12, 1.6, "Spessore del tratto di penna e spunte");
+  bars_.properties->addWidget(bars_.width);
 }
 
 void MainWindow::set_swatch_color(const QColor& c) {
   // The swatch shows data (the overlay colour), not interface ink: it is not marked, so a
   // theme switch leaves it alone.
   swatch_color_ = c;
-  color_btn->setIcon(theme::icon(QStringLiteral("dot"), c));
+  bars_.color->setIcon(theme::icon(QStringLiteral("dot"), c));
 }
 
 void MainWindow::build_status_bar() {
@@ -202,24 +202,24 @@ void MainWindow::build_status_bar() {
     b->setAutoRaise(true);
     return b;
   };
-  row->addWidget(icon_button(a_zoom_out));
-  row->addWidget(icon_button(a_zoom_in));
-  row->addWidget(icon_button(a_zoom_fit));
+  row->addWidget(icon_button(actions_.zoom_out));
+  row->addWidget(icon_button(actions_.zoom_in));
+  row->addWidget(icon_button(actions_.zoom_fit));
 
-  page_nav = new QWidget(holder);
-  auto* nav = new QHBoxLayout(page_nav);
+  bars_.page_nav = new QWidget(holder);
+  auto* nav = new QHBoxLayout(bars_.page_nav);
   nav->setContentsMargins(12, 0, 0, 0);
   nav->setSpacing(4);
-  nav->addWidget(icon_button(a_prev));
-  nav->addWidget(new QLabel("Pagina", page_nav));
-  page_spin = new QSpinBox(page_nav);
-  page_spin->setRange(1, 1);
-  page_spin->setToolTip("Scrivi il numero di pagina e premi Invio");
-  page_spin->setKeyboardTracking(false); // commit on Enter or on leaving the field
-  nav->addWidget(page_spin);
-  page_total = new QLabel("di –", page_nav);
-  nav->addWidget(page_total);
-  nav->addWidget(icon_button(a_next));
-  row->addWidget(page_nav);
+  nav->addWidget(icon_button(actions_.previous_page));
+  nav->addWidget(new QLabel("Pagina", bars_.page_nav));
+  bars_.page_spin = new QSpinBox(bars_.page_nav);
+  bars_.page_spin->setRange(1, 1);
+  bars_.page_spin->setToolTip("Scrivi il numero di pagina e premi Invio");
+  bars_.page_spin->setKeyboardTracking(false); // commit on Enter or on leaving the field
+  nav->addWidget(bars_.page_spin);
+  bars_.page_total = new QLabel("di –", bars_.page_nav);
+  nav->addWidget(bars_.page_total);
+  nav->addWidget(icon_button(actions_.next_page));
+  row->addWidget(bars_.page_nav);
   statusBar()->addPermanentWidget(holder);
 }

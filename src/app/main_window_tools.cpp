@@ -38,13 +38,13 @@ QString fill_formatted(QString text, const QStringList& values) {
 } // namespace
 
 void MainWindow::install_tool_dialogs() {
-  dialogs.compress = [](QWidget* parent) -> std::optional<QString> {
+  dialogs_.compress = [](QWidget* parent) -> std::optional<QString> {
     CompressDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
     return dlg.preset();
   };
-  dialogs.protect = [](QWidget* parent) -> std::optional<Dialogs::Protection> {
+  dialogs_.protect = [](QWidget* parent) -> std::optional<Dialogs::Protection> {
     ProtectDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
@@ -56,10 +56,10 @@ void MainWindow::install_tool_dialogs() {
 void MainWindow::action_compress() {
   if (!require_doc())
     return;
-  const std::optional<QString> preset = dialogs.compress(this);
+  const std::optional<QString> preset = dialogs_.compress(this);
   if (!preset)
     return;
-  const QString out = dialogs.save_file(this, ::tr("Salva PDF compresso"),
+  const QString out = dialogs_.save_file(this, ::tr("Salva PDF compresso"),
                                         QStringLiteral("compresso.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
@@ -90,10 +90,10 @@ void MainWindow::action_compress() {
 void MainWindow::action_protect() {
   if (!require_doc())
     return;
-  const std::optional<Dialogs::Protection> choice = dialogs.protect(this);
+  const std::optional<Dialogs::Protection> choice = dialogs_.protect(this);
   if (!choice)
     return;
-  const QString out = dialogs.save_file(this, ::tr("Salva PDF protetto"),
+  const QString out = dialogs_.save_file(this, ::tr("Salva PDF protetto"),
                                         QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
@@ -112,17 +112,17 @@ void MainWindow::action_protect() {
 
 void MainWindow::action_unprotect() {
   const QString src =
-      dialogs.open_file(this, ::tr("PDF da sbloccare"), QString(), ::tr(PDF_FILTER));
+      dialogs_.open_file(this, ::tr("PDF da sbloccare"), QString(), ::tr(PDF_FILTER));
   if (src.isEmpty())
     return;
-  const std::optional<QString> password = dialogs.password(this, QFileInfo(src).fileName());
+  const std::optional<QString> password = dialogs_.password(this, QFileInfo(src).fileName());
   if (!password)
     return;
   const QFileInfo info(src);
   const QString proposal =
       info.dir().filePath(info.completeBaseName()) + QStringLiteral("_sbloccato.pdf");
   const QString out =
-      dialogs.save_file(this, ::tr("Salva PDF senza password"), proposal, ::tr(PDF_FILTER));
+      dialogs_.save_file(this, ::tr("Salva PDF senza password"), proposal, ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   bool unlocked = false;

@@ -23,43 +23,43 @@
 #include <QToolBar>
 #include <QUndoStack>
 
-int MainWindow::current_view() const { return stacked->currentIndex(); }
+int MainWindow::current_view() const { return views_->currentIndex(); }
 
 QUndoStack* MainWindow::active_stack() const {
-  return current_view() == 1 ? overlay_stack : page_stack;
+  return current_view() == 1 ? overlay_stack_ : page_stack_;
 }
 
 void MainWindow::show_view(int index) {
   if (index == 0) {
     // Leaving the editor ends its undo history.
     editor_sync_and_release();
-    overlay_stack->clear();
+    overlay_stack_->clear();
     organizer_refresh();
-    a_view_org->setChecked(true);
+    actions_.view_organizer->setChecked(true);
   } else {
-    if (docmodel.is_open() && !editor_has_page()) {
+    if (document_.is_open() && !editor_has_page()) {
       const QList<int> sel = organizer_selected_indices();
       const int i = sel.isEmpty() ? 0 : sel.first();
-      if (i >= 0 && i < docmodel.pages().size()) {
-        editor_open_page(docmodel.page(i).id);
+      if (i >= 0 && i < document_.pages().size()) {
+        editor_open_page(document_.page(i).id);
         editor_fit_page();
       }
     }
-    a_view_edit->setChecked(true);
+    actions_.view_editor->setChecked(true);
   }
-  stacked->setCurrentIndex(index);
+  views_->setCurrentIndex(index);
   const bool in_editor = index == 1;
-  editor_tb->setVisible(in_editor);
-  props_tb->setVisible(in_editor);
-  page_nav->setVisible(in_editor);
-  for (QAction* a : org_actions)
+  bars_.editor->setVisible(in_editor);
+  bars_.properties->setVisible(in_editor);
+  bars_.page_nav->setVisible(in_editor);
+  for (QAction* a : actions_.organizer)
     a->setVisible(!in_editor);
-  organizer_separator_->setVisible(!in_editor);
+  bars_.organizer_separator->setVisible(!in_editor);
 }
 
 void MainWindow::run_page_op(const std::function<void()>& op) {
   editor_sync_and_release();
-  overlay_stack->clear();
+  overlay_stack_->clear();
   op();
 }
 
@@ -91,16 +91,16 @@ void MainWindow::zoom_fit() {
 
 void MainWindow::on_page_changed(int current, int total) {
   {
-    const QSignalBlocker block(page_spin);
-    page_spin->setMaximum(qMax(total, 1));
-    page_spin->setValue(current);
+    const QSignalBlocker block(bars_.page_spin);
+    bars_.page_spin->setMaximum(qMax(total, 1));
+    bars_.page_spin->setValue(current);
   }
-  page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
+  bars_.page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
 }
 
 void MainWindow::on_page_spin(int value) {
   editor_goto_page(value - 1);
-  editor->setFocus();
+  editor_->setFocus();
 }
 
 void MainWindow::open_in_editor(const QString& page_id) {
@@ -111,7 +111,7 @@ void MainWindow::open_in_editor(const QString& page_id) {
 
 void MainWindow::choose_tool(const QString& name) {
   if (name.startsWith(QLatin1String("campo_")) && !confirm_fields_on_signed()) {
-    tool_actions.value(QStringLiteral("select"))->setChecked(true);
+    actions_.tools.value(QStringLiteral("select"))->setChecked(true);
     editor_set_tool(QStringLiteral("select"));
     return;
   }
@@ -123,7 +123,7 @@ void MainWindow::choose_tool(const QString& name) {
 int MainWindow::count_signatures() { return 0; }
 
 bool MainWindow::confirm_fields_on_signed() {
-  if (signed_warning_shown_ || !docmodel.is_open())
+  if (signed_warning_shown_ || !document_.is_open())
     return true;
   int n = 0;
   try {
@@ -157,18 +157,18 @@ void MainWindow::choose_color() {
 void MainWindow::sync_props_from_item(const QVariantMap& style) {
   if (style.isEmpty())
     return;
-  const QSignalBlocker b1(font_combo), b2(size_spin), b3(pitch_spin), b4(width_spin);
+  const QSignalBlocker b1(bars_.font), b2(bars_.size), b3(bars_.pitch), b4(bars_.width);
   if (style.contains(QStringLiteral("font_key"))) {
-    const int i = font_combo->findText(style.value(QStringLiteral("font_key")).toString());
+    const int i = bars_.font->findText(style.value(QStringLiteral("font_key")).toString());
     if (i >= 0)
-      font_combo->setCurrentIndex(i);
+      bars_.font->setCurrentIndex(i);
   }
   if (style.contains(QStringLiteral("font_size")))
-    size_spin->setValue(style.value(QStringLiteral("font_size")).toDouble());
+    bars_.size->setValue(style.value(QStringLiteral("font_size")).toDouble());
   if (style.contains(QStringLiteral("pitch")))
-    pitch_spin->setValue(style.value(QStringLiteral("pitch")).toDouble());
+    bars_.pitch->setValue(style.value(QStringLiteral("pitch")).toDouble());
   if (style.contains(QStringLiteral("line_width")))
-    width_spin->setValue(style.value(QStringLiteral("line_width")).toDouble());
+    bars_.width->setValue(style.value(QStringLiteral("line_width")).toDouble());
 }
 
 std::optional<QByteArray> MainWindow::ask_for_signature() {
@@ -183,13 +183,13 @@ void MainWindow::on_signature_request(const QPointF& pos) {
   if (!png || png->isEmpty())
     return;
   const QString name = new_signature_asset_name();
-  assets->insert(name, *png);
+  assets_->insert(name, *png);
   editor_place_signature(name, pos);
-  tool_actions.value(QStringLiteral("select"))->setChecked(true);
+  actions_.tools.value(QStringLiteral("select"))->setChecked(true);
 }
 
 void MainWindow::on_base_text_edited(const QString& page_id) {
-  const int i = docmodel.index_of(page_id);
+  const int i = document_.index_of(page_id);
   if (i >= 0)
     organizer_mark_stale({i});
 }
@@ -198,19 +198,19 @@ void MainWindow::on_base_text_edited(const QString& page_id) {
 // Each stands for one call of the organizer (OrganizerView). The editor's are in
 // main_window_editor.cpp.
 
-void MainWindow::organizer_refresh() { organizer->refresh(); }
-void MainWindow::organizer_zoom_thumbs(int step) { organizer->zoom_thumbs(step); }
-void MainWindow::organizer_reset_zoom() { organizer->reset_zoom(); }
-QList<int> MainWindow::organizer_selected_indices() const { return organizer->selected_indices(); }
+void MainWindow::organizer_refresh() { organizer_->refresh(); }
+void MainWindow::organizer_zoom_thumbs(int step) { organizer_->zoom_thumbs(step); }
+void MainWindow::organizer_reset_zoom() { organizer_->reset_zoom(); }
+QList<int> MainWindow::organizer_selected_indices() const { return organizer_->selected_indices(); }
 void MainWindow::organizer_select_only(const QString& page_id) {
-  const int row = docmodel.index_of(page_id);
-  organizer->select_only(row);
+  const int row = document_.index_of(page_id);
+  organizer_->select_only(row);
 }
-void MainWindow::organizer_rotate_selected(int degrees) { organizer->rotate_selected(degrees); }
-void MainWindow::organizer_delete_selected() { organizer->delete_selected(); }
-void MainWindow::organizer_move_selected(int step) { organizer->move_selected(step); }
+void MainWindow::organizer_rotate_selected(int degrees) { organizer_->rotate_selected(degrees); }
+void MainWindow::organizer_delete_selected() { organizer_->delete_selected(); }
+void MainWindow::organizer_move_selected(int step) { organizer_->move_selected(step); }
 void MainWindow::organizer_move_selected_edge(bool to_start) {
-  organizer->move_selected_edge(to_start);
+  organizer_->move_selected_edge(to_start);
 }
-void MainWindow::organizer_insert_file(const QString& path) { organizer->insert_file(path); }
-void MainWindow::organizer_mark_stale(const QList<int>& indices) { organizer->mark_stale(indices); }
+void MainWindow::organizer_insert_file(const QString& path) { organizer_->insert_file(path); }
+void MainWindow::organizer_mark_stale(const QList<int>& indices) { organizer_->mark_stale(indices); }

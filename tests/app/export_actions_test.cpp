@@ -1,5 +1,6 @@
 // Export, image export and printing driven through the real window.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 
@@ -46,15 +47,15 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   const QString src = dir.filePath("fattura.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   w->open_path(src);
-  w->docmodel.set_page_items(1,
-                             w->docmodel.page(1).items +
+  peek(*w).document().set_page_items(1,
+                             peek(*w).document().page(1).items +
                                  QVariantList{QVariantMap{{"type", "textbox"},
                                                           {"rect", QVariantList{50, 50, 300, 80}},
                                                           {"text", "Totale già pagato"},
                                                           {"font", "Arial"},
                                                           {"size", 12}}});
   QString proposal;
-  w->dialogs.save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
     proposal = prop;
     return dir.filePath("uscita.pdf");
   };
@@ -69,7 +70,7 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   if (!text.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0)
     EXPECT_TRUE(text.contains("Totale già pagato")) << text.toStdString();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf — Morvena"); // export leaves the dirty flag alone
-  EXPECT_EQ(w->docmodel.page(1).items.size(), 1);
+  EXPECT_EQ(peek(*w).document().page(1).items.size(), 1);
 }
 
 TEST(ExportActions, PagesAsImagesAreNamedAfterTheSource) {
@@ -80,10 +81,10 @@ TEST(ExportActions, PagesAsImagesAreNamedAfterTheSource) {
   w->open_path(src);
   const QString out = dir.filePath("immagini");
   QDir().mkpath(out);
-  w->dialogs.image_options = [](QWidget*) {
+  w->dialogs().image_options = [](QWidget*) {
     return std::optional<std::pair<QString, int>>({"PNG", 150});
   };
-  w->dialogs.folder = [&](QWidget*, const QString&) { return out; };
+  w->dialogs().folder = [&](QWidget*, const QString&) { return out; };
   w->action_export_images();
   for (int i = 1; i <= 3; ++i) {
     const QImage img(QString("%1/relazione_pagina_%2.png").arg(out).arg(i, 3, 10, QChar('0')));

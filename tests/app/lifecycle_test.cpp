@@ -1,6 +1,7 @@
 // The document lifecycle driven through the real window: opening with passwords and repairs,
 // titles, recent files, closing, whole-document operations, splitting.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "core/platform/log.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
@@ -47,26 +48,26 @@ TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
   // Cancel at the second prompt: nothing changes, no message.
   QStringList asked;
   int calls = 0;
-  w->dialogs.password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+  w->dialogs().password = [&](QWidget*, const QString& name) -> std::optional<QString> {
     asked << name;
     return ++calls == 1 ? std::optional<QString>("sbagliata") : std::nullopt;
   };
   w->open_path(path);
   EXPECT_EQ(asked, (QStringList{"segreto.pdf", "segreto.pdf"}));
-  EXPECT_FALSE(w->docmodel.is_open());
+  EXPECT_FALSE(peek(*w).document().is_open());
   EXPECT_EQ(w->windowTitle(), "Morvena");
 
   // Two wrong answers, then the right one.
   calls = 0;
   asked.clear();
-  w->dialogs.password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+  w->dialogs().password = [&](QWidget*, const QString& name) -> std::optional<QString> {
     asked << name;
     return QString(++calls < 3 ? "sbagliata" : "giusta");
   };
   w->open_path(path);
   EXPECT_EQ(asked.size(), 3);
-  ASSERT_TRUE(w->docmodel.is_open());
-  EXPECT_EQ(w->docmodel.page_count(), 2);
+  ASSERT_TRUE(peek(*w).document().is_open());
+  EXPECT_EQ(peek(*w).document().page_count(), 2);
   EXPECT_EQ(w->windowTitle(), "segreto.pdf — Morvena");
   EXPECT_EQ(settings_recent_first(), path);
 }
@@ -87,7 +88,7 @@ TEST(Lifecycle, RealPasswordDialogIsAnswered) {
   });
   w->open_path(path);
   EXPECT_EQ(title, "PDF protetto");
-  EXPECT_TRUE(w->docmodel.is_open());
+  EXPECT_TRUE(peek(*w).document().is_open());
 }
 
 TEST(Lifecycle, RepairedFileOpensWithTheDamageWarning) {
@@ -105,8 +106,8 @@ TEST(Lifecycle, RepairedFileOpensWithTheDamageWarning) {
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
   w->open_path(path);
-  ASSERT_TRUE(w->docmodel.is_open());
-  EXPECT_EQ(w->docmodel.page_count(), 3);
+  ASSERT_TRUE(peek(*w).document().is_open());
+  EXPECT_EQ(peek(*w).document().page_count(), 3);
   EXPECT_EQ(guitest::seen_box().title, "Documento danneggiato");
   const QString text = guitest::seen_box().text;
   EXPECT_TRUE(text.startsWith("«rotto.pdf» era danneggiato ed è stato recuperato"))
@@ -122,8 +123,8 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   const QString good = dir.filePath("buono.pdf");
   fixtures::write_file(good, fixtures::blank_pdf(612, 792, 4));
   w->open_path(good);
-  ASSERT_EQ(w->docmodel.page_count(), 4);
-  const int generation = w->docmodel.generation();
+  ASSERT_EQ(peek(*w).document().page_count(), 4);
+  const int generation = peek(*w).document().generation();
 
   const QString bad = dir.filePath("finto.pdf");
   fixtures::write_file(bad, "questo non è un PDF");
@@ -132,8 +133,8 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   w->open_path(bad);
   EXPECT_EQ(guitest::seen_box().title, "Errore di apertura");
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Impossibile aprire il file:\n"));
-  EXPECT_EQ(w->docmodel.page_count(), 4);
-  EXPECT_EQ(w->docmodel.generation(), generation);
+  EXPECT_EQ(peek(*w).document().page_count(), 4);
+  EXPECT_EQ(peek(*w).document().generation(), generation);
   EXPECT_EQ(w->windowTitle(), "buono.pdf — Morvena");
 }
 
@@ -144,13 +145,13 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   const QString pdf = dir.filePath("fattura.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf());
   w->open_path(pdf);
-  const int before = w->docmodel.generation();
+  const int before = peek(*w).document().generation();
   EXPECT_GT(before, 0); // the window's model keeps counting
-  w->mark_dirty();
+  peek(*w).mark_dirty();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 
   QString proposal;
-  w->dialogs.save_file = [&](QWidget*, const QString& title, const QString& prop, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString& title, const QString& prop, const QString&) {
     proposal = prop;
     return dir.filePath("fattura.morvena");
   };
@@ -163,14 +164,14 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   // Reopening the project brings the same pages back.
   const QStringList ids = [&] {
     QStringList out;
-    for (const PageModel& p : w->docmodel.pages())
+    for (const PageModel& p : peek(*w).document().pages())
       out << p.id;
     return out;
   }();
   w->open_path(dir.filePath("fattura.morvena"));
-  ASSERT_EQ(w->docmodel.pages().size(), ids.size());
-  EXPECT_EQ(w->docmodel.pages().first().id, ids.first());
-  EXPECT_GT(w->docmodel.generation(), before);
+  ASSERT_EQ(peek(*w).document().pages().size(), ids.size());
+  EXPECT_EQ(peek(*w).document().pages().first().id, ids.first());
+  EXPECT_GT(peek(*w).document().generation(), before);
 }
 
 TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
@@ -186,7 +187,7 @@ TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
   ASSERT_EQ(stored.size(), 10);
   EXPECT_EQ(stored.first(), paths[11]);
   EXPECT_EQ(stored.last(), paths[2]);
-  EXPECT_EQ(w->m_recent->actions().size(), 10);
+  EXPECT_EQ(peek(*w).bars().recent->actions().size(), 10);
 
   w->open_path(paths[5]);
   stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
@@ -199,8 +200,8 @@ TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
   w->open_path(paths[10]);
   stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
   EXPECT_TRUE(stored.contains(paths[11]));
-  EXPECT_EQ(w->m_recent->actions().size(), 9);
-  for (QAction* a : w->m_recent->actions())
+  EXPECT_EQ(peek(*w).bars().recent->actions().size(), 9);
+  for (QAction* a : peek(*w).bars().recent->actions())
     EXPECT_NE(a->toolTip(), paths[11]);
 }
 
@@ -211,7 +212,7 @@ TEST(Lifecycle, ClosingWithUnsavedWorkAndCancelKeepsTheWindow) {
   fixtures::write_file(pdf, fixtures::blank_pdf());
   w->open_path(pdf);
   w->show();
-  w->mark_dirty();
+  peek(*w).mark_dirty();
   QSettings("Morvena", "Morvena").remove("geometry");
 
   guitest::answer_next_modal([](QWidget* m) {
@@ -236,30 +237,30 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
   const QString pdf = dir.filePath("doc.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
   w->open_path(pdf);
-  w->docmodel.set_page_items(
-      1, w->docmodel.page(1).items +
+  peek(*w).document().set_page_items(
+      1, peek(*w).document().page(1).items +
              QVariantList{QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}}});
-  const QString id = w->docmodel.page(1).id;
+  const QString id = peek(*w).document().page(1).id;
 
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  EXPECT_FALSE(w->apply_doc_op(
+  EXPECT_FALSE(peek(*w).apply_doc_op(
       [](const QByteArray&) -> QByteArray { throw std::runtime_error("strumento guasto"); },
       "Filigrana"));
   EXPECT_EQ(guitest::seen_box().title, "Errore");
   EXPECT_EQ(guitest::seen_box().text, "Filigrana non riuscita:\nstrumento guasto");
-  EXPECT_EQ(w->page_stack->count(), 0);
+  EXPECT_EQ(peek(*w).page_stack()->count(), 0);
 
   const QByteArray other = fixtures::blank_pdf(300, 300, 3);
-  EXPECT_TRUE(w->apply_doc_op([&](const QByteArray&) { return other; }, "Prova"));
-  EXPECT_EQ(w->page_stack->count(), 1);
-  EXPECT_EQ(w->page_stack->undoText(), "Prova");
-  EXPECT_EQ(w->docmodel.page(1).id, id);
-  EXPECT_EQ(w->docmodel.page(1).items.size(), 1);
-  w->page_stack->undo();
-  EXPECT_EQ(w->docmodel.page(1).id, id);
-  EXPECT_EQ(w->docmodel.page(1).items.size(), 1);
-  EXPECT_DOUBLE_EQ(w->docmodel.page(0).width, 612);
+  EXPECT_TRUE(peek(*w).apply_doc_op([&](const QByteArray&) { return other; }, "Prova"));
+  EXPECT_EQ(peek(*w).page_stack()->count(), 1);
+  EXPECT_EQ(peek(*w).page_stack()->undoText(), "Prova");
+  EXPECT_EQ(peek(*w).document().page(1).id, id);
+  EXPECT_EQ(peek(*w).document().page(1).items.size(), 1);
+  peek(*w).page_stack()->undo();
+  EXPECT_EQ(peek(*w).document().page(1).id, id);
+  EXPECT_EQ(peek(*w).document().page(1).items.size(), 1);
+  EXPECT_DOUBLE_EQ(peek(*w).document().page(0).width, 612);
 }
 
 TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
@@ -269,12 +270,12 @@ TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 10));
   w->open_path(pdf);
   QString label;
-  w->dialogs.integer = [&](QWidget*, const QString&, const QString& l, int, int, int max) {
+  w->dialogs().integer = [&](QWidget*, const QString&, const QString& l, int, int, int max) {
     label = l;
     EXPECT_EQ(max, 10);
     return std::optional<int>(4);
   };
-  w->dialogs.save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
     EXPECT_EQ(prop, "parte1.pdf");
     return dir.filePath("parte1.pdf");
   };
@@ -288,7 +289,7 @@ TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
 
   // fine.pdf → fine_2.pdf, which exists: "No" writes nothing.
   fixtures::write_file(dir.filePath("fine_2.pdf"), "vecchio");
-  w->dialogs.save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return dir.filePath("fine.pdf");
   };
   guitest::answer_next_modal(

@@ -1,6 +1,7 @@
 // The window's commands: enabling with and without a document, tooltips and labels, the
 // exclusive tool and view groups, the order of the menus and the toolbars.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
@@ -16,20 +17,20 @@ using namespace mwtest;
 namespace {
 
 QList<QAction*> doc_actions(MainWindow& w) {
-  return {w.a_save,          w.a_save_as,     w.a_export,    w.a_view_org,  w.a_view_edit,
-          w.a_rot_l,         w.a_rot_r,       w.a_del_pages, w.a_mv_up,     w.a_mv_down,
-          w.a_mv_top,        w.a_mv_bottom,   w.a_extract,   w.a_split,     w.a_merge,
-          w.a_add_img,       w.a_prev,        w.a_next,      w.a_compress,  w.a_protect,
-          w.a_image_into_page, w.a_find,        w.a_form,      w.a_ocr,       w.a_dsign,
-          w.a_verify,        w.a_compare,     w.a_numbers,   w.a_watermark, w.a_headfoot,
-          w.a_bates,         w.a_export_imgs, w.a_print};
+  return {peek(w).actions().save,          peek(w).actions().save_as,     peek(w).actions().export_pdf,    peek(w).actions().view_organizer,  peek(w).actions().view_editor,
+          peek(w).actions().rotate_left,         peek(w).actions().rotate_right,       peek(w).actions().delete_pages, peek(w).actions().move_up,     peek(w).actions().move_down,
+          peek(w).actions().move_to_start,        peek(w).actions().move_to_end,   peek(w).actions().extract,   peek(w).actions().split,     peek(w).actions().merge,
+          peek(w).actions().insert_image,       peek(w).actions().previous_page,        peek(w).actions().next_page,      peek(w).actions().compress,  peek(w).actions().protect,
+          peek(w).actions().image_into_page, peek(w).actions().find,        peek(w).actions().fill_form,      peek(w).actions().ocr,       peek(w).actions().digital_sign,
+          peek(w).actions().verify_signatures,        peek(w).actions().compare,     peek(w).actions().page_numbers,   peek(w).actions().watermark, peek(w).actions().header_footer,
+          peek(w).actions().bates,         peek(w).actions().export_images, peek(w).actions().print};
 }
 
 QList<QAction*> always_actions(MainWindow& w) {
-  QList<QAction*> out = {w.a_open,     w.a_undo,     w.a_redo,      w.a_zoom_in,
-                         w.a_zoom_out, w.a_zoom_fit, w.a_unprotect, w.a_quit,
-                         w.a_about,    w.a_licenses, w.a_eula};
-  out += w.tool_actions.values();
+  QList<QAction*> out = {peek(w).actions().open,     peek(w).actions().undo,     peek(w).actions().redo,      peek(w).actions().zoom_in,
+                         peek(w).actions().zoom_out, peek(w).actions().zoom_fit, peek(w).actions().unprotect, peek(w).actions().quit,
+                         peek(w).actions().about,    peek(w).actions().licenses, peek(w).actions().eula};
+  out += peek(w).actions().tools.values();
   return out;
 }
 
@@ -43,21 +44,21 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   // removing a password belong to features still to come).
   for (QAction* a : always_actions(*w))
     EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a : {w->a_undo, w->a_redo, w->a_zoom_in, w->a_zoom_out, w->a_zoom_fit, w->a_quit,
-                     w->a_about, w->a_licenses, w->a_eula})
+  for (QAction* a : {peek(*w).actions().undo, peek(*w).actions().redo, peek(*w).actions().zoom_in, peek(*w).actions().zoom_out, peek(*w).actions().zoom_fit, peek(*w).actions().quit,
+                     peek(*w).actions().about, peek(*w).actions().licenses, peek(*w).actions().eula})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a : w->tool_actions)
+  for (QAction* a : peek(*w).actions().tools)
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a : w->theme_actions)
+  for (QAction* a : peek(*w).actions().themes)
     EXPECT_TRUE(a->isEnabled());
-  for (QAction* a : w->lang_actions)
+  for (QAction* a : peek(*w).actions().languages)
     EXPECT_TRUE(a->isEnabled());
 
   QTemporaryDir dir;
   open_blank(*w, dir);
   for (QAction* a : doc_actions(*w))
     EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a : {w->a_view_org, w->a_view_edit, w->a_rot_l, w->a_mv_top, w->a_find, w->a_prev})
+  for (QAction* a : {peek(*w).actions().view_organizer, peek(*w).actions().view_editor, peek(*w).actions().rotate_left, peek(*w).actions().move_to_start, peek(*w).actions().find, peek(*w).actions().previous_page})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
@@ -69,13 +70,13 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
     const char* label;
   };
   const Case cases[] = {
-      {w->a_open, "Apri…  (Ctrl+O)", "Apri"},
-      {w->a_save_as, "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
-      {w->a_undo, "Annulla  (Ctrl+Z)", "Annulla"},
-      {w->a_view_edit, "Modifica e compila  (Ctrl+2)", "Compila"},
-      {w->a_zoom_out, "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
-      {w->a_find, "Trova nel documento…  (Ctrl+F)", ""},
-      {w->a_print, "Stampa…  (Ctrl+P)", ""},
+      {peek(*w).actions().open, "Apri…  (Ctrl+O)", "Apri"},
+      {peek(*w).actions().save_as, "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
+      {peek(*w).actions().undo, "Annulla  (Ctrl+Z)", "Annulla"},
+      {peek(*w).actions().view_editor, "Modifica e compila  (Ctrl+2)", "Compila"},
+      {peek(*w).actions().zoom_out, "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
+      {peek(*w).actions().find, "Trova nel documento…  (Ctrl+F)", ""},
+      {peek(*w).actions().print, "Stampa…  (Ctrl+P)", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.a->toolTip().toStdString(), c.tip);
@@ -83,33 +84,33 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
       EXPECT_EQ(c.a->iconText(), QString::fromUtf8(c.label));
   }
   // Key names are written in the platform's native notation, in the interface language.
-  for (QAction* a : {w->a_mv_down, w->a_prev, w->a_next})
+  for (QAction* a : {peek(*w).actions().move_down, peek(*w).actions().previous_page, peek(*w).actions().next_page})
     EXPECT_EQ(a->toolTip(),
               a->text() + "  (" + a->shortcut().toString(QKeySequence::NativeText) + ")");
   // Without a shortcut the tooltip is the text; the builder's icon is theme-following.
-  EXPECT_EQ(w->a_merge->toolTip(), "Unisci PDF…");
-  EXPECT_EQ(w->a_merge->property(theme::MARK_KIND).toString(), "merge");
-  EXPECT_TRUE(w->actions().contains(w->a_find));
-  EXPECT_TRUE(w->actions().contains(w->a_print));
+  EXPECT_EQ(peek(*w).actions().merge->toolTip(), "Unisci PDF…");
+  EXPECT_EQ(peek(*w).actions().merge->property(theme::MARK_KIND).toString(), "merge");
+  EXPECT_TRUE(w->actions().contains(peek(*w).actions().find));
+  EXPECT_TRUE(w->actions().contains(peek(*w).actions().print));
 }
 
 TEST(MainWindowActions, ToolAndViewGroupsAreExclusive) {
   auto w = make_window();
-  ASSERT_EQ(w->tool_actions.size(), 16);
-  EXPECT_TRUE(w->tool_group->isExclusive());
-  EXPECT_TRUE(w->tool_actions.value("select")->isChecked());
-  for (QAction* a : w->tool_actions) {
-    EXPECT_EQ(a->actionGroup(), w->tool_group);
+  ASSERT_EQ(peek(*w).actions().tools.size(), 16);
+  EXPECT_TRUE(peek(*w).actions().tool_group->isExclusive());
+  EXPECT_TRUE(peek(*w).actions().tools.value("select")->isChecked());
+  for (QAction* a : peek(*w).actions().tools) {
+    EXPECT_EQ(a->actionGroup(), peek(*w).actions().tool_group);
     EXPECT_EQ(a->toolTip(), a->text());
   }
-  EXPECT_EQ(w->tool_actions.value("comb")->iconText(), "Caselle");
-  EXPECT_EQ(w->tool_actions.value("sign")->property(theme::MARK_KIND).toString(), "signature");
-  w->tool_actions.value("pen")->trigger();
-  EXPECT_TRUE(w->tool_actions.value("pen")->isChecked());
-  EXPECT_FALSE(w->tool_actions.value("select")->isChecked());
+  EXPECT_EQ(peek(*w).actions().tools.value("comb")->iconText(), "Caselle");
+  EXPECT_EQ(peek(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(), "signature");
+  peek(*w).actions().tools.value("pen")->trigger();
+  EXPECT_TRUE(peek(*w).actions().tools.value("pen")->isChecked());
+  EXPECT_FALSE(peek(*w).actions().tools.value("select")->isChecked());
   EXPECT_EQ(w->current_view(), 1); // choosing a tool shows the editor
-  EXPECT_TRUE(w->a_view_edit->isChecked());
-  EXPECT_FALSE(w->a_view_org->isChecked());
+  EXPECT_TRUE(peek(*w).actions().view_editor->isChecked());
+  EXPECT_FALSE(peek(*w).actions().view_organizer->isChecked());
 }
 
 TEST(MainWindowActions, MenusInOrderWithSeparators) {
@@ -153,48 +154,48 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
 
 TEST(MainWindowActions, ToolbarsAndPropertyBar) {
   auto w = make_window();
-  for (QToolBar* tb : {w->main_tb, w->editor_tb, w->props_tb}) {
+  for (QToolBar* tb : {peek(*w).bars().main, peek(*w).bars().editor, peek(*w).bars().properties}) {
     EXPECT_FALSE(tb->isMovable());
     EXPECT_EQ(tb->iconSize(), QSize(22, 22));
   }
-  EXPECT_EQ(w->main_tb->windowTitle(), "Principale");
-  EXPECT_EQ(w->main_tb->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-  EXPECT_EQ(w->props_tb->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-  EXPECT_TRUE(w->toolBarBreak(w->editor_tb));
-  EXPECT_TRUE(w->toolBarBreak(w->props_tb));
-  const QList<QAction*> main = w->main_tb->actions();
+  EXPECT_EQ(peek(*w).bars().main->windowTitle(), "Principale");
+  EXPECT_EQ(peek(*w).bars().main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  EXPECT_EQ(peek(*w).bars().properties->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_TRUE(w->toolBarBreak(peek(*w).bars().editor));
+  EXPECT_TRUE(w->toolBarBreak(peek(*w).bars().properties));
+  const QList<QAction*> main = peek(*w).bars().main->actions();
   ASSERT_EQ(main.size(), 3 + 1 + 2 + 1 + 2 + 1 + 9);
-  EXPECT_EQ(main.at(0), w->a_open);
-  EXPECT_EQ(main.mid(main.size() - 9), w->org_actions);
-  QList<QAction*> tools = w->editor_tb->actions();
+  EXPECT_EQ(main.at(0), peek(*w).actions().open);
+  EXPECT_EQ(main.mid(main.size() - 9), peek(*w).actions().organizer);
+  QList<QAction*> tools = peek(*w).bars().editor->actions();
   EXPECT_EQ(tools.size(), 17);
   EXPECT_TRUE(tools.at(11)->isSeparator());
-  EXPECT_EQ(tools.at(12), w->tool_actions.value("campo_text"));
+  EXPECT_EQ(tools.at(12), peek(*w).actions().tools.value("campo_text"));
 }
 
 TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
   auto w = make_window();
-  ASSERT_TRUE(w->lang_actions.value("it")->isChecked());
-  w->lang_actions.value("en")->trigger();
-  EXPECT_TRUE(w->lang_actions.value("en")->isChecked());
-  EXPECT_EQ(w->a_open->text(), "Open…");
-  EXPECT_EQ(w->a_open->toolTip().toStdString(), "Open…  (Ctrl+O)");
+  ASSERT_TRUE(peek(*w).actions().languages.value("it")->isChecked());
+  peek(*w).actions().languages.value("en")->trigger();
+  EXPECT_TRUE(peek(*w).actions().languages.value("en")->isChecked());
+  EXPECT_EQ(peek(*w).actions().open->text(), "Open…");
+  EXPECT_EQ(peek(*w).actions().open->toolTip().toStdString(), "Open…  (Ctrl+O)");
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("lingua").toString(), "en");
   w->switch_language("it");
-  EXPECT_EQ(w->a_open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
-  EXPECT_EQ(w->tool_actions.value("text")->toolTip(), "Casella di testo");
+  EXPECT_EQ(peek(*w).actions().open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
+  EXPECT_EQ(peek(*w).actions().tools.value("text")->toolTip(), "Casella di testo");
 }
 
 TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {
   {
     auto w = make_window({{"lingua", "en"}});
-    EXPECT_TRUE(w->lang_actions.value("en")->isChecked());
+    EXPECT_TRUE(peek(*w).actions().languages.value("en")->isChecked());
     EXPECT_EQ(w->statusBar()->currentMessage(), "Ready — open a PDF or drag it into the window");
-    EXPECT_EQ(w->lang_btn->text(), "English");
+    EXPECT_EQ(peek(*w).bars().language->text(), "English");
     w->switch_language("it");
   }
   auto w = make_window({{"lingua", "xx"}}); // unknown: Italian
-  EXPECT_TRUE(w->lang_actions.value("it")->isChecked());
-  EXPECT_EQ(w->lang_btn->text(), "Italiano");
+  EXPECT_TRUE(peek(*w).actions().languages.value("it")->isChecked());
+  EXPECT_EQ(peek(*w).bars().language->text(), "Italiano");
   EXPECT_EQ(w->statusBar()->currentMessage(), "Pronto — apri un PDF o trascinalo nella finestra");
 }

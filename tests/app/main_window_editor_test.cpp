@@ -1,6 +1,7 @@
 // The page editor inside the main window: view switching, tools, tool properties, undo and
 // redo on the overlay stack, zoom and page navigation.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "core/project/signature_library.h"
 #include "support/gui/gui_helpers.h"
 #include "ui/editor/editor.h"
@@ -35,7 +36,7 @@ struct Shown {
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->show_view(1);
-    ed = w->editor;
+    ed = peek(*w).editor();
   }
 };
 
@@ -43,20 +44,20 @@ struct Shown {
 
 TEST(MainWindowEditor, ShowingTheEditorOpensTheFirstPageFitted) {
   Shown s;
-  EXPECT_EQ(s.w->stacked->currentWidget(), s.ed);
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(0).id);
-  EXPECT_EQ(s.w->page_spin->maximum(), 3);
-  EXPECT_EQ(s.w->page_spin->value(), 1);
-  EXPECT_EQ(s.w->page_total->text(), " di 3 ");
+  EXPECT_EQ(peek(*s.w).views()->currentWidget(), s.ed);
+  EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(0).id);
+  EXPECT_EQ(peek(*s.w).bars().page_spin->maximum(), 3);
+  EXPECT_EQ(peek(*s.w).bars().page_spin->value(), 1);
+  EXPECT_EQ(peek(*s.w).bars().page_total->text(), " di 3 ");
   EXPECT_LT(s.ed->zoom(), 1.0); // a Letter page fitted into the window
 
-  s.w->a_next->trigger();
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(1).id);
-  EXPECT_EQ(s.w->page_spin->value(), 2);
-  s.w->page_spin->setValue(3);
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(2).id);
-  s.w->a_prev->trigger();
-  EXPECT_EQ(s.ed->current_page_id(), s.w->docmodel.page(1).id);
+  peek(*s.w).actions().next_page->trigger();
+  EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(1).id);
+  EXPECT_EQ(peek(*s.w).bars().page_spin->value(), 2);
+  peek(*s.w).bars().page_spin->setValue(3);
+  EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(2).id);
+  peek(*s.w).actions().previous_page->trigger();
+  EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(1).id);
 }
 
 TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
@@ -67,31 +68,31 @@ TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
   const QRect page = s.ed->mapFromScene(QRectF(0, 0, 612, 792)).boundingRect();
   EXPECT_TRUE(s.ed->viewport()->rect().contains(page));
   EXPECT_GT(page.height(), s.ed->viewport()->height() * 0.9);
-  s.w->a_zoom_in->trigger();
+  peek(*s.w).actions().zoom_in->trigger();
   EXPECT_NEAR(s.ed->zoom(), z * 1.25, 1e-9);
-  s.w->a_zoom_out->trigger();
+  peek(*s.w).actions().zoom_out->trigger();
   EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
-  s.w->a_zoom_in->trigger();
-  s.w->a_zoom_fit->trigger();
+  peek(*s.w).actions().zoom_in->trigger();
+  peek(*s.w).actions().zoom_fit->trigger();
   EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
 }
 
 TEST(MainWindowEditor, ToolsAndPropertiesGoToTheEditor) {
   Shown s;
-  s.w->tool_actions.value("pen")->trigger();
+  peek(*s.w).actions().tools.value("pen")->trigger();
   EXPECT_EQ(s.ed->tool(), "pen");
-  s.w->width_spin->setValue(3.5);
+  peek(*s.w).bars().width->setValue(3.5);
   EXPECT_DOUBLE_EQ(s.ed->tool_style().pen_width, 3.5);
-  s.w->size_spin->setValue(20);
+  peek(*s.w).bars().size->setValue(20);
   EXPECT_DOUBLE_EQ(s.ed->tool_style().size, 20);
-  s.w->pitch_spin->setValue(18);
+  peek(*s.w).bars().pitch->setValue(18);
   EXPECT_DOUBLE_EQ(s.ed->tool_style().pitch, 18);
 
   // Escape in the editor puts the toolbar back on "Seleziona".
   s.ed->setFocus();
   QTest::keyClick(s.ed, Qt::Key_Escape);
   EXPECT_EQ(s.ed->tool(), "select");
-  EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
+  EXPECT_TRUE(peek(*s.w).actions().tools.value("select")->isChecked());
   EXPECT_EQ(s.w->statusBar()->currentMessage(), "Strumento: seleziona");
 }
 
@@ -102,31 +103,31 @@ TEST(MainWindowEditor, SelectingATextBoxFillsTheBarWithoutRestylingIt) {
   auto* stamp = new StampItem("check", Qt::black, 2.0);
   s.ed->add_item(stamp, {200, 200});
   box->setSelected(true);
-  EXPECT_DOUBLE_EQ(s.w->size_spin->value(), 18.0);
+  EXPECT_DOUBLE_EQ(peek(*s.w).bars().size->value(), 18.0);
   EXPECT_DOUBLE_EQ(box->font_size(), 18.0);
   EXPECT_DOUBLE_EQ(stamp->line_width(), 2.0);
   box->setSelected(false);
   stamp->setSelected(true);
-  EXPECT_DOUBLE_EQ(s.w->width_spin->value(), 2.0);
-  EXPECT_DOUBLE_EQ(s.w->size_spin->value(), 18.0); // a stamp has no size to show
+  EXPECT_DOUBLE_EQ(peek(*s.w).bars().width->value(), 2.0);
+  EXPECT_DOUBLE_EQ(peek(*s.w).bars().size->value(), 18.0); // a stamp has no size to show
 }
 
 TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
   Shown s;
   auto* stamp = new StampItem("dot", Qt::black, 2.0);
   s.ed->add_item(stamp, {20, 20});
-  EXPECT_TRUE(s.w->dirty_);
-  ASSERT_EQ(s.w->overlay_stack->count(), 1);
-  s.w->a_undo->trigger();
+  EXPECT_TRUE(peek(*s.w).dirty());
+  ASSERT_EQ(peek(*s.w).overlay_stack()->count(), 1);
+  peek(*s.w).actions().undo->trigger();
   EXPECT_TRUE(s.ed->items_of(s.ed->current_page_id()).isEmpty());
-  s.w->a_redo->trigger();
+  peek(*s.w).actions().redo->trigger();
   EXPECT_EQ(s.ed->items_of(s.ed->current_page_id()).size(), 1);
 
   s.w->show_view(0);
-  EXPECT_EQ(s.w->overlay_stack->count(), 0);
+  EXPECT_EQ(peek(*s.w).overlay_stack()->count(), 0);
   EXPECT_TRUE(s.ed->current_page_id().isEmpty());
-  ASSERT_EQ(s.w->docmodel.page(0).items.size(), 1);
-  EXPECT_EQ(s.w->docmodel.page(0).items[0].toMap().value("kind"), "dot");
+  ASSERT_EQ(peek(*s.w).document().page(0).items.size(), 1);
+  EXPECT_EQ(peek(*s.w).document().page(0).items[0].toMap().value("kind"), "dot");
 
   // Back in the editor, the overlay is built again from its record.
   s.w->show_view(1);
@@ -145,7 +146,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   add_signature("prova.png", png);
 
   Shown s;
-  s.w->tool_actions.value("sign")->trigger();
+  peek(*s.w).actions().tools.value("sign")->trigger();
   ASSERT_EQ(s.ed->tool(), "sign");
   bool answered = false;
   guitest::answer_next_modal(
@@ -164,11 +165,11 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   auto* image = dynamic_cast<ImageItem*>(items.first());
   ASSERT_NE(image, nullptr);
   EXPECT_TRUE(image->asset().startsWith("sig_"));
-  EXPECT_EQ(s.w->assets->value(image->asset()), png);
+  EXPECT_EQ(peek(*s.w).assets()->value(image->asset()), png);
   // Centred on the click within a pixel of the view's mapping.
   EXPECT_NEAR(image->page_rect().center().x(), at.x(), 2);
   EXPECT_NEAR(image->page_rect().center().y(), at.y(), 2);
   EXPECT_EQ(s.ed->tool(), "select");
-  EXPECT_TRUE(s.w->tool_actions.value("select")->isChecked());
-  EXPECT_EQ(s.w->overlay_stack->count(), 1);
+  EXPECT_TRUE(peek(*s.w).actions().tools.value("select")->isChecked());
+  EXPECT_EQ(peek(*s.w).overlay_stack()->count(), 1);
 }

@@ -1,4 +1,5 @@
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 
 #include "support/pdf_fixtures.h"
 
@@ -25,8 +26,8 @@ std::unique_ptr<MainWindow> make_window(const QVariantMap& values) {
 QString open_blank(MainWindow& w, const QTemporaryDir& dir, const QString& name, int pages) {
   const QString path = dir.filePath(name);
   fixtures::write_file(path, fixtures::blank_pdf(612, 792, pages));
-  w.docmodel.open_pdf(path);
-  w.update_title();
+  peek(w).document().open_pdf(path);
+  peek(w).update_title();
   return path;
 }
 

@@ -1,5 +1,6 @@
 // The Find action reaches the editor's search bar, which follows the editor's width.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/editor_search.h"
 
@@ -17,7 +18,7 @@ TEST(MainWindowSearch, FindOpensTheBarOverTheEditor) {
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
   w->action_find();
-  EditorWidget* ed = w->editor;
+  EditorWidget* ed = peek(*w).editor();
   auto* search = ed->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(search, nullptr);
   SearchBar* bar = search->bar();

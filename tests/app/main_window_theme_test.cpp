@@ -1,6 +1,7 @@
 // Theme switching in the running window: the application's sheet, every marked icon of
 // menus and toolbars redrawn, the colour swatch kept, the stored setting.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
@@ -51,7 +52,7 @@ QIcon icon_of(QObject* o) { return o->property("icon").value<QIcon>(); }
 TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
   auto w = make_window({{"tema", "scuro"}});
   ASSERT_EQ(theme::current_theme(), "scuro");
-  w->set_swatch_color(QColor(220, 20, 60));
+  peek(*w).set_swatch_color(QColor(220, 20, 60));
   const QList<QObject*> marked = marked_objects(*w);
   // Every builder action, the tools, the language selector.
   EXPECT_GE(marked.size(), 26 + 16 + 1);
@@ -59,34 +60,34 @@ TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
     EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::role_color_of("scuro", "fg")))
         << o->property(theme::MARK_KIND).toString().toStdString();
 
-  w->theme_actions.value("chiaro")->trigger();
+  peek(*w).actions().themes.value("chiaro")->trigger();
   EXPECT_EQ(theme::current_theme(), "chiaro");
-  EXPECT_TRUE(w->theme_actions.value("chiaro")->isChecked());
-  EXPECT_FALSE(w->theme_actions.value("scuro")->isChecked());
+  EXPECT_TRUE(peek(*w).actions().themes.value("chiaro")->isChecked());
+  EXPECT_FALSE(peek(*w).actions().themes.value("scuro")->isChecked());
   EXPECT_EQ(qApp->styleSheet(), theme::qss());
   EXPECT_TRUE(w->styleSheet().isEmpty());
   for (QObject* o : marked)
     EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::role_color_of("chiaro", "fg")))
         << o->property(theme::MARK_KIND).toString().toStdString();
-  EXPECT_EQ(ink_of(w->color_btn->icon()), QColor(220, 20, 60));
-  EXPECT_FALSE(w->color_btn->property(theme::MARK_KIND).isValid());
+  EXPECT_EQ(ink_of(peek(*w).bars().color->icon()), QColor(220, 20, 60));
+  EXPECT_FALSE(peek(*w).bars().color->property(theme::MARK_KIND).isValid());
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "chiaro");
 
   w->switch_theme("scuro");
-  EXPECT_EQ(ink_of(w->a_open->icon()), QColor(theme::role_color_of("scuro", "fg")));
-  EXPECT_EQ(ink_of(w->color_btn->icon()), QColor(220, 20, 60));
+  EXPECT_EQ(ink_of(peek(*w).actions().open->icon()), QColor(theme::role_color_of("scuro", "fg")));
+  EXPECT_EQ(ink_of(peek(*w).bars().color->icon()), QColor(220, 20, 60));
 }
 
 TEST(MainWindowTheme, StoredThemeIsAppliedAndAnUnknownOneStartsDark) {
   {
     auto w = make_window({{"tema", "chiaro"}});
     EXPECT_EQ(theme::current_theme(), "chiaro");
-    EXPECT_TRUE(w->theme_actions.value("chiaro")->isChecked());
+    EXPECT_TRUE(peek(*w).actions().themes.value("chiaro")->isChecked());
   }
   for (const char* stored : {"viola", ""}) {
     auto w = make_window({{"tema", stored}});
     EXPECT_EQ(theme::current_theme(), "scuro") << stored;
-    EXPECT_TRUE(w->theme_actions.value("scuro")->isChecked());
+    EXPECT_TRUE(peek(*w).actions().themes.value("scuro")->isChecked());
     EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "scuro");
   }
   auto w = make_window(); // nothing stored

@@ -1,6 +1,7 @@
 // Routing between the views: undo on the active stack, the view switch with its toolbars,
 // page navigation, tool properties, the title and the dirty flag, dropped files.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "support/pdf_fixtures.h"
 
 #include <QAction>
@@ -33,22 +34,22 @@ struct Counter : QUndoCommand {
 TEST(MainWindowViews, UndoActsOnTheActiveStack) {
   auto w = make_window();
   int pages = 0, overlays = 0;
-  w->page_stack->push(new Counter(&pages));
+  peek(*w).page_stack()->push(new Counter(&pages));
   w->show_view(1);
-  w->overlay_stack->push(new Counter(&overlays));
+  peek(*w).overlay_stack()->push(new Counter(&overlays));
   ASSERT_EQ(pages, 1);
   ASSERT_EQ(overlays, 1);
-  EXPECT_EQ(w->active_stack(), w->overlay_stack);
-  w->a_undo->trigger();
+  EXPECT_EQ(w->active_stack(), peek(*w).overlay_stack());
+  peek(*w).actions().undo->trigger();
   EXPECT_EQ(overlays, 0);
   EXPECT_EQ(pages, 1); // a whole-document step is not undone from the editor
-  w->a_redo->trigger();
+  peek(*w).actions().redo->trigger();
   EXPECT_EQ(overlays, 1);
 
   // Back to the organizer: the editor's history ends, undo reaches the page stack.
   w->show_view(0);
-  EXPECT_EQ(w->overlay_stack->count(), 0);
-  w->a_undo->trigger();
+  EXPECT_EQ(peek(*w).overlay_stack()->count(), 0);
+  peek(*w).actions().undo->trigger();
   EXPECT_EQ(pages, 0);
   EXPECT_EQ(overlays, 1);
 }
@@ -57,54 +58,54 @@ TEST(MainWindowViews, EachViewShowsItsOwnBars) {
   auto w = make_window();
   w->show();
   EXPECT_EQ(w->current_view(), 0);
-  EXPECT_FALSE(w->editor_tb->isVisible());
-  EXPECT_FALSE(w->props_tb->isVisible());
-  EXPECT_FALSE(w->page_nav->isVisible());
-  for (QAction* a : w->org_actions)
+  EXPECT_FALSE(peek(*w).bars().editor->isVisible());
+  EXPECT_FALSE(peek(*w).bars().properties->isVisible());
+  EXPECT_FALSE(peek(*w).bars().page_nav->isVisible());
+  for (QAction* a : peek(*w).actions().organizer)
     EXPECT_TRUE(a->isVisible());
   w->show_view(1);
   EXPECT_EQ(w->current_view(), 1);
-  EXPECT_TRUE(w->editor_tb->isVisible());
-  EXPECT_TRUE(w->props_tb->isVisible());
-  EXPECT_TRUE(w->page_nav->isVisible());
-  for (QAction* a : w->org_actions)
+  EXPECT_TRUE(peek(*w).bars().editor->isVisible());
+  EXPECT_TRUE(peek(*w).bars().properties->isVisible());
+  EXPECT_TRUE(peek(*w).bars().page_nav->isVisible());
+  for (QAction* a : peek(*w).actions().organizer)
     EXPECT_FALSE(a->isVisible());
-  EXPECT_TRUE(w->a_mv_top->isVisible()); // the moves to either end stay in "&Pagine"
-  EXPECT_TRUE(w->a_mv_bottom->isVisible());
-  EXPECT_TRUE(w->a_view_edit->isChecked());
+  EXPECT_TRUE(peek(*w).actions().move_to_start->isVisible()); // the moves to either end stay in "&Pagine"
+  EXPECT_TRUE(peek(*w).actions().move_to_end->isVisible());
+  EXPECT_TRUE(peek(*w).actions().view_editor->isChecked());
 }
 
 TEST(MainWindowViews, PageNavigationTakesTheEditorsCountSilently) {
   auto w = make_window();
-  QSignalSpy spy(w->page_spin, &QSpinBox::valueChanged);
-  w->on_page_changed(3, 7);
-  EXPECT_EQ(w->page_spin->maximum(), 7);
-  EXPECT_EQ(w->page_spin->value(), 3);
-  EXPECT_EQ(w->page_total->text(), " di 7 ");
+  QSignalSpy spy(peek(*w).bars().page_spin, &QSpinBox::valueChanged);
+  peek(*w).on_page_changed(3, 7);
+  EXPECT_EQ(peek(*w).bars().page_spin->maximum(), 7);
+  EXPECT_EQ(peek(*w).bars().page_spin->value(), 3);
+  EXPECT_EQ(peek(*w).bars().page_total->text(), " di 7 ");
   EXPECT_EQ(spy.count(), 0);
-  w->on_page_changed(1, 0);
-  EXPECT_EQ(w->page_spin->maximum(), 1);
-  EXPECT_FALSE(w->page_spin->keyboardTracking());
+  peek(*w).on_page_changed(1, 0);
+  EXPECT_EQ(peek(*w).bars().page_spin->maximum(), 1);
+  EXPECT_FALSE(peek(*w).bars().page_spin->keyboardTracking());
 }
 
 TEST(MainWindowViews, SelectedItemStyleFillsThePropertyBarWithoutApplyingIt) {
   auto w = make_window();
-  QSignalSpy size(w->size_spin, &QDoubleSpinBox::valueChanged);
-  QSignalSpy width(w->width_spin, &QDoubleSpinBox::valueChanged);
-  w->sync_props_from_item({{"font_size", 18.0}});
-  EXPECT_DOUBLE_EQ(w->size_spin->value(), 18.0);
-  EXPECT_DOUBLE_EQ(w->pitch_spin->value(), 14.0); // absent properties stay
-  EXPECT_DOUBLE_EQ(w->width_spin->value(), 1.6);
-  w->sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
-  EXPECT_DOUBLE_EQ(w->width_spin->value(), 3.0);
-  w->sync_props_from_item({}); // nothing selected: unchanged
-  EXPECT_DOUBLE_EQ(w->size_spin->value(), 18.0);
+  QSignalSpy size(peek(*w).bars().size, &QDoubleSpinBox::valueChanged);
+  QSignalSpy width(peek(*w).bars().width, &QDoubleSpinBox::valueChanged);
+  peek(*w).sync_props_from_item({{"font_size", 18.0}});
+  EXPECT_DOUBLE_EQ(peek(*w).bars().size->value(), 18.0);
+  EXPECT_DOUBLE_EQ(peek(*w).bars().pitch->value(), 14.0); // absent properties stay
+  EXPECT_DOUBLE_EQ(peek(*w).bars().width->value(), 1.6);
+  peek(*w).sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
+  EXPECT_DOUBLE_EQ(peek(*w).bars().width->value(), 3.0);
+  peek(*w).sync_props_from_item({}); // nothing selected: unchanged
+  EXPECT_DOUBLE_EQ(peek(*w).bars().size->value(), 18.0);
   EXPECT_EQ(size.count(), 0);
   EXPECT_EQ(width.count(), 0);
-  EXPECT_EQ(w->size_spin->minimum(), 4);
-  EXPECT_EQ(w->size_spin->maximum(), 96);
-  EXPECT_EQ(w->size_spin->suffix(), " pt");
-  EXPECT_LE(w->font_combo->maximumWidth(), 140);
+  EXPECT_EQ(peek(*w).bars().size->minimum(), 4);
+  EXPECT_EQ(peek(*w).bars().size->maximum(), 96);
+  EXPECT_EQ(peek(*w).bars().size->suffix(), " pt");
+  EXPECT_LE(peek(*w).bars().font->maximumWidth(), 140);
 }
 
 TEST(MainWindowViews, TitleAndDirtyFlag) {
@@ -114,19 +115,19 @@ TEST(MainWindowViews, TitleAndDirtyFlag) {
   open_blank(*w, dir, "fattura.pdf");
   EXPECT_EQ(w->windowTitle(), "fattura.pdf — Morvena");
   int n = 0;
-  w->page_stack->push(new Counter(&n)); // any change of the page stack marks it dirty
-  EXPECT_TRUE(w->dirty_);
+  peek(*w).page_stack()->push(new Counter(&n)); // any change of the page stack marks it dirty
+  EXPECT_TRUE(peek(*w).dirty());
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 }
 
 TEST(MainWindowViews, FormFieldToolsGoOnWithoutSignatures) {
   auto w = make_window();
-  EXPECT_TRUE(w->confirm_fields_on_signed()); // no document
+  EXPECT_TRUE(peek(*w).confirm_fields_on_signed()); // no document
   QTemporaryDir dir;
   open_blank(*w, dir);
-  EXPECT_TRUE(w->confirm_fields_on_signed()); // no signature found
-  w->tool_actions.value("campo_text")->trigger();
-  EXPECT_TRUE(w->tool_actions.value("campo_text")->isChecked());
+  EXPECT_TRUE(peek(*w).confirm_fields_on_signed()); // no signature found
+  peek(*w).actions().tools.value("campo_text")->trigger();
+  EXPECT_TRUE(peek(*w).actions().tools.value("campo_text")->isChecked());
 }
 
 namespace {
@@ -157,24 +158,24 @@ TEST(MainWindowViews, DroppedImageWithoutDocumentOnlyExplains) {
   drop_files(*w, {dir.filePath("foto.PNG")});
   EXPECT_EQ(w->statusBar()->currentMessage(),
             "Apri prima un PDF, poi trascina le immagini da inserire");
-  EXPECT_FALSE(w->docmodel.is_open());
-  EXPECT_EQ(w->docmodel.page_count(), 0);
-  EXPECT_EQ(w->page_stack->count(), 0);
+  EXPECT_FALSE(peek(*w).document().is_open());
+  EXPECT_EQ(peek(*w).document().page_count(), 0);
+  EXPECT_EQ(peek(*w).page_stack()->count(), 0);
 }
 
 TEST(MainWindowViews, GridMenuOnlyWithADocument) {
   auto w = make_window();
-  EXPECT_EQ(w->build_grid_menu("any"), nullptr);
+  EXPECT_EQ(peek(*w).build_grid_menu("any"), nullptr);
   QTemporaryDir dir;
   open_blank(*w, dir);
-  std::unique_ptr<QMenu> over(w->build_grid_menu(w->docmodel.page(0).id));
+  std::unique_ptr<QMenu> over(peek(*w).build_grid_menu(peek(*w).document().page(0).id));
   ASSERT_TRUE(over);
   const QStringList items = entries(over.get());
   EXPECT_EQ(items,
             (QStringList{"Apri nell'editor", "—", "Ruota a sinistra", "Ruota a destra", "—",
                          "Sposta pagine su", "Sposta pagine giù", "Sposta pagine all'inizio",
                          "Sposta pagine alla fine", "—", "Estrai pagine…", "Elimina pagine"}));
-  std::unique_ptr<QMenu> empty(w->build_grid_menu(QString()));
+  std::unique_ptr<QMenu> empty(peek(*w).build_grid_menu(QString()));
   EXPECT_EQ(entries(empty.get()).first(), "Ruota a sinistra");
 }
 
@@ -184,7 +185,7 @@ TEST(MainWindowViews, FindShowsTheEditorOnlyWithADocument) {
   EXPECT_EQ(w->current_view(), 0);
   QTemporaryDir dir;
   open_blank(*w, dir);
-  w->a_find->trigger();
+  peek(*w).actions().find->trigger();
   EXPECT_EQ(w->current_view(), 1);
 }
 
@@ -194,9 +195,9 @@ TEST(MainWindowViews, RecentFilesListOnlyWhatExists) {
   fixtures::write_file(here, fixtures::blank_pdf());
   const QString gone = dir.filePath("sparito.pdf");
   auto w = make_window({{"recent", QStringList{gone, here}}});
-  ASSERT_EQ(w->m_recent->actions().size(), 1);
-  EXPECT_EQ(w->m_recent->actions().at(0)->text(), "uno.pdf");
-  EXPECT_EQ(w->m_recent->actions().at(0)->toolTip(), here);
+  ASSERT_EQ(peek(*w).bars().recent->actions().size(), 1);
+  EXPECT_EQ(peek(*w).bars().recent->actions().at(0)->text(), "uno.pdf");
+  EXPECT_EQ(peek(*w).bars().recent->actions().at(0)->toolTip(), here);
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("recent").toStringList().size(), 2);
 }
 

@@ -1,6 +1,7 @@
 // "Comprimi PDF…", "Proteggi con password…" and "Rimuovi password da un PDF…" driven through
 // the real window, with the dialogs answered.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "core/document/qpdf_io.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
@@ -28,7 +29,7 @@ namespace {
 QString save_to(QTemporaryDir& dir, MainWindow& w, const QString& name, QString* title = nullptr,
                 QString* proposal = nullptr) {
   const QString path = dir.filePath(name);
-  w.dialogs.save_file = [=](QWidget*, const QString& t, const QString& p, const QString&) {
+  w.dialogs().save_file = [=](QWidget*, const QString& t, const QString& p, const QString&) {
     if (title)
       *title = t;
     if (proposal)
@@ -41,11 +42,11 @@ QString save_to(QTemporaryDir& dir, MainWindow& w, const QString& name, QString*
 
 TEST(ToolActions, ActionsAreWiredAndNeedADocumentExceptUnprotect) {
   auto w = mwtest::make_window();
-  EXPECT_FALSE(w->a_compress->isEnabled());
-  EXPECT_FALSE(w->a_protect->isEnabled());
-  EXPECT_TRUE(w->a_unprotect->isEnabled());
+  EXPECT_FALSE(peek(*w).actions().compress->isEnabled());
+  EXPECT_FALSE(peek(*w).actions().protect->isEnabled());
+  EXPECT_TRUE(peek(*w).actions().unprotect->isEnabled());
   bool asked = false;
-  w->dialogs.compress = [&](QWidget*) {
+  w->dialogs().compress = [&](QWidget*) {
     asked = true;
     return std::optional<QString>();
   };
@@ -60,15 +61,15 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   w->open_path(src);
-  w->docmodel.set_page_items(0,
-                             w->docmodel.page(0).items +
+  peek(*w).document().set_page_items(0,
+                             peek(*w).document().page(0).items +
                                  QVariantList{QVariantMap{{"type", "textbox"},
                                                           {"rect", QVariantList{50, 50, 300, 80}},
                                                           {"text", "Nota"},
                                                           {"font", "Arial"},
                                                           {"size", 12}}});
-  const QByteArray before = w->docmodel.tobytes();
-  w->dialogs.compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
+  const QByteArray before = peek(*w).document().tobytes();
+  w->dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
   QString title, proposal;
   const QString out = save_to(dir, *w, "piccolo.pdf", &title, &proposal);
   guitest::seen_box() = {};
@@ -87,8 +88,8 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   text.start("pdftotext", {out, "-"});
   if (text.waitForFinished(30000) && text.exitCode() == 0)
     EXPECT_TRUE(text.readAllStandardOutput().contains("Nota")); // the overlay is drawn in
-  EXPECT_EQ(w->docmodel.tobytes(), before);                     // the working copy is untouched
-  EXPECT_EQ(w->docmodel.page(0).items.size(), 1);
+  EXPECT_EQ(peek(*w).document().tobytes(), before);                     // the working copy is untouched
+  EXPECT_EQ(peek(*w).document().page(0).items.size(), 1);
 }
 
 TEST(ToolActions, ProtectSavesAProtectedCopy) {
@@ -97,7 +98,7 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf());
   w->open_path(src);
-  w->dialogs.protect = [](QWidget*) {
+  w->dialogs().protect = [](QWidget*) {
     return std::optional<MainWindow::Dialogs::Protection>({"chiave", false, true});
   };
   QString proposal;
@@ -117,12 +118,12 @@ TEST(ToolActions, UnprotectWrongPasswordWritesNothingRightOneUnlocks) {
   auto w = mwtest::make_window();
   const QString locked = dir.filePath("cassa.v2.pdf");
   fixtures::write_file(locked, encrypt_pdf(fixtures::blank_pdf(), "giusta"));
-  w->dialogs.open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  w->dialogs().open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return locked;
   };
   QString asked_name;
   QString typed = "sbagliata";
-  w->dialogs.password = [&](QWidget*, const QString& name) {
+  w->dialogs().password = [&](QWidget*, const QString& name) {
     asked_name = name;
     return std::optional<QString>(typed);
   };
@@ -191,17 +192,17 @@ TEST(ToolActions, FailuresShowTheirBoxAndWriteNothing) {
   fixtures::write_file(src, fixtures::blank_pdf());
   w->open_path(src);
   const QString nowhere = dir.filePath("manca/uscita.pdf");
-  w->dialogs.save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return nowhere;
   };
-  w->dialogs.compress = [](QWidget*) { return std::optional<QString>("Equilibrata"); };
+  w->dialogs().compress = [](QWidget*) { return std::optional<QString>("Equilibrata"); };
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
   w->action_compress();
   EXPECT_EQ(guitest::seen_box().title, "Errore");
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Compressione non riuscita:\n"));
 
-  w->dialogs.protect = [](QWidget*) {
+  w->dialogs().protect = [](QWidget*) {
     return std::optional<MainWindow::Dialogs::Protection>({"segreta", true, true});
   };
   guitest::answer_next_modal(guitest::close_message_box);
@@ -212,11 +213,11 @@ TEST(ToolActions, FailuresShowTheirBoxAndWriteNothing) {
 
   // Cancelling the option dialog asks nothing more.
   bool saved = false;
-  w->dialogs.save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     saved = true;
     return QString();
   };
-  w->dialogs.protect = [](QWidget*) { return std::optional<MainWindow::Dialogs::Protection>(); };
+  w->dialogs().protect = [](QWidget*) { return std::optional<MainWindow::Dialogs::Protection>(); };
   w->action_protect();
   EXPECT_FALSE(saved);
 }

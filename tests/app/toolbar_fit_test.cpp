@@ -2,6 +2,7 @@
 // short labels under the icons must leave every button visible, none pushed into the
 // toolbar's overflow.
 #include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
 #include "core/i18n/i18n.h"
 
 #include <QAction>
@@ -39,7 +40,7 @@ TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
     for (int view : {0, 1}) {
       w->show_view(view);
       QApplication::processEvents();
-      for (QToolBar* tb : {w->main_tb, w->editor_tb}) {
+      for (QToolBar* tb : {peek(*w).bars().main, peek(*w).bars().editor}) {
         if (!tb->isVisible())
           continue;
         // MORVENA_TOOLBAR_WIDTHS=1 prints every button's width, for whoever shortens a label.
