@@ -1,7 +1,7 @@
 // Text metrics read from the font file's own tables through HarfBuzz, and their cache.
-#include "core/platform/errors.h"
-#include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/platform/errors.h"
 
 #include <QFile>
 #include <hb-ot.h>
@@ -24,18 +24,21 @@ struct Metrics::Hb {
 namespace {
 
 // A table of the face as a blob; owned by the caller.
-struct TableBlob {
-  hb_blob_t* blob;
+class TableBlob {
+public:
   explicit TableBlob(hb_face_t* face, const char* tag)
-      : blob(hb_face_reference_table(face, hb_tag_from_string(tag, 4))) {}
-  ~TableBlob() { hb_blob_destroy(blob); }
+      : blob_(hb_face_reference_table(face, hb_tag_from_string(tag, 4))) {}
+  ~TableBlob() { hb_blob_destroy(blob_); }
   TableBlob(const TableBlob&) = delete;
   TableBlob& operator=(const TableBlob&) = delete;
-  unsigned length() const { return hb_blob_get_length(blob); }
+  unsigned length() const { return hb_blob_get_length(blob_); }
   const unsigned char* data() const {
     unsigned n = 0;
-    return reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob, &n));
+    return reinterpret_cast<const unsigned char*>(hb_blob_get_data(blob_, &n));
   }
+
+private:
+  hb_blob_t* blob_;
 };
 
 int16_t be_int16(const unsigned char* p) { return int16_t(uint16_t(p[0] << 8 | p[1])); }

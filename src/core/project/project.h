@@ -11,8 +11,8 @@
 // "Salvataggio non riuscito:\n{}".
 #pragma once
 
-#include "core/project/asset_map.h"
 #include "core/document/document.h"
+#include "core/project/asset_map.h"
 
 #include <QList>
 #include <QString>
@@ -54,7 +54,7 @@ void save_project(const QString& path, const PdfDocument& doc, const AssetMap& a
                   const std::function<void(const QString& tmp_path)>& before_replace = {});
 
 struct LoadedProject {
-  std::unique_ptr<PdfDocument> doc; // source_name = the project's path
+  std::unique_ptr<PdfDocument> doc; // source_name() is the project's path
   AssetMap assets;
 };
 

@@ -45,7 +45,7 @@ struct ZipWriter::Impl {
   QList<QByteArray> kept; // the entries' bytes, read by libzip at zip_close
 };
 
-ZipWriter::ZipWriter() : d(std::make_unique<Impl>()) {
+ZipWriter::ZipWriter() : d_(std::make_unique<Impl>()) {
   zip_error_t err;
   zip_error_init(&err);
   zip_source_t* src = zip_source_buffer_create(nullptr, 0, 0, &err);
@@ -54,12 +54,12 @@ ZipWriter::ZipWriter() : d(std::make_unique<Impl>()) {
     zip_error_fini(&err);
     throw MorvenaError(QStringLiteral("archivio non creato: %1").arg(text));
   }
-  d->buffer.reset(src);
+  d_->buffer.reset(src);
   // The archive takes a reference of its own; ours keeps the written bytes readable after
   // zip_close.
   zip_source_keep(src);
-  d->za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
-  if (!d->za) {
+  d_->za = zip_open_from_source(src, ZIP_TRUNCATE, &err);
+  if (!d_->za) {
     zip_source_free(src); // the reference the archive would have owned
     const QString text = error_text(&err);
     zip_error_fini(&err);
@@ -69,46 +69,46 @@ ZipWriter::ZipWriter() : d(std::make_unique<Impl>()) {
 }
 
 ZipWriter::~ZipWriter() {
-  if (d->za)
-    zip_discard(d->za);
+  if (d_->za)
+    zip_discard(d_->za);
 }
 
 void ZipWriter::add(const QString& name, const QByteArray& data) {
-  if (!d->za)
+  if (!d_->za)
     throw MorvenaError(QStringLiteral("archivio già chiuso"));
   // The source copies nothing and libzip reads the bytes only at zip_close: keep a shared
   // (not deep) copy of the array alive until then.
-  d->kept.append(data);
-  const QByteArray& held = d->kept.constLast();
-  zip_source_t* src = zip_source_buffer(d->za, held.isEmpty() ? nullptr : held.constData(),
+  d_->kept.append(data);
+  const QByteArray& held = d_->kept.constLast();
+  zip_source_t* src = zip_source_buffer(d_->za, held.isEmpty() ? nullptr : held.constData(),
                                         static_cast<zip_uint64_t>(held.size()), 0);
   if (!src)
     throw MorvenaError(QStringLiteral("voce %1 non aggiunta: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d->za))));
+                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
   const QByteArray utf8 = name.toUtf8();
-  const zip_int64_t idx = zip_file_add(d->za, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
+  const zip_int64_t idx = zip_file_add(d_->za, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
   if (idx < 0) {
     zip_source_free(src);
     throw MorvenaError(QStringLiteral("voce %1 non aggiunta: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d->za))));
+                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
   }
-  if (zip_set_file_compression(d->za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
+  if (zip_set_file_compression(d_->za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
     throw MorvenaError(QStringLiteral("compressione di %1 non impostata: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d->za))));
+                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
 }
 
 QByteArray ZipWriter::finish() {
-  if (!d->za)
+  if (!d_->za)
     throw MorvenaError(QStringLiteral("archivio già chiuso"));
-  if (zip_close(d->za) != 0) {
-    const QString text = QString::fromUtf8(zip_strerror(d->za));
-    zip_discard(d->za);
-    d->za = nullptr;
+  if (zip_close(d_->za) != 0) {
+    const QString text = QString::fromUtf8(zip_strerror(d_->za));
+    zip_discard(d_->za);
+    d_->za = nullptr;
     throw MorvenaError(QStringLiteral("archivio non scritto: %1").arg(text));
   }
-  d->za = nullptr;
+  d_->za = nullptr;
 
-  zip_source_t* src = d->buffer.get();
+  zip_source_t* src = d_->buffer.get();
   zip_stat_t st;
   zip_stat_init(&st);
   if (zip_source_stat(src, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
@@ -126,7 +126,7 @@ QByteArray ZipWriter::finish() {
     done += static_cast<qsizetype>(n);
   }
   zip_source_close(src);
-  d->buffer.reset();
+  d_->buffer.reset();
   if (done != out.size())
     throw MorvenaError(QStringLiteral("archivio non leggibile dopo la scrittura"));
   return out;

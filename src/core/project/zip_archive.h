@@ -29,7 +29,7 @@ public:
 
 private:
   struct Impl;
-  std::unique_ptr<Impl> d;
+  std::unique_ptr<Impl> d_;
 };
 
 struct EntryInfo {

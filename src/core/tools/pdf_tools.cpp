@@ -28,7 +28,8 @@ struct Matrix {
 // Follows q/Q/cm and records the widths of the names painted with Do.
 class WidthCollector final : public QPDFObjectHandle::ParserCallbacks {
 public:
-  QMap<QString, double> widths;
+  // The largest drawn width in points of each name seen so far.
+  const QMap<QString, double>& widths() const { return widths_; }
 
   void handleObject(QPDFObjectHandle obj) override {
     if (!obj.isOperator()) {
@@ -61,13 +62,14 @@ public:
     } else if (op == "Do" && !operands_.empty() && operands_.back().isName()) {
       const QString name = QString::fromStdString(operands_.back().getName());
       const double w = std::hypot(m_.a, m_.b);
-      widths[name] = std::max(widths.value(name, 0.0), w);
+      widths_[name] = std::max(widths_.value(name, 0.0), w);
     }
     operands_.clear();
   }
   void handleEOF() override {}
 
 private:
+  QMap<QString, double> widths_;
   Matrix m_;
   std::vector<Matrix> stack_;
   std::vector<QPDFObjectHandle> operands_;
@@ -292,7 +294,7 @@ QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
   } catch (...) {
     warn(QStringLiteral("content stream illeggibile: DPI stimati sull'ingombro pagina"));
   }
-  return collector.widths;
+  return collector.widths();
 }
 
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {

@@ -1,5 +1,6 @@
 // The document model: pages aligned with the backend, generation, failures that change
-// nothing, reorder, rotation of overlays, image pages, snapshots, extraction and split.
+// nothing, taking over a fresh document, reorder, rotation of overlays, image pages,
+// snapshots, extraction and split.
 #include "core/document/doc_backend.h"
 #include "core/document/document.h"
 #include "core/document/document_test_access.h"
