@@ -13,55 +13,55 @@ void push_page_cmd(QUndoStack* stack, std::unique_ptr<QUndoCommand> cmd) {
 
 // --- reorder ---------------------------------------------------------------------------
 
-ReorderPagesCmd::ReorderPagesCmd(PageCmdHost* host, QStringList old_order_, QStringList new_order_,
-                                 QStringList keep_selected_)
-    : PageCmd(host, QStringLiteral("Riordina pagine")), old_order(std::move(old_order_)),
-      new_order(std::move(new_order_)), keep_selected(std::move(keep_selected_)) {}
+ReorderPagesCmd::ReorderPagesCmd(PageCmdHost* host, QStringList old_order, QStringList new_order,
+                                 QStringList keep_selected)
+    : PageCmd(host, QStringLiteral("Riordina pagine")), old_order_(std::move(old_order)),
+      new_order_(std::move(new_order)), keep_selected_(std::move(keep_selected)) {}
 
 void ReorderPagesCmd::redo() {
-  docmodel()->reorder_by_ids(new_order);
-  host()->refresh_selecting_ids(keep_selected);
+  docmodel()->reorder_by_ids(new_order_);
+  host()->refresh_selecting_ids(keep_selected_);
 }
 
 void ReorderPagesCmd::undo() {
-  docmodel()->reorder_by_ids(old_order);
-  host()->refresh_selecting_ids(keep_selected);
+  docmodel()->reorder_by_ids(old_order_);
+  host()->refresh_selecting_ids(keep_selected_);
 }
 
 // --- rotate ----------------------------------------------------------------------------
 
-RotatePagesCmd::RotatePagesCmd(PageCmdHost* host, QList<int> indices_, int degrees_)
-    : PageCmd(host, QStringLiteral("Ruota pagine")), indices(std::move(indices_)),
-      degrees(((degrees_ % 360) + 360) % 360) {}
+RotatePagesCmd::RotatePagesCmd(PageCmdHost* host, QList<int> indices, int degrees)
+    : PageCmd(host, QStringLiteral("Ruota pagine")), indices_(std::move(indices)),
+      degrees_(((degrees % 360) + 360) % 360) {}
 
 void RotatePagesCmd::turn_pages(int by) {
-  host()->mark_stale(indices);
+  host()->mark_stale(indices_);
   if (by % 360 != 0)
-    for (int i : indices)
+    for (int i : indices_)
       docmodel()->rotate_page(i, by);
-  host()->refresh_selecting(indices);
+  host()->refresh_selecting(indices_);
 }
 
-void RotatePagesCmd::redo() { turn_pages(degrees); }
-void RotatePagesCmd::undo() { turn_pages((360 - degrees) % 360); }
+void RotatePagesCmd::redo() { turn_pages(degrees_); }
+void RotatePagesCmd::undo() { turn_pages((360 - degrees_) % 360); }
 
 // --- delete ----------------------------------------------------------------------------
 
-DeletePagesCmd::DeletePagesCmd(PageCmdHost* host, QList<int> indices_)
-    : PageCmd(host, QStringLiteral("Elimina pagine")), indices(std::move(indices_)) {
-  std::sort(indices.begin(), indices.end());
-  indices.erase(std::unique(indices.begin(), indices.end()), indices.end());
+DeletePagesCmd::DeletePagesCmd(PageCmdHost* host, QList<int> indices)
+    : PageCmd(host, QStringLiteral("Elimina pagine")), indices_(std::move(indices)) {
+  std::sort(indices_.begin(), indices_.end());
+  indices_.erase(std::unique(indices_.begin(), indices_.end()), indices_.end());
 }
 
 void DeletePagesCmd::redo() {
-  records.clear();
+  records_.clear();
   PdfDocument* doc = docmodel();
   // From the highest index down, so that every recorded index is the page's original one.
-  for (auto it = indices.crbegin(); it != indices.crend(); ++it) {
+  for (auto it = indices_.crbegin(); it != indices_.crend(); ++it) {
     const int i = *it;
     QByteArray snap = doc->snapshot_page(i);
     PageModel model = doc->delete_page(i);
-    records.append(Record{i, std::move(snap), std::move(model)});
+    records_.append(Record{i, std::move(snap), std::move(model)});
   }
   host()->refresh_selecting({});
 }
@@ -69,9 +69,9 @@ void DeletePagesCmd::redo() {
 void DeletePagesCmd::undo() {
   PdfDocument* doc = docmodel();
   // Ascending: each page goes back exactly to its original position.
-  for (auto it = records.crbegin(); it != records.crend(); ++it)
+  for (auto it = records_.crbegin(); it != records_.crend(); ++it)
     doc->restore_page(it->index, it->snapshot, it->model);
-  host()->refresh_selecting(indices);
+  host()->refresh_selecting(indices_);
 }
 
 // --- insert ----------------------------------------------------------------------------
@@ -93,46 +93,46 @@ std::optional<QByteArray> read_all(const QString& path) {
 
 } // namespace
 
-InsertPagesCmd::InsertPagesCmd(PageCmdHost* host, const QString& path_, int index_, bool is_image_,
-                               const QString& password_)
-    : PageCmd(host, file_label(path_)), path(path_), index(index_), is_image(is_image_),
-      password(password_), source_bytes(read_all(path_)) {}
+InsertPagesCmd::InsertPagesCmd(PageCmdHost* host, const QString& path, int index, bool is_image,
+                               const QString& password)
+    : PageCmd(host, file_label(path)), path_(path), index_(index), is_image_(is_image),
+      password_(password), source_bytes_(read_all(path)) {}
 
 void InsertPagesCmd::redo() {
   PdfDocument* doc = docmodel();
-  if (!snapshot) {
+  if (!snapshot_) {
     // First run: from the bytes read at construction, or from the file when those are
     // missing (the document model reads it then; an error reaches the pusher).
-    if (is_image)
-      models = {doc->insert_image_page(path, index, source_bytes)};
+    if (is_image_)
+      models_ = {doc->insert_image_page(path_, index_, source_bytes_)};
     else
-      models = doc->insert_pdf_file(path, index, password, source_bytes);
-    source_bytes.reset();
-    snapshot = doc->snapshot_pages(index, models.size());
+      models_ = doc->insert_pdf_file(path_, index_, password_, source_bytes_);
+    source_bytes_.reset();
+    snapshot_ = doc->snapshot_pages(index_, models_.size());
   } else {
-    const int n = doc->insert_snapshot(*snapshot, index);
-    doc->insert_page_models(index, models.mid(0, n));
+    const int n = doc->insert_snapshot(*snapshot_, index_);
+    doc->insert_page_models(index_, models_.mid(0, n));
   }
   QList<int> sel;
-  for (int k = 0; k < models.size(); ++k)
-    sel.append(index + k);
+  for (int k = 0; k < models_.size(); ++k)
+    sel.append(index_ + k);
   host()->refresh_selecting(sel);
 }
 
 void InsertPagesCmd::undo() {
   PdfDocument* doc = docmodel();
   // Keep the models as they are now, so overlays added since survive a redo.
-  for (int k = 0; k < models.size() && index + k < doc->pages().size(); ++k)
-    models[k] = doc->page(index + k);
-  doc->remove_pages(index, models.size());
+  for (int k = 0; k < models_.size() && index_ + k < doc->pages().size(); ++k)
+    models_[k] = doc->page(index_ + k);
+  doc->remove_pages(index_, models_.size());
   host()->refresh_selecting({});
 }
 
 // --- replace the whole document --------------------------------------------------------
 
-ReplaceDocCmd::ReplaceDocCmd(PageCmdHost* host, QByteArray before_, QByteArray after_,
+ReplaceDocCmd::ReplaceDocCmd(PageCmdHost* host, QByteArray before, QByteArray after,
                              const QString& label)
-    : PageCmd(host, label), before(std::move(before_)), after(std::move(after_)) {}
+    : PageCmd(host, label), before_(std::move(before)), after_(std::move(after)) {}
 
 void ReplaceDocCmd::install(const QByteArray& data) {
   PdfDocument* doc = docmodel();
@@ -146,5 +146,5 @@ void ReplaceDocCmd::install(const QByteArray& data) {
   host()->refresh_selecting({});
 }
 
-void ReplaceDocCmd::redo() { install(after); }
-void ReplaceDocCmd::undo() { install(before); }
+void ReplaceDocCmd::redo() { install(after_); }
+void ReplaceDocCmd::undo() { install(before_); }

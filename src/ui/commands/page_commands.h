@@ -61,7 +61,8 @@ public:
   void redo() override;
   void undo() override;
 
-  QStringList old_order, new_order, keep_selected;
+private:
+  QStringList old_order_, new_order_, keep_selected_;
 };
 
 // "Ruota pagine": turns the pages clockwise by `degrees` (kept modulo 360); undo turns
@@ -72,11 +73,11 @@ public:
   void redo() override;
   void undo() override;
 
-  QList<int> indices;
-  int degrees;
-
 private:
   void turn_pages(int by);
+
+  QList<int> indices_;
+  int degrees_;
 };
 
 // "Elimina pagine": deletes the pages, keeping a one-page snapshot and the model of each.
@@ -86,13 +87,14 @@ public:
   void redo() override;
   void undo() override;
 
+private:
   struct Record {
     int index;
     QByteArray snapshot;
     PageModel model;
   };
-  QList<int> indices;    // ascending, without duplicates
-  QList<Record> records; // filled by redo, highest index first
+  QList<int> indices_;    // ascending, without duplicates
+  QList<Record> records_; // filled by redo, highest index first
 };
 
 // "Inserisci <file name>": inserts a PDF's pages or an image as one page at `index`. The
@@ -105,14 +107,18 @@ public:
                  const QString& password = {});
   void redo() override;
   void undo() override;
+  // Whether the source is still held, read at construction, to be inserted by the first
+  // redo (false once inserted, or when the file could not be read).
+  bool holds_source() const { return source_bytes_.has_value(); }
 
-  QString path;
-  int index;
-  bool is_image;
-  QString password;
-  std::optional<QByteArray> source_bytes;
-  QList<PageModel> models;
-  std::optional<QByteArray> snapshot;
+private:
+  QString path_;
+  int index_;
+  bool is_image_;
+  QString password_;
+  std::optional<QByteArray> source_bytes_;
+  QList<PageModel> models_;
+  std::optional<QByteArray> snapshot_;
 };
 
 // A whole-document operation: redo installs `after`, undo `before`. The page models (ids
@@ -123,8 +129,8 @@ public:
   void redo() override;
   void undo() override;
 
-  QByteArray before, after;
-
 private:
   void install(const QByteArray& data);
+
+  QByteArray before_, after_;
 };

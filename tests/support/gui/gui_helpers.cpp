@@ -3,6 +3,9 @@
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPointer>
 #include <QTimer>
@@ -30,6 +33,40 @@ void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms) {
     }
   });
   timer->start();
+}
+
+void choose_file(QWidget* file_dialog, const QString& path, int timeout_ms) {
+  auto* fd = qobject_cast<QFileDialog*>(file_dialog);
+  if (!fd) {
+    if (auto* dlg = qobject_cast<QDialog*>(file_dialog))
+      dlg->reject();
+    return;
+  }
+  const QPointer<QFileDialog> dialog = fd;
+  auto clock = std::make_shared<QElapsedTimer>();
+  clock->start();
+  auto attempt = std::make_shared<std::function<void()>>();
+  *attempt = [dialog, path, clock, timeout_ms, attempt] {
+    if (!dialog || !dialog->isVisible())
+      return;
+    if (clock->elapsed() > timeout_ms) {
+      dialog->reject();
+      return;
+    }
+    // selectFile leaves the file-name line alone while that line has the keyboard focus,
+    // which it gets once the dialog is shown: then the name is typed into it, as a user
+    // would.
+    const QFileInfo info(path);
+    dialog->setDirectory(info.absolutePath());
+    dialog->selectFile(info.fileName());
+    if (dialog->selectedFiles().value(0) != info.absoluteFilePath())
+      if (auto* line = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+        line->setText(info.fileName());
+    static_cast<QDialog*>(dialog.data())->accept(); // QFileDialog::accept is protected
+    if (dialog && dialog->isVisible())
+      QTimer::singleShot(20, dialog, [attempt] { (*attempt)(); });
+  };
+  (*attempt)();
 }
 
 SeenBox& seen_box() {

@@ -14,6 +14,11 @@ namespace guitest {
 // generous because a loaded machine builds dialogs slowly.
 void answer_next_modal(std::function<void(QWidget*)> answer, int timeout_ms = 60000);
 
+// Answers a file dialog with `path`: selects it and accepts. A file dialog that is still
+// reading its folder may drop the selection, so this retries every 20 ms until the dialog
+// closes, and rejects it after `timeout_ms` so that a test fails instead of hanging.
+void choose_file(QWidget* file_dialog, const QString& path, int timeout_ms = 10000);
+
 // Title and text of the last message box closed by close_message_box().
 struct SeenBox {
   QString title;

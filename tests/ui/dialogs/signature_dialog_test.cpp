@@ -235,8 +235,7 @@ TEST_F(SignatureDialogTest, ImportCopiesTheFileUnderItsOwnName) {
     auto* fd = qobject_cast<QFileDialog*>(w);
     ASSERT_NE(fd, nullptr);
     title = fd->windowTitle();
-    fd->selectFile(path);
-    static_cast<QDialog*>(fd)->accept();
+    guitest::choose_file(fd, path);
   });
   click("Importa PNG…");
   EXPECT_EQ(title, "Importa firma");

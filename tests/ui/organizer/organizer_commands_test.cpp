@@ -100,7 +100,7 @@ TEST(PageCommands, InsertLabelIsTheFileName) {
   Org o(1);
   InsertPagesCmd windows(&o.view, "C:\\Documenti\\contratto.pdf", 0, false);
   EXPECT_EQ(windows.text(), "Inserisci contratto.pdf");
-  EXPECT_FALSE(windows.source_bytes.has_value());
+  EXPECT_FALSE(windows.holds_source());
   InsertPagesCmd plain(&o.view, "/tmp/x/foto.PNG", 0, true);
   EXPECT_EQ(plain.text(), "Inserisci foto.PNG");
 }
