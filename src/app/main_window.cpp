@@ -8,7 +8,6 @@
 #include "ui/editor/editor_search.h"
 #include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
-#include "ui/organizer/page_list.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
@@ -160,7 +159,7 @@ bool MainWindow::require_doc() {
 
 void MainWindow::remember_recent(const QString& path) {
   settings_->setValue(QStringLiteral("recent"),
-                     push_recent(settings_->value(QStringLiteral("recent")).toStringList(), path));
+                      push_recent(settings_->value(QStringLiteral("recent")).toStringList(), path));
   update_recent_menu();
 }
 

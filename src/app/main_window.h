@@ -6,8 +6,8 @@
 // error report and the window stays usable.
 #pragma once
 
-#include "core/project/asset_map.h"
 #include "core/document/document.h"
+#include "core/project/asset_map.h"
 
 #include <QColor>
 #include <QMainWindow>
@@ -136,8 +136,7 @@ private:
   // Every command of the window as an action (built in main_window_actions.cpp).
   struct Actions {
     QAction *open = nullptr, *save = nullptr, *save_as = nullptr, *export_pdf = nullptr;
-    QAction *undo = nullptr, *redo = nullptr, *view_organizer = nullptr,
-            *view_editor = nullptr;
+    QAction *undo = nullptr, *redo = nullptr, *view_organizer = nullptr, *view_editor = nullptr;
     QAction *rotate_left = nullptr, *rotate_right = nullptr, *delete_pages = nullptr;
     QAction *move_up = nullptr, *move_down = nullptr, *move_to_start = nullptr,
             *move_to_end = nullptr;
@@ -222,8 +221,8 @@ private:
   QAction* make_action(const QString& text, const QString& kind, const QKeySequence& key,
                        const QString& label, std::function<void()> handler, bool doc,
                        bool checkable = false);
-  QAction* plain_action(const QString& text, const QKeySequence& key,
-                        std::function<void()> handler, bool doc);
+  QAction* plain_action(const QString& text, const QKeySequence& key, std::function<void()> handler,
+                        bool doc);
   void build_actions();
   void build_tool_actions();
   void build_menus();

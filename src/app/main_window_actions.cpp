@@ -34,8 +34,8 @@ void set_shortcut_and_tip(QAction* a, const QString& text, const QKeySequence& k
 bool MainWindow::feature_pending(const QAction* a) { return a && a->property(PENDING).toBool(); }
 
 QAction* MainWindow::make_action(const QString& text, const QString& kind, const QKeySequence& key,
-                                  const QString& label, std::function<void()> handler, bool doc,
-                                  bool checkable) {
+                                 const QString& label, std::function<void()> handler, bool doc,
+                                 bool checkable) {
   auto* a = new QAction(text, this);
   theme::mark_icon(a, kind);
   set_shortcut_and_tip(a, text, key);
@@ -50,7 +50,7 @@ QAction* MainWindow::make_action(const QString& text, const QString& kind, const
 }
 
 QAction* MainWindow::plain_action(const QString& text, const QKeySequence& key,
-                                   std::function<void()> handler, bool doc) {
+                                  std::function<void()> handler, bool doc) {
   auto* a = new QAction(text, this);
   set_shortcut_and_tip(a, text, key);
   a->setProperty(NEEDS_DOC, doc);
@@ -68,16 +68,17 @@ void MainWindow::build_actions() {
   const std::function<void()> pending;
   auto op = [this](std::function<void()> f) { return [this, f] { run_page_op(f); }; };
 
-  actions_.open = make_action("Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
-  actions_.save =
-      make_action("Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
+  actions_.open = make_action(
+      "Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
+  actions_.save = make_action(
+      "Salva progetto", "save", K("Ctrl+S"), "Salva", [this] { action_save(); }, true);
   actions_.save_as = make_action(
       "Salva progetto con nome…", "save", K("Ctrl+Shift+S"), {}, [this] { action_save_as(); },
       true);
   actions_.export_pdf = make_action(
       "Esporta PDF…", "export", K("Ctrl+E"), "Esporta", [this] { action_export(); }, true);
-  actions_.undo =
-      make_action("Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
+  actions_.undo = make_action(
+      "Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
   actions_.redo = make_action(
       "Ripristina", "redo", K("Ctrl+Y"), "Ripristina", [this] { action_redo(); }, false);
   actions_.view_organizer = make_action(
@@ -91,26 +92,28 @@ void MainWindow::build_actions() {
   actions_.view_organizer->setChecked(true);
 
   actions_.rotate_left = make_action("Ruota a sinistra", "rotate_l", K("Ctrl+L"), "Ruota sx",
-                         op([this] { organizer_rotate_selected(270); }), true);
+                                     op([this] { organizer_rotate_selected(270); }), true);
   actions_.rotate_right = make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
-                         op([this] { organizer_rotate_selected(90); }), true);
+                                      op([this] { organizer_rotate_selected(90); }), true);
   actions_.delete_pages = make_action("Elimina pagine", "trash", {}, "Elimina",
-                             op([this] { organizer_delete_selected(); }), true);
+                                      op([this] { organizer_delete_selected(); }), true);
   actions_.move_up = make_action(
       "Sposta pagine su", "up", K("Ctrl+Up"), "Su", [this] { organizer_move_selected(-1); }, true);
   actions_.move_down = make_action(
-      "Sposta pagine giù", "down", K("Ctrl+Down"), "Giù", [this] { organizer_move_selected(+1); }, true);
+      "Sposta pagine giù", "down", K("Ctrl+Down"), "Giù", [this] { organizer_move_selected(+1); },
+      true);
   actions_.move_to_start = make_action(
       "Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
       [this] { organizer_move_selected_edge(true); }, true);
   actions_.move_to_end = make_action(
       "Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
       [this] { organizer_move_selected_edge(false); }, true);
-  actions_.extract =
-      make_action("Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
-  actions_.split =
-      make_action("Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
-  actions_.merge = make_action("Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
+  actions_.extract = make_action(
+      "Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
+  actions_.split = make_action(
+      "Dividi documento…", "split", {}, "Dividi", [this] { action_split(); }, true);
+  actions_.merge = make_action(
+      "Unisci PDF…", "merge", {}, "Unisci", [this] { action_merge(); }, true);
   actions_.insert_image = make_action(
       "Inserisci immagine…", "image", {}, "Immagine", [this] { action_insert_image(); }, true);
   actions_.zoom_in = make_action(
@@ -128,15 +131,16 @@ void MainWindow::build_actions() {
   actions_.next_page = make_action(
       "Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown), "Avanti",
       [this] { editor_goto_relative(+1); }, true);
-  actions_.compress =
-      make_action("Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
-  actions_.protect =
-      make_action("Proteggi con password…", "lock", {}, {}, [this] { action_protect(); }, true);
+  actions_.compress = make_action(
+      "Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
+  actions_.protect = make_action(
+      "Proteggi con password…", "lock", {}, {}, [this] { action_protect(); }, true);
   actions_.unprotect = make_action(
       "Rimuovi password da un PDF…", "unlock", {}, {}, [this] { action_unprotect(); }, false);
 
   actions_.image_into_page = plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
-  actions_.find = plain_action("Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
+  actions_.find = plain_action(
+      "Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
   actions_.fill_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
   actions_.ocr = plain_action("Riconosci testo (OCR)…", {}, pending, true);
   actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
@@ -146,20 +150,26 @@ void MainWindow::build_actions() {
   actions_.watermark = plain_action("Filigrana…", {}, pending, true);
   actions_.header_footer = plain_action("Intestazione e piè di pagina…", {}, pending, true);
   actions_.bates = plain_action("Numerazione Bates…", {}, pending, true);
-  actions_.export_images =
-      plain_action("Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
-  actions_.print = plain_action("Stampa…", K(K::Print), [this] { action_print(); }, true);
-  actions_.quit = plain_action("Esci", K("Alt+F4"), [this] { close(); }, false);
-  actions_.about = plain_action("Informazioni su Morvena", {}, [this] { action_about(); }, false);
-  actions_.licenses = plain_action("Licenze open source…", {}, [this] { action_licenses(); }, false);
-  actions_.eula = plain_action("Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
+  actions_.export_images = plain_action(
+      "Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
+  actions_.print = plain_action(
+      "Stampa…", K(K::Print), [this] { action_print(); }, true);
+  actions_.quit = plain_action(
+      "Esci", K("Alt+F4"), [this] { close(); }, false);
+  actions_.about = plain_action(
+      "Informazioni su Morvena", {}, [this] { action_about(); }, false);
+  actions_.licenses = plain_action(
+      "Licenze open source…", {}, [this] { action_licenses(); }, false);
+  actions_.eula = plain_action(
+      "Contratto di licenza (EULA)…", {}, [this] { action_eula(); }, false);
 
   // Their shortcuts must work in either view.
   addAction(actions_.find);
   addAction(actions_.print);
 
-  actions_.organizer = {actions_.rotate_left,   actions_.rotate_right, actions_.move_up, actions_.move_down, actions_.delete_pages,
-                 actions_.extract, actions_.split, actions_.merge, actions_.insert_image};
+  actions_.organizer = {actions_.rotate_left, actions_.rotate_right, actions_.move_up,
+                        actions_.move_down,   actions_.delete_pages, actions_.extract,
+                        actions_.split,       actions_.merge,        actions_.insert_image};
   build_tool_actions();
 }
 

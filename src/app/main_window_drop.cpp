@@ -5,7 +5,6 @@
 #include "ui/theme/theme.h"
 
 #include "ui/organizer/organizer.h"
-#include "ui/organizer/page_list.h"
 #include <QAction>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -84,7 +83,8 @@ QMenu* MainWindow::build_grid_menu(const QString& page_id) {
   }
   menu->addActions({actions_.rotate_left, actions_.rotate_right});
   menu->addSeparator();
-  menu->addActions({actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
+  menu->addActions(
+      {actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
   menu->addSeparator();
   menu->addActions({actions_.extract, actions_.delete_pages});
   return menu;

@@ -19,7 +19,7 @@ void MainWindow::action_export() {
     return;
   const QString path =
       dialogs_.save_file(this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name()),
-                        ::tr("Documenti PDF (*.pdf)"));
+                         ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
   editor_sync();

@@ -32,14 +32,14 @@ const char* PROJ_FILTER = "Progetti Morvena (*.morvena)";
 
 void MainWindow::install_default_dialogs() {
   dialogs_.open_file = [](QWidget* parent, const QString& title, const QString& dir,
-                         const QString& filter) {
+                          const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
   };
   dialogs_.open_files = [](QWidget* parent, const QString& title, const QString& filter) {
     return QFileDialog::getOpenFileNames(parent, title, QString(), filter);
   };
   dialogs_.save_file = [](QWidget* parent, const QString& title, const QString& proposal,
-                         const QString& filter) {
+                          const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, proposal, filter);
   };
   dialogs_.password = [](QWidget* parent, const QString& filename) -> std::optional<QString> {
@@ -58,7 +58,7 @@ void MainWindow::install_default_dialogs() {
     return std::make_pair(dlg.fmt(), dlg.dpi());
   };
   dialogs_.integer = [](QWidget* parent, const QString& title, const QString& label, int value,
-                       int min, int max) -> std::optional<int> {
+                        int min, int max) -> std::optional<int> {
     bool ok = false;
     const int v = QInputDialog::getInt(parent, title, label, value, min, max, 1, &ok);
     if (!ok)
@@ -173,8 +173,8 @@ bool MainWindow::action_save_as() {
   if (!document_.is_open())
     return false;
   const QString path =
-      dialogs_.save_file(this, ::tr("Salva progetto"), project_name_proposal(document_.source_name()),
-                        ::tr(PROJ_FILTER));
+      dialogs_.save_file(this, ::tr("Salva progetto"),
+                         project_name_proposal(document_.source_name()), ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
   project_path_ = path;

@@ -3,8 +3,8 @@
 
 #include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
-#include "ui/theme/theme.h"
 #include "ui/i18n/widget_translation.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
@@ -51,7 +51,8 @@ void MainWindow::build_menus() {
   QMenu* m_pages = bar->addMenu("&Pagine");
   m_pages->addActions({actions_.rotate_left, actions_.rotate_right, actions_.delete_pages});
   m_pages->addSeparator();
-  m_pages->addActions({actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
+  m_pages->addActions(
+      {actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
   m_pages->addSeparator();
   m_pages->addActions({actions_.merge, actions_.insert_image, actions_.extract, actions_.split});
 
@@ -64,7 +65,8 @@ void MainWindow::build_menus() {
   m_tools->addSeparator();
   m_tools->addAction(actions_.image_into_page);
   m_tools->addSeparator();
-  m_tools->addActions({actions_.page_numbers, actions_.watermark, actions_.header_footer, actions_.bates});
+  m_tools->addActions(
+      {actions_.page_numbers, actions_.watermark, actions_.header_footer, actions_.bates});
   m_tools->addSeparator();
   m_tools->addActions({actions_.compress, actions_.protect, actions_.unprotect});
 
@@ -136,7 +138,8 @@ void MainWindow::build_toolbars() {
   }
   addToolBarBreak();
 
-  bars_.properties = make_tb("Proprieta' dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
+  bars_.properties =
+      make_tb("Proprieta' dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
   build_props_bar();
   build_language_selector();
 }
@@ -174,8 +177,8 @@ void MainWindow::build_props_bar() {
   bars_.properties->addSeparator();
   bars_.properties->addWidget(new QLabel(" Passo: ", bars_.properties));
   bars_.pitch = spin(4, 60, 14,
-                    "Passo caselle: larghezza di ogni casella\ndello strumento «Caselle» "
-                    "(codice fiscale)");
+                     "Passo caselle: larghezza di ogni casella\ndello strumento «Caselle» "
+                     "(codice fiscale)");
   bars_.properties->addWidget(bars_.pitch);
   bars_.properties->addWidget(new QLabel(" Tratto: ", bars_.properties));
   bars_.width = spin(0.3, 12, 1.6, "Spessore del tratto di penna e spunte");

@@ -48,8 +48,7 @@ void MainWindow::install_tool_dialogs() {
     ProtectDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Dialogs::Protection{dlg.password(), dlg.allow_print(),
-                               dlg.allow_copy()};
+    return Dialogs::Protection{dlg.password(), dlg.allow_print(), dlg.allow_copy()};
   };
 }
 
@@ -60,7 +59,7 @@ void MainWindow::action_compress() {
   if (!preset)
     return;
   const QString out = dialogs_.save_file(this, ::tr("Salva PDF compresso"),
-                                        QStringLiteral("compresso.pdf"), ::tr(PDF_FILTER));
+                                         QStringLiteral("compresso.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   std::pair<qint64, qint64> sizes;
@@ -94,7 +93,7 @@ void MainWindow::action_protect() {
   if (!choice)
     return;
   const QString out = dialogs_.save_file(this, ::tr("Salva PDF protetto"),
-                                        QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
+                                         QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   try {

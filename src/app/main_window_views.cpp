@@ -8,7 +8,6 @@
 #include "ui/dialogs/signature_dialog.h"
 #include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
-#include "ui/organizer/page_list.h"
 
 #include <QAction>
 #include <QColorDialog>
@@ -213,4 +212,6 @@ void MainWindow::organizer_move_selected_edge(bool to_start) {
   organizer_->move_selected_edge(to_start);
 }
 void MainWindow::organizer_insert_file(const QString& path) { organizer_->insert_file(path); }
-void MainWindow::organizer_mark_stale(const QList<int>& indices) { organizer_->mark_stale(indices); }
+void MainWindow::organizer_mark_stale(const QList<int>& indices) {
+  organizer_->mark_stale(indices);
+}

@@ -1,9 +1,9 @@
 // export: the final PDF of a ".morvena" project, with its overlays drawn in, as the
 // window's "Esporta PDF…" writes it.
 #include "cli/cli.h"
+#include "core/document/lifecycle_names.h"
 #include "core/export/bake.h"
 #include "core/platform/errors.h"
-#include "core/document/lifecycle_names.h"
 #include "core/project/project.h"
 
 #include <QFileInfo>

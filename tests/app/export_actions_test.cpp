@@ -47,13 +47,13 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   const QString src = dir.filePath("fattura.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   w->open_path(src);
-  peek(*w).document().set_page_items(1,
-                             peek(*w).document().page(1).items +
-                                 QVariantList{QVariantMap{{"type", "textbox"},
-                                                          {"rect", QVariantList{50, 50, 300, 80}},
-                                                          {"text", "Totale già pagato"},
-                                                          {"font", "Arial"},
-                                                          {"size", 12}}});
+  peek(*w).document().set_page_items(
+      1, peek(*w).document().page(1).items +
+             QVariantList{QVariantMap{{"type", "textbox"},
+                                      {"rect", QVariantList{50, 50, 300, 80}},
+                                      {"text", "Totale già pagato"},
+                                      {"font", "Arial"},
+                                      {"size", 12}}});
   QString proposal;
   w->dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
     proposal = prop;

@@ -151,7 +151,8 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 
   QString proposal;
-  w->dialogs().save_file = [&](QWidget*, const QString& title, const QString& prop, const QString&) {
+  w->dialogs().save_file = [&](QWidget*, const QString& title, const QString& prop,
+                               const QString&) {
     proposal = prop;
     return dir.filePath("fattura.morvena");
   };

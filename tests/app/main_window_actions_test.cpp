@@ -17,19 +17,47 @@ using namespace mwtest;
 namespace {
 
 QList<QAction*> doc_actions(MainWindow& w) {
-  return {peek(w).actions().save,          peek(w).actions().save_as,     peek(w).actions().export_pdf,    peek(w).actions().view_organizer,  peek(w).actions().view_editor,
-          peek(w).actions().rotate_left,         peek(w).actions().rotate_right,       peek(w).actions().delete_pages, peek(w).actions().move_up,     peek(w).actions().move_down,
-          peek(w).actions().move_to_start,        peek(w).actions().move_to_end,   peek(w).actions().extract,   peek(w).actions().split,     peek(w).actions().merge,
-          peek(w).actions().insert_image,       peek(w).actions().previous_page,        peek(w).actions().next_page,      peek(w).actions().compress,  peek(w).actions().protect,
-          peek(w).actions().image_into_page, peek(w).actions().find,        peek(w).actions().fill_form,      peek(w).actions().ocr,       peek(w).actions().digital_sign,
-          peek(w).actions().verify_signatures,        peek(w).actions().compare,     peek(w).actions().page_numbers,   peek(w).actions().watermark, peek(w).actions().header_footer,
-          peek(w).actions().bates,         peek(w).actions().export_images, peek(w).actions().print};
+  return {peek(w).actions().save,
+          peek(w).actions().save_as,
+          peek(w).actions().export_pdf,
+          peek(w).actions().view_organizer,
+          peek(w).actions().view_editor,
+          peek(w).actions().rotate_left,
+          peek(w).actions().rotate_right,
+          peek(w).actions().delete_pages,
+          peek(w).actions().move_up,
+          peek(w).actions().move_down,
+          peek(w).actions().move_to_start,
+          peek(w).actions().move_to_end,
+          peek(w).actions().extract,
+          peek(w).actions().split,
+          peek(w).actions().merge,
+          peek(w).actions().insert_image,
+          peek(w).actions().previous_page,
+          peek(w).actions().next_page,
+          peek(w).actions().compress,
+          peek(w).actions().protect,
+          peek(w).actions().image_into_page,
+          peek(w).actions().find,
+          peek(w).actions().fill_form,
+          peek(w).actions().ocr,
+          peek(w).actions().digital_sign,
+          peek(w).actions().verify_signatures,
+          peek(w).actions().compare,
+          peek(w).actions().page_numbers,
+          peek(w).actions().watermark,
+          peek(w).actions().header_footer,
+          peek(w).actions().bates,
+          peek(w).actions().export_images,
+          peek(w).actions().print};
 }
 
 QList<QAction*> always_actions(MainWindow& w) {
-  QList<QAction*> out = {peek(w).actions().open,     peek(w).actions().undo,     peek(w).actions().redo,      peek(w).actions().zoom_in,
-                         peek(w).actions().zoom_out, peek(w).actions().zoom_fit, peek(w).actions().unprotect, peek(w).actions().quit,
-                         peek(w).actions().about,    peek(w).actions().licenses, peek(w).actions().eula};
+  QList<QAction*> out = {
+      peek(w).actions().open,      peek(w).actions().undo,     peek(w).actions().redo,
+      peek(w).actions().zoom_in,   peek(w).actions().zoom_out, peek(w).actions().zoom_fit,
+      peek(w).actions().unprotect, peek(w).actions().quit,     peek(w).actions().about,
+      peek(w).actions().licenses,  peek(w).actions().eula};
   out += peek(w).actions().tools.values();
   return out;
 }
@@ -44,8 +72,10 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   // removing a password belong to features still to come).
   for (QAction* a : always_actions(*w))
     EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a : {peek(*w).actions().undo, peek(*w).actions().redo, peek(*w).actions().zoom_in, peek(*w).actions().zoom_out, peek(*w).actions().zoom_fit, peek(*w).actions().quit,
-                     peek(*w).actions().about, peek(*w).actions().licenses, peek(*w).actions().eula})
+  for (QAction* a :
+       {peek(*w).actions().undo, peek(*w).actions().redo, peek(*w).actions().zoom_in,
+        peek(*w).actions().zoom_out, peek(*w).actions().zoom_fit, peek(*w).actions().quit,
+        peek(*w).actions().about, peek(*w).actions().licenses, peek(*w).actions().eula})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   for (QAction* a : peek(*w).actions().tools)
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
@@ -58,7 +88,9 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   open_blank(*w, dir);
   for (QAction* a : doc_actions(*w))
     EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a : {peek(*w).actions().view_organizer, peek(*w).actions().view_editor, peek(*w).actions().rotate_left, peek(*w).actions().move_to_start, peek(*w).actions().find, peek(*w).actions().previous_page})
+  for (QAction* a : {peek(*w).actions().view_organizer, peek(*w).actions().view_editor,
+                     peek(*w).actions().rotate_left, peek(*w).actions().move_to_start,
+                     peek(*w).actions().find, peek(*w).actions().previous_page})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
@@ -84,7 +116,8 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
       EXPECT_EQ(c.a->iconText(), QString::fromUtf8(c.label));
   }
   // Key names are written in the platform's native notation, in the interface language.
-  for (QAction* a : {peek(*w).actions().move_down, peek(*w).actions().previous_page, peek(*w).actions().next_page})
+  for (QAction* a : {peek(*w).actions().move_down, peek(*w).actions().previous_page,
+                     peek(*w).actions().next_page})
     EXPECT_EQ(a->toolTip(),
               a->text() + "  (" + a->shortcut().toString(QKeySequence::NativeText) + ")");
   // Without a shortcut the tooltip is the text; the builder's icon is theme-following.
@@ -104,7 +137,8 @@ TEST(MainWindowActions, ToolAndViewGroupsAreExclusive) {
     EXPECT_EQ(a->toolTip(), a->text());
   }
   EXPECT_EQ(peek(*w).actions().tools.value("comb")->iconText(), "Caselle");
-  EXPECT_EQ(peek(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(), "signature");
+  EXPECT_EQ(peek(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(),
+            "signature");
   peek(*w).actions().tools.value("pen")->trigger();
   EXPECT_TRUE(peek(*w).actions().tools.value("pen")->isChecked());
   EXPECT_FALSE(peek(*w).actions().tools.value("select")->isChecked());
@@ -147,7 +181,7 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
   QMenu* help = menu_titled(*w, "&?");
   QMenu* language = help->actions().at(0)->menu();
   EXPECT_EQ(entries(language), (QStringList{"Italiano", "English", "Español", "Français", "Deutsch",
-                                          "Português", "Nederlands", "Polski"}));
+                                            "Português", "Nederlands", "Polski"}));
   QMenu* current_theme = help->actions().at(1)->menu();
   EXPECT_EQ(entries(current_theme), (QStringList{"Scuro", "Chiaro"}));
 }

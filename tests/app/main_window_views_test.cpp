@@ -70,7 +70,8 @@ TEST(MainWindowViews, EachViewShowsItsOwnBars) {
   EXPECT_TRUE(peek(*w).bars().page_nav->isVisible());
   for (QAction* a : peek(*w).actions().organizer)
     EXPECT_FALSE(a->isVisible());
-  EXPECT_TRUE(peek(*w).actions().move_to_start->isVisible()); // the moves to either end stay in "&Pagine"
+  EXPECT_TRUE(
+      peek(*w).actions().move_to_start->isVisible()); // the moves to either end stay in "&Pagine"
   EXPECT_TRUE(peek(*w).actions().move_to_end->isVisible());
   EXPECT_TRUE(peek(*w).actions().view_editor->isChecked());
 }

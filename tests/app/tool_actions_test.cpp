@@ -61,13 +61,13 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
   w->open_path(src);
-  peek(*w).document().set_page_items(0,
-                             peek(*w).document().page(0).items +
-                                 QVariantList{QVariantMap{{"type", "textbox"},
-                                                          {"rect", QVariantList{50, 50, 300, 80}},
-                                                          {"text", "Nota"},
-                                                          {"font", "Arial"},
-                                                          {"size", 12}}});
+  peek(*w).document().set_page_items(
+      0, peek(*w).document().page(0).items +
+             QVariantList{QVariantMap{{"type", "textbox"},
+                                      {"rect", QVariantList{50, 50, 300, 80}},
+                                      {"text", "Nota"},
+                                      {"font", "Arial"},
+                                      {"size", 12}}});
   const QByteArray before = peek(*w).document().tobytes();
   w->dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
   QString title, proposal;
@@ -88,7 +88,7 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   text.start("pdftotext", {out, "-"});
   if (text.waitForFinished(30000) && text.exitCode() == 0)
     EXPECT_TRUE(text.readAllStandardOutput().contains("Nota")); // the overlay is drawn in
-  EXPECT_EQ(peek(*w).document().tobytes(), before);                     // the working copy is untouched
+  EXPECT_EQ(peek(*w).document().tobytes(), before);             // the working copy is untouched
   EXPECT_EQ(peek(*w).document().page(0).items.size(), 1);
 }
 

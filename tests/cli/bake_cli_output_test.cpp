@@ -1,8 +1,8 @@
 // morvena-cli stamp, and the page-image and print files made from a baked copy.
 #include "core/export/bake_test_util.h"
 
-#include "core/export/bake_output.h"
 #include "core/document/test_util.h"
+#include "core/export/bake_output.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -1,8 +1,8 @@
 // The document subcommands of morvena-cli, run as child processes: results written
 // through the document model (normalized), and bad input refused with exit 1, one line on
 // stderr and no output file.
-#include "core/document/test_util.h"
 #include "core/document/permissive_doc.h"
+#include "core/document/test_util.h"
 #include "support/pdf_fixtures.h"
 
 #include <QBuffer>

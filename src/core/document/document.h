@@ -1,3 +1,8 @@
+// core/document/ is the document: the model (this header), the backend contract and its qpdf
+// implementation with the page normalization every page goes through on entry, the engine
+// selection, images as pages, the names the lifecycle derives from paths, and the turning of
+// overlay records with their page.
+//
 // The document model: the one object the application works on from start to exit. It wraps
 // the working copy (an in-memory PDF held by the document backend) and keeps one PageModel
 // per page, aligned 1:1 and in order with the backend's pages.

@@ -3,8 +3,8 @@
 // (PNG, WebP, GIF, BMP, …) are stored as 8-bit DeviceRGB or DeviceGray, Flate-compressed.
 #pragma once
 
-#include "core/platform/errors.h"
 #include "core/document/jpeg_header.h"
+#include "core/platform/errors.h"
 
 #include <QByteArray>
 #include <optional>

@@ -1,10 +1,10 @@
 #include "core/export/bake_draw.h"
 
+#include "core/document/jpeg_header.h"
 #include "core/export/bake.h"
-#include "core/platform/errors.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
-#include "core/document/jpeg_header.h"
+#include "core/platform/errors.h"
 
 #include <QBuffer>
 #include <QImageReader>

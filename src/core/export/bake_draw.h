@@ -1,8 +1,8 @@
 // Drawing one overlay record onto a layer canvas, with the geometry the editor paints.
 #pragma once
 
-#include "core/project/asset_map.h"
 #include "core/export/pdfcanvas/canvas.h"
+#include "core/project/asset_map.h"
 
 #include <QHash>
 #include <QImage>

@@ -1,10 +1,10 @@
 // Line breaking of text boxes and the registration of their fonts.
 #include "core/export/bake.h"
 
-#include "core/platform/errors.h"
+#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
-#include "core/export/pdfcanvas/font_registry.h"
+#include "core/platform/errors.h"
 
 QStringList wrap(const QString& text, const QString& font_key, double size, double width) {
   // One look-up of the metrics for the whole text: candidates are measured word by word.

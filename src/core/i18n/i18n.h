@@ -5,8 +5,8 @@
 //
 // The interface is written in Italian and the Italian text is the lookup key: a missing
 // translation leaves the Italian, never an empty string or an identifier. Seven catalogues
-// (compiled into the program from src/core/i18n/catalogues/*.json) cover the other languages. All state
-// here (current language, the installed Qt translator) is process-wide and meant for the GUI
+// (compiled into the program from src/core/i18n/catalogues/*.json) cover the other languages. All
+// state here (current language, the installed Qt translator) is process-wide and meant for the GUI
 // thread; `tr` may also be read from other threads while no switch is running.
 #pragma once
 
@@ -64,7 +64,7 @@ QString language_name(const QString& code);
 QString system_language(const QString& fallback = QStringLiteral("en"));
 // The same rule over an explicit list of language tags ("es-MX", "en_US", "pt-BR", …).
 QString language_from_preferences(const QStringList& preferred,
-                             const QString& fallback = QStringLiteral("en"));
+                                  const QString& fallback = QStringLiteral("en"));
 
 // Returns the translation of `text` in the current interface language; the key is the
 // Italian text itself, and a missing translation (or Italian) returns the text unchanged.

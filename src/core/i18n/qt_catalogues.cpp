@@ -63,8 +63,7 @@ QStringList qt_translation_folders() {
 }
 
 QString qt_catalogue_name(const QString& code) {
-  return QStringLiteral("qtbase_") +
-         (code == QLatin1String("pt") ? QStringLiteral("pt_BR") : code);
+  return QStringLiteral("qtbase_") + (code == QLatin1String("pt") ? QStringLiteral("pt_BR") : code);
 }
 
 const QSet<QString>& qt_button_texts() {
@@ -116,7 +115,7 @@ bool translate_qt_buttons(QCoreApplication* app, const QStringList& folders) {
     warn(QStringLiteral("traduzioni Qt per '") + code +
          QStringLiteral("' non trovate: i pulsanti standard resteranno in inglese (cercato in: ") +
          (folders.isEmpty() ? QStringLiteral("nessuna cartella")
-                             : folders.join(QStringLiteral(", "))) +
+                            : folders.join(QStringLiteral(", "))) +
          QStringLiteral(")"));
     return false;
   }

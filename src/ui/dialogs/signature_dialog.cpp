@@ -30,7 +30,7 @@ QPushButton* button(const char* text, QWidget* parent) {
 } // namespace
 
 QByteArray SignatureDialog::typed_png(const QString& name, const QString& family,
-                                       const QColor& ink) {
+                                      const QColor& ink) {
   return typed_signature_png(name, family, ink);
 }
 

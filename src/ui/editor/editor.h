@@ -1,3 +1,6 @@
+// ui/editor/ is the page editor: the view and its scene (this header), the hooks through
+// which in-page features plug in (editor_hooks.h) and the text search bar (editor_search.h).
+//
 // The page editor: one page at a time at full size, where the user places overlays.
 //
 // The scene's unit is the PDF point with the origin at the page's top-left corner, so that

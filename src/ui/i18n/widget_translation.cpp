@@ -16,7 +16,7 @@ namespace {
 
 // The text properties rewritten, in this order.
 const char* const TEXT_PROPERTIES[] = {"text",  "toolTip",     "iconText",
-                                 "title", "windowTitle", "placeholderText"};
+                                       "title", "windowTitle", "placeholderText"};
 
 template <typename Tabs> int translate_tabs(Tabs* tabs, const QString& target) {
   int changed = 0;

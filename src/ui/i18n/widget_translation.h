@@ -37,8 +37,8 @@ void follow_new_windows(QApplication* app);
 
 // What a language switch did, for the caller to finish its own part.
 struct LanguageSwitch {
-  QString code;           // the language now in use ("it" for an unknown code)
-  QString name;             // its name in LANGUAGES, for the language selector
+  QString code;            // the language now in use ("it" for an unknown code)
+  QString name;            // its name in LANGUAGES, for the language selector
   bool qt_buttons = false; // a Qt catalogue now translates Qt's standard buttons
   int changed = 0;         // texts rewritten in all windows
 };
@@ -46,8 +46,8 @@ struct LanguageSwitch {
 // The window-independent steps of a language switch, in the order that keeps Qt's buttons
 // right: set_language(code); translate_qt_buttons; translate_tree on `window`;
 // follow_new_windows; translate_tree on every other top-level widget. The caller still checks
-// its language action (check_language_action), shows LanguageSwitch::name in its selector and stores the
-// code under the setting "lingua". `window` may be null.
+// its language action (check_language_action), shows LanguageSwitch::name in its selector and
+// stores the code under the setting "lingua". `window` may be null.
 LanguageSwitch apply_language(QWidget* window, const QString& code);
 
 // One checkable action per language of LANGUAGES, in its order, labelled with the language's

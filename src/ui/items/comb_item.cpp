@@ -1,8 +1,8 @@
 #include "ui/items/comb_item.h"
 
-#include "core/platform/errors.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "ui/commands/item_commands.h"
 #include "ui/items/overlay_host.h"

@@ -1,8 +1,8 @@
 #include "ui/items/item_common.h"
 
-#include "core/platform/errors.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/platform/errors.h"
 
 #include <QGraphicsItem>
 #include <QPainter>

@@ -8,10 +8,10 @@
 
 #include "core/project/asset_map.h"
 #include "ui/items/comb_item.h"
-#include "ui/items/item_common.h"
 #include "ui/items/field_item.h"
 #include "ui/items/image_item.h"
 #include "ui/items/ink_item.h"
+#include "ui/items/item_common.h"
 #include "ui/items/mark_items.h"
 #include "ui/items/resizable_item.h"
 #include "ui/items/text_box_item.h"

@@ -1,8 +1,8 @@
 #include "ui/items/text_box_item.h"
 
-#include "core/platform/errors.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/platform/errors.h"
 #include "ui/commands/item_commands.h"
 #include "ui/items/overlay_host.h"
 

@@ -19,7 +19,7 @@ QColor c(const char* role) { return organizer_colours::colour(QString::fromLatin
 } // namespace
 
 void CardDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
-                          const QModelIndex& index) const {
+                         const QModelIndex& index) const {
   painter->save();
   painter->setRenderHint(QPainter::Antialiasing, true);
   painter->setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -1,3 +1,6 @@
+// ui/organizer/ is the page organizer: the view (this header), the card grid with its drags
+// (page_list.h), the card painting and the thumbnail requests.
+//
 // The page organizer: a grid of page thumbnails on cards, in which the user selects,
 // reorders (drag and drop), turns, deletes, moves and inserts pages. The grid is the truth
 // for the order: after a drop the document is realigned to it through one undoable reorder.

@@ -25,7 +25,8 @@ void draw_arrow(QPainter* p, const QRect& r, bool up, bool enabled) {
   p->save();
   p->setRenderHint(QPainter::Antialiasing, true);
   p->setPen(Qt::NoPen);
-  p->setBrush(QColor(role_color(enabled ? QStringLiteral("fg_dim") : QStringLiteral("fg_disabled"))));
+  p->setBrush(
+      QColor(role_color(enabled ? QStringLiteral("fg_dim") : QStringLiteral("fg_disabled"))));
   p->drawPolygon(pts, 3);
   p->restore();
 }

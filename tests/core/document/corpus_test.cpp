@@ -1,8 +1,8 @@
 // The third-party corpus: every file opens (damaged ones with repair warnings) or fails
 // with one clear line, never crashing or hanging; every normalized page is sound; the
 // encrypted files follow the password rules.
-#include "core/document/test_util.h"
 #include "core/document/permissive_doc.h"
+#include "core/document/test_util.h"
 #include "core/platform/errors.h"
 #include "support/pdf_fixtures.h"
 

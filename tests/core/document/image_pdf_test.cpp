@@ -1,7 +1,7 @@
 // The lossless image-to-PDF converter and the flatten-on-white fallback.
-#include "core/document/test_util.h"
 #include "core/document/image_pdf.h"
 #include "core/document/permissive_doc.h"
+#include "core/document/test_util.h"
 #include "support/pdf_fixtures.h"
 
 #include <QBuffer>

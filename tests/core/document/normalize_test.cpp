@@ -1,8 +1,8 @@
 // Page normalization on small qpdf-built pages: the wrapper matrix, the boxes, /Rotate, the
 // annotation rectangles and the logged oddities.
-#include "core/document/test_util.h"
 #include "core/document/normalize.h"
 #include "core/document/permissive_doc.h"
+#include "core/document/test_util.h"
 #include "core/platform/log.h"
 #include "support/pdf_fixtures.h"
 

@@ -2,9 +2,9 @@
 // the poppler and qpdf tools run on its result.
 #pragma once
 
-#include "core/project/asset_map.h"
-#include "core/export/bake.h"
 #include "core/document/document.h"
+#include "core/export/bake.h"
+#include "core/project/asset_map.h"
 #include "support/pdf_fixtures.h"
 
 #include <QProcess>

@@ -1,7 +1,7 @@
 // Text metrics from the font tables, the comb layout and the metrics cache.
-#include "core/platform/errors.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/platform/errors.h"
 
 #include <atomic>
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // Lookup, switching through Italian, the reverse maps, the system language and Qt's catalogue.
-#include "core/platform/errors.h"
 #include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
 #include "core/platform/log.h"
 
 #include <QCoreApplication>
@@ -132,7 +132,8 @@ TEST_F(I18n, SystemLanguageTakesTheFirstKnownPreference) {
       {{"it"}, "it"},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(language_from_preferences(c.preferred), c.expected) << c.preferred.join(',').toStdString();
+    EXPECT_EQ(language_from_preferences(c.preferred), c.expected)
+        << c.preferred.join(',').toStdString();
   EXPECT_EQ(language_from_preferences({"ja"}, "it"), "it");
   EXPECT_TRUE(is_known_language(system_language()));
 }

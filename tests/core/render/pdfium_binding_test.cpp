@@ -7,8 +7,8 @@
 #include <QImage>
 #include <chrono>
 #include <future>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 TEST(PdfiumBinding, RendersQpdfPageAtScaleTwo) {
   const QByteArray pdf = fixtures::make_pdf({{612, 792, "0 0 1 rg 100 100 50 50 re f", {}}});

@@ -8,8 +8,8 @@
 //    more than 40. A wrong turn, mirror, box or shift fails far more than that;
 //  - against PDFium's own rendering of the source (PDFium honours /Rotate and CropBox):
 //    at most 0.05% of the pixels may differ by more than 32 from every pixel within 1.
-#include "core/document/test_util.h"
 #include "core/document/permissive_doc.h"
+#include "core/document/test_util.h"
 #include "support/pdf_fixtures.h"
 
 #include <QDir>

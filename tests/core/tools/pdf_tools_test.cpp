@@ -1,8 +1,8 @@
 // Compression, protection and unprotection of whole PDFs.
 #include "core/document/qpdf_io.h"
 #include "core/platform/errors.h"
-#include "core/tools/pdf_tools.h"
 #include "core/render/render_doc.h"
+#include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
 
 #include <QBuffer>

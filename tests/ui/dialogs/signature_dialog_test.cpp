@@ -2,8 +2,8 @@
 // signature, and which image "Usa firma selezionata" hands back.
 #include "core/platform/log.h"
 #include "core/project/signature_library.h"
-#include "support/pdf_fixtures.h"
 #include "support/gui/gui_helpers.h"
+#include "support/pdf_fixtures.h"
 #include "ui/dialogs/draw_pad.h"
 #include "ui/dialogs/signature_dialog.h"
 #include "ui/dialogs/typed_signature.h"
@@ -259,7 +259,7 @@ TEST(TypedSignature, ScriptFallbackStillDrawsALegibleImage) {
   EXPECT_TRUE(SignatureDialog::typed_png("   ", "Segoe Script", Qt::black).isEmpty());
   const QImage img =
       QImage::fromData(SignatureDialog::typed_png(" Nora Valdi ", available_script_fonts().first(),
-                                                   QColor(20, 20, 150)),
+                                                  QColor(20, 20, 150)),
                        "PNG");
   ASSERT_FALSE(img.isNull());
   // Text of 150 pixels with 40 of margin on each side.

@@ -28,8 +28,8 @@ namespace {
 QString u(const char* s) { return QString::fromUtf8(s); }
 
 bool has_qt_catalogue(const char* code) {
-  return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" +
-                           code + ".qm");
+  return QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_" + code +
+                           ".qm");
 }
 
 qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
@@ -87,11 +87,12 @@ struct Window {
   }
 
   QStringList texts() const {
-    return {root->windowTitle(), file->title(),   open_action->text(),       open_action->toolTip(),
-            open_action->iconText(),    undo_action->text(), role_color->text(),     blank_label->text(),
-            unknown->text(),      save->text(),   save->toolTip(),   name->placeholderText(),
-            name->text(),        group->title(), tabs->tabText(0), tabs->tabText(1),
-            tabs->tabText(2)};
+    return {root->windowTitle(),    file->title(),           open_action->text(),
+            open_action->toolTip(), open_action->iconText(), undo_action->text(),
+            role_color->text(),     blank_label->text(),     unknown->text(),
+            save->text(),           save->toolTip(),         name->placeholderText(),
+            name->text(),           group->title(),          tabs->tabText(0),
+            tabs->tabText(1),       tabs->tabText(2)};
   }
 };
 
@@ -124,22 +125,22 @@ TEST_F(WidgetTranslation, SwitchesEnglishToSpanishAndBackToItalian) {
   // No English-Spanish table exists: the walk goes back to Italian and on to Spanish.
   translate_tree(f.root.get(), "es");
   const QStringList spanish = {u("Campos del formulario"),
-                                u("&Archivo"),
-                                u("Abrir…"),
-                                u("Abrir…"),
-                                u("Abrir"),
-                                u("Deshacer"),
-                                u("Color:"),
-                                u("   "),
-                                u("Una scritta che nessun catalogo conosce"),
-                                u("Guardar"),
-                                u("Fuente"),
-                                u("Ej.: Nora Valdi"),
-                                u("Firma"),
-                                u("Identidad digital"),
-                                u("Páginas"),
-                                u("Firmas digitales"),
-                                u("Nessuna traduzione")};
+                               u("&Archivo"),
+                               u("Abrir…"),
+                               u("Abrir…"),
+                               u("Abrir"),
+                               u("Deshacer"),
+                               u("Color:"),
+                               u("   "),
+                               u("Una scritta che nessun catalogo conosce"),
+                               u("Guardar"),
+                               u("Fuente"),
+                               u("Ej.: Nora Valdi"),
+                               u("Firma"),
+                               u("Identidad digital"),
+                               u("Páginas"),
+                               u("Firmas digitales"),
+                               u("Nessuna traduzione")};
   EXPECT_EQ(f.texts(), spanish);
 
   translate_tree(f.root.get(), "it");
@@ -162,7 +163,8 @@ TEST_F(WidgetTranslation, CountsOnlyTheTextsThatChanged) {
 TEST_F(WidgetTranslation, QtDialogButtonsAreLeftToQtButOwnButtonsAreTranslated) {
   QDialog dialog;
   auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dialog);
-  QPushButton* own_button = box->addButton(u("Usa firma selezionata"), QDialogButtonBox::AcceptRole);
+  QPushButton* own_button =
+      box->addButton(u("Usa firma selezionata"), QDialogButtonBox::AcceptRole);
   auto* outside = new QPushButton(u("Annulla"), &dialog); // not in a button box: the command
   QPushButton* cancel = box->button(QDialogButtonBox::Cancel);
   cancel->setText(u("Annulla")); // what Qt's Italian catalogue writes on it

@@ -1,8 +1,8 @@
 // The grid's own drag, on bare cards (no document): placeholder, drop rows, commit/cancel.
+#include "ui/organizer/card_painting.h"
 #include "ui/organizer/organizer.h"
 #include "ui/organizer/organizer_drag_support.h"
 #include "ui/organizer/page_list.h"
-#include "ui/organizer/card_painting.h"
 
 #include <QSignalSpy>
 #include <QTest>

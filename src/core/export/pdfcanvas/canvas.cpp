@@ -1,10 +1,10 @@
 #include "core/export/pdfcanvas/canvas.h"
 
-#include "core/platform/errors.h"
 #include "core/export/pdfcanvas/font_embed.h"
 #include "core/export/pdfcanvas/font_registry.h"
 #include "core/export/pdfcanvas/image_embed.h"
 #include "core/export/pdfcanvas/pdf_format.h"
+#include "core/platform/errors.h"
 
 #include <QCryptographicHash>
 

@@ -1,8 +1,8 @@
 // Writing a canvas as a standalone one-page PDF.
 #include "core/export/pdfcanvas/canvas.h"
 
-#include "core/platform/errors.h"
 #include "core/export/pdfcanvas/pdf_format.h"
+#include "core/platform/errors.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>

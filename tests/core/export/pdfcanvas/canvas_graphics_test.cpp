@@ -2,8 +2,8 @@
 // pixels PDFium renders.
 #include "canvas_helpers.h"
 
-#include "core/platform/errors.h"
 #include "core/export/pdfcanvas/canvas.h"
+#include "core/platform/errors.h"
 #include "support/pdf_fixtures.h"
 
 #include <qpdf/QPDF.hh>

@@ -2,9 +2,9 @@
 // alpha channel as a soft mask.
 #include "canvas_helpers.h"
 
-#include "core/platform/errors.h"
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/export/pdfcanvas/image_embed.h"
+#include "core/platform/errors.h"
 #include "support/pdf_fixtures.h"
 
 #include <qpdf/QPDF.hh>

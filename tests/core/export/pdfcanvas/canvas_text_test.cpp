@@ -1,9 +1,9 @@
 // Text on the canvas: embedded subsets that every reader can extract exactly.
 #include "canvas_helpers.h"
 
-#include "core/platform/errors.h"
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/export/pdfcanvas/font_registry.h"
+#include "core/platform/errors.h"
 
 #include <qpdf/QPDF.hh>
 
