@@ -1,4 +1,4 @@
-// The window's side of the page editor: its signals reach the window here, and the _ed_*
+// The window's side of the page editor: its signals reach the window here, and the editor_*
 // adapters are the only places where the routing of main_window_views.cpp calls it.
 #include "app/main_window.h"
 
