@@ -163,13 +163,24 @@ QString run_tesseract(const QString& exe, const QStringList& arguments,
   return out;
 }
 
-QStringList available_languages(const QString& exe, const std::optional<QString>& data_dir) {
+namespace {
+
+// The codes --list-langs reports and the folder its header names ("List of available
+// languages in "/usr/share/tesseract-ocr/5/tessdata/" (3):"). Empty on any failure.
+QStringList list_languages(const QString& exe, const std::optional<QString>& data_dir,
+                           QString* folder = nullptr) {
   QStringList args = {QStringLiteral("--list-langs")};
   if (data_dir)
     args << QStringLiteral("--tessdata-dir") << *data_dir;
   try {
     const QStringList lines = run_tesseract(exe, args, nullptr, LIST_TIMEOUT_MS)
                                   .split(QRegularExpression(QStringLiteral("[\r\n]+")));
+    if (folder && !lines.isEmpty()) {
+      static const QRegularExpression quoted(QStringLiteral("\"([^\"]+)\""));
+      const QRegularExpressionMatch m = quoted.match(lines[0]);
+      if (m.hasMatch())
+        *folder = m.captured(1);
+    }
     QStringList codes;
     for (qsizetype i = 1; i < lines.size(); ++i)
       if (!lines[i].trimmed().isEmpty())
@@ -178,6 +189,12 @@ QStringList available_languages(const QString& exe, const std::optional<QString>
   } catch (const std::exception&) {
     return {};
   }
+}
+
+} // namespace
+
+QStringList available_languages(const QString& exe, const std::optional<QString>& data_dir) {
+  return list_languages(exe, data_dir);
 }
 
 QStringList language_codes(const QString& languages) {
@@ -235,12 +252,21 @@ std::optional<QString> ensure_languages(const QString& exe, const QString& langu
   const QStringList codes = language_codes(languages);
   if (const auto own = bundled_tessdata(); own && has_all(*own, codes))
     return own;
-  if (contains_all(available_languages(exe), codes))
+  QString default_folder;
+  if (contains_all(list_languages(exe, std::nullopt, &default_folder), codes))
     return std::nullopt;
 
   const QString user = user_tessdata();
   QDir().mkpath(user);
   seed_user_folder(exe, user);
+  // A system installation keeps its data away from the executable (Debian: /usr/share): the
+  // needed languages it has are copied too, so that only the missing ones are downloaded.
+  if (!default_folder.isEmpty())
+    for (const QString& code : codes) {
+      const QString target = QDir(user).filePath(traineddata(code));
+      if (!QFileInfo::exists(target))
+        QFile::copy(QDir(default_folder).filePath(traineddata(code)), target);
+    }
   const QStringList have = available_languages(exe, user);
   const QString base =
       base_url.isEmpty()
