@@ -67,6 +67,8 @@ public:
       bool allow_copy = true;
     };
     std::function<std::optional<Protection>(QWidget*)> protect;
+    // "Riconosci testo (OCR)": the chosen Tesseract language string ("ita+eng", …).
+    std::function<std::optional<QString>(QWidget*)> ocr_languages;
   };
   Dialogs& dialogs() { return dialogs_; }
 
@@ -114,6 +116,9 @@ public:
   void action_compress();
   void action_protect();
   void action_unprotect();
+  // Recognises the text of the pages without text (Tesseract, on worker threads) behind a
+  // progress dialog that can cancel; the pages done become one undoable step.
+  void action_ocr();
   void action_undo();
   void action_redo();
   void action_find();

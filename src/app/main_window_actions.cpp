@@ -142,7 +142,8 @@ void MainWindow::build_actions() {
   actions_.find = plain_action(
       "Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
   actions_.fill_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
-  actions_.ocr = plain_action("Riconosci testo (OCR)…", {}, pending, true);
+  actions_.ocr = plain_action(
+      "Riconosci testo (OCR)…", {}, [this] { action_ocr(); }, true);
   actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
   actions_.verify_signatures = plain_action("Verifica firme digitali…", {}, pending, true);
   actions_.compare = plain_action("Confronta con un altro PDF…", {}, pending, true);

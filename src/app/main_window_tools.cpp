@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QFileInfo>
+#include <QInputDialog>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QRegularExpression>
@@ -49,6 +50,17 @@ void MainWindow::install_tool_dialogs() {
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
     return Dialogs::Protection{dlg.password(), dlg.allow_print(), dlg.allow_copy()};
+  };
+  dialogs_.ocr_languages = [](QWidget* parent) -> std::optional<QString> {
+    bool ok = false;
+    const QString choice = QInputDialog::getItem(
+        parent, ::tr("Riconosci testo (OCR)"),
+        ::tr("Lingue del documento (pagine già testuali: saltate;\ni dati lingua mancanti "
+             "vengono scaricati automaticamente):"),
+        {QStringLiteral("ita+eng"), QStringLiteral("ita"), QStringLiteral("eng")}, 0, false, &ok);
+    if (!ok)
+      return std::nullopt;
+    return choice;
   };
 }
 

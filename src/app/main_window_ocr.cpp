@@ -1,0 +1,129 @@
+// "Riconosci testo (OCR)…": the language choice, the language data, the recognition on a
+// worker thread behind a window-modal progress dialog, and the result as one undo step.
+//
+// The worker only sees the document's bytes; it reports through queued calls to the
+// dialog, and the GUI thread waits in a local event loop, so the window keeps painting and
+// the cancel button answers while Tesseract runs.
+#include "app/main_window.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "core/tools/ocr.h"
+#include "core/tools/tesseract.h"
+#include "ui/commands/page_commands.h"
+#include "ui/organizer/organizer.h"
+
+#include <QEventLoop>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStatusBar>
+#include <QThread>
+#include <QUndoStack>
+#include <atomic>
+#include <exception>
+
+namespace {
+
+QString tesseract_missing_text() {
+#ifdef Q_OS_WIN
+  return ::tr("Il componente OCR incluso nel programma non è raggiungibile.\n\nProva a "
+              "reinstallare Morvena. In alternativa installa Tesseract con:\nwinget install "
+              "UB-Mannheim.TesseractOCR");
+#else
+  return ::tr("Per il riconoscimento del testo serve Tesseract OCR (gratuito, licenza "
+              "Apache).\n\nInstallalo con:\nsudo apt install tesseract-ocr "
+              "tesseract-ocr-ita\n\npoi riprova.");
+#endif
+}
+
+} // namespace
+
+void MainWindow::action_ocr() {
+  if (!require_doc())
+    return;
+  const std::optional<QString> exe = find_tesseract();
+  if (!exe) {
+    QMessageBox::information(this, ::tr("OCR"), tesseract_missing_text());
+    return;
+  }
+  const std::optional<QString> languages = dialogs_.ocr_languages(this);
+  if (!languages)
+    return;
+
+  const QByteArray before = document_.tobytes();
+  const int page_count = document_.page_count();
+  QProgressDialog progress(::tr("Riconoscimento testo…"), ::tr("Annulla"), 0, page_count, this);
+  progress.setWindowTitle(::tr("OCR"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+
+  std::atomic<bool> cancelled{false};
+  connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+  OcrResult result;
+  std::exception_ptr failure;
+  QPointer<QProgressDialog> dialog(&progress);
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    try {
+      OcrOptions options;
+      options.languages = *languages;
+      options.tesseract = *exe;
+      options.data_dir = ensure_languages(*exe, *languages);
+      options.progress = [&](const OcrProgress& p) {
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog, settled = p.settled] {
+              if (dialog)
+                dialog->setValue(settled);
+            },
+            Qt::QueuedConnection);
+        return !cancelled.load();
+      };
+      result = ocr_document(before, options);
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }));
+  QEventLoop loop;
+  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  progress.setValue(page_count);
+  progress.close();
+
+  if (failure) {
+    try {
+      std::rethrow_exception(failure);
+    } catch (const LanguageDataError& e) {
+      warn(QStringLiteral("OCR: dati lingua non scaricati"));
+      QMessageBox::critical(this, ::tr("OCR"), e.message());
+    } catch (...) {
+      warn(QStringLiteral("OCR non riuscito"));
+      QMessageBox::critical(
+          this, ::tr("OCR"),
+          fill(::tr("OCR non riuscito:\n{}"), {exception_message(std::current_exception())}));
+    }
+    return;
+  }
+  if (result.pages_done == 0) {
+    if (!result.cancelled)
+      statusBar()->showMessage(::tr("OCR: nessuna pagina da riconoscere (contengono già testo)"));
+    return;
+  }
+  try {
+    push_page_cmd(page_stack_, std::make_unique<ReplaceDocCmd>(organizer_, before, result.bytes,
+                                                               ::tr("Riconoscimento testo (OCR)")));
+  } catch (...) {
+    QMessageBox::critical(
+        this, ::tr("OCR"),
+        fill(::tr("OCR non riuscito:\n{}"), {exception_message(std::current_exception())}));
+    return;
+  }
+  editor_refresh_current_page();
+  statusBar()->showMessage(fill(::tr("OCR completato su {} pagine: il testo ora è selezionabile "
+                                     "e cercabile (annullabile con Ctrl+Z)"),
+                                {QString::number(result.pages_done)}));
+}
