@@ -30,6 +30,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class QUndoStack;
+class CompareBoxes;
 class EditorWidget;
 class RenderService;
 class OrganizerView;
@@ -122,6 +123,14 @@ public:
   void action_undo();
   void action_redo();
   void action_find();
+  // "Confronta con un altro PDF…": the working copy without overlays against a chosen file,
+  // off the GUI thread with progress and cancel; the differences become red boxes in the
+  // editor. A failure shows "Confronto non riuscito:\n{}" and keeps the previous boxes.
+  void action_compare();
+  // Shows the next page with differences of the last comparison (round to the first).
+  void action_next_difference();
+  // Removes the boxes of the last comparison.
+  void action_clear_comparison();
   void action_about();
   void action_licenses();
   void action_eula();
@@ -151,6 +160,7 @@ private:
     QAction *compress = nullptr, *protect = nullptr, *unprotect = nullptr;
     QAction *image_into_page = nullptr, *find = nullptr, *fill_form = nullptr, *ocr = nullptr;
     QAction *digital_sign = nullptr, *verify_signatures = nullptr, *compare = nullptr;
+    QAction *next_difference = nullptr, *clear_comparison = nullptr;
     QAction *page_numbers = nullptr, *watermark = nullptr, *header_footer = nullptr;
     QAction *bates = nullptr, *export_images = nullptr, *print = nullptr;
     QAction *quit = nullptr, *about = nullptr, *licenses = nullptr, *eula = nullptr;
@@ -294,7 +304,8 @@ private:
   // The two views; the organizer_* and editor_* adapters are where the routing reaches them.
   OrganizerView* organizer_ = nullptr;
   EditorWidget* editor_ = nullptr;
-  QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor
+  CompareBoxes* compare_boxes_ = nullptr; // owned by the editor
+  QStackedWidget* views_ = nullptr;       // 0 organizer, 1 editor
   QSettings* settings_ = nullptr;
   Dialogs dialogs_;
   Actions actions_;

@@ -146,7 +146,12 @@ void MainWindow::build_actions() {
       "Riconosci testo (OCR)…", {}, [this] { action_ocr(); }, true);
   actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
   actions_.verify_signatures = plain_action("Verifica firme digitali…", {}, pending, true);
-  actions_.compare = plain_action("Confronta con un altro PDF…", {}, pending, true);
+  actions_.compare = plain_action(
+      "Confronta con un altro PDF…", {}, [this] { action_compare(); }, true);
+  actions_.next_difference = plain_action(
+      "Differenza successiva del confronto", K("F8"), [this] { action_next_difference(); }, true);
+  actions_.clear_comparison = plain_action(
+      "Rimuovi i riquadri del confronto", {}, [this] { action_clear_comparison(); }, true);
   actions_.page_numbers = plain_action("Numeri di pagina…", {}, pending, true);
   actions_.watermark = plain_action("Filigrana…", {}, pending, true);
   actions_.header_footer = plain_action("Intestazione e piè di pagina…", {}, pending, true);

@@ -2,6 +2,7 @@
 // adapters are the only places where the routing of main_window_views.cpp calls it.
 #include "app/main_window.h"
 
+#include "ui/editor/compare_boxes.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/editor_search.h"
 
@@ -10,6 +11,7 @@
 
 void MainWindow::connect_editor() {
   new TextSearch(editor_); // owned by the editor; sets its text search and selection hooks
+  compare_boxes_ = new CompareBoxes(editor_); // owned by the editor; draws comparison boxes
   connect(editor_, &EditorWidget::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
   connect(editor_, &EditorWidget::pageChanged, this, &MainWindow::on_page_changed);

@@ -11,6 +11,7 @@
 #include "core/render/render_service.h"
 #include "ui/commands/page_commands.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
+#include "ui/editor/compare_boxes.h"
 #include "ui/organizer/organizer.h"
 
 #include <QFileDialog>
@@ -134,6 +135,7 @@ void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
   overlay_stack_->clear();
   page_stack_->clear();
 
+  compare_boxes_->clear(); // they belong to the pages of the document being replaced
   std::unique_ptr<DocBackend> replaced = document_.take_content_of(*fresh);
   if (replaced)
     replaced->close();

@@ -61,7 +61,8 @@ void MainWindow::build_menus() {
   m_tools->addSeparator();
   m_tools->addActions({actions_.fill_form, actions_.ocr});
   m_tools->addSeparator();
-  m_tools->addActions({actions_.digital_sign, actions_.verify_signatures, actions_.compare});
+  m_tools->addActions({actions_.digital_sign, actions_.verify_signatures, actions_.compare,
+                       actions_.next_difference, actions_.clear_comparison});
   m_tools->addSeparator();
   m_tools->addAction(actions_.image_into_page);
   m_tools->addSeparator();
