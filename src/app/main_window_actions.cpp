@@ -146,10 +146,14 @@ void MainWindow::build_actions() {
   actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
   actions_.verify_signatures = plain_action("Verifica firme digitali…", {}, pending, true);
   actions_.compare = plain_action("Confronta con un altro PDF…", {}, pending, true);
-  actions_.page_numbers = plain_action("Numeri di pagina…", {}, pending, true);
-  actions_.watermark = plain_action("Filigrana…", {}, pending, true);
-  actions_.header_footer = plain_action("Intestazione e piè di pagina…", {}, pending, true);
-  actions_.bates = plain_action("Numerazione Bates…", {}, pending, true);
+  actions_.page_numbers = plain_action(
+      "Numeri di pagina…", {}, [this] { action_page_numbers(); }, true);
+  actions_.watermark = plain_action(
+      "Filigrana…", {}, [this] { action_watermark(); }, true);
+  actions_.header_footer = plain_action(
+      "Intestazione e piè di pagina…", {}, [this] { action_header_footer(); }, true);
+  actions_.bates = plain_action(
+      "Numerazione Bates…", {}, [this] { action_bates(); }, true);
   actions_.export_images = plain_action(
       "Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
   actions_.print = plain_action(
