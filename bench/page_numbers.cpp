@@ -7,11 +7,14 @@
 // for qpdf is our own numbering of blank pages of the same sizes, made before the timing.
 // Prints both times (best and median of the runs), their ratio (goal <= 2) and the sizes.
 #include "core/document/doc_backend.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/platform/paths.h"
 #include "core/tools/page_decorations.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -80,6 +83,14 @@ int main(int argc, char** argv) {
   const QString qpdf = QStandardPaths::findExecutable("qpdf");
   if (qpdf.isEmpty()) {
     std::fprintf(stderr, "qpdf not found\n");
+    return 1;
+  }
+  // Benchmarks are built into build/bench, one folder below the assets the font catalogue
+  // reads.
+  if (!QFileInfo::exists(asset_path("fonts")) && QFileInfo::exists(app_dir() + "/../assets"))
+    QFile::link(app_dir() + "/../assets", app_dir() + "/assets");
+  if (FONTS().empty()) {
+    std::fprintf(stderr, "no fonts found under %s\n", qPrintable(asset_path("fonts")));
     return 1;
   }
   QTemporaryDir dir;
