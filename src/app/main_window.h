@@ -70,6 +70,30 @@ public:
     std::function<std::optional<Protection>(QWidget*)> protect;
     // "Riconosci testo (OCR)": the chosen Tesseract language string ("ita+eng", …).
     std::function<std::optional<QString>(QWidget*)> ocr_languages;
+    // "Numeri di pagina", asked with the page count.
+    struct Numbering {
+      QString format;
+      QString position;
+      double size = 10;
+      bool skip_first = false;
+    };
+    std::function<std::optional<Numbering>(QWidget*, int page_count)> page_numbers;
+    // "Numerazione Bates": {prefix, suffix, start, digits, position}.
+    std::function<std::optional<QVariantMap>(QWidget*)> bates;
+    // "Intestazione e piè di pagina": the two bands ({left, center, right}; empty: none).
+    struct Bands {
+      QVariantMap header;
+      QVariantMap footer;
+    };
+    std::function<std::optional<Bands>(QWidget*)> header_footer;
+    // "Filigrana": the trimmed text, the opacity 0..1 and the two flags.
+    struct Watermark {
+      QString text;
+      double opacity = 0.25;
+      bool diagonal = true;
+      bool on_top = false;
+    };
+    std::function<std::optional<Watermark>(QWidget*)> watermark;
   };
   Dialogs& dialogs() { return dialogs_; }
 
@@ -120,6 +144,12 @@ public:
   // Recognises the text of the pages without text (Tesseract, on worker threads) behind a
   // progress dialog that can cancel; the pages done become one undoable step.
   void action_ocr();
+  // The page decorations: each asks its options and stamps every page as one undo step of
+  // the page stack; nothing happens without a document or when the dialog is cancelled.
+  void action_page_numbers();
+  void action_bates();
+  void action_header_footer();
+  void action_watermark();
   void action_undo();
   void action_redo();
   void action_find();
@@ -202,6 +232,7 @@ private:
   // The document with its overlays drawn in (fillable form mode), as bytes.
   QByteArray baked_tmp();
   void install_tool_dialogs();
+  void install_decoration_dialogs();
   void install_default_dialogs();
   // Runs a page operation after the editor has written back and released its page and the
   // overlay stack has been cleared.

@@ -152,10 +152,14 @@ void MainWindow::build_actions() {
       "Differenza successiva del confronto", K("F8"), [this] { action_next_difference(); }, true);
   actions_.clear_comparison = plain_action(
       "Rimuovi i riquadri del confronto", {}, [this] { action_clear_comparison(); }, true);
-  actions_.page_numbers = plain_action("Numeri di pagina…", {}, pending, true);
-  actions_.watermark = plain_action("Filigrana…", {}, pending, true);
-  actions_.header_footer = plain_action("Intestazione e piè di pagina…", {}, pending, true);
-  actions_.bates = plain_action("Numerazione Bates…", {}, pending, true);
+  actions_.page_numbers = plain_action(
+      "Numeri di pagina…", {}, [this] { action_page_numbers(); }, true);
+  actions_.watermark = plain_action(
+      "Filigrana…", {}, [this] { action_watermark(); }, true);
+  actions_.header_footer = plain_action(
+      "Intestazione e piè di pagina…", {}, [this] { action_header_footer(); }, true);
+  actions_.bates = plain_action(
+      "Numerazione Bates…", {}, [this] { action_bates(); }, true);
   actions_.export_images = plain_action(
       "Esporta pagine come immagini…", {}, [this] { action_export_images(); }, true);
   actions_.print = plain_action(

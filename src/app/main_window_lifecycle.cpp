@@ -67,6 +67,7 @@ void MainWindow::install_default_dialogs() {
     return v;
   };
   install_tool_dialogs();
+  install_decoration_dialogs();
 }
 
 void MainWindow::action_open() {

@@ -86,6 +86,9 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode) {
     QPDFWriter w(pdf);
     w.setOutputPipeline(&sink);
     w.setPreserveEncryption(false);
+    // The /ID from the content, not the clock: the same document always writes the same
+    // bytes, so an undone operation gives back exactly what was there before.
+    w.setDeterministicID(true);
     if (mode == WriteMode::GenerateObjStm) {
       w.setCompressStreams(true);
       w.setObjectStreamMode(qpdf_o_generate);

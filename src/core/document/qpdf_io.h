@@ -21,7 +21,8 @@ enum class WriteMode {
   Default,        // qpdf's default writer settings (object streams preserved)
   GenerateObjStm, // compressed streams and generated object streams
 };
-// Writes the document to memory without encryption. Throws QpdfError.
+// Writes the document to memory without encryption, with a /ID derived from the content (the
+// same document always gives the same bytes). Throws QpdfError.
 QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default);
 
 // Runs `fn`, turning qpdf's exceptions (QPDFExc, std::logic_error, std::runtime_error that

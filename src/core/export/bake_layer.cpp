@@ -1,5 +1,7 @@
 #include "core/export/bake_layer.h"
 
+#include "core/export/pdfcanvas/pdf_format.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -55,7 +57,11 @@ void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImage
   QPDFPageObjectHelper layer_page = QPDFPageDocumentHelper(layer).getAllPages().at(0);
   QPDFObjectHandle form = target.copyForeignObject(layer_page.getFormXObjectForPage(false));
   images.share(form);
+  lay_form(target, page, form);
+}
 
+void lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, bool under,
+              double x0, double y0) {
   // getAttribute with copy_if_shared leaves the page with resources of its own.
   QPDFObjectHandle resources = page.getAttribute("/Resources", true);
   if (!resources.isDictionary()) {
@@ -67,6 +73,17 @@ void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImage
   const std::string name = resources.getUniqueResourceName("/Fx", suffix);
   xobjects.replaceKey(name, form);
 
+  std::string draw = name + " Do";
+  // A page whose box does not start at the origin gets the layer moved onto its box.
+  if (x0 != 0 || y0 != 0)
+    draw = "q 1 0 0 1 " + pdfcanvas::pdf_number(x0).toStdString() + " " +
+           pdfcanvas::pdf_number(y0).toStdString() + " cm " + draw + " Q";
+  if (under) {
+    // Drawn first, the layer needs no wrapping of the content: its own q ... Q leaves the
+    // graphics state as the content expects to find it.
+    page.addPageContents(QPDFObjectHandle::newStream(&target, "q " + draw + " Q\n"), true);
+    return;
+  }
   page.addPageContents(QPDFObjectHandle::newStream(&target, "q\n"), true);
-  page.addPageContents(QPDFObjectHandle::newStream(&target, "\nQ\n" + name + " Do\n"), false);
+  page.addPageContents(QPDFObjectHandle::newStream(&target, "\nQ\n" + draw + "\n"), false);
 }

@@ -28,3 +28,10 @@ private:
 // been written, as the copied objects read their data from it. Images equal to ones laid
 // before go through `images`. Throws qpdf's exceptions.
 void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images);
+
+// Draws `form`, a Form XObject of `target`, on `page` without scaling, its origin at
+// (x0, y0): over the content (which is first wrapped in q ... Q) or, with `under`, before it
+// in a q ... Q of its own. The form is named in the page's own /XObject resources, made
+// private to the page first. Throws qpdf's exceptions.
+void lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, bool under = false,
+              double x0 = 0, double y0 = 0);
