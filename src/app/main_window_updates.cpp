@@ -25,7 +25,12 @@ void MainWindow::schedule_update_check() {
   const std::optional<QString> url = update::update_url();
   if (!url)
     return;
-  connect(qApp, &QCoreApplication::aboutToQuit, this, [] { update::apply_on_exit(false); });
+  // A check still running is stopped first: it must not write the updates folder while the
+  // swap script is being prepared.
+  connect(qApp, &QCoreApplication::aboutToQuit, this, [this] {
+    stop_update_check();
+    update::apply_on_exit(false);
+  });
   update_start_ = new QTimer(this);
   update_start_->setSingleShot(true);
   update_start_->setInterval(3000);

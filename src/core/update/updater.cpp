@@ -281,6 +281,8 @@ bool apply_on_exit(bool restart, const UpdaterConfig& config) {
 
 std::optional<QVariantMap> check_and_download(const std::optional<QString>& url,
                                               const UpdaterConfig& config) {
+  // A stale record (its folder gone, or no longer newer) is dropped at every check.
+  pending_update(config);
   const std::optional<QVariantMap> offer = check_for_update(url, config);
   if (!offer)
     return std::nullopt;

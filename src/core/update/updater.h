@@ -77,7 +77,8 @@ std::optional<QVariantMap> pending_update(const UpdaterConfig& config = UpdaterC
 // the update is and answers false. `restart` starts the new version after the swap.
 bool apply_on_exit(bool restart = false, const UpdaterConfig& config = UpdaterConfig::defaults());
 
-// check_for_update, then download_update of its offer: the staged {version, dir}, or none.
+// Drops a stale pending record (pending_update), then check_for_update, then download_update
+// of its offer: the staged {version, dir}, or none.
 std::optional<QVariantMap> check_and_download(const std::optional<QString>& url,
                                               const UpdaterConfig& config);
 

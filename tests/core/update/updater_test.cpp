@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -227,6 +228,10 @@ TEST_F(Updater, StalePendingRecordsAreRemoved) {
     EXPECT_FALSE(update::pending_update(config)) << c.what;
     EXPECT_FALSE(QFileInfo::exists(pending)) << c.what;
   }
+  // The next check drops a stale record before anything else, even when it finds no offer.
+  updtest::write_file(pending, QJsonDocument(cases[0].record).toJson());
+  EXPECT_FALSE(update::check_and_download(server.url("/none.json"), config));
+  EXPECT_FALSE(QFileInfo::exists(pending));
   updtest::write_file(pending, "{ not json");
   EXPECT_FALSE(update::pending_update(config));
   EXPECT_FALSE(QFileInfo::exists(pending));
@@ -314,6 +319,41 @@ TEST_F(Updater, ReleaseToolOutputIsAcceptedEndToEnd) {
                          dir.filePath("pub.pem"), "-o", dir.filePath("r2")});
   EXPECT_EQ(wrong_key.code, 1);
   EXPECT_FALSE(QFileInfo::exists(dir.filePath("r2/manifest.json")));
+}
+
+} // namespace
+
+namespace {
+
+// tools/make_release.sh gathers a build folder's programs and assets into a signed release.
+TEST_F(Updater, ReleaseScriptPacksABuildFolder) {
+  const QString build = dir.filePath("build");
+  QDir().mkpath(build + "/assets");
+  ASSERT_TRUE(QFile::copy(QStringLiteral(MORVENA_CLI), build + "/morvena-cli"));
+  updtest::write_file(build + "/morvena", "program");
+  updtest::write_file(build + "/assets/update_public_key.pem", keys.public_pem);
+  updtest::write_file(build + "/CMakeCache.txt", "not part of a release");
+  updtest::write_file(dir.filePath("priv.pem"), keys.private_pem);
+  QProcess script;
+  script.start(QStringLiteral(MORVENA_SOURCE_DIR "/tools/make_release.sh"),
+               {build, "3.2.1", server.url("/r.zip"), dir.filePath("priv.pem"), dir.filePath("out"),
+                "note"});
+  ASSERT_TRUE(script.waitForFinished(120000));
+  ASSERT_EQ(script.exitCode(), 0) << script.readAllStandardError().toStdString();
+  server.set("/r.zip", {200, read(dir.filePath("out/Morvena-3.2.1.zip"))});
+  server.set("/m.json", {200, read(dir.filePath("out/manifest.json"))});
+  const auto staged_update = run();
+  ASSERT_TRUE(staged_update);
+  const QString folder = config.updates_dir + "/3.2.1/Morvena";
+  EXPECT_EQ(read(folder + "/morvena"), "program");
+  EXPECT_TRUE(QFileInfo(folder + "/morvena-cli").isExecutable());
+  EXPECT_TRUE(QFileInfo::exists(folder + "/assets/update_public_key.pem"));
+  EXPECT_FALSE(QFileInfo::exists(folder + "/CMakeCache.txt"));
+
+  QProcess usage;
+  usage.start(QStringLiteral(MORVENA_SOURCE_DIR "/tools/make_release.sh"), {build});
+  ASSERT_TRUE(usage.waitForFinished(30000));
+  EXPECT_EQ(usage.exitCode(), 2);
 }
 
 } // namespace
