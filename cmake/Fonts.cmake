@@ -50,9 +50,14 @@ if(EXISTS "${CMAKE_SOURCE_DIR}/assets/app.ico")
   list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E copy_if_different
     "${CMAKE_SOURCE_DIR}/assets/app.ico" "${CMAKE_BINARY_DIR}/assets/app.ico")
 endif()
+# The public half of the release signing key, which the updater checks manifests against.
+list(APPEND _outputs "${CMAKE_BINARY_DIR}/assets/update_public_key.pem")
+list(APPEND _commands COMMAND ${CMAKE_COMMAND} -E copy_if_different
+  "${CMAKE_SOURCE_DIR}/assets/update_public_key.pem" "${CMAKE_BINARY_DIR}/assets/update_public_key.pem")
 add_custom_command(OUTPUT ${_outputs}
   COMMAND ${CMAKE_COMMAND} -E make_directory "${_font_dir}"
   ${_commands}
-  COMMENT "Copying fallback fonts into assets/fonts"
+  DEPENDS "${CMAKE_SOURCE_DIR}/assets/update_public_key.pem"
+  COMMENT "Copying fallback fonts and the update key into assets"
   VERBATIM)
 add_custom_target(morvena_assets ALL DEPENDS ${_outputs})

@@ -74,10 +74,12 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
   // 7. Stop the render thread when the application quits.
   connect(qApp, &QCoreApplication::aboutToQuit, render_, &RenderService::shutdown);
-  // 8. The updater is not in the build: no update check is scheduled.
+  // 8. With an update address: the exit hook and the check 3000 ms from now.
+  schedule_update_check();
 }
 
 MainWindow::~MainWindow() {
+  stop_update_check();
   if (render_)
     render_->shutdown();
 }

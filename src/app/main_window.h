@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QAction;
@@ -34,6 +35,9 @@ class CompareBoxes;
 class EditorWidget;
 class RenderService;
 class OrganizerView;
+class QThread;
+class QTimer;
+struct UpdateProgress;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -324,6 +328,18 @@ private:
   void organizer_insert_file(const QString& path);
   void organizer_mark_stale(const QList<int>& indices);
 
+  // --- automatic updates (main_window_updates.cpp) ---------------------------------------
+  // With an update address: installs a staged update when the application quits, and starts
+  // the background check and download 3000 ms from now.
+  void schedule_update_check();
+  // Starts the background thread and the 2000 ms poll.
+  void start_update_check();
+  // The poll: shows the notice once a version has been staged; stops after it, or silently
+  // once the thread has ended without one.
+  void poll_update();
+  // Asks a background check still running to stop and waits for it briefly.
+  void stop_update_check();
+
   // --- what the window owns ---------------------------------------------------------------
   PdfDocument document_;            // the one model of the run; its content is replaced
   RenderService* render_ = nullptr; // child of the window
@@ -345,4 +361,9 @@ private:
   bool signed_warning_shown_ = false;
   QColor swatch_color_ = Qt::black;
   int tool_size_px_ = 22;
+  // Shared with the update thread, which records the staged folder and then the version.
+  std::shared_ptr<UpdateProgress> update_progress_;
+  QThread* update_thread_ = nullptr; // not owned by a parent: it may outlive the window
+  QTimer* update_start_ = nullptr;   // the single shot 3000 ms after start, when scheduled
+  QTimer* update_poll_ = nullptr;
 };

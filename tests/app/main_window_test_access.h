@@ -18,6 +18,8 @@ struct MainWindowTestAccess {
   auto& actions() { return w.actions_; }
   auto& bars() { return w.bars_; }
   bool& dirty() { return w.dirty_; }
+  QTimer* update_start() { return w.update_start_; }
+  QTimer* update_poll() { return w.update_poll_; }
 
   void update_title() { w.update_title(); }
   void mark_dirty() { w.mark_dirty(); }

@@ -27,6 +27,8 @@ void make_hermetic() {
   qputenv("TMPDIR", home + "/tmp");
   QFile::setPermissions(g_home->path() + QStringLiteral("/run"),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // No test reaches the network: the update check is off unless a test names its own server.
+  qputenv("MORVENA_UPDATE_URL", "");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   QStandardPaths::setTestModeEnabled(true);

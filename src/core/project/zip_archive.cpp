@@ -73,7 +73,17 @@ ZipWriter::~ZipWriter() {
     zip_discard(d_->za);
 }
 
-void ZipWriter::add(const QString& name, const QByteArray& data) {
+void ZipWriter::add(const QString& name, const QByteArray& data) { add_entry(name, data); }
+
+void ZipWriter::add(const QString& name, const QByteArray& data, quint32 unix_mode) {
+  const zip_int64_t idx = add_entry(name, data);
+  if (zip_file_set_external_attributes(d_->za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
+                                       zip_uint32_t(unix_mode) << 16) != 0)
+    throw MorvenaError(QStringLiteral("attributi di %1 non impostati: %2")
+                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
+}
+
+long long ZipWriter::add_entry(const QString& name, const QByteArray& data) {
   if (!d_->za)
     throw MorvenaError(QStringLiteral("archivio già chiuso"));
   // The source copies nothing and libzip reads the bytes only at zip_close: keep a shared
@@ -95,6 +105,7 @@ void ZipWriter::add(const QString& name, const QByteArray& data) {
   if (zip_set_file_compression(d_->za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
     throw MorvenaError(QStringLiteral("compressione di %1 non impostata: %2")
                            .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
+  return idx;
 }
 
 QByteArray ZipWriter::finish() {
@@ -167,10 +178,20 @@ QList<EntryInfo> ZipReader::entries() const {
       e.size = st.size > zip_uint64_t(std::numeric_limits<qint64>::max())
                    ? std::numeric_limits<qint64>::max()
                    : static_cast<qint64>(st.size);
+    zip_uint8_t opsys = 0;
+    zip_uint32_t attributes = 0;
+    if (zip_file_get_external_attributes(za_, static_cast<zip_uint64_t>(i), 0, &opsys,
+                                         &attributes) == 0 &&
+        opsys == ZIP_OPSYS_UNIX) {
+      e.unix_mode = attributes >> 16;
+      e.link = (e.unix_mode & 0170000) == 0120000; // S_IFMT == S_IFLNK
+    }
     out.append(e);
   }
   return out;
 }
+
+qint64 ZipReader::entry_count() const { return zip_get_num_entries(za_, 0); }
 
 qint64 ZipReader::find(const QString& name) const {
   const QByteArray utf8 = name.toUtf8();

@@ -24,18 +24,24 @@ public:
   ZipWriter& operator=(const ZipWriter&) = delete;
 
   void add(const QString& name, const QByteArray& data);
+  // The same, recording a Unix st_mode (file type and permission bits) for the entry.
+  void add(const QString& name, const QByteArray& data, quint32 unix_mode);
   // Finishes the archive and returns its bytes. The writer is spent afterwards.
   QByteArray finish();
 
 private:
+  // Adds the entry and answers its index in the archive.
+  long long add_entry(const QString& name, const QByteArray& data);
   struct Impl;
   std::unique_ptr<Impl> d_;
 };
 
 struct EntryInfo {
   qint64 index = 0;
-  QString name;     // as stored (UTF-8, or CP437 when the archive does not say)
-  qint64 size = -1; // declared uncompressed size, -1 when unknown
+  QString name;          // as stored (UTF-8, or CP437 when the archive does not say)
+  qint64 size = -1;      // declared uncompressed size, -1 when unknown
+  quint32 unix_mode = 0; // Unix st_mode from the external attributes, 0 when not recorded
+  bool link = false;     // a symbolic link (by that mode)
 };
 
 // Reads an archive file. Every read counts the bytes it actually inflates against one
@@ -50,6 +56,8 @@ public:
   ZipReader& operator=(const ZipReader&) = delete;
 
   QList<EntryInfo> entries() const;
+  // How many entries the archive's directory holds (entries() leaves out unreadable ones).
+  qint64 entry_count() const;
   // Index of the entry named exactly `name`, or -1.
   qint64 find(const QString& name) const;
   // Inflates one entry, checking its CRC. Throws when the archive is damaged or the
