@@ -93,22 +93,31 @@ QStringList wrap_paragraph(const QString& para, double avail, double s,
   return lines;
 }
 
+// A colour of /MK as RGB. Grey and CMYK colours are converted (a border given as [0] is
+// common in real forms, and the value must still show); any other count of components
+// throws MorvenaError.
 std::optional<std::array<double, 3>> mk_colour(QPDFObjectHandle mk, const char* key) {
   if (!mk.isInitialized() || !mk.isDictionary())
     return std::nullopt;
   QPDFObjectHandle c = mk.getKey(key);
   if (!c.isArray() || c.getArrayNItems() == 0)
     return std::nullopt;
-  if (c.getArrayNItems() != 3)
-    throw MorvenaError(QStringLiteral("colore /MK non RGB"));
-  std::array<double, 3> out{};
-  for (int i = 0; i < 3; ++i) {
-    QPDFObjectHandle v = c.getArrayItem(i);
-    if (!v.isNumber() || !std::isfinite(v.getNumericValue()))
+  const int n = c.getArrayNItems();
+  if (n != 1 && n != 3 && n != 4)
+    throw MorvenaError(QStringLiteral("colore /MK illeggibile"));
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle item = c.getArrayItem(i);
+    if (!item.isNumber() || !std::isfinite(item.getNumericValue()))
       throw MorvenaError(QStringLiteral("colore /MK illeggibile"));
-    out[size_t(i)] = std::clamp(v.getNumericValue(), 0.0, 1.0);
+    v.push_back(std::clamp(item.getNumericValue(), 0.0, 1.0));
   }
-  return out;
+  if (n == 1)
+    return std::array<double, 3>{v[0], v[0], v[0]};
+  if (n == 4)
+    return std::array<double, 3>{(1 - v[0]) * (1 - v[3]), (1 - v[1]) * (1 - v[3]),
+                                 (1 - v[2]) * (1 - v[3])};
+  return std::array<double, 3>{v[0], v[1], v[2]};
 }
 
 void prepare_fonts(QPDF& pdf, FormFonts& fonts) {

@@ -44,7 +44,8 @@ struct AppearanceStyle {
 void read_default_appearance(const QString& da, AppearanceStyle& style);
 
 // The style of one widget of a field: /DA, /Ff, /Q, /MaxLen inherited; /MK /BC and /BG;
-// /BS /W. Throws MorvenaError when a colour of /MK does not have three components.
+// /BS /W. Grey and CMYK colours of /MK are converted to RGB; throws MorvenaError when a
+// colour of /MK has another number of components or one that is not a number.
 AppearanceStyle style_of_widget(QPDFObjectHandle widget);
 
 // One placed run of text: baseline start (x, y) in the appearance's own space.
