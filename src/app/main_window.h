@@ -33,6 +33,7 @@ class QUndoStack;
 class EditorWidget;
 class RenderService;
 class OrganizerView;
+class FormFill;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -117,6 +118,9 @@ public:
   void action_undo();
   void action_redo();
   void action_find();
+  // "Compila modulo (AcroForm)": to the editor, on the first fillable field of the
+  // document's own form (an information box when it has none).
+  void action_fill_form();
   void action_about();
   void action_licenses();
   void action_eula();
@@ -209,6 +213,17 @@ private:
   // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
   std::optional<QByteArray> ask_for_signature();
 
+  // --- the document's own form (main_window_forms.cpp) ------------------------------------
+  // Reads the form from the current bytes and hands the widget entries, by page, to the
+  // editor's veils (none without a document or when the form cannot be read).
+  void refresh_form_fields();
+  // After an open: says in the status bar how many fields there are to fill, if any.
+  void announce_form();
+  // Writes one value into the document as a whole-document operation (one undo step).
+  void write_form_field(const QString& name, const QVariant& value);
+  // The widget entries of the current document by page index.
+  QMap<int, QVariantList> form_widget_entries() const;
+
   // --- drops and the grid's menu (main_window_drop.cpp) -----------------------------------
   // Handles dropped or handed-over local files in order, by extension.
   void handle_dropped(const QStringList& paths);
@@ -289,6 +304,7 @@ private:
   // The two views; the organizer_* and editor_* adapters are where the routing reaches them.
   OrganizerView* organizer_ = nullptr;
   EditorWidget* editor_ = nullptr;
+  FormFill* form_fill_ = nullptr;   // the editor's form-filling feature (owned by the editor)
   QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor
   QSettings* settings_ = nullptr;
   Dialogs dialogs_;
