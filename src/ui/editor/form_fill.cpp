@@ -16,6 +16,9 @@ FormFill::FormFill(EditorWidget* editor) : QObject(editor), editor_(editor) {
   h.page_shown = [this](const QString&) { draw_veils(); };
   h.form_fill_press = [this](const QPointF& p) { return press(p); };
   h.form_fill_key = [this](QKeyEvent* e) { return key(e); };
+  // Tab and Shift+Tab never reach a widget's keyPressEvent (QWidget::event moves the focus
+  // first): they are taken here while veils exist.
+  editor->installEventFilter(this);
 }
 
 void FormFill::set_fields(const QMap<int, QVariantList>& per_page) {
@@ -220,6 +223,13 @@ void FormFill::next_field(bool forward) {
 }
 
 bool FormFill::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == editor_) {
+    if (event->type() != QEvent::KeyPress || edit_ || veils_.isEmpty() ||
+        editor_->editor_scene()->focusItem())
+      return false;
+    auto* k = static_cast<QKeyEvent*>(event);
+    return (k->key() == Qt::Key_Tab || k->key() == Qt::Key_Backtab) && key(k);
+  }
   if (watched != edit_)
     return QObject::eventFilter(watched, event);
   if (event->type() == QEvent::FocusOut) {
