@@ -80,6 +80,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
   stop_update_check();
+  // The stacks are deleted with the window's children, after its members: their last index
+  // change must not reach the window.
+  page_stack_->disconnect(this);
+  form_fill_ = nullptr;
   if (render_)
     render_->shutdown();
 }

@@ -38,6 +38,7 @@ class OrganizerView;
 class QThread;
 class QTimer;
 struct UpdateProgress;
+class FormFill;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -165,6 +166,9 @@ public:
   void action_next_difference();
   // Removes the boxes of the last comparison.
   void action_clear_comparison();
+  // "Compila modulo (AcroForm)": to the editor, on the first fillable field of the
+  // document's own form (an information box when it has none).
+  void action_fill_form();
   void action_about();
   void action_licenses();
   void action_eula();
@@ -258,6 +262,17 @@ private:
   int count_signatures();
   // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
   std::optional<QByteArray> ask_for_signature();
+
+  // --- the document's own form (main_window_forms.cpp) ------------------------------------
+  // Reads the form from the current bytes and hands the widget entries, by page, to the
+  // editor's veils (none without a document or when the form cannot be read).
+  void refresh_form_fields();
+  // After an open: says in the status bar how many fields there are to fill, if any.
+  void announce_form();
+  // Writes one value into the document as a whole-document operation (one undo step).
+  void write_form_field(const QString& name, const QVariant& value);
+  // The widget entries of the current document by page index.
+  QMap<int, QVariantList> form_widget_entries() const;
 
   // --- drops and the grid's menu (main_window_drop.cpp) -----------------------------------
   // Handles dropped or handed-over local files in order, by extension.
@@ -353,6 +368,8 @@ private:
   EditorWidget* editor_ = nullptr;
   CompareBoxes* compare_boxes_ = nullptr; // owned by the editor
   QStackedWidget* views_ = nullptr;       // 0 organizer, 1 editor
+  FormFill* form_fill_ = nullptr;   // the editor's form-filling feature (owned by the editor)
+  QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor
   QSettings* settings_ = nullptr;
   Dialogs dialogs_;
   Actions actions_;

@@ -141,7 +141,8 @@ void MainWindow::build_actions() {
   actions_.image_into_page = plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
   actions_.find = plain_action(
       "Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
-  actions_.fill_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
+  actions_.fill_form = plain_action(
+      "Compila modulo (AcroForm)", {}, [this] { action_fill_form(); }, true);
   actions_.ocr = plain_action(
       "Riconosci testo (OCR)…", {}, [this] { action_ocr(); }, true);
   actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);

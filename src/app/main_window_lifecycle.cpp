@@ -120,6 +120,7 @@ void MainWindow::open_path(const QString& path) {
   statusBar()->showMessage(
       fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
 
+  announce_form();
   const QStringList warnings = document_.opening_warnings();
   if (!warnings.isEmpty()) {
     QMessageBox::warning(
@@ -145,6 +146,7 @@ void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
   organizer_->clear_cache();
   organizer_->refresh();
   signed_warning_shown_ = false;
+  refresh_form_fields();
 }
 
 bool MainWindow::action_save() {

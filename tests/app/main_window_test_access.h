@@ -14,6 +14,7 @@ struct MainWindowTestAccess {
   QUndoStack* overlay_stack() { return w.overlay_stack_; }
   OrganizerView* organizer() { return w.organizer_; }
   EditorWidget* editor() { return w.editor_; }
+  FormFill* form_fill() { return w.form_fill_; }
   QStackedWidget* views() { return w.views_; }
   auto& actions() { return w.actions_; }
   auto& bars() { return w.bars_; }

@@ -1,0 +1,126 @@
+// The window's side of the document's own form: the widget entries handed to the editor's
+// veils, the announcement after an open, the fill action and the writing of each value.
+#include "app/main_window.h"
+
+#include "core/forms/acroform.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "ui/editor/editor.h"
+#include "ui/editor/form_fill.h"
+
+#include <QMessageBox>
+#include <QStatusBar>
+
+namespace {
+
+// Widget entries by page from the form field entries (type "other" left out).
+QMap<int, QVariantList> entries_by_page(const QVariantList& fields) {
+  QMap<int, QVariantList> out;
+  for (const QVariant& f : fields) {
+    const QVariantMap entry = f.toMap();
+    const QString type = entry.value(QStringLiteral("type")).toString();
+    if (type == QLatin1String("other"))
+      continue;
+    QVariantList widgets = entry.value(QStringLiteral("widgets")).toList();
+    if (widgets.isEmpty())
+      widgets << QVariantMap{{QStringLiteral("page"), entry.value(QStringLiteral("page"))},
+                             {QStringLiteral("rect"), entry.value(QStringLiteral("rect"))}};
+    for (const QVariant& w : widgets) {
+      const QVariantMap widget = w.toMap();
+      const int page = widget.value(QStringLiteral("page"), -1).toInt();
+      if (page < 0 || widget.value(QStringLiteral("rect")).toList().size() != 4)
+        continue;
+      QVariantMap copy = entry;
+      copy[QStringLiteral("page")] = page;
+      copy[QStringLiteral("rect")] = widget.value(QStringLiteral("rect"));
+      if (type == QLatin1String("radio"))
+        copy[QStringLiteral("scelta")] = widget.value(QStringLiteral("on"));
+      out[page].append(copy);
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+QMap<int, QVariantList> MainWindow::form_widget_entries() const {
+  if (!document_.is_open())
+    return {};
+  try {
+    return entries_by_page(forms::list_fields(document_.tobytes()));
+  } catch (...) {
+    warn(QStringLiteral("lettura del modulo AcroForm fallita"));
+    return {};
+  }
+}
+
+void MainWindow::refresh_form_fields() {
+  if (form_fill_)
+    form_fill_->set_fields(form_widget_entries());
+}
+
+void MainWindow::announce_form() {
+  int count = 0;
+  for (const QVariantList& page : form_fill_->fields())
+    for (const QVariant& e : page)
+      if (!e.toMap().value(QStringLiteral("readonly")).toBool())
+        ++count;
+  if (count > 0)
+    statusBar()->showMessage(
+        fill(::tr("Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi"),
+             {QString::number(count)}));
+}
+
+void MainWindow::write_form_field(const QString& name, const QVariant& value) {
+  apply_doc_op(
+      [name, value](const QByteArray& bytes) {
+        return forms::fill_fields(bytes, {{name, value}});
+      },
+      ::tr("Compilazione modulo"));
+  refresh_form_fields();
+}
+
+void MainWindow::action_fill_form() {
+  if (!require_doc())
+    return;
+  QVariantList fields;
+  try {
+    fields = forms::list_fields(document_.tobytes());
+  } catch (...) {
+    QMessageBox::critical(
+        this, ::tr("Modulo"),
+        fill(::tr("Lettura modulo fallita:\n{}"), {exception_message(std::current_exception())}));
+    return;
+  }
+  QVariantMap first;
+  int fillable = 0;
+  for (const QVariant& f : fields) {
+    const QVariantMap m = f.toMap();
+    if (m.value(QStringLiteral("type")) == QLatin1String("other") ||
+        m.value(QStringLiteral("readonly")).toBool() ||
+        m.value(QStringLiteral("page")).toInt() < 0 ||
+        m.value(QStringLiteral("rect")).toList().size() != 4)
+      continue;
+    ++fillable;
+    const int page = m.value(QStringLiteral("page")).toInt();
+    const double top = m.value(QStringLiteral("rect")).toList()[3].toDouble();
+    if (first.isEmpty() || page < first.value(QStringLiteral("page")).toInt() ||
+        (page == first.value(QStringLiteral("page")).toInt() &&
+         top > first.value(QStringLiteral("rect")).toList()[3].toDouble()))
+      first = m;
+  }
+  if (fillable == 0) {
+    QMessageBox::information(
+        this, ::tr("Compila modulo"),
+        ::tr("Questo PDF non contiene un modulo interattivo (AcroForm).\nPuoi comunque "
+             "compilarlo con gli strumenti Testo, Caselle e Spunta della vista Compila."));
+    return;
+  }
+  show_view(1);
+  refresh_form_fields();
+  editor_goto_page(first.value(QStringLiteral("page")).toInt());
+  form_fill_->next_field(true);
+  statusBar()->showMessage(
+      fill(::tr("Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi"),
+           {QString::number(fillable)}));
+}

@@ -1,0 +1,39 @@
+// morvena-cli fields: the form field entries of a PDF's own form, as JSON.
+#include "cli/cli.h"
+#include "core/forms/acroform.h"
+#include "core/platform/errors.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+int run(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString in = args.positional.at(0);
+  if (!QFileInfo(in).isFile())
+    throw MorvenaError(QStringLiteral("%1: no such file").arg(in));
+  QVariantList fields;
+  try {
+    fields = forms::list_fields(cli::read_input(in), args.value(QStringLiteral("--password")));
+  } catch (const PasswordError&) {
+    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
+                                 ? QStringLiteral(": wrong password")
+                                 : QStringLiteral(": the file needs a password (--password PW)")));
+  }
+  cli::print_json(QJsonArray::fromVariantList(fields));
+  return 0;
+}
+
+const cli::CliRegistration
+    reg("fields", "list the fields of the PDF's own form (AcroForm)",
+        "usage: morvena-cli fields IN.pdf [--password PW]\n"
+        "Prints a JSON list with one entry per field: name (full name), type (text, radio,\n"
+        "checkbox, choice, other), value, page (0-based, -1 when not found), rect (PDF points,\n"
+        "origin bottom-left), readonly, widgets, and by type multiline, options, on_state.\n"
+        "A PDF without a form prints [].",
+        &run);
+
+} // namespace

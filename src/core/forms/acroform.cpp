@@ -1,0 +1,157 @@
+#include "core/forms/acroform.h"
+
+#include "core/document/qpdf_io.h"
+#include "core/forms/field_appearance.h"
+#include "core/forms/form_tree.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
+#include "core/platform/log.h"
+
+namespace forms {
+namespace {
+
+QVariant rect_variant(const double r[4]) { return QVariantList{r[0], r[1], r[2], r[3]}; }
+
+// One form field entry; nullopt for fields that are not listed (push buttons, no name).
+std::optional<QVariantMap> read_field(QPDFObjectHandle field, const PageIndex& pages) {
+  const QString type = field_type(field);
+  const int flags = inherited_flags(field);
+  const QString name = full_name(field);
+  if (name.isEmpty())
+    return std::nullopt;
+  if (type == QLatin1String("Btn") && (flags & FLAG_PUSH_BUTTON))
+    return std::nullopt;
+  QPDFObjectHandle value = inherited(field, "/V");
+  const std::vector<QPDFObjectHandle> widgets = widgets_of(field);
+
+  QVariantMap entry;
+  entry[QStringLiteral("name")] = name;
+  entry[QStringLiteral("page")] = pages.of(widgets.front());
+  double r[4];
+  entry[QStringLiteral("rect")] = read_rect(widgets.front(), r) ? rect_variant(r) : QVariant();
+  entry[QStringLiteral("readonly")] = bool(flags & FLAG_READ_ONLY);
+  QVariantList widget_maps;
+  for (const QPDFObjectHandle& w : widgets) {
+    if (!read_rect(w, r))
+      continue;
+    widget_maps.append(QVariantMap{{QStringLiteral("page"), pages.of(w)},
+                                   {QStringLiteral("rect"), rect_variant(r)},
+                                   {QStringLiteral("on"), on_state(w)}});
+  }
+  entry[QStringLiteral("widgets")] = widget_maps;
+
+  if (type == QLatin1String("Tx")) {
+    entry[QStringLiteral("type")] = QStringLiteral("text");
+    entry[QStringLiteral("value")] = value_text(value);
+    entry[QStringLiteral("multiline")] = bool(flags & FLAG_MULTILINE);
+  } else if (type == QLatin1String("Btn") && (flags & FLAG_RADIO)) {
+    entry[QStringLiteral("type")] = QStringLiteral("radio");
+    QStringList options;
+    for (const QPDFObjectHandle& w : widgets)
+      options << on_state(w);
+    entry[QStringLiteral("options")] = options;
+    entry[QStringLiteral("value")] = value_text(value);
+  } else if (type == QLatin1String("Btn")) {
+    entry[QStringLiteral("type")] = QStringLiteral("checkbox");
+    entry[QStringLiteral("on_state")] = on_state(widgets.front());
+    const QString v = value_text(value);
+    entry[QStringLiteral("value")] = !v.isEmpty() && v != QLatin1String("Off");
+  } else if (type == QLatin1String("Ch")) {
+    entry[QStringLiteral("type")] = QStringLiteral("choice");
+    QStringList options;
+    QPDFObjectHandle opt = inherited(field, "/Opt");
+    if (opt.isInitialized() && opt.isArray())
+      for (auto& o : opt.aitems()) {
+        if (o.isArray() && o.getArrayNItems() >= 2 && o.getArrayItem(1).isString())
+          options << QString::fromStdString(o.getArrayItem(1).getUTF8Value());
+        else if (o.isString())
+          options << QString::fromStdString(o.getUTF8Value());
+      }
+    entry[QStringLiteral("options")] = options;
+    entry[QStringLiteral("value")] = value_text(value);
+  } else {
+    entry[QStringLiteral("type")] = QStringLiteral("other");
+    entry[QStringLiteral("value")] = value_text(value);
+  }
+  return entry;
+}
+
+// The state a button field is set to for a value.
+QString button_target(const QVariant& value, QPDFObjectHandle first_widget) {
+  if (value.typeId() == QMetaType::Bool)
+    return value.toBool() ? on_state(first_widget) : QStringLiteral("Off");
+  const QString s = value.toString();
+  return s.isEmpty() ? QStringLiteral("Off") : s;
+}
+
+QPDFObjectHandle state_name(const QString& state) {
+  return QPDFObjectHandle::newName("/" + state.toStdString());
+}
+
+void fill_one(QPDF& pdf, QPDFObjectHandle field, const QVariant& value, FormFonts& fonts) {
+  const QString type = field_type(field);
+  if (type == QLatin1String("Tx") || type == QLatin1String("Ch")) {
+    field.replaceKey("/V", QPDFObjectHandle::newUnicodeString(value.toString().toStdString()));
+    refresh_appearance(pdf, field, fonts);
+  } else if (type == QLatin1String("Btn")) {
+    // Push buttons hold no value: there is nothing to write.
+    if (inherited_flags(field) & FLAG_PUSH_BUTTON)
+      return;
+    const std::vector<QPDFObjectHandle> widgets = widgets_of(field);
+    const QString target = button_target(value, widgets.front());
+    field.replaceKey("/V", state_name(target));
+    for (QPDFObjectHandle w : widgets) {
+      const bool own = target == on_state(w) || target == QLatin1String("Off");
+      w.replaceKey("/AS", own ? state_name(target) : state_name(QStringLiteral("Off")));
+    }
+  }
+}
+
+} // namespace
+
+QString no_form_message() { return ::tr("il documento non contiene un modulo AcroForm"); }
+
+QVariantList list_fields(const QByteArray& data, const QString& password) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
+  QVariantList out;
+  qpdf_guard([&] {
+    const PageIndex pages(*pdf);
+    for (const QPDFObjectHandle& field : terminal_fields(*pdf)) {
+      try {
+        if (std::optional<QVariantMap> entry = read_field(field, pages))
+          out.append(*entry);
+      } catch (const std::exception&) {
+        warn(QStringLiteral("campo AcroForm illeggibile: saltato"));
+      }
+    }
+  });
+  return out;
+}
+
+QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const QString& password) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
+  QByteArray out;
+  qpdf_guard([&] {
+    QPDFObjectHandle form = acroform_of(*pdf);
+    if (!form.isInitialized())
+      throw MorvenaError(no_form_message());
+    FormFonts fonts;
+    for (const QPDFObjectHandle& field : terminal_fields(*pdf)) {
+      QString name;
+      try {
+        name = full_name(field);
+        auto it = values.constFind(name);
+        if (it == values.constEnd() || name.isEmpty())
+          continue;
+        fill_one(*pdf, field, it.value(), fonts);
+      } catch (const std::exception&) {
+        warn(QStringLiteral("impossibile compilare il campo '%1'").arg(name));
+      }
+    }
+    form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    out = write_qpdf(*pdf);
+  });
+  return out;
+}
+
+} // namespace forms

@@ -1,0 +1,41 @@
+// Reading and filling the document's own interactive form (AcroForm), on bytes.
+//
+// Both functions open a private qpdf copy of the bytes; they never touch a working copy or
+// PDFium. Any thread (the log is the only shared state).
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariantList>
+#include <QVariantMap>
+
+namespace forms {
+
+// The form field entries of the document, one map per terminal field in the order of the
+// field tree: "name" (full name), "page" (0-based page of the first widget, -1 when not
+// found), "rect" (4 doubles in PDF space, or a null QVariant), "readonly", "widgets" (a
+// list of {"page", "rect", "on"}), "type" ("text", "radio", "checkbox", "choice",
+// "other"), "value" (a string; a bool for check boxes), "multiline" (text only), "options"
+// (radio: the on state of each widget; choice: the displayed texts of /Opt), "on_state"
+// (check boxes). Push buttons and fields without a name are not listed. A document
+// without /AcroForm or /Fields gives an empty list. A field that cannot be read is logged
+// ("campo AcroForm illeggibile: saltato") and left out.
+// Throws PasswordError when the bytes need a password that was not given or is wrong,
+// QpdfError when qpdf cannot open them.
+QVariantList list_fields(const QByteArray& data, const QString& password = {});
+
+// The document with the values written: full name -> value. Text and choice fields take a
+// string (/V as a PDF text string, appearance regenerated); check boxes a bool or a state
+// name; radio groups the state to select (the other widgets switch off). Names that are not
+// fields are ignored. A field that cannot be filled is logged ("impossibile compilare il
+// campo '{}'") and the others are still written. /NeedAppearances is set true. The output
+// is never encrypted.
+// Throws MorvenaError "il documento non contiene un modulo AcroForm" when there is no
+// /AcroForm, PasswordError and QpdfError as list_fields.
+QByteArray fill_fields(const QByteArray& data, const QVariantMap& values,
+                       const QString& password = {});
+
+// The error text of fill_fields for a document without a form.
+QString no_form_message();
+
+} // namespace forms

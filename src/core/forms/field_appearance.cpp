@@ -1,0 +1,439 @@
+#include "core/forms/field_appearance.h"
+
+#include "core/export/pdfcanvas/canvas.h"
+#include "core/export/pdfcanvas/font_registry.h"
+#include "core/export/pdfcanvas/pdf_format.h"
+#include "core/fonts/font_catalogue.h"
+#include "core/forms/form_tree.h"
+#include "core/platform/errors.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <cmath>
+
+namespace forms {
+namespace {
+
+using pdfcanvas::pdf_number;
+
+// WinAnsiEncoding codes 0x80..0x9F; 0 where the code is unused.
+constexpr char16_t WINANSI_HIGH[32] = {
+    0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0,      0x017D, 0,      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
+
+// The WinAnsi code of a character, or -1.
+int winansi_code(QChar c) {
+  const char16_t u = c.unicode();
+  if ((u >= 0x20 && u < 0x7F) || (u >= 0xA0 && u <= 0xFF))
+    return u;
+  for (int i = 0; i < 32; ++i)
+    if (WINANSI_HIGH[i] && WINANSI_HIGH[i] == u)
+      return 0x80 + i;
+  return -1;
+}
+
+// A PDF literal string of the text in WinAnsi ("?" for what it cannot hold).
+QByteArray literal(const QString& text) {
+  QByteArray out = "(";
+  for (QChar c : text) {
+    const int code = winansi_code(c);
+    const char b = code < 0 ? '?' : char(code);
+    if (b == '\\' || b == '(' || b == ')')
+      out += '\\';
+    out += b;
+  }
+  return out + ')';
+}
+
+QString normalized_breaks(QString text) {
+  text.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+  text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+  return text;
+}
+
+double x_for(int quadding, double p, double w, double avail, double tw) {
+  if (quadding == 1)
+    return std::max(p, p + (avail - tw) / 2);
+  if (quadding == 2)
+    return std::max(p, w - p - tw);
+  return p;
+}
+
+// Greedy word wrap of one paragraph into lines no wider than `avail` (at size s). A word
+// wider than the line is broken between characters.
+QStringList wrap_paragraph(const QString& para, double avail, double s,
+                           const std::function<double(const QString&)>& width_of) {
+  QStringList lines;
+  auto fits = [&](const QString& t) { return width_of(t) * s <= avail + 1e-6; };
+  QString line;
+  const QStringList words = para.split(QLatin1Char(' '));
+  for (int i = 0; i < words.size(); ++i) {
+    QString word = words[i];
+    const QString candidate = line.isEmpty() && i == 0 ? word : line + QLatin1Char(' ') + word;
+    if (fits(candidate) || (line.isEmpty() && i == 0 && word.isEmpty())) {
+      line = candidate;
+      continue;
+    }
+    if (!line.isEmpty() || i > 0)
+      lines << line;
+    line.clear();
+    // The word alone on its line, broken while it does not fit.
+    while (!word.isEmpty() && !fits(word)) {
+      int n = 1;
+      while (n < word.size() && fits(word.left(n + 1)))
+        ++n;
+      lines << word.left(n);
+      word = word.mid(n);
+    }
+    line = word;
+  }
+  lines << line;
+  return lines;
+}
+
+// A colour of /MK as RGB. Grey and CMYK colours are converted (a border given as [0] is
+// common in real forms, and the value must still show); any other count of components
+// throws MorvenaError.
+std::optional<std::array<double, 3>> mk_colour(QPDFObjectHandle mk, const char* key) {
+  if (!mk.isInitialized() || !mk.isDictionary())
+    return std::nullopt;
+  QPDFObjectHandle c = mk.getKey(key);
+  if (!c.isArray() || c.getArrayNItems() == 0)
+    return std::nullopt;
+  const int n = c.getArrayNItems();
+  if (n != 1 && n != 3 && n != 4)
+    throw MorvenaError(QStringLiteral("colore /MK illeggibile"));
+  std::vector<double> v;
+  for (int i = 0; i < n; ++i) {
+    QPDFObjectHandle item = c.getArrayItem(i);
+    if (!item.isNumber() || !std::isfinite(item.getNumericValue()))
+      throw MorvenaError(QStringLiteral("colore /MK illeggibile"));
+    v.push_back(std::clamp(item.getNumericValue(), 0.0, 1.0));
+  }
+  if (n == 1)
+    return std::array<double, 3>{v[0], v[0], v[0]};
+  if (n == 4)
+    return std::array<double, 3>{(1 - v[0]) * (1 - v[3]), (1 - v[1]) * (1 - v[3]),
+                                 (1 - v[2]) * (1 - v[3])};
+  return std::array<double, 3>{v[0], v[1], v[2]};
+}
+
+void prepare_fonts(QPDF& pdf, FormFonts& fonts) {
+  if (fonts.looked_up)
+    return;
+  fonts.looked_up = true;
+  QPDFObjectHandle dr_fonts;
+  if (QPDFObjectHandle form = acroform_of(pdf); form.isInitialized()) {
+    QPDFObjectHandle dr = form.getKey("/DR");
+    if (dr.isDictionary() && dr.getKey("/Font").isDictionary())
+      dr_fonts = dr.getKey("/Font");
+  }
+  auto base14 = [&](const char* name, bool winansi) {
+    QPDFObjectHandle f = QPDFObjectHandle::newDictionary();
+    f.replaceKey("/Type", QPDFObjectHandle::newName("/Font"));
+    f.replaceKey("/Subtype", QPDFObjectHandle::newName("/Type1"));
+    f.replaceKey("/BaseFont", QPDFObjectHandle::newName(name));
+    if (winansi)
+      f.replaceKey("/Encoding", QPDFObjectHandle::newName("/WinAnsiEncoding"));
+    return pdf.makeIndirectObject(f);
+  };
+  fonts.helv = dr_fonts.isInitialized() && dr_fonts.getKey("/Helv").isDictionary()
+                   ? dr_fonts.getKey("/Helv")
+                   : base14("/Helvetica", true);
+  fonts.zadb = dr_fonts.isInitialized() && dr_fonts.getKey("/ZaDb").isDictionary()
+                   ? dr_fonts.getKey("/ZaDb")
+                   : base14("/ZapfDingbats", false);
+  try {
+    const QString file = font_file(DEFAULT_FONT());
+    if (!file.isEmpty())
+      fonts.text_font = pdfcanvas::font_for_file(file);
+  } catch (const MorvenaError&) {
+    fonts.text_font.reset(); // measured by an average width and drawn in Helvetica
+  }
+}
+
+std::function<double(const QString&)> measurer(const FormFonts& fonts) {
+  if (!fonts.text_font)
+    return [](const QString& t) { return 0.5 * t.size(); };
+  auto font = fonts.text_font;
+  return [font](const QString& t) {
+    double units = 0;
+    for (uint cp : t.toUcs4())
+      units += font->advance_1000(font->glyph_for(cp));
+    return units / 1000.0;
+  };
+}
+
+QPDFObjectHandle bbox(double w, double h) {
+  QPDFObjectHandle a = QPDFObjectHandle::newArray();
+  for (double v : {0.0, 0.0, w, h})
+    a.appendItem(QPDFObjectHandle::newReal(pdf_number(v).toStdString()));
+  return a;
+}
+
+double inset_of(const AppearanceStyle& st) {
+  const double bw = st.border ? st.border_width : 0;
+  return std::max(1.0, bw + 1);
+}
+
+// The appearance in the form's own Helvetica, written as the content stream directly.
+QPDFObjectHandle helv_appearance(QPDF& pdf, const FormFonts& fonts, const AppearanceStyle& st,
+                                 const TextLayout& layout, double w, double h) {
+  QByteArray c;
+  auto line = [&](const QByteArray& l) { c += l + '\n'; };
+  auto num = [](double v) { return pdf_number(v); };
+  const double bw = st.border ? st.border_width : 0;
+  const double p = inset_of(st);
+  if (st.bg) {
+    line("q");
+    line(num((*st.bg)[0]) + ' ' + num((*st.bg)[1]) + ' ' + num((*st.bg)[2]) + " rg");
+    line("0 0 " + num(w) + ' ' + num(h) + " re f");
+    line("Q");
+  }
+  if (st.border && st.border_width > 0) {
+    line("q");
+    line(num((*st.border)[0]) + ' ' + num((*st.border)[1]) + ' ' + num((*st.border)[2]) + " RG");
+    line(num(bw) + " w");
+    line(num(bw / 2) + ' ' + num(bw / 2) + ' ' + num(w - bw) + ' ' + num(h - bw) + " re S");
+    line("Q");
+  }
+  line("/Tx BMC");
+  line("q");
+  line(num(p) + ' ' + num(p) + ' ' + num(std::max(w - 2 * p, 0.0)) + ' ' +
+       num(std::max(h - 2 * p, 0.0)) + " re W n");
+  if (!layout.runs.empty()) {
+    line("BT");
+    line("/Helv " + num(layout.font_size) + " Tf");
+    line(num(st.color[0]) + ' ' + num(st.color[1]) + ' ' + num(st.color[2]) + " rg");
+    double px = 0, py = 0;
+    for (const PlacedText& run : layout.runs) {
+      line(num(run.x - px) + ' ' + num(run.y - py) + " Td");
+      line(literal(run.text) + " Tj");
+      px = run.x;
+      py = run.y;
+    }
+    line("ET");
+  }
+  line("Q");
+  line("EMC");
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, c.toStdString());
+  QPDFObjectHandle dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox(w, h));
+  QPDFObjectHandle font_dict = QPDFObjectHandle::newDictionary();
+  font_dict.replaceKey("/Helv", fonts.helv);
+  font_dict.replaceKey("/ZaDb", fonts.zadb);
+  QPDFObjectHandle procset = QPDFObjectHandle::newArray();
+  procset.appendItem(QPDFObjectHandle::newName("/PDF"));
+  procset.appendItem(QPDFObjectHandle::newName("/Text"));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", font_dict);
+  resources.replaceKey("/ProcSet", procset);
+  dict.replaceKey("/Resources", resources);
+  return pdf.makeIndirectObject(stream);
+}
+
+// The appearance drawn with the canvas in an embedded subset of the text font, for text
+// that WinAnsi cannot hold.
+QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const AppearanceStyle& st,
+                                   const TextLayout& layout, double w, double h) {
+  pdfcanvas::Canvas canvas(w, h);
+  const double bw = st.border ? st.border_width : 0;
+  const double p = inset_of(st);
+  if (st.bg) {
+    canvas.save_state();
+    canvas.set_fill_rgb((*st.bg)[0], (*st.bg)[1], (*st.bg)[2]);
+    canvas.rect(0, 0, w, h);
+    canvas.fill();
+    canvas.restore_state();
+  }
+  if (st.border && st.border_width > 0) {
+    canvas.save_state();
+    canvas.set_stroke_rgb((*st.border)[0], (*st.border)[1], (*st.border)[2]);
+    canvas.set_line_width(bw);
+    canvas.rect(bw / 2, bw / 2, w - bw, h - bw);
+    canvas.stroke();
+    canvas.restore_state();
+  }
+  canvas.save_state();
+  canvas.rect(p, p, std::max(w - 2 * p, 0.0), std::max(h - 2 * p, 0.0));
+  canvas.clip();
+  if (!layout.runs.empty()) {
+    canvas.set_fill_rgb(st.color[0], st.color[1], st.color[2]);
+    canvas.set_font(fonts.text_font, layout.font_size);
+    canvas.begin_text();
+    for (const PlacedText& run : layout.runs)
+      canvas.draw_text(run.x, run.y, run.text);
+    canvas.end_text();
+  }
+  canvas.restore_state();
+  pdfcanvas::PageParts parts = canvas.build_into(pdf);
+  const QByteArray content = "/Tx BMC\n" + canvas.content() + "EMC\n";
+  parts.contents.replaceStreamData(content.toStdString(), QPDFObjectHandle::newNull(),
+                                   QPDFObjectHandle::newNull());
+  QPDFObjectHandle dict = parts.contents.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox(w, h));
+  dict.replaceKey("/Resources", parts.resources);
+  return parts.contents;
+}
+
+} // namespace
+
+bool winansi_encodable(const QString& text) {
+  return std::all_of(text.begin(), text.end(),
+                     [](QChar c) { return c == QLatin1Char('\n') || winansi_code(c) >= 0; });
+}
+
+void read_default_appearance(const QString& da, AppearanceStyle& style) {
+  QString spaced = da;
+  spaced.replace(QLatin1Char('/'), QLatin1String(" /"));
+  const QStringList tokens =
+      spaced.split(QRegularExpression(QStringLiteral("\\s+")), Qt::SkipEmptyParts);
+  auto number = [&](int i, double& out) {
+    bool ok = false;
+    out = tokens[i].toDouble(&ok);
+    return ok && std::isfinite(out);
+  };
+  for (int i = 0; i < tokens.size(); ++i) {
+    const QString& t = tokens[i];
+    double a, b, c;
+    if (t == QLatin1String("Tf") && i >= 1 && number(i - 1, a) && a >= 0) {
+      style.size = a;
+    } else if (t == QLatin1String("rg") && i >= 3 && number(i - 3, a) && number(i - 2, b) &&
+               number(i - 1, c)) {
+      style.color = {std::clamp(a, 0.0, 1.0), std::clamp(b, 0.0, 1.0), std::clamp(c, 0.0, 1.0)};
+    } else if (t == QLatin1String("g") && i >= 1 && number(i - 1, a)) {
+      const double g = std::clamp(a, 0.0, 1.0);
+      style.color = {g, g, g};
+    }
+  }
+}
+
+AppearanceStyle style_of_widget(QPDFObjectHandle widget) {
+  AppearanceStyle st;
+  QPDFObjectHandle da = inherited(widget, "/DA");
+  if (da.isInitialized() && da.isString())
+    read_default_appearance(QString::fromStdString(da.getUTF8Value()), st);
+  const int flags = inherited_flags(widget);
+  st.multiline = flags & FLAG_MULTILINE;
+  QPDFObjectHandle q = inherited(widget, "/Q");
+  if (!q.isInitialized())
+    if (QPDFObjectHandle form = acroform_of(*widget.getOwningQPDF()); form.isInitialized())
+      q = form.getKey("/Q");
+  if (q.isInitialized() && q.isInteger())
+    st.quadding = std::clamp(int(q.getIntValue()), 0, 2);
+  QPDFObjectHandle max_len = inherited(widget, "/MaxLen");
+  if ((flags & FLAG_COMB) && !st.multiline && max_len.isInitialized() && max_len.isInteger() &&
+      max_len.getIntValue() > 0 && max_len.getIntValue() <= 1000)
+    st.comb_cells = int(max_len.getIntValue());
+  QPDFObjectHandle mk = widget.getKey("/MK");
+  st.border = mk_colour(mk, "/BC");
+  st.bg = mk_colour(mk, "/BG");
+  QPDFObjectHandle bs = widget.getKey("/BS");
+  if (bs.isDictionary() && bs.getKey("/W").isNumber()) {
+    const double bw = bs.getKey("/W").getNumericValue();
+    st.border_width = std::isfinite(bw) && bw >= 0 ? bw : 1.0;
+  }
+  return st;
+}
+
+TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, double h,
+                       const std::function<double(const QString&)>& width_of) {
+  TextLayout out;
+  const double p = inset_of(st);
+  const double avail = std::max(w - 2 * p, 0.0);
+  double s = st.size > 0 ? st.size : st.multiline ? 10.0 : std::clamp(h * 0.62, 4.0, 12.0);
+  const QString text = normalized_breaks(raw);
+  if (text.isEmpty()) {
+    out.font_size = s;
+    return out;
+  }
+  if (st.multiline) {
+    const double y0 = h - p - s;
+    int index = 0;
+    for (const QString& para : text.split(QLatin1Char('\n')))
+      for (const QString& l : wrap_paragraph(para, avail, s, width_of)) {
+        const double tw = width_of(l) * s;
+        out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * 1.16 * s, l});
+        ++index;
+      }
+    out.font_size = s;
+    return out;
+  }
+  QString line = text;
+  line.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  if (st.comb_cells > 0) {
+    const double cell = w / st.comb_cells;
+    QList<uint> cps = line.toUcs4();
+    if (cps.size() > st.comb_cells)
+      cps.resize(st.comb_cells);
+    QStringList chars;
+    double widest = 0;
+    for (uint cp : cps) {
+      const char32_t c = cp;
+      chars << QString::fromUcs4(&c, 1);
+      widest = std::max(widest, width_of(chars.back()));
+    }
+    if (st.size <= 0 && widest * s > cell)
+      s = std::max(4.0, cell / widest);
+    const double y = std::max((h - s) / 2 + 0.22 * s, p);
+    for (int i = 0; i < chars.size(); ++i)
+      out.runs.push_back({i * cell + (cell - width_of(chars[i]) * s) / 2, y, chars[i]});
+    out.font_size = s;
+    return out;
+  }
+  const double unit = width_of(line);
+  if (st.size <= 0 && unit * s > avail && unit > 0)
+    s = std::max(4.0, avail / unit);
+  const double y = std::max((h - s) / 2 + 0.22 * s, p);
+  out.runs.push_back({x_for(st.quadding, p, w, avail, unit * s), y, line});
+  out.font_size = s;
+  return out;
+}
+
+void refresh_appearance(QPDF& pdf, QPDFObjectHandle field) {
+  FormFonts fonts;
+  refresh_appearance(pdf, field, fonts);
+}
+
+void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
+  const QString type = field_type(field);
+  if (type != QLatin1String("Tx") && type != QLatin1String("Ch"))
+    return;
+  prepare_fonts(pdf, fonts);
+  const QString text = value_text(inherited(field, "/V"));
+  const auto width_of = measurer(fonts);
+  std::optional<MorvenaError> failure;
+  for (QPDFObjectHandle widget : widgets_of(field)) {
+    double r[4];
+    if (!read_rect(widget, r))
+      continue;
+    const double w = std::abs(r[2] - r[0]), h = std::abs(r[3] - r[1]);
+    AppearanceStyle st;
+    try {
+      st = style_of_widget(widget);
+    } catch (const MorvenaError& e) {
+      if (!failure)
+        failure = e;
+      continue;
+    }
+    if (type == QLatin1String("Ch"))
+      st.multiline = false, st.comb_cells = 0;
+    const TextLayout layout = layout_text(text, st, w, h, width_of);
+    const bool unicode = !winansi_encodable(text) && fonts.text_font && w > 0 && h > 0;
+    QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, w, h)
+                                      : helv_appearance(pdf, fonts, st, layout, w, h);
+    QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+    ap.replaceKey("/N", normal);
+    widget.replaceKey("/AP", ap);
+  }
+  if (failure)
+    throw *failure;
+}
+
+} // namespace forms

@@ -1,0 +1,85 @@
+// The appearance writer of text and choice fields: the normal appearance (/AP /N) of each
+// widget drawn again from the field's value, so that viewers that do not regenerate
+// appearances (PDFium among them) show what was typed.
+//
+// The appearance honours the field's alignment (/Q), comb fields (/MaxLen cells), an
+// automatic size (shrinks a single line to fit its width, down to 4 points) and wraps
+// multi-line text at word boundaries. Text that Helvetica's WinAnsi encoding can hold is
+// drawn with the form's /Helv font (never embedded); any other text is drawn with an
+// embedded subset of the catalogue's default font, so that "Łódź" or "Ελλάδα" show as
+// typed. Widths are measured with that same font (metric-compatible with Helvetica).
+//
+// Any thread; the QPDF must be used by one thread at a time.
+#pragma once
+
+#include "core/export/pdfcanvas/ttf_font.h"
+
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+
+#include <QString>
+#include <QStringList>
+
+#include <array>
+#include <functional>
+#include <optional>
+#include <vector>
+
+namespace forms {
+
+// The inputs of the appearance writer.
+struct AppearanceStyle {
+  double size = 0; // font size; 0 = automatic
+  std::array<double, 3> color{0, 0, 0};
+  bool multiline = false;
+  std::optional<std::array<double, 3>> bg;
+  std::optional<std::array<double, 3>> border;
+  double border_width = 1.0;
+  int quadding = 0;   // 0 left, 1 centre, 2 right
+  int comb_cells = 0; // > 0: one character per cell (single-line comb field with /MaxLen)
+};
+
+// Font size and colour read from a /DA string: the number before the last valid "Tf", the
+// three numbers before the last "rg" or the one before "g". Garbage tokens are skipped.
+void read_default_appearance(const QString& da, AppearanceStyle& style);
+
+// The style of one widget of a field: /DA, /Ff, /Q, /MaxLen inherited; /MK /BC and /BG;
+// /BS /W. Grey and CMYK colours of /MK are converted to RGB; throws MorvenaError when a
+// colour of /MK has another number of components or one that is not a number.
+AppearanceStyle style_of_widget(QPDFObjectHandle widget);
+
+// One placed run of text: baseline start (x, y) in the appearance's own space.
+struct PlacedText {
+  double x = 0, y = 0;
+  QString text;
+};
+struct TextLayout {
+  double font_size = 0;
+  std::vector<PlacedText> runs;
+};
+// Lays the text out in a widget of w x h points. `width_of` gives the width of a text at a
+// font size of 1 point.
+TextLayout layout_text(const QString& text, const AppearanceStyle& style, double w, double h,
+                       const std::function<double(const QString&)>& width_of);
+
+// True when every character has a code in WinAnsiEncoding (line feeds count as encodable).
+bool winansi_encodable(const QString& text);
+
+// Rewrites /AP of every widget of the terminal field from its current /V. Only text (/Tx)
+// and choice (/Ch) fields are touched. Widgets without a readable /Rect are left alone;
+// when a widget's style cannot be read the other widgets are still drawn and then
+// MorvenaError is thrown. Throws QpdfError for qpdf failures.
+void refresh_appearance(QPDF& pdf, QPDFObjectHandle field);
+
+// The fonts that the appearances of one document share: the form's /Helv and /ZaDb (taken
+// from /AcroForm /DR /Font or made once) and the font that measures and draws the text.
+// Filled on first use; belongs to one QPDF.
+struct FormFonts {
+  QPDFObjectHandle helv, zadb;
+  std::shared_ptr<const pdfcanvas::TrueTypeFont> text_font; // null: none available
+  bool looked_up = false;
+};
+// refresh_appearance with fonts shared over many fields of the same document.
+void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
+
+} // namespace forms

@@ -1,0 +1,156 @@
+// The appearance writer: layout (alignment, comb, automatic size, wrapping), the /DA reader,
+// and what poppler draws from the regenerated appearances.
+#include "core/document/qpdf_io.h"
+#include "core/forms/acroform.h"
+#include "core/forms/field_appearance.h"
+#include "support/form_fixtures.h"
+#include "support/pdf_fixtures.h"
+
+#include <QImage>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Every character 0.5 em wide: easy arithmetic.
+double half_em(const QString& t) { return 0.5 * t.toUcs4().size(); }
+
+TEST(FieldAppearance, AlignmentFollowsQ) {
+  struct Case {
+    int q;
+    double x;
+  } cases[] = {{0, 1}, {1, 1 + (198 - 20) / 2.0}, {2, 200 - 1 - 20}};
+  for (const Case& c : cases) {
+    forms::AppearanceStyle st;
+    st.size = 10;
+    st.quadding = c.q;
+    const forms::TextLayout l = forms::layout_text("abcd", st, 200, 20, half_em);
+    ASSERT_EQ(l.runs.size(), 1u);
+    EXPECT_DOUBLE_EQ(l.runs[0].x, c.x) << "Q " << c.q;
+  }
+}
+
+TEST(FieldAppearance, CombDrawsOneCharacterPerCell) {
+  forms::AppearanceStyle st;
+  st.size = 10;
+  st.comb_cells = 5;
+  const forms::TextLayout l = forms::layout_text("1234567", st, 100, 20, half_em);
+  ASSERT_EQ(l.runs.size(), 5u); // cut at /MaxLen
+  for (int i = 0; i < 5; ++i) {
+    EXPECT_EQ(l.runs[size_t(i)].text, QString::number(i + 1));
+    EXPECT_DOUBLE_EQ(l.runs[size_t(i)].x, i * 20 + (20 - 5) / 2.0);
+  }
+}
+
+TEST(FieldAppearance, AutomaticSizeShrinksASingleLineToItsWidthDownToFourPoints) {
+  forms::AppearanceStyle st; // size 0: automatic
+  EXPECT_DOUBLE_EQ(forms::layout_text("ab", st, 200, 20, half_em).font_size, 12);
+  const forms::TextLayout fit = forms::layout_text(QString(40, 'x'), st, 200, 20, half_em);
+  EXPECT_NEAR(fit.font_size * 20, 198, 1e-9); // 40 × 0.5 em fills the 198 points inside
+  EXPECT_DOUBLE_EQ(forms::layout_text(QString(400, 'x'), st, 200, 20, half_em).font_size, 4);
+  st.size = 9; // a fixed size is kept
+  EXPECT_DOUBLE_EQ(forms::layout_text(QString(400, 'x'), st, 200, 20, half_em).font_size, 9);
+}
+
+TEST(FieldAppearance, MultiLineWrapsAtWordsInsideTheWidth) {
+  forms::AppearanceStyle st;
+  st.multiline = true;
+  st.size = 10; // 5 points a character; 98 points inside: 19 characters a line
+  const forms::TextLayout l =
+      forms::layout_text("alpha beta gamma delta epsilon\nzeta", st, 100, 100, half_em);
+  QStringList lines;
+  for (const auto& r : l.runs) {
+    lines << r.text;
+    EXPECT_LE(half_em(r.text) * 10, 98);
+  }
+  EXPECT_EQ(lines, QStringList({"alpha beta gamma", "delta epsilon", "zeta"}));
+  EXPECT_DOUBLE_EQ(l.runs[0].y, 100 - 1 - 10);
+  EXPECT_DOUBLE_EQ(l.runs[0].y - l.runs[1].y, 11.6);
+}
+
+TEST(FieldAppearance, DefaultAppearanceReaderSkipsGarbage) {
+  struct Case {
+    const char* da;
+    double size;
+    std::array<double, 3> color;
+  } cases[] = {
+      {"/Helv 12 Tf 0 0 1 rg", 12, {0, 0, 1}}, {"/Helv 0 Tf 0.5 g", 0, {0.5, 0.5, 0.5}},
+      {"/F1 x Tf 1 2 rg", 0, {0, 0, 0}},       {"Tf rg g ((", 0, {0, 0, 0}},
+      {"/Helv 9Tf 0 0 0 1 k", 0, {0, 0, 0}},   {"/Helv 8 Tf 1 0 0 rg /Helv 11 Tf", 11, {1, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    forms::AppearanceStyle st;
+    forms::read_default_appearance(c.da, st);
+    EXPECT_DOUBLE_EQ(st.size, c.size) << c.da;
+    EXPECT_EQ(st.color, c.color) << c.da;
+  }
+}
+
+// Dark pixels of the page drawn by pdftoppm at 72 dpi inside a PDF-space rectangle.
+int dark_pixels(const QByteArray& pdf, const QVariantList& rect, int page_height) {
+  QTemporaryDir dir;
+  fixtures::write_file(dir.filePath("in.pdf"), pdf);
+  QProcess p;
+  p.start("pdftoppm",
+          {"-r", "72", "-png", "-singlefile", dir.filePath("in.pdf"), dir.filePath("out")});
+  p.waitForFinished(60000);
+  QImage img(dir.filePath("out.png"));
+  int n = 0;
+  const int x0 = int(rect[0].toDouble()), x1 = int(rect[2].toDouble());
+  const int y0 = page_height - int(rect[3].toDouble()), y1 = page_height - int(rect[1].toDouble());
+  for (int y = y0; y < y1; ++y)
+    for (int x = x0; x < x1; ++x)
+      if (qGray(img.pixel(x, y)) < 128)
+        ++n;
+  return n;
+}
+
+// The bytes with /NeedAppearances off, so that poppler draws our appearances as they are.
+QByteArray without_need_appearances(const QByteArray& pdf) {
+  auto q = open_qpdf(pdf, {});
+  q->getRoot().getKey("/AcroForm").replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(false));
+  return write_qpdf(*q);
+}
+
+TEST(FieldAppearance, NonWinAnsiTextIsDrawnWithAnEmbeddedFontInsideTheWidget) {
+  const QByteArray filled = without_need_appearances(
+      forms::fill_fields(fixtures::sample_form(), {{"name", QStringLiteral("Łódź Ελλάδα Жук")}}));
+  const QVariantList rect = {100.0, 700.0, 300.0, 720.0};
+  EXPECT_GT(dark_pixels(filled, rect, 792), 40);
+  EXPECT_EQ(dark_pixels(without_need_appearances(fixtures::sample_form()), rect, 792), 0);
+  QTemporaryDir dir;
+  fixtures::write_file(dir.filePath("f.pdf"), filled);
+  QProcess fonts;
+  fonts.start("pdffonts", {dir.filePath("f.pdf")});
+  fonts.waitForFinished(60000);
+  const QByteArray listing = fonts.readAllStandardOutput();
+  EXPECT_TRUE(listing.contains("CID TrueType")) << listing.toStdString();
+  // The text the embedded font draws reads back exactly.
+  QProcess text;
+  text.start("pdftotext", {"-raw", dir.filePath("f.pdf"), "-"});
+  text.waitForFinished(60000);
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Łódź Ελλάδα Жук"));
+}
+
+TEST(FieldAppearance, WinAnsiTextUsesTheFormsHelveticaAndItsColour) {
+  auto q = open_qpdf(forms::fill_fields(fixtures::sample_form(), {{"name", "Café €5"}}), {});
+  for (QPDFObjectHandle o : q->getAllObjects())
+    if (o.isDictionary() && o.getKey("/T").isString() && o.getKey("/T").getUTF8Value() == "name") {
+      QPDFObjectHandle n = o.getKey("/AP").getKey("/N");
+      ASSERT_TRUE(n.getDict().getKey("/Resources").getKey("/Font").hasKey("/Helv"))
+          << n.getDict().unparse();
+      auto data = n.getStreamData(qpdf_dl_all);
+      const std::string c(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+      EXPECT_NE(c.find("/Helv 12 Tf"), std::string::npos) << c;
+      EXPECT_NE(c.find("0 0 1 rg"), std::string::npos) << c;
+      EXPECT_NE(c.find("(Caf\xe9 \x80"
+                       "5) Tj"),
+                std::string::npos)
+          << c;
+      return;
+    }
+  FAIL() << "field not found";
+}
+
+} // namespace

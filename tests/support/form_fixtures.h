@@ -1,0 +1,21 @@
+// Small interactive forms written in the test itself, object by object.
+#pragma once
+
+#include <QByteArray>
+#include <QStringList>
+
+namespace fixtures {
+
+// A PDF made of raw object bodies: object k (from 1) is bodies[k-1]; object 1 must be the
+// catalogue. The cross-reference table is computed, so qpdf reads it without repair.
+QByteArray pdf_from_objects(const QStringList& bodies);
+
+// One 612 x 792 page with a form whose fields are, in tree order: "name" (text, /DA 12 pt
+// blue, /Rect [100 700 300 720]), "choice" (radio group of three widgets with the states
+// a, b, c; value a), "agree" (check box with the on state "Ja"), "plain" (check box
+// without /AP), "country" (combo box, /Opt [[(it) (Italia)] [(pl) (Polska)] (Other)]),
+// "reset" (push button), "sig" (signature), "top.middle.leaf" (text two levels down),
+// "notes" (read-only multi-line text, value "fixed").
+QByteArray sample_form();
+
+} // namespace fixtures
