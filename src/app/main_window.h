@@ -367,9 +367,8 @@ private:
   OrganizerView* organizer_ = nullptr;
   EditorWidget* editor_ = nullptr;
   CompareBoxes* compare_boxes_ = nullptr; // owned by the editor
+  FormFill* form_fill_ = nullptr;         // the editor's form filling (owned by the editor)
   QStackedWidget* views_ = nullptr;       // 0 organizer, 1 editor
-  FormFill* form_fill_ = nullptr;   // the editor's form-filling feature (owned by the editor)
-  QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor
   QSettings* settings_ = nullptr;
   Dialogs dialogs_;
   Actions actions_;

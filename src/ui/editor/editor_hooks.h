@@ -4,8 +4,10 @@
 //
 // Each slot is set by the feature that owns it (through EditorWidget::hooks()), once, after
 // the editor is built; an unset slot means the feature is absent and the editor goes on as
-// if it had declined. Every slot runs on the GUI thread and must not throw (a feature
-// catches and reports its own errors).
+// if it had declined. The page slots that several features share (leaving_page, page_shown,
+// page_content_changed) are chained: a feature keeps the function it finds there and calls
+// it from its own. Every slot runs on the GUI thread and must not throw (a feature catches
+// and reports its own errors).
 #pragma once
 
 #include <QPointF>

@@ -13,7 +13,13 @@
 
 FormFill::FormFill(EditorWidget* editor) : QObject(editor), editor_(editor) {
   EditorHooks& h = editor->hooks();
-  h.page_shown = [this](const QString&) { draw_veils(); };
+  // Other features (comparison boxes) draw on a shown page too: theirs still runs.
+  auto previous_shown = h.page_shown;
+  h.page_shown = [this, previous_shown](const QString& page_id) {
+    if (previous_shown)
+      previous_shown(page_id);
+    draw_veils();
+  };
   h.form_fill_press = [this](const QPointF& p) { return press(p); };
   h.form_fill_key = [this](QKeyEvent* e) { return key(e); };
   // Tab and Shift+Tab never reach a widget's keyPressEvent (QWidget::event moves the focus
