@@ -143,8 +143,10 @@ void MainWindow::build_actions() {
       "Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
   actions_.fill_form = plain_action("Compila modulo (AcroForm)", {}, pending, true);
   actions_.ocr = plain_action("Riconosci testo (OCR)…", {}, pending, true);
-  actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
-  actions_.verify_signatures = plain_action("Verifica firme digitali…", {}, pending, true);
+  actions_.digital_sign = plain_action(
+      "Firma digitale (PAdES)…", {}, [this] { action_digital_sign(); }, true);
+  actions_.verify_signatures = plain_action(
+      "Verifica firme digitali…", {}, [this] { action_verify_signatures(); }, true);
   actions_.compare = plain_action("Confronta con un altro PDF…", {}, pending, true);
   actions_.page_numbers = plain_action("Numeri di pagina…", {}, pending, true);
   actions_.watermark = plain_action("Filigrana…", {}, pending, true);

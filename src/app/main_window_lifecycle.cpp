@@ -66,6 +66,7 @@ void MainWindow::install_default_dialogs() {
     return v;
   };
   install_tool_dialogs();
+  install_signing_dialog();
 }
 
 void MainWindow::action_open() {
