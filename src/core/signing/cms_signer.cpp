@@ -55,9 +55,18 @@ QByteArray signed_attributes_der(CMS_SignerInfo* si) {
 QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256) {
   ERR_clear_error();
   const unsigned flags = CMS_PARTIAL | CMS_DETACHED | CMS_BINARY;
-  CmsPtr cms(CMS_sign(nullptr, nullptr, identity.chain.get(), nullptr, flags));
+  CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
   if (!cms)
     fail("creazione della firma CMS non riuscita");
+  // Identity files may list a certificate twice (or the signer among the chain): each is
+  // added once.
+  for (int i = 0; i < sk_X509_num(identity.chain.get()); ++i) {
+    X509* c = sk_X509_value(identity.chain.get(), i);
+    if (X509_cmp(c, identity.cert.get()) == 0)
+      continue;
+    if (!CMS_add1_cert(cms.get(), c))
+      ERR_clear_error(); // already present
+  }
   CMS_set_detached(cms.get(), 1);
   // CMS_CADES adds signing-certificate-v2; CMS_PARTIAL keeps OpenSSL from signing (it would
   // add a signing-time attribute), so the attributes are completed and signed here.
