@@ -99,6 +99,15 @@ public:
       bool on_top = false;
     };
     std::function<std::optional<Watermark>(QWidget*)> watermark;
+    // "Firma digitale": the identity file ("" when none was chosen), its password, the
+    // reason and location (possibly empty) and whether the box is drawn on the page shown.
+    struct Signing {
+      QString p12_path;
+      QString password;
+      QString reason;
+      QString location;
+      bool visible = false;
+    std::function<std::optional<Signing>(QWidget*)> digital_sign;
   };
   Dialogs& dialogs() { return dialogs_; }
 
@@ -155,6 +164,11 @@ public:
   void action_bates();
   void action_header_footer();
   void action_watermark();
+  // Digital signatures (main_window_signing.cpp): signs the baked copy into a new file with a
+  // PKCS#12 identity (the working copy is not changed); lists and checks the signatures of
+  // the file as it was opened.
+  void action_digital_sign();
+  void action_verify_signatures();
   void action_undo();
   void action_redo();
   void action_find();
@@ -241,6 +255,7 @@ private:
   QByteArray baked_tmp();
   void install_tool_dialogs();
   void install_decoration_dialogs();
+  void install_signing_dialog();
   void install_default_dialogs();
   // Runs a page operation after the editor has written back and released its page and the
   // overlay stack has been cleared.
@@ -257,8 +272,8 @@ private:
   void update_recent_menu();
   // Whether to go on adding form fields to a document that carries digital signatures.
   bool confirm_fields_on_signed();
-  // How many digital signatures the current document carries. Listing signatures is not
-  // built yet: the listing finds none.
+  // How many digital signatures the current document carries: those of the file as it was
+  // opened, or of the working copy when there is no source file. Throws when listing fails.
   int count_signatures();
   // The signature dialog's chosen image as PNG bytes, or nothing when cancelled.
   std::optional<QByteArray> ask_for_signature();

@@ -145,8 +145,10 @@ void MainWindow::build_actions() {
       "Compila modulo (AcroForm)", {}, [this] { action_fill_form(); }, true);
   actions_.ocr = plain_action(
       "Riconosci testo (OCR)…", {}, [this] { action_ocr(); }, true);
-  actions_.digital_sign = plain_action("Firma digitale (PAdES)…", {}, pending, true);
-  actions_.verify_signatures = plain_action("Verifica firme digitali…", {}, pending, true);
+  actions_.digital_sign = plain_action(
+      "Firma digitale (PAdES)…", {}, [this] { action_digital_sign(); }, true);
+  actions_.verify_signatures = plain_action(
+      "Verifica firme digitali…", {}, [this] { action_verify_signatures(); }, true);
   actions_.compare = plain_action(
       "Confronta con un altro PDF…", {}, [this] { action_compare(); }, true);
   actions_.next_difference = plain_action(

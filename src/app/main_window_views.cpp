@@ -119,8 +119,6 @@ void MainWindow::choose_tool(const QString& name) {
     show_view(1);
 }
 
-int MainWindow::count_signatures() { return 0; }
-
 bool MainWindow::confirm_fields_on_signed() {
   if (signed_warning_shown_ || !document_.is_open())
     return true;

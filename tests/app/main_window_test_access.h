@@ -25,6 +25,7 @@ struct MainWindowTestAccess {
   void update_title() { w.update_title(); }
   void mark_dirty() { w.mark_dirty(); }
   bool confirm_fields_on_signed() { return w.confirm_fields_on_signed(); }
+  int count_signatures() { return w.count_signatures(); }
   void sync_props_from_item(const QVariantMap& style) { w.sync_props_from_item(style); }
   QMenu* build_grid_menu(const QString& page_id) { return w.build_grid_menu(page_id); }
   void on_page_changed(int current, int total) { w.on_page_changed(current, total); }

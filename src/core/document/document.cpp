@@ -79,6 +79,7 @@ void PdfDocument::open_pdf(const QString& path, const QString& password) {
   backend_ = std::move(backend);
   pages_ = std::move(models);
   source_name_ = path;
+  source_bytes_ = data;
   bump();
   if (old)
     old->close();
@@ -108,6 +109,7 @@ std::unique_ptr<DocBackend> PdfDocument::take_content_of(PdfDocument& fresh) {
   // Qt leaves a moved-from value fit only for assignment: `fresh` gets empty ones instead.
   pages_ = std::exchange(fresh.pages_, {});
   source_name_ = std::exchange(fresh.source_name_, {});
+  source_bytes_ = std::exchange(fresh.source_bytes_, {});
   bump();
   return replaced;
 }

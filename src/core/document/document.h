@@ -82,6 +82,11 @@ public:
   // load_project read. open_bytes leaves it as it was; empty until something sets it.
   const QString& source_name() const { return source_name_; }
   void set_source_name(const QString& name) { source_name_ = name; }
+  // The bytes of the file open_pdf read, exactly as they were on disk: the working copy is a
+  // normalized rewrite, and digital signatures verify only over the bytes that were signed.
+  // Empty for a document that was not opened from a PDF (a project, a merge). open_bytes
+  // leaves them as they were; take_content_of moves them with the content.
+  const QByteArray& source_bytes() const { return source_bytes_; }
 
   QStringList opening_warnings() const;
   // Whether the source bytes were encrypted; false while nothing is loaded.
@@ -123,4 +128,5 @@ private:
   QList<PageModel> pages_;
   int generation_ = 0;
   QString source_name_;
+  QByteArray source_bytes_;
 };

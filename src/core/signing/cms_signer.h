@@ -1,0 +1,16 @@
+// The CMS of a PAdES baseline B-B signature: a detached SignedData over a SHA-256 digest,
+// with the signing certificate and its chain and the signed attributes content-type,
+// message-digest and signing-certificate-v2 (no signing-time: the PDF's /M carries the
+// time). Any thread; throws MorvenaError when OpenSSL fails.
+#pragma once
+
+#include "core/signing/identity.h"
+
+#include <QByteArray>
+
+namespace signing {
+
+// DER of the SignedData whose message digest is `sha256` (32 bytes).
+QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256);
+
+} // namespace signing

@@ -1,0 +1,21 @@
+// What the revisions appended after a signature changed. A later revision that only adds
+// another signature (its field, widget, appearance and signature dictionary), a document
+// timestamp or validation data (/DSS), or touches the document information, leaves what
+// was signed as it was; any other change of an object that existed when the signature was
+// made (content, pages, annotations, form values outside a signing) does not.
+//
+// Any thread; each call owns its qpdf documents.
+#pragma once
+
+#include <QByteArray>
+
+class QPDF;
+
+namespace signing {
+
+// Whether the objects written after the first `signed_end` bytes of `data` leave the
+// document of those bytes unchanged. `whole` is `data` already opened with qpdf. False
+// when the signed part cannot be read as a PDF of its own.
+bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype signed_end);
+
+} // namespace signing
