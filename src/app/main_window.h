@@ -107,6 +107,7 @@ public:
       QString reason;
       QString location;
       bool visible = false;
+    };
     std::function<std::optional<Signing>(QWidget*)> digital_sign;
   };
   Dialogs& dialogs() { return dialogs_; }
