@@ -41,24 +41,6 @@ FPDF_PAGEOBJECT object_at_origin(FPDF_PAGE page, QPointF origin) {
   return nullptr;
 }
 
-// Unit vectors of the object's baseline and of its up direction on the page, so that
-// rotated text is written again at its angle. Upright when the matrix is unreadable.
-struct Direction {
-  double ux = 1, uy = 0, vx = 0, vy = 1;
-};
-
-Direction direction_of(FPDF_PAGEOBJECT obj) {
-  FS_MATRIX m{};
-  Direction d;
-  if (!FPDFPageObj_GetMatrix(obj, &m))
-    return d;
-  const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
-  if (!(sx > 1e-9) || !(sy > 1e-9))
-    return d;
-  d.ux = m.a / sx, d.uy = m.b / sx, d.vx = m.c / sy, d.vy = m.d / sy;
-  return d;
-}
-
 QStringList lines_of(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
@@ -142,10 +124,13 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
     FPDF_PAGEOBJECT target = object_at_origin(page.get(), span.origin);
     if (!target)
       throw MorvenaError(tr("frammento di testo non più individuabile"));
-    const Direction dir = direction_of(target);
+    // New lines follow the object's own direction (rotated text stays rotated); the content
+    // below moves by the height the extra lines take on the page.
+    const TextDirection dir = text_direction(target);
     const double step = span.size * 1.2;
-    const double extra =
-        lines.size() > 1 && !span.bbox.isNull() ? double(lines.size() - 1) * step : 0.0;
+    const double extra = lines.size() > 1 && !span.bbox.isNull()
+                             ? double(lines.size() - 1) * step * std::abs(dir.vy)
+                             : 0.0;
     if (!FPDFPage_RemoveObject(page.get(), target))
       throw MorvenaError(tr("impossibile rimuovere il testo originale"));
     PageObjectHandle(target).reset();

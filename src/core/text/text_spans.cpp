@@ -108,6 +108,19 @@ QVariantList colour_list(const std::array<double, 3>& c) { return {c[0], c[1], c
 
 } // namespace
 
+TextDirection text_direction(FPDF_PAGEOBJECT object) {
+  TextDirection d;
+  FS_MATRIX m{};
+  if (!object || !FPDFPageObj_GetMatrix(object, &m))
+    return d;
+  const double sx = std::hypot(m.a, m.b), sy = std::hypot(m.c, m.d);
+  if (!(sx > 1e-9) || !(sy > 1e-9) || !std::isfinite(sx) || !std::isfinite(sy))
+    return d;
+  d.ux = m.a / sx, d.uy = m.b / sx, d.vx = m.c / sy, d.vy = m.d / sy;
+  d.scale = sy;
+  return d;
+}
+
 QList<Span> page_spans_all(FPDF_PAGE page, double height) {
   QList<Span> out;
   TextPageHandle tp(FPDFText_LoadPage(page));
@@ -131,18 +144,21 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
   for (FPDF_PAGEOBJECT obj : order) {
     const std::vector<int>& indices = chars.value(obj);
     const CharFacts first = char_facts(tp.get(), indices.front());
-    const double size = first.size > 0 ? first.size : 10.0;
+    const TextDirection dir = text_direction(obj);
+    const double page_size = first.size * dir.scale;
+    const double size = page_size > 0 ? page_size : 10.0;
     const QString font = resolve_font_key(first.rawfont);
-    // Rows: a character whose origin is further than 0.3 em vertically from the row's first
-    // character starts a new row.
+    // Rows: a character whose origin lies further than 0.3 em from the row's first character,
+    // across the object's own baseline (vertically for upright text), starts a new row.
     std::vector<std::vector<int>> rows;
     double row_y = 0;
     for (int i : indices) {
       double ox = 0, oy = 0;
       FPDFText_GetCharOrigin(tp.get(), i, &ox, &oy);
-      if (rows.empty() || std::abs(oy - row_y) > size * 0.3) {
+      const double across = ox * dir.vx + oy * dir.vy;
+      if (rows.empty() || std::abs(across - row_y) > size * 0.3) {
         rows.push_back({});
-        row_y = oy;
+        row_y = across;
       }
       rows.back().push_back(i);
     }
@@ -303,13 +319,13 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
     const CharFacts first = char_facts(tp.get(), chars.front());
     Span s;
     s.text = text.mid(chars.front(), qsizetype(chars.size()));
-    s.size = first.size;
+    s.size = first.size * text_direction(obj).scale;
     s.rawfont = first.rawfont;
     s.font = resolve_font_key(first.rawfont);
     s.color = first.color;
     s.origin = first.origin;
     s.object_origin = first.origin;
-    s.bbox = glyph_union(tp.get(), chars, first.size > 0 ? first.size : 10.0, first.origin, height);
+    s.bbox = glyph_union(tp.get(), chars, s.size > 0 ? s.size : 10.0, first.origin, height);
     s.baseline = height - first.origin.y();
     s.object = obj;
     if (picture) {

@@ -46,6 +46,15 @@ QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spa
 // Both of the above.
 QList<Span> page_spans(FPDF_PAGE page, double height);
 
+// How a text object lies on the page: unit vectors along its baseline (u) and towards its top
+// (v), and the scale its matrix applies to the font size. Upright with scale 1 when the matrix
+// cannot be read.
+struct TextDirection {
+  double ux = 1, uy = 0, vx = 0, vy = 1;
+  double scale = 1;
+};
+TextDirection text_direction(FPDF_PAGEOBJECT object);
+
 // The visible text object under (x, y) (top-left points), as a whole-object span (its
 // `origin` and `object_origin` are the object's first character), or nullopt when there is no
 // visible text there.
