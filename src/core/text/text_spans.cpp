@@ -208,26 +208,33 @@ QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spa
   }
   // A copy hidden under (or clipped away beside) the real text passes the contrast test on
   // the real text's ink. Such overlapping candidates of different objects are tested by
-  // taking their object out and seeing whether the picture changes.
-  std::vector<QPointF> group_keys;
+  // taking their object out and seeing whether the picture changes. Objects are told apart by
+  // their handles, not only by their origins: a hidden copy and the text written over it by
+  // an earlier edit start at the same point.
+  auto same_object = [](const Span& a, const Span& b) {
+    if (a.object && b.object)
+      return a.object == b.object;
+    return a.object_origin == b.object_origin;
+  };
+  std::vector<qsizetype> group_heads; // first ambiguous candidate of each object
   QHash<qsizetype, bool> ambiguous;
   for (qsizetype i = 0; i < candidates.size(); ++i) {
     for (qsizetype j = 0; j < candidates.size(); ++j) {
-      if (i != j && candidates[i].object_origin != candidates[j].object_origin &&
+      if (i != j && !same_object(candidates[i], candidates[j]) &&
           overlaps(boxes[size_t(i)], boxes[size_t(j)])) {
         ambiguous.insert(i, true);
-        if (std::find(group_keys.begin(), group_keys.end(), candidates[i].object_origin) ==
-            group_keys.end())
-          group_keys.push_back(candidates[i].object_origin);
+        if (std::none_of(group_heads.begin(), group_heads.end(),
+                         [&](qsizetype h) { return same_object(candidates[h], candidates[i]); }))
+          group_heads.push_back(i);
         break;
       }
     }
   }
-  for (const QPointF& key : group_keys) {
+  for (const qsizetype head : group_heads) {
     std::vector<qsizetype> members;
     std::vector<PixelBox> member_boxes;
     for (qsizetype i = 0; i < candidates.size(); ++i)
-      if (ambiguous.contains(i) && candidates[i].object_origin == key) {
+      if (ambiguous.contains(i) && same_object(candidates[i], candidates[head])) {
         members.push_back(i);
         member_boxes.push_back(boxes[size_t(i)]);
       }
