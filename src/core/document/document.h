@@ -94,7 +94,8 @@ public:
   bool has_doc() const;
   bool is_open() const;
   int page_count() const;
-  bool supports_text_edit() const { return false; }
+  // Whether existing text can be rewritten (core/text/text_edit.h): true with this engine.
+  bool supports_text_edit() const { return true; }
   QByteArray tobytes() const;
   int index_of(const QString& page_id) const;
 

@@ -147,4 +147,100 @@ FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF*
 // Page objects -----------------------------------------------------------------------------
 void FPDFPageObj_Destroy(FPDF_PAGEOBJECT page_object);
 
+// Editing existing text (core/text/text_edit_*) ------------------------------------------
+typedef struct fpdf_pathsegment_t* FPDF_PATHSEGMENT;
+struct FS_MATRIX {
+  float a;
+  float b;
+  float c;
+  float d;
+  float e;
+  float f;
+};
+enum : int {
+  FPDF_PAGEOBJ_TEXT = 1,
+  FPDF_PAGEOBJ_PATH = 2,
+};
+enum : int {
+  FPDF_SEGMENT_LINETO = 0,
+  FPDF_SEGMENT_BEZIERTO = 1,
+  FPDF_SEGMENT_MOVETO = 2,
+};
+enum : int { FPDF_FONT_TRUETYPE = 2 };
+enum : FPDF_DWORD { FPDF_NO_INCREMENTAL = 2 };
+
+FPDF_PAGEOBJECT FPDFText_GetTextObject(FPDF_TEXTPAGE text_page, int index);
+FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
+double FPDFText_GetFontSize(FPDF_TEXTPAGE text_page, int index);
+FPDF_BOOL FPDFText_GetFillColor(FPDF_TEXTPAGE text_page, int index, unsigned int* r,
+                                unsigned int* g, unsigned int* b, unsigned int* a);
+unsigned long FPDFText_GetFontInfo(FPDF_TEXTPAGE text_page, int index, void* buffer,
+                                   unsigned long buflen, int* flags);
+FPDF_BOOL FPDFText_GetCharBox(FPDF_TEXTPAGE text_page, int index, double* left, double* right,
+                              double* bottom, double* top);
+
+FPDF_DOCUMENT FPDF_CreateNewDocument();
+FPDF_PAGE FPDFPage_New(FPDF_DOCUMENT document, int page_index, double width, double height);
+int FPDFPage_CountObjects(FPDF_PAGE page);
+FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
+FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPage_InsertObjectAtIndex(FPDF_PAGE page, FPDF_PAGEOBJECT page_object, size_t index);
+FPDF_BOOL FPDFPage_GenerateContent(FPDF_PAGE page);
+
+int FPDFPageObj_GetType(FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_GetBounds(FPDF_PAGEOBJECT page_object, float* left, float* bottom,
+                                float* right, float* top);
+FPDF_BOOL FPDFPageObj_GetMatrix(FPDF_PAGEOBJECT page_object, FS_MATRIX* matrix);
+FPDF_BOOL FPDFPageObj_SetMatrix(FPDF_PAGEOBJECT page_object, const FS_MATRIX* matrix);
+void FPDFPageObj_Transform(FPDF_PAGEOBJECT page_object, double a, double b, double c, double d,
+                           double e, double f);
+FPDF_BOOL FPDFPageObj_GetFillColor(FPDF_PAGEOBJECT page_object, unsigned int* r, unsigned int* g,
+                                   unsigned int* b, unsigned int* a);
+FPDF_BOOL FPDFPageObj_SetFillColor(FPDF_PAGEOBJECT page_object, unsigned int r, unsigned int g,
+                                   unsigned int b, unsigned int a);
+FPDF_BOOL FPDFPageObj_GetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int* r, unsigned int* g,
+                                     unsigned int* b, unsigned int* a);
+FPDF_BOOL FPDFPageObj_SetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int r, unsigned int g,
+                                     unsigned int b, unsigned int a);
+FPDF_BOOL FPDFPageObj_GetStrokeWidth(FPDF_PAGEOBJECT page_object, float* width);
+FPDF_BOOL FPDFPageObj_SetStrokeWidth(FPDF_PAGEOBJECT page_object, float width);
+int FPDFPageObj_GetLineJoin(FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_SetLineJoin(FPDF_PAGEOBJECT page_object, int line_join);
+int FPDFPageObj_GetLineCap(FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_SetLineCap(FPDF_PAGEOBJECT page_object, int line_cap);
+int FPDFPageObj_GetDashCount(FPDF_PAGEOBJECT page_object);
+FPDF_BOOL FPDFPageObj_GetDashPhase(FPDF_PAGEOBJECT page_object, float* phase);
+FPDF_BOOL FPDFPageObj_GetDashArray(FPDF_PAGEOBJECT page_object, float* dash_array,
+                                   size_t dash_count);
+FPDF_BOOL FPDFPageObj_SetDashArray(FPDF_PAGEOBJECT page_object, const float* dash_array,
+                                   size_t dash_count, float phase);
+
+FPDF_PAGEOBJECT FPDFPageObj_CreateNewPath(float x, float y);
+int FPDFPath_CountSegments(FPDF_PAGEOBJECT path);
+FPDF_PATHSEGMENT FPDFPath_GetPathSegment(FPDF_PAGEOBJECT path, int index);
+FPDF_BOOL FPDFPathSegment_GetPoint(FPDF_PATHSEGMENT segment, float* x, float* y);
+int FPDFPathSegment_GetType(FPDF_PATHSEGMENT segment);
+FPDF_BOOL FPDFPathSegment_GetClose(FPDF_PATHSEGMENT segment);
+FPDF_BOOL FPDFPath_MoveTo(FPDF_PAGEOBJECT path, float x, float y);
+FPDF_BOOL FPDFPath_LineTo(FPDF_PAGEOBJECT path, float x, float y);
+FPDF_BOOL FPDFPath_BezierTo(FPDF_PAGEOBJECT path, float x1, float y1, float x2, float y2, float x3,
+                            float y3);
+FPDF_BOOL FPDFPath_Close(FPDF_PAGEOBJECT path);
+FPDF_BOOL FPDFPath_GetDrawMode(FPDF_PAGEOBJECT path, int* fillmode, FPDF_BOOL* stroke);
+FPDF_BOOL FPDFPath_SetDrawMode(FPDF_PAGEOBJECT path, int fillmode, FPDF_BOOL stroke);
+
+FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_t size,
+                            int font_type, FPDF_BOOL cid);
+void FPDFFont_Close(FPDF_FONT font);
+FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
+FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
+
+// Saving: PDFium calls WriteBlock with consecutive pieces of the file.
+struct FPDF_FILEWRITE {
+  int version; // 1
+  int (*WriteBlock)(FPDF_FILEWRITE* self, const void* data, unsigned long size);
+};
+FPDF_BOOL FPDF_SaveAsCopy(FPDF_DOCUMENT document, FPDF_FILEWRITE* file_write, FPDF_DWORD flags);
+
 } // extern "C"

@@ -1,0 +1,50 @@
+// Pieces shared by the PDFium side of text editing: owners for the handles that only editing
+// uses, the page drawn in grey for the visibility and white-band tests, the page's text, and
+// the save of an edited document to bytes.
+//
+// Every function here expects the caller to hold PDFIUM_LOCK (the owners take it themselves
+// when they release).
+#pragma once
+
+#include "core/render/pdfium_lock.h"
+
+#include <QByteArray>
+#include <QString>
+#include <optional>
+#include <vector>
+
+namespace text_edit {
+
+// A document PDFium made itself (FPDF_CreateNewDocument); documents opened from bytes use
+// PdfiumDocument, which keeps the bytes alive.
+using NewDocumentHandle = PdfiumHandle<fpdf_document_t__, FPDF_CloseDocument>;
+// A font loaded into a document; text objects made with it keep their own reference.
+using FontHandle = PdfiumHandle<fpdf_font_t__, FPDFFont_Close>;
+
+// An 8-bit grey picture of a page, one byte per pixel, rows `width` bytes long.
+struct GreyImage {
+  int width = 0;
+  int height = 0;
+  std::vector<unsigned char> pixels;
+
+  unsigned char at(int x, int y) const { return pixels[size_t(y) * size_t(width) + size_t(x)]; }
+  // Brightest minus darkest grey of the pixel box [x0, x1) × [y0, y1), clipped to the image;
+  // 0 for an empty box.
+  int contrast(int x0, int y0, int x1, int y1) const;
+  // The pixels of the box row by row, clipped to the image (to compare two renders).
+  QByteArray box_bytes(int x0, int y0, int x1, int y1) const;
+};
+
+// The page drawn at `scale` pixels per point on white, annotations included, without the form
+// layer. Empty (nullopt) when PDFium cannot make or fill the bitmap. Caller holds the lock.
+std::optional<GreyImage> render_grey(FPDF_PAGE page, double scale);
+
+// The whole text of a text page, one UTF-16 unit per character index (short when PDFium
+// gives fewer). Caller holds the lock.
+QString text_page_text(FPDF_TEXTPAGE text_page);
+
+// The document written out whole (not incrementally). Throws PdfiumError when PDFium refuses.
+// Caller holds the lock.
+QByteArray save_to_bytes(FPDF_DOCUMENT doc);
+
+} // namespace text_edit

@@ -1,0 +1,71 @@
+#include "core/text/text_edit.h"
+
+#include "core/document/document.h"
+#include "core/platform/errors.h"
+#include "core/text/text_edit_pdfium.h"
+
+namespace text_edit {
+namespace {
+void require_open(const PdfDocument& doc) {
+  if (!doc.is_open())
+    throw MorvenaError(QStringLiteral("no document open"));
+}
+} // namespace
+
+QVariantList page_spans(const PdfDocument& doc, int page_index) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+  return page_span_records(doc.tobytes(), page_index);
+}
+
+std::optional<QVariantMap> find_span_at(const PdfDocument& doc, int page_index, double x,
+                                        double y) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    return std::nullopt;
+  return text_edit::find_span_at(doc.tobytes(), page_index, x, y);
+}
+
+bool measure_overflow(const PdfDocument&, int, const QVariantMap&, const QString&) { return false; }
+
+SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantMap& span,
+                               const QString& new_text) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+  const PageModel model = doc.page(page_index);
+  const QByteArray snapshot = doc.snapshot_page(page_index);
+  const EmbeddedFonts fonts =
+      embedded_fonts_for(doc, {span.value(QStringLiteral("rawfont")).toString()});
+  const Replacement done = replace_span(snapshot, 0, span, new_text, fonts);
+  // Only now is the working copy touched. Should the new page not go in, the old one is put
+  // back from its snapshot so that the document keeps all its pages.
+  doc.delete_page(page_index);
+  try {
+    doc.restore_page(page_index, done.bytes, model);
+  } catch (...) {
+    doc.restore_page(page_index, snapshot, model);
+    throw;
+  }
+  return SpanEditResult{done.used_original, done.font, done.shifted};
+}
+
+EmbeddedFonts embedded_fonts_for(const PdfDocument& doc, const QStringList& stored_names) {
+  EmbeddedFonts out;
+  for (const QString& name : stored_names) {
+    const QString base = base_font_name(name);
+    if (name.isEmpty() || base.isEmpty() || out.contains(base))
+      continue;
+    try {
+      if (const std::optional<QByteArray> bytes = doc.embedded_font_bytes(base);
+          bytes && !bytes->isEmpty())
+        out.insert(base, *bytes);
+    } catch (...) {
+      // An unreadable font only means the catalogue font is used.
+    }
+  }
+  return out;
+}
+
+} // namespace text_edit
