@@ -23,7 +23,7 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
 }
 
 void save_document(const PdfDocument& doc, const QString& path) {
-  write_file_atomic(path, doc.tobytes());
+  write_file_atomic(path, doc.output_bytes());
 }
 
 int page_number(const QString& option, const QString& text, int max) {
