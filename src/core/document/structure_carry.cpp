@@ -71,7 +71,9 @@ void carry_annotations_and_form(QPDF& target, QPDF& source, std::vector<CopiedPa
   QPDFAcroFormDocumentHelper from(source);
   QPDFAcroFormDocumentHelper to(target);
   std::set<std::string> taken;
-  QPDFObjectHandle existing = target.getRoot().getKey("/AcroForm").getKey("/Fields");
+  QPDFObjectHandle target_form = target.getRoot().getKey("/AcroForm");
+  QPDFObjectHandle existing =
+      target_form.isDictionary() ? target_form.getKey("/Fields") : QPDFObjectHandle::newNull();
   if (existing.isArray())
     for (QPDFObjectHandle f : existing.getArrayAsVector())
       if (f.isDictionary() && f.getKey("/T").isString())
