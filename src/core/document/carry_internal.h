@@ -26,6 +26,10 @@ using PageMap = std::map<QPDFObjGen, QPDFObjectHandle>;
 // `source`, which the carry owns).
 QPDFObjectHandle copy_in(QPDF& target, QPDF& source, QPDFObjectHandle obj);
 
+// A direct scalar of one document fit to be put into another (qpdf ties even direct objects
+// read from a file to their document).
+QPDFObjectHandle detached(QPDFObjectHandle scalar);
+
 // An explicit destination [page /Kind …] of the source rewritten for the target, or null
 // when its page was not copied.
 QPDFObjectHandle remap_dest(QPDFObjectHandle dest, const PageMap& pages);

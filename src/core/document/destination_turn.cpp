@@ -15,7 +15,9 @@ public:
 
   void run() {
     QPDFObjectHandle root = pdf_.getRoot();
-    outline(root.getKey("/Outlines").getKey("/First"), 0);
+    QPDFObjectHandle outlines = root.getKey("/Outlines");
+    if (outlines.isDictionary())
+      outline(outlines.getKey("/First"), 0);
     QPDFObjectHandle names = root.getKey("/Names");
     if (names.isDictionary() && names.getKey("/Dests").isDictionary())
       for (auto& [name, value] : QPDFNameTreeObjectHelper(names.getKey("/Dests"), pdf_))

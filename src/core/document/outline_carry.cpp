@@ -9,11 +9,15 @@
 
 namespace carry {
 
+QPDFObjectHandle detached(QPDFObjectHandle scalar) {
+  return QPDFObjectHandle::parse(scalar.unparseBinary());
+}
+
 QPDFObjectHandle copy_in(QPDF& target, QPDF& source, QPDFObjectHandle obj) {
   if (obj.isNull())
-    return obj;
+    return QPDFObjectHandle::newNull();
   if (obj.isScalar() && !obj.isIndirect())
-    return obj;
+    return detached(obj);
   if (!obj.isIndirect())
     obj = source.makeIndirectObject(obj);
   return target.copyForeignObject(obj);
@@ -40,7 +44,7 @@ QPDFObjectHandle remap_dest(QPDFObjectHandle dest, const PageMap& pages) {
   for (int i = 1; i < dest.getArrayNItems(); ++i) {
     QPDFObjectHandle v = dest.getArrayItem(i);
     // The view parameters are names, numbers and nulls; anything else is not a destination.
-    items.push_back(v.isScalar() && !v.isIndirect() ? v : QPDFObjectHandle::newNull());
+    items.push_back(v.isScalar() && !v.isIndirect() ? detached(v) : QPDFObjectHandle::newNull());
   }
   return QPDFObjectHandle::newArray(items);
 }
@@ -124,7 +128,7 @@ std::vector<QPDFObjectHandle> write_nodes(QPDF& target, QPDF& source, std::vecto
     for (const char* key : {"/C", "/F"}) {
       QPDFObjectHandle v = node.item.getKey(key);
       if (v.isInteger() || (v.isArray() && v.getArrayNItems() == 3))
-        item.replaceKey(key, v.isArray() ? QPDFObjectHandle::newArray(v.getArrayAsVector()) : v);
+        item.replaceKey(key, QPDFObjectHandle::parse(v.unparseResolved()));
     }
     std::vector<QPDFObjectHandle> kids = write_nodes(target, source, node.kids, item);
     if (!kids.empty()) {

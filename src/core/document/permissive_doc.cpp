@@ -23,28 +23,6 @@ void normalize_all(QPDF& pdf) {
   transform_destinations(pdf, turns);
 }
 
-// Signature fields that carry a value (a signature dictionary), over the whole field tree.
-int count_signatures(QPDF& pdf) {
-  int n = 0;
-  std::vector<QPDFObjectHandle> stack;
-  QPDFObjectHandle fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
-  if (fields.isArray())
-    stack = fields.getArrayAsVector();
-  std::set<QPDFObjGen> seen;
-  while (!stack.empty()) {
-    QPDFObjectHandle f = stack.back();
-    stack.pop_back();
-    if (!f.isDictionary() || (f.isIndirect() && !seen.insert(f.getObjGen()).second))
-      continue;
-    if (f.getKey("/FT").isNameAndEquals("/Sig") && f.getKey("/V").isDictionary())
-      ++n;
-    QPDFObjectHandle kids = f.getKey("/Kids");
-    if (kids.isArray())
-      for (const QPDFObjectHandle& k : kids.getArrayAsVector())
-        stack.push_back(k);
-  }
-  return n;
-}
 } // namespace
 
 PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : source_(data) {
@@ -55,7 +33,7 @@ PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : 
   pdf_ = open_qpdf(source_, password);
   qpdf_guard([&] {
     encrypted_ = pdf_->isEncrypted();
-    signatures_ = count_signatures(*pdf_);
+    signatures_ = signed_field_count(*pdf_);
     normalize_all(*pdf_);
   });
   // Everything qpdf had to repair while the document was read and its pages visited.

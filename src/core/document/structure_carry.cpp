@@ -158,13 +158,13 @@ void carry_annotations_and_form(QPDF& target, QPDF& source, std::vector<CopiedPa
   }
   for (const char* key : {"/DA", "/Q"})
     if (!form.hasKey(key) && source_form.hasKey(key))
-      form.replaceKey(key, source_form.getKey(key).shallowCopy());
+      form.replaceKey(key, carry::copy_in(target, source, source_form.getKey(key)));
   QPDFObjectHandle need = source_form.getKey("/NeedAppearances");
   if (need.isBool() && need.getBoolValue())
     form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
   QPDFObjectHandle sig_flags = source_form.getKey("/SigFlags");
   if (sig_flags.isInteger() && !form.hasKey("/SigFlags"))
-    form.replaceKey("/SigFlags", sig_flags.shallowCopy());
+    form.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(sig_flags.getIntValue()));
 }
 
 QPDFObjectHandle fresh_label(QPDFObjectHandle label) {
@@ -193,7 +193,7 @@ void append_labels(QPDFPageLabelDocumentHelper& labels, const std::vector<int>& 
     labels.getLabelsForPageRange(indices[i], indices[j], new_start + static_cast<long long>(i),
                                  run);
     for (size_t k = 0; k + 1 < run.size(); k += 2) {
-      nums.push_back(run[k].shallowCopy());
+      nums.push_back(QPDFObjectHandle::newInteger(run[k].getIntValue()));
       nums.push_back(fresh_label(run[k + 1]));
     }
     i = j + 1;
@@ -416,5 +416,31 @@ bool strip_pdfa_identification(QPDF& pdf) {
   } catch (...) {
     warn(QStringLiteral("metadati XMP illeggibili: identificazione PDF/A lasciata"));
     return false;
+  }
+}
+
+int signed_field_count(QPDF& pdf) {
+  try {
+    QPDFObjectHandle form = pdf.getRoot().getKey("/AcroForm");
+    if (!form.isDictionary() || !form.getKey("/Fields").isArray())
+      return 0;
+    int n = 0;
+    std::vector<QPDFObjectHandle> stack = form.getKey("/Fields").getArrayAsVector();
+    std::set<QPDFObjGen> seen;
+    while (!stack.empty()) {
+      QPDFObjectHandle f = stack.back();
+      stack.pop_back();
+      if (!f.isDictionary() || (f.isIndirect() && !seen.insert(f.getObjGen()).second))
+        continue;
+      if (f.getKey("/FT").isNameAndEquals("/Sig") && f.getKey("/V").isDictionary())
+        ++n;
+      QPDFObjectHandle kids = f.getKey("/Kids");
+      if (kids.isArray())
+        for (const QPDFObjectHandle& k : kids.getArrayAsVector())
+          stack.push_back(k);
+    }
+    return n;
+  } catch (...) {
+    return 0;
   }
 }

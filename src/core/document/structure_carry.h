@@ -38,3 +38,7 @@ int insert_with_structure(QPDF& target, QPDF& other, int at, QVariantList* renam
 bool strip_pdfa_identification(QPDF& pdf);
 // Whether the catalogue's XMP claims PDF/A (a pdfaid:part). Never throws.
 bool claims_pdfa(QPDF& pdf);
+
+// Signature fields that carry a value (a signature dictionary), over the whole field tree:
+// the signatures any change of the document invalidates. Never throws (0 when unreadable).
+int signed_field_count(QPDF& pdf);
