@@ -4,6 +4,7 @@
 // source, read back by qpdf.
 #include "core/document/document.h"
 #include "core/document/test_util.h"
+#include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
 
 #include <QDir>
@@ -325,4 +326,28 @@ TEST(StructureCarry, ProtectedSourceStaysProtected) {
   }
   // The working copy itself stays unencrypted.
   EXPECT_FALSE(doc.tobytes().contains("/Encrypt"));
+}
+
+TEST(StructureCarry, UnprotectNeedsTheOwnerPassword) {
+  const QByteArray locked = carry_fixture("", "user", "owner");
+  EXPECT_THROW(decrypt_pdf(locked, QStringLiteral("user")), OwnerPasswordError);
+  EXPECT_THROW(decrypt_pdf(locked, QStringLiteral("wrong")), PasswordError);
+  EXPECT_FALSE(parse(decrypt_pdf(locked, QStringLiteral("owner"))).pdf->isEncrypted());
+}
+
+TEST(StructureCarry, RestrictionsWithoutOwnerPasswordGetARandomOne) {
+  const QByteArray plain = carry_fixture();
+  struct Case {
+    bool print, copy;
+    OwnerPassword expected;
+  } cases[] = {{true, true, OwnerPassword::SameAsUser},
+               {false, true, OwnerPassword::Generated},
+               {true, false, OwnerPassword::Generated}};
+  for (const Case& c : cases) {
+    OwnerPassword how = OwnerPassword::Given;
+    const QByteArray out = encrypt_pdf(plain, QStringLiteral("u"), {}, c.print, c.copy, &how);
+    EXPECT_EQ(how, c.expected);
+    Parsed p = parse(out, QStringLiteral("u"));
+    EXPECT_EQ(p.pdf->ownerPasswordMatched(), c.expected == OwnerPassword::SameAsUser);
+  }
 }
