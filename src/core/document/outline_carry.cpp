@@ -91,7 +91,7 @@ void collect(std::vector<QPDFOutlineObjectHelper> items, const PageMap& pages, i
     const bool points_at_page = dest.isArray() || obj.hasKey("/Dest") || is_goto(action);
     Node node{obj, item.getTitle(), QPDFObjectHandle::newNull(), item.getCount() > 0, {}};
     if (points_at_page) {
-      node.dest = remap_dest(dest, pages);
+      node.dest = remap_dest(explicit_dest(dest), pages);
       if (node.dest.isNull()) {
         // Its page was not copied: the item goes, its children take its place.
         for (Node& k : kids)
