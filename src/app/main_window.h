@@ -198,6 +198,7 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  bool signatures_warned_ = false; // the signature warning was shown for this document
   friend struct MainWindowTestAccess;
 
   // Every command of the window as an action (built in main_window_actions.cpp).
@@ -268,6 +269,11 @@ private:
   void update_title();
   // True with an open document; otherwise the status message "Apri prima un documento".
   bool require_doc();
+  // Before an output that breaks the document's digital signatures: tells the user once per
+  // document (a warning box); false when the user cancels.
+  bool accept_broken_signatures();
+  // The status text of a written file, saying when it keeps the source's protection.
+  QString written_note(const QString& text) const;
   bool confirm_discard();
   void remember_recent(const QString& path);
   void update_recent_menu();

@@ -41,6 +41,8 @@ void MainWindow::action_export() {
       return;
   }
 
+  if (!accept_broken_signatures())
+    return;
   QStringList warnings;
   try {
     warnings = bake_pdf(document_, path, *assets_, form);
@@ -52,7 +54,7 @@ void MainWindow::action_export() {
   }
   if (!warnings.isEmpty())
     QMessageBox::warning(this, ::tr("Esportato con avvisi"), warnings.join(QLatin1Char('\n')));
-  statusBar()->showMessage(fill(::tr("PDF esportato: {}"), {path}));
+  statusBar()->showMessage(written_note(fill(::tr("PDF esportato: {}"), {path})));
   const auto answer = QMessageBox::question(
       this, ::tr("PDF esportato"), fill(::tr("PDF creato:\n{}\n\nVuoi aprirlo adesso?"), {path}),
       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);

@@ -120,6 +120,10 @@ void MainWindow::open_path(const QString& path) {
   show_view(0);
   statusBar()->showMessage(
       fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
+  signatures_warned_ = false;
+  if (document_.signature_count() > 0)
+    statusBar()->showMessage(
+        ::tr("Il documento contiene firme digitali: modificarlo o esportarlo le invaliderà."));
 
   announce_form();
   const QStringList warnings = document_.opening_warnings();
@@ -210,10 +214,13 @@ void MainWindow::action_split() {
           fill(::tr("Il file «{}» esiste già. Vuoi sostituirlo?"), {QFileInfo(second).fileName()}),
           QMessageBox::Yes | QMessageBox::No, QMessageBox::No) != QMessageBox::Yes)
     return;
+  if (!accept_broken_signatures())
+    return;
   editor_sync();
   document_.split_at(*k - 1, first, second);
-  statusBar()->showMessage(fill(::tr("Documento diviso: {} + {}"),
-                                {QFileInfo(first).fileName(), QFileInfo(second).fileName()}));
+  statusBar()->showMessage(
+      written_note(fill(::tr("Documento diviso: {} + {}"),
+                        {QFileInfo(first).fileName(), QFileInfo(second).fileName()})));
 }
 
 void MainWindow::action_merge() {
@@ -251,10 +258,13 @@ void MainWindow::action_extract() {
       dialogs_.save_file(this, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
   if (path.isEmpty())
     return;
+  if (!accept_broken_signatures())
+    return;
   editor_sync();
   document_.extract_pages(indices, path);
-  statusBar()->showMessage(fill(::tr("{} pagine estratte in {}"),
-                                {QString::number(indices.size()), QFileInfo(path).fileName()}));
+  statusBar()->showMessage(
+      written_note(fill(::tr("{} pagine estratte in {}"),
+                        {QString::number(indices.size()), QFileInfo(path).fileName()})));
 }
 
 bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
@@ -273,4 +283,18 @@ bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>
   editor_refresh_current_page();
   statusBar()->showMessage(fill(::tr("{}: fatto (annullabile con Ctrl+Z)"), {title}));
   return true;
+}
+
+bool MainWindow::accept_broken_signatures() {
+  if (document_.signature_count() <= 0 || signatures_warned_)
+    return true;
+  signatures_warned_ = true;
+  return QMessageBox::warning(
+             this, ::tr("Firme digitali"),
+             ::tr("Questa operazione invaliderà le firme digitali del documento. Continuare?"),
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+QString MainWindow::written_note(const QString& text) const {
+  return document_.source_encrypted() ? fill(::tr("{} (protetto come l'originale)"), {text}) : text;
 }

@@ -3,6 +3,7 @@
 // copy; the working copy and its undo history are never touched. Passwords are passed on,
 // never logged or shown.
 #include "app/main_window.h"
+#include "core/document/doc_backend.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/tools/pdf_tools.h"
@@ -76,7 +77,10 @@ void MainWindow::action_compress() {
     return;
   std::pair<qint64, qint64> sizes;
   try {
-    sizes = compress_pdf_to_file(baked_tmp(), out, *preset);
+    // A document opened with a password stays protected in its compressed copy.
+    const QByteArray baked = baked_tmp();
+    write_file_atomic(out, document_.protect_like_source(compress_pdf(baked, *preset)));
+    sizes = {baked.size(), QFileInfo(out).size()};
   } catch (...) {
     warn(QStringLiteral("compressione non riuscita"));
     QMessageBox::critical(this, ::tr("Errore"),
@@ -108,9 +112,10 @@ void MainWindow::action_protect() {
                                          QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
+  OwnerPassword how = OwnerPassword::SameAsUser;
   try {
     encrypt_pdf_to_file(baked_tmp(), out, choice->password, {}, choice->allow_print,
-                        choice->allow_copy);
+                        choice->allow_copy, &how);
   } catch (...) {
     warn(QStringLiteral("protezione non riuscita"));
     QMessageBox::critical(
@@ -118,7 +123,15 @@ void MainWindow::action_protect() {
         fill(::tr("Protezione non riuscita:\n{}"), {exception_message(std::current_exception())}));
     return;
   }
-  statusBar()->showMessage(fill(::tr("PDF protetto salvato: {}"), {out}));
+  QString done = fill(::tr("PDF protetto salvato: {}"), {out});
+  // Restrictions without an owner password would be lifted by the user password: the tool
+  // made a random owner password, and the user is told the restrictions are permanent.
+  if (how == OwnerPassword::Generated)
+    done += QStringLiteral(" — ") +
+            ::tr("Le restrizioni richiedono una password del proprietario: ne è stata generata "
+                 "una casuale, che non viene mostrata né conservata. Le restrizioni non potranno "
+                 "essere rimosse.");
+  statusBar()->showMessage(done);
 }
 
 void MainWindow::action_unprotect() {
@@ -137,8 +150,22 @@ void MainWindow::action_unprotect() {
   if (out.isEmpty())
     return;
   bool unlocked = false;
+  std::optional<QString> given = password;
   try {
-    unlocked = decrypt_pdf_to_file(src, *password, out);
+    for (;;) {
+      try {
+        unlocked = decrypt_pdf_to_file(src, *given, out);
+        break;
+      } catch (const OwnerPasswordError&) {
+        // The password opens the file but is not the owner's: ask for that one.
+        QMessageBox::warning(this, ::tr("Password del proprietario richiesta"),
+                             ::tr("Per rimuovere la protezione serve la password del "
+                                  "proprietario, non quella che apre il file."));
+        given = dialogs_.password(this, QFileInfo(src).fileName());
+        if (!given)
+          return;
+      }
+    }
   } catch (...) {
     warn(QStringLiteral("sblocco non riuscito"));
     QMessageBox::critical(this, ::tr("Errore"), exception_message(std::current_exception()));

@@ -1,5 +1,6 @@
 // morvena-cli compress: image resampling and a compact structural save, into a new file.
 #include "cli/cli.h"
+#include "cli/doc_io.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 
@@ -22,22 +23,26 @@ int run(const QStringList& argv) {
       names << QLatin1Char('"') + p.name + QLatin1Char('"');
     throw cli::UsageError(QStringLiteral("--preset must be one of ") + names.join(", "));
   }
-  QByteArray src = cli::read_input(args.positional.at(0));
-  if (args.has(QStringLiteral("--password"))) {
-    try {
-      src = decrypt_pdf(src, args.value(QStringLiteral("--password")));
-    } catch (const PasswordError&) {
-      throw MorvenaError(args.positional.at(0) + QStringLiteral(": wrong password"));
-    }
-  }
-  QByteArray result;
+  const QByteArray original = cli::read_input(args.positional.at(0));
+  const QString password = args.value(QStringLiteral("--password"));
+  PlainSource src;
   try {
-    result = compress_pdf(src, preset);
+    src = open_plain(original, password);
   } catch (const PasswordError&) {
-    throw MorvenaError(args.positional.at(0) + QStringLiteral(": password required"));
+    throw MorvenaError(args.positional.at(0) + (args.has(QStringLiteral("--password"))
+                                                    ? QStringLiteral(": wrong password")
+                                                    : QStringLiteral(": password required")));
   }
+  const bool is_protected = src.was_protected;
+  cli::warn_signatures(args.positional.at(0), src.signatures);
+  QByteArray result = compress_pdf(src.bytes, preset);
+  // A protected input gives a protected output, with the same passwords and permissions.
+  if (is_protected)
+    result = protect_like(result, original, password);
   cli::write_output(out, result);
-  cli::print_json(QJsonObject{{"before", double(src.size())}, {"after", double(result.size())}});
+  cli::print_json(QJsonObject{{"before", double(original.size())},
+                              {"after", double(result.size())},
+                              {"protected", is_protected}});
   return 0;
 }
 

@@ -4,6 +4,8 @@
 #include "core/platform/errors.h"
 
 #include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonObject>
 
 namespace {
 
@@ -15,12 +17,18 @@ int run(const QStringList& argv) {
   const QString password = args.value(QStringLiteral("--password"));
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), password);
+  QJsonArray renamed;
   for (qsizetype i = 1; i < args.positional.size(); ++i) {
     const QString path = args.positional.at(i);
     if (!QFileInfo(path).isFile())
       throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
     try {
       doc.insert_pdf_file(path, std::nullopt, password);
+      for (const QVariant& r : doc.take_renamed_fields()) {
+        QJsonObject entry = QJsonObject::fromVariantMap(r.toMap());
+        entry.insert(QStringLiteral("file"), path);
+        renamed.append(entry);
+      }
     } catch (const PasswordError&) {
       throw MorvenaError(QStringLiteral("%1: the file needs a password, or it is wrong").arg(path));
     } catch (const std::exception& e) {
@@ -28,6 +36,10 @@ int run(const QStringList& argv) {
     }
   }
   cli::save_document(doc, out);
+  cli::print_json(QJsonObject{{"output", out},
+                              {"pages", doc.page_count()},
+                              {"renamed_fields", renamed},
+                              {"protected", doc.source_encrypted()}});
   return 0;
 }
 
@@ -35,7 +47,11 @@ const cli::CliRegistration
     reg("merge", "join the pages of several PDFs into one",
         "usage: morvena-cli merge -o OUT.pdf IN1.pdf IN2.pdf ... [--password PW]\n"
         "Writes every page of IN1, then IN2, ... to OUT (pages normalized). --password is tried\n"
-        "on every input.",
+        "on every input. The fields, bookmarks, named destinations, labels and attachments of\n"
+        "every input come along (a field or destination whose name is taken is renamed\n"
+        "NAME_1, NAME_2, ...); /Info, XMP and protection are those of IN1.\n"
+        "Prints {\"output\", \"pages\", \"renamed_fields\": [{\"from\", \"to\", \"file\"}], "
+        "\"protected\"}.",
         &run);
 
 } // namespace

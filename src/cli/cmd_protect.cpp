@@ -1,7 +1,11 @@
 // morvena-cli protect: a copy protected with a password (AES-256).
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
+
+#include <QJsonObject>
+#include <cstdio>
 
 namespace {
 
@@ -18,15 +22,24 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QByteArray src = cli::read_input(args.positional.at(0));
   QByteArray result;
+  OwnerPassword how = OwnerPassword::Given;
   try {
     result = encrypt_pdf(src, user, args.value(QStringLiteral("--owner-password")),
                          !args.has(QStringLiteral("--no-print")),
-                         !args.has(QStringLiteral("--no-copy")));
+                         !args.has(QStringLiteral("--no-copy")), &how);
   } catch (const PasswordError&) {
     throw MorvenaError(args.positional.at(0) +
                        QStringLiteral(": already protected (remove its password first)"));
   }
   cli::write_output(out, result);
+  if (how == OwnerPassword::Generated)
+    std::fprintf(stderr, "%s\n",
+                 qUtf8Printable(::tr("Le restrizioni richiedono una password del proprietario: ne "
+                                     "è stata generata una casuale, che non viene mostrata né "
+                                     "conservata. Le restrizioni non potranno essere rimosse.")));
+  static const char* const names[] = {"given", "same-as-user", "generated"};
+  cli::print_json(QJsonObject{
+      {"output", out}, {"protected", true}, {"owner_password", names[static_cast<int>(how)]}});
   return 0;
 }
 
@@ -34,8 +47,11 @@ const cli::CliRegistration
     reg("protect", "write a copy protected with a password (AES-256)",
         "usage: morvena-cli protect IN.pdf --user-password PW [--owner-password PW] "
         "[--no-print] [--no-copy] -o OUT.pdf\n"
-        "Without --owner-password the user password serves as both. Printing and copying\n"
-        "text are allowed unless turned off; filling forms only when the file has a form.",
+        "Without --owner-password the user password serves as both, unless --no-print or\n"
+        "--no-copy is given: restrictions need an owner password, so a random one is made\n"
+        "(never shown nor stored; the restrictions then stay for good). Printing and copying\n"
+        "text are allowed unless turned off; filling forms only when the file has a form.\n"
+        "Prints {\"output\", \"protected\", \"owner_password\": given|same-as-user|generated}.",
         &run);
 
 } // namespace

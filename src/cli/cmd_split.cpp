@@ -3,6 +3,9 @@
 #include "cli/doc_io.h"
 #include "core/platform/errors.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
+
 namespace {
 
 int run(const QStringList& argv) {
@@ -23,14 +26,20 @@ int run(const QStringList& argv) {
   const int n = cli::page_number(QStringLiteral("--before"), before, doc.page_count());
   if (n < 2)
     throw MorvenaError(QStringLiteral("--before must be at least 2"));
+  cli::warn_signatures(doc);
   doc.split_at(n - 1, outs.at(0), outs.at(1));
+  cli::print_json(QJsonObject{{"outputs", QJsonArray{outs.at(0), outs.at(1)}},
+                              {"pages", QJsonArray{n - 1, doc.page_count() - n + 1}},
+                              {"protected", doc.source_encrypted()}});
   return 0;
 }
 
 const cli::CliRegistration
     reg("split", "split a PDF before a page into two files",
         "usage: morvena-cli split IN.pdf --before N -o A.pdf B.pdf [--password PW]\n"
-        "Pages 1..N-1 go to A, pages N..end to B; N runs from 2 to the page count.",
+        "Pages 1..N-1 go to A, pages N..end to B; N runs from 2 to the page count. Each part\n"
+        "keeps the form, bookmarks, destinations, labels, metadata and attachments of its\n"
+        "pages, and the input's protection. Prints {\"outputs\", \"pages\", \"protected\"}.",
         &run);
 
 } // namespace

@@ -3,6 +3,8 @@
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 
+#include <QJsonObject>
+
 namespace {
 
 int run(const QStringList& argv) {
@@ -14,18 +16,24 @@ int run(const QStringList& argv) {
   QByteArray result;
   try {
     result = decrypt_pdf(cli::read_input(in), args.value(QStringLiteral("--password")));
+  } catch (const OwnerPasswordError&) {
+    throw MorvenaError(in + QStringLiteral(": removing the protection needs the owner password, "
+                                           "not the password that opens the file"));
   } catch (const PasswordError&) {
     throw MorvenaError(in + (args.has(QStringLiteral("--password"))
                                  ? QStringLiteral(": wrong password")
                                  : QStringLiteral(": password required (--password PW)")));
   }
   cli::write_output(out, result);
+  cli::print_json(QJsonObject{{"output", out}, {"protected", false}});
   return 0;
 }
 
-const cli::CliRegistration reg("unprotect", "write a protected PDF again without its password",
-                               "usage: morvena-cli unprotect IN.pdf --password PW -o OUT.pdf\n"
-                               "A wrong password fails (exit 1) and writes nothing.",
-                               &run);
+const cli::CliRegistration
+    reg("unprotect", "write a protected PDF again without its password",
+        "usage: morvena-cli unprotect IN.pdf --password PW -o OUT.pdf\n"
+        "PW must be the owner password when the file has one that differs from the password\n"
+        "that opens it. A wrong password fails (exit 1) and writes nothing.",
+        &run);
 
 } // namespace

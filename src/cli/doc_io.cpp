@@ -1,7 +1,10 @@
 #include "cli/doc_io.h"
 
 #include "core/document/doc_backend.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+
+#include <cstdio>
 
 #include <QFileInfo>
 
@@ -23,7 +26,22 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
 }
 
 void save_document(const PdfDocument& doc, const QString& path) {
-  write_file_atomic(path, doc.tobytes());
+  if (doc.generation() > 1)
+    warn_signatures(doc);
+  write_file_atomic(path, doc.output_bytes());
+}
+
+void warn_signatures(const QString& path, int count) {
+  if (count <= 0)
+    return;
+  const QString text =
+      fill(::tr("Il documento contiene {} firme digitali: il file scritto non le conserva valide."),
+           {QString::number(count)});
+  std::fprintf(stderr, "%s: %s\n", qUtf8Printable(path), qUtf8Printable(text));
+}
+
+void warn_signatures(const PdfDocument& doc) {
+  warn_signatures(doc.source_name(), doc.signature_count());
 }
 
 int page_number(const QString& option, const QString& text, int max) {

@@ -105,9 +105,13 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   const QString out = save_to(dir, *w, "chiuso.pdf", nullptr, &proposal);
   w->action_protect();
   EXPECT_EQ(proposal, "protetto.pdf");
-  EXPECT_EQ(w->statusBar()->currentMessage(), "PDF protetto salvato: " + out);
+  // Printing is restricted without an owner password: a random one holds the restriction,
+  // and the status bar says so.
+  EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("PDF protetto salvato: " + out));
+  EXPECT_TRUE(w->statusBar()->currentMessage().contains("password del proprietario"));
   EXPECT_THROW(open_qpdf(fixtures::read_file(out), {}), PasswordError);
   auto pdf = open_qpdf(fixtures::read_file(out), "chiave");
+  EXPECT_FALSE(pdf->ownerPasswordMatched());
   EXPECT_FALSE(pdf->allowPrintLowRes());
   EXPECT_TRUE(pdf->allowExtractAll());
   EXPECT_FALSE(w->statusBar()->currentMessage().contains("chiave"));

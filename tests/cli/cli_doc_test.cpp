@@ -120,7 +120,8 @@ TEST(CliDocuments, PasswordProtectedInput) {
   const CliResult ok =
       run_cli({"extract", in, "--pages", "2", "--password", "view", "-o", f.path("x.pdf")});
   ASSERT_EQ(ok.code, 0) << ok.err.toStdString();
-  EXPECT_FALSE(parse(fixtures::read_file(f.path("x.pdf"))).pdf->isEncrypted());
+  // A page taken from a protected file stays protected, with the same password.
+  EXPECT_TRUE(parse(fixtures::read_file(f.path("x.pdf")), "view").pdf->isEncrypted());
 }
 
 TEST(CliDocuments, BadInputExitsOneWithOneLineAndNoOutput) {

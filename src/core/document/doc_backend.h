@@ -10,6 +10,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVariantList>
 #include <optional>
 #include <utility>
 
@@ -23,6 +24,15 @@ public:
   virtual QStringList warnings() const = 0;
   // Whether the source bytes were encrypted (the working copy never is).
   virtual bool source_encrypted() const = 0;
+  // `plain`, a PDF written from this document, protected as the source file was (same
+  // method, passwords and permissions); unchanged when the source was not protected.
+  virtual QByteArray protect_like_source(const QByteArray& plain) const { return plain; }
+  // The number of signed signature fields of the source (signatures that any change of the
+  // document invalidates).
+  virtual int signature_count() const { return 0; }
+  // The fields the last insert_bytes renamed because their full name was already taken, as
+  // {"from", "to"} maps; the list is cleared by the call.
+  virtual QVariantList take_renamed_fields() { return {}; }
 
   virtual int page_count() const = 0;
   // Width and height in points of the page's effective box (CropBox, else MediaBox).
@@ -51,9 +61,12 @@ public:
   // the number of pages inserted.
   virtual int insert_snapshot(const QByteArray& data, int at) = 0;
   // A new PDF with copies of the listed pages in the list's order (an index may repeat),
-  // compressed streams and generated object streams.
+  // compressed streams and generated object streams, and the document structure that goes
+  // with those pages (form, outline, named destinations, page labels, metadata, embedded
+  // files: core/document/structure_carry.h). Unencrypted.
   virtual QByteArray extract_bytes(const QList<int>& indices) const = 0;
-  // extract_bytes written to `path`; the file appears whole or not at all.
+  // extract_bytes, protected as the source was (protect_like_source), written to `path`;
+  // the file appears whole or not at all.
   void extract_pages(const QList<int>& indices, const QString& path) const;
   // The decoded /FontFile2 program of the first font whose /BaseFont contains the name
   // (subset prefix removed); nothing when none qualifies or the walk fails (logged).

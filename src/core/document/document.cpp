@@ -135,6 +135,21 @@ QStringList PdfDocument::opening_warnings() const {
 
 bool PdfDocument::source_encrypted() const { return backend_ && backend_->source_encrypted(); }
 
+QByteArray PdfDocument::output_bytes() const {
+  const DocBackend& backend = require(backend_);
+  return backend.protect_like_source(backend.tobytes());
+}
+
+QByteArray PdfDocument::protect_like_source(const QByteArray& plain) const {
+  return backend_ ? backend_->protect_like_source(plain) : plain;
+}
+
+int PdfDocument::signature_count() const { return backend_ ? backend_->signature_count() : 0; }
+
+QVariantList PdfDocument::take_renamed_fields() {
+  return backend_ ? backend_->take_renamed_fields() : QVariantList{};
+}
+
 bool PdfDocument::has_doc() const { return static_cast<bool>(backend_); }
 
 bool PdfDocument::is_open() const { return backend_ && backend_->page_count() > 0; }
@@ -296,8 +311,8 @@ void PdfDocument::split_at(int index, const QString& path_a, const QString& path
     (i < index ? first : second).append(i);
   // Both parts are built before either file is written, so a failure of qpdf leaves no
   // file behind; a failure writing B removes the A this call created.
-  const QByteArray a = backend.extract_bytes(first);
-  const QByteArray b = backend.extract_bytes(second);
+  const QByteArray a = backend.protect_like_source(backend.extract_bytes(first));
+  const QByteArray b = backend.protect_like_source(backend.extract_bytes(second));
   const bool a_existed = QFile::exists(path_a);
   write_file_atomic(path_a, a);
   try {

@@ -91,6 +91,17 @@ public:
   QStringList opening_warnings() const;
   // Whether the source bytes were encrypted; false while nothing is loaded.
   bool source_encrypted() const;
+  // The working copy as it goes to a file: protected as the source was (same method,
+  // passwords, permissions) when the source was protected, else as tobytes().
+  QByteArray output_bytes() const;
+  // Any PDF written from this document (a baked copy, a compressed one) protected as the
+  // source was; unchanged without a protected source or without a document.
+  QByteArray protect_like_source(const QByteArray& plain) const;
+  // Signed signature fields of the source: any output of a changed document breaks them.
+  int signature_count() const;
+  // Fields the last insert_pdf_file renamed (their full name was taken), as {"from", "to"}
+  // maps; cleared by the call.
+  QVariantList take_renamed_fields();
   bool has_doc() const;
   bool is_open() const;
   int page_count() const;
@@ -117,6 +128,8 @@ public:
   PageModel insert_image_page(const QString& path, std::optional<int> at = {},
                               const std::optional<QByteArray>& data = {});
   void remove_pages(int index, int count);
+  // Both write what the pages carry (form, outline, named destinations, labels, metadata,
+  // embedded files) and, for a protected source, the source's protection.
   void extract_pages(const QList<int>& indices, const QString& out_path) const;
   void split_at(int index, const QString& path_a, const QString& path_b) const;
 

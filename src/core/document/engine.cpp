@@ -30,7 +30,7 @@ std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& 
 }
 
 void DocBackend::extract_pages(const QList<int>& indices, const QString& path) const {
-  write_file_atomic(path, extract_bytes(indices));
+  write_file_atomic(path, protect_like_source(extract_bytes(indices)));
 }
 
 void write_file_atomic(const QString& path, const QByteArray& data) {

@@ -112,7 +112,78 @@ void wrap_contents(QPDF& pdf, QPDFObjectHandle page, const std::string& first) {
   page.replaceKey("/Contents", QPDFObjectHandle::newArray(items));
 }
 
-void map_annotations(QPDFObjectHandle page, const PageMatrix& m) {
+// a·b for matrices written [a b c d e f] (row vectors: a point goes through a, then b).
+PageMatrix multiply(const PageMatrix& x, const PageMatrix& y) {
+  return PageMatrix{x.a * y.a + x.b * y.c,       x.a * y.b + x.b * y.d,
+                    x.c * y.a + x.d * y.c,       x.c * y.b + x.d * y.d,
+                    x.e * y.a + x.f * y.c + y.e, x.e * y.b + x.f * y.d + y.f};
+}
+
+// The appearance stream drawn turned: its /Matrix followed by the page's turn. The stream
+// is copied first, because appearances are often shared between annotations (the same
+// "Off" state of many check boxes) that need not all be turned alike.
+QPDFObjectHandle turned_appearance(QPDFObjectHandle stream, const PageMatrix& turn) {
+  QPDFObjectHandle copy = stream.copyStream();
+  QPDFObjectHandle dict = copy.getDict();
+  PageMatrix own;
+  QPDFObjectHandle mat = dict.getKey("/Matrix");
+  if (mat.isArray() && mat.getArrayNItems() == 6) {
+    double v[6];
+    bool ok = true;
+    for (int i = 0; i < 6; ++i) {
+      ok = ok && mat.getArrayItem(i).isNumber();
+      v[i] = ok ? mat.getArrayItem(i).getNumericValue() : 0;
+    }
+    if (ok)
+      own = PageMatrix{v[0], v[1], v[2], v[3], v[4], v[5]};
+  }
+  const PageMatrix m = multiply(own, turn);
+  dict.replaceKey("/Matrix", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                                 pdf_number(m.a), pdf_number(m.b), pdf_number(m.c), pdf_number(m.d),
+                                 pdf_number(m.e), pdf_number(m.f)}));
+  return copy;
+}
+
+void turn_appearances(QPDF& pdf, QPDFObjectHandle annot, int rotation, const PageMatrix& m) {
+  QPDFObjectHandle flags = annot.getKey("/F");
+  if (flags.isInteger() && (flags.getIntValue() & 16))
+    return; // NoRotate: readers keep it upright whatever the page's turn
+  const PageMatrix turn{m.a, m.b, m.c, m.d, 0, 0};
+  QPDFObjectHandle ap = annot.getKey("/AP");
+  if (ap.isDictionary()) {
+    QPDFObjectHandle fresh = QPDFObjectHandle::newDictionary();
+    for (const std::string& kind : ap.getKeys()) {
+      QPDFObjectHandle v = ap.getKey(kind);
+      if (v.isStream()) {
+        fresh.replaceKey(kind, pdf.makeIndirectObject(turned_appearance(v, turn)));
+      } else if (v.isDictionary()) {
+        QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
+        for (const std::string& state : v.getKeys()) {
+          QPDFObjectHandle st = v.getKey(state);
+          states.replaceKey(
+              state, st.isStream() ? pdf.makeIndirectObject(turned_appearance(st, turn)) : st);
+        }
+        fresh.replaceKey(kind, states);
+      } else {
+        fresh.replaceKey(kind, v);
+      }
+    }
+    annot.replaceKey("/AP", fresh);
+  }
+  if (annot.getKey("/Subtype").isNameAndEquals("/Widget")) {
+    // /R turns counter-clockwise, /Rotate clockwise: a field that read upright on the
+    // turned page reads upright with its rotation taken back by the page's turn.
+    QPDFObjectHandle mk = annot.getKey("/MK");
+    QPDFObjectHandle fresh =
+        mk.isDictionary() ? mk.shallowCopy() : QPDFObjectHandle::newDictionary();
+    QPDFObjectHandle r = fresh.getKey("/R");
+    const int old = r.isNumber() ? static_cast<int>(std::lround(r.getNumericValue())) : 0;
+    fresh.replaceKey("/R", QPDFObjectHandle::newInteger((((old - rotation) % 360) + 360) % 360));
+    annot.replaceKey("/MK", fresh);
+  }
+}
+
+void map_annotations(QPDF& pdf, QPDFObjectHandle page, int rotation, const PageMatrix& m) {
   QPDFObjectHandle annots = page.getKey("/Annots");
   if (!annots.isArray())
     return;
@@ -126,6 +197,8 @@ void map_annotations(QPDFObjectHandle page, const PageMatrix& m) {
     const double xb = m.a * r[2] + m.c * r[3] + m.e, yb = m.b * r[2] + m.d * r[3] + m.f;
     annot.replaceKey("/Rect", rect_array(std::min(xa, xb), std::min(ya, yb), std::max(xa, xb),
                                          std::max(ya, yb)));
+    if (rotation != 0)
+      turn_appearances(pdf, annot, rotation, m);
   }
 }
 
@@ -152,7 +225,7 @@ PageMatrix normalization_matrix(int rotation, const PageBox& box) {
   }
 }
 
-void normalize_page(QPDF& pdf, QPDFObjectHandle page) {
+std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page) {
   const int raw = read_rotate(page);
   int r = ((raw % 360) + 360) % 360;
   const PageBox box = effective_box(page);
@@ -163,7 +236,7 @@ void normalize_page(QPDF& pdf, QPDFObjectHandle page) {
     // that no normalized page carries a /Rotate entry.
     if (page.hasKey("/Rotate"))
       page.removeKey("/Rotate");
-    return;
+    return std::nullopt;
   }
   if (r != 0 && r != 90 && r != 180 && r != 270) {
     warn(QStringLiteral("/Rotate non standard (%1): ignorato").arg(raw));
@@ -181,5 +254,6 @@ void normalize_page(QPDF& pdf, QPDFObjectHandle page) {
   set_boxes(page, new_w, new_h);
   if (page.hasKey("/Rotate"))
     page.removeKey("/Rotate");
-  map_annotations(page, m);
+  map_annotations(pdf, page, r, m);
+  return PageTurn{r, m};
 }

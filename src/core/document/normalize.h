@@ -3,6 +3,8 @@
 #pragma once
 
 #include <QString>
+#include <map>
+#include <optional>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -27,11 +29,30 @@ struct PageMatrix {
 };
 PageMatrix normalization_matrix(int rotation, const PageBox& box);
 
+// The change of coordinates a normalization applied to a page: the turn (0, 90, 180, 270)
+// and the matrix from the old page space to the new.
+struct PageTurn {
+  int rotation = 0;
+  PageMatrix matrix;
+};
+
 // Normalizes one page of `pdf` in place: wraps its content in "q … cm\n" / "\nQ" when it was
 // turned or offset, sets /MediaBox [0 0 w h], drops the other boxes and /Rotate, and maps
-// the /Rect of its annotations. Odd /Rotate values and annotations without a readable
-// /Rect are logged with warn and skipped. Throws what qpdf throws for a broken page.
-void normalize_page(QPDF& pdf, QPDFObjectHandle page);
+// its annotations: /Rect through the matrix; on a turned page, each appearance stream gets
+// the turn in its /Matrix (so that it draws upright in the new /Rect, as it looked on the
+// turned page) and a widget's /MK /R is turned back by the same angle. Annotations that
+// do not turn with their page (NoRotate) keep their appearance. Odd /Rotate values and
+// annotations without a readable /Rect are logged with warn and skipped. Returns the change
+// of coordinates, or nothing when the page was already normalized; destinations pointing
+// at the page are left to transform_destinations. Throws what qpdf throws for a broken page.
+std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page);
+
+// Moves into their pages' new coordinates the destinations that point at pages normalized
+// with `turns` (by page object): /XYZ points, /FitR rectangles, /FitH, /FitV, /FitBH and
+// /FitBV coordinates (swapped kinds on a quarter turn), wherever they are written: outline
+// items, named destinations (name tree and /Dests), link annotations and their GoTo
+// actions, the open action. Each destination array is moved once. Throws QpdfError.
+void transform_destinations(QPDF& pdf, const std::map<QPDFObjGen, PageTurn>& turns);
 
 // A PDF number object for `value`: an integer when it is whole, else a real printed with
 // format_number.

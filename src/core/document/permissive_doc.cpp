@@ -3,12 +3,27 @@
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
+#include "core/document/structure_carry.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <set>
+#include <utility>
+
+namespace {
+// Every page normalized, then the destinations that pointed at turned pages moved with them.
+void normalize_all(QPDF& pdf) {
+  std::map<QPDFObjGen, PageTurn> turns;
+  for (const QPDFObjectHandle& page : pdf.getAllPages())
+    if (const std::optional<PageTurn> turn = normalize_page(pdf, page))
+      turns.emplace(page.getObjGen(), *turn);
+  transform_destinations(pdf, turns);
+}
+
+} // namespace
 
 PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : source_(data) {
   // qpdf keeps a raw pointer into these bytes for the document's life. A shared QByteArray
@@ -18,8 +33,8 @@ PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : 
   pdf_ = open_qpdf(source_, password);
   qpdf_guard([&] {
     encrypted_ = pdf_->isEncrypted();
-    for (const QPDFObjectHandle& page : pdf_->getAllPages())
-      normalize_page(*pdf_, page);
+    signatures_ = signed_field_count(*pdf_);
+    normalize_all(*pdf_);
   });
   // Everything qpdf had to repair while the document was read and its pages visited.
   warnings_ = take_warnings(*pdf_);
@@ -31,6 +46,21 @@ QPDF& PermissiveDoc::qpdf() const {
   if (!pdf_)
     throw MorvenaError(QStringLiteral("documento chiuso"));
   return *pdf_;
+}
+
+QByteArray PermissiveDoc::protect_like_source(const QByteArray& plain) const {
+  if (!encrypted_)
+    return plain;
+  return write_with_encryption_of(plain, qpdf());
+}
+
+QVariantList PermissiveDoc::take_renamed_fields() { return std::exchange(renamed_fields_, {}); }
+
+void PermissiveDoc::changed() {
+  try {
+    strip_pdfa_identification(qpdf());
+  } catch (...) {
+  }
 }
 
 void PermissiveDoc::close() {
@@ -80,11 +110,13 @@ void PermissiveDoc::move_page(int src, int dst) {
     else
       pdf.addPageAt(page, true, rest.at(static_cast<size_t>(dst)));
   });
+  changed();
 }
 
 void PermissiveDoc::delete_page(int index) {
   check_index(index);
   qpdf_guard([&] { qpdf().removePage(qpdf().getAllPages().at(static_cast<size_t>(index))); });
+  changed();
 }
 
 std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
@@ -92,8 +124,10 @@ std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
   qpdf_guard([&] {
     QPDFObjectHandle page = qpdf().getAllPages().at(static_cast<size_t>(index));
     page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
-    normalize_page(qpdf(), page);
+    if (const std::optional<PageTurn> turn = normalize_page(qpdf(), page))
+      transform_destinations(qpdf(), {{page.getObjGen(), *turn}});
   });
+  changed();
   return page_size(index);
 }
 
@@ -143,11 +177,13 @@ int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& p
   check_insert_at(at);
   const QByteArray source = owned(data);
   std::unique_ptr<QPDF> other = open_transient(source, password);
+  int n = 0;
+  renamed_fields_.clear();
   qpdf_guard([&] {
-    for (const QPDFObjectHandle& page : other->getAllPages())
-      normalize_page(*other, page);
+    normalize_all(*other);
+    n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
   });
-  return copy_pages_in(*other, at);
+  return n;
 }
 
 int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {
@@ -199,7 +235,7 @@ QByteArray PermissiveDoc::snapshot_pages(int start, int count) const {
 QByteArray PermissiveDoc::extract_bytes(const QList<int>& indices) const {
   for (int i : indices)
     check_index(i);
-  return copy_pages_to_new(qpdf(), indices, WriteMode::GenerateObjStm);
+  return extract_with_structure(qpdf(), indices, WriteMode::GenerateObjStm);
 }
 
 namespace {

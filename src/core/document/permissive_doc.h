@@ -24,6 +24,9 @@ public:
   QString name() const override { return QStringLiteral("pdfium"); }
   QStringList warnings() const override { return warnings_; }
   bool source_encrypted() const override { return encrypted_; }
+  QByteArray protect_like_source(const QByteArray& plain) const override;
+  int signature_count() const override { return signatures_; }
+  QVariantList take_renamed_fields() override;
 
   int page_count() const override;
   std::pair<double, double> page_size(int index) const override;
@@ -48,9 +51,13 @@ private:
   void check_index(int index) const;
   void check_insert_at(int at) const;
   int copy_pages_in(QPDF& other, int at);
+  // A change of the pages: the document is no longer the PDF/A file it may have claimed.
+  void changed();
 
   QByteArray source_; // the bytes qpdf reads from; never modified while pdf_ lives
   std::unique_ptr<QPDF> pdf_;
   QStringList warnings_;
   bool encrypted_ = false;
+  int signatures_ = 0;
+  QVariantList renamed_fields_;
 };

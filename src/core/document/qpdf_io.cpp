@@ -79,7 +79,7 @@ QStringList take_warnings(QPDF& pdf) {
   return out;
 }
 
-QByteArray write_qpdf(QPDF& pdf, WriteMode mode) {
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
   QByteArray out;
   qpdf_guard([&] {
     ByteArraySink sink(out);
@@ -89,6 +89,8 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode) {
     // The /ID from the content, not the clock: the same document always writes the same
     // bytes, so an undone operation gives back exactly what was there before.
     w.setDeterministicID(true);
+    if (!min_version.empty())
+      w.setMinimumPDFVersion(min_version);
     if (mode == WriteMode::GenerateObjStm) {
       w.setCompressStreams(true);
       w.setObjectStreamMode(qpdf_o_generate);
@@ -106,4 +108,17 @@ void qpdf_guard(const std::function<void()>& fn) {
   } catch (const std::exception& e) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
+}
+
+QByteArray write_with_encryption_of(const QByteArray& plain, QPDF& source) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(plain, {});
+  QByteArray out;
+  qpdf_guard([&] {
+    ByteArraySink sink(out);
+    QPDFWriter w(*pdf);
+    w.setOutputPipeline(&sink);
+    w.copyEncryptionParameters(source);
+    w.write();
+  });
+  return out;
 }

@@ -22,8 +22,15 @@ enum class WriteMode {
   GenerateObjStm, // compressed streams and generated object streams
 };
 // Writes the document to memory without encryption, with a /ID derived from the content (the
-// same document always gives the same bytes). Throws QpdfError.
-QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default);
+// same document always gives the same bytes), at least at `min_version` when given (a new
+// document built from another keeps that one's version). Throws QpdfError.
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default,
+                      const std::string& min_version = {});
+
+// `plain` (an unencrypted PDF) written again with the encryption of `source`, a document
+// opened from an encrypted file: same method, same passwords, same permissions. Throws
+// QpdfError.
+QByteArray write_with_encryption_of(const QByteArray& plain, QPDF& source);
 
 // Runs `fn`, turning qpdf's exceptions (QPDFExc, std::logic_error, std::runtime_error that
 // is not already ours) into QpdfError with the same message.

@@ -112,7 +112,8 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
 QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const AssetMap& assets,
                      bool form) {
   QStringList warnings;
-  const QByteArray bytes = bake_bytes(doc, assets, form, &warnings);
+  // A document opened with a password stays protected in the files written from it.
+  const QByteArray bytes = doc.protect_like_source(bake_bytes(doc, assets, form, &warnings));
   write_file_atomic(output_path, bytes);
   return warnings;
 }
@@ -128,7 +129,11 @@ QByteArray baked_copy(const PdfDocument& doc, const AssetMap& assets) {
   }
   QByteArray bytes;
   try {
-    for (const QString& w : bake_pdf(doc, path, assets, true))
+    // The baked copy feeds the file tools (compression, protection), which take plain bytes
+    // and protect their own output: it is not protected here.
+    QStringList warnings;
+    write_file_atomic(path, bake_bytes(doc, assets, true, &warnings));
+    for (const QString& w : warnings)
       warn(w);
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))

@@ -2,12 +2,14 @@
 
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
+#include "core/document/structure_carry.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
+#include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -341,13 +343,33 @@ std::pair<qint64, qint64> compress_pdf_to_file(const QByteArray& src, const QStr
   return {src.size(), QFile(out_path).size()};
 }
 
+namespace {
+std::string random_owner_password() {
+  QByteArray bytes(32, Qt::Uninitialized);
+  QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
+  return bytes.toBase64().toStdString();
+}
+} // namespace
+
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
-                       bool allow_print, bool allow_copy) {
+                       bool allow_print, bool allow_copy, OwnerPassword* how) {
   if (user_pw.isEmpty())
     throw ArgumentError(QStringLiteral("password vuota"));
   const bool form = has_form(src);
   const std::string user = user_pw.toUtf8().toStdString();
-  const std::string owner = owner_pw.isEmpty() ? user : owner_pw.toUtf8().toStdString();
+  std::string owner;
+  OwnerPassword chosen = OwnerPassword::Given;
+  if (!owner_pw.isEmpty()) {
+    owner = owner_pw.toUtf8().toStdString();
+  } else if (!allow_print || !allow_copy) {
+    owner = random_owner_password();
+    chosen = OwnerPassword::Generated;
+  } else {
+    owner = user;
+    chosen = OwnerPassword::SameAsUser;
+  }
+  if (how)
+    *how = chosen;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   return write_with(*pdf, [&](QPDFWriter& w) {
     w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
@@ -359,13 +381,33 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
 }
 
 void encrypt_pdf_to_file(const QByteArray& src, const QString& out_path, const QString& user_pw,
-                         const QString& owner_pw, bool allow_print, bool allow_copy) {
-  save_whole(out_path, encrypt_pdf(src, user_pw, owner_pw, allow_print, allow_copy));
+                         const QString& owner_pw, bool allow_print, bool allow_copy,
+                         OwnerPassword* how) {
+  save_whole(out_path, encrypt_pdf(src, user_pw, owner_pw, allow_print, allow_copy, how));
 }
 
 QByteArray decrypt_pdf(const QByteArray& src, const QString& password) {
   std::unique_ptr<QPDF> pdf = open_qpdf(src, password);
+  if (pdf->isEncrypted() && !pdf->ownerPasswordMatched())
+    throw OwnerPasswordError();
   return write_with(*pdf, [](QPDFWriter&) {});
+}
+
+PlainSource open_plain(const QByteArray& src, const QString& password) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(src, password);
+  PlainSource out;
+  out.was_protected = pdf->isEncrypted();
+  out.signatures = signed_field_count(*pdf);
+  out.bytes = out.was_protected ? write_with(*pdf, [](QPDFWriter&) {}) : src;
+  return out;
+}
+
+QByteArray protect_like(const QByteArray& plain, const QByteArray& protected_src,
+                        const QString& password) {
+  std::unique_ptr<QPDF> source = open_qpdf(protected_src, password);
+  if (!source->isEncrypted())
+    return plain;
+  return write_with_encryption_of(plain, *source);
 }
 
 bool decrypt_pdf_to_file(const QString& path, const QString& password, const QString& out_path) {

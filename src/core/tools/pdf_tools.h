@@ -10,6 +10,8 @@
 // Any thread (no shared state besides the log). Passwords are never logged.
 #pragma once
 
+#include "core/platform/errors.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QMap>
@@ -43,23 +45,59 @@ QByteArray compress_pdf(const QByteArray& src, const QString& preset_name);
 std::pair<qint64, qint64> compress_pdf_to_file(const QByteArray& src, const QString& out_path,
                                                const QString& preset_name);
 
-// A protected copy of `src`: AES-256 (R6) with the user password and the owner password
-// (the user password when `owner_pw` is empty). Printing (full quality) follows
+// Removing a protection whose owner password differs from the user password needs the owner
+// password: the user password opens the file but does not lift the owner's restrictions.
+class OwnerPasswordError : public MorvenaError {
+public:
+  OwnerPasswordError() : MorvenaError(QStringLiteral("password del proprietario richiesta")) {}
+};
+
+// How the owner password of a protected copy was chosen.
+enum class OwnerPassword {
+  Given,      // the caller's
+  SameAsUser, // no restriction asked for: the user password serves as both
+  Generated,  // restrictions asked for without one: a random one, never shown nor stored
+};
+
+// A protected copy of `src`: AES-256 (R6) with the user password and the owner password.
+// Without an owner password, a copy that restricts printing or copying gets a random owner
+// password (32 random bytes from the system generator, never shown, logged or stored),
+// because restrictions that the user password lifts restrict nothing; otherwise the user
+// password serves as both. `how` (optional) tells which. Printing (full quality) follows
 // `allow_print`, copying text follows `allow_copy`, extraction for accessibility is always
 // allowed, annotating and filling forms only when the document has a form, assembling and
 // other modifications never. ArgumentError for an empty user password; QpdfError otherwise.
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw = {},
-                       bool allow_print = true, bool allow_copy = true);
+                       bool allow_print = true, bool allow_copy = true,
+                       OwnerPassword* how = nullptr);
 void encrypt_pdf_to_file(const QByteArray& src, const QString& out_path, const QString& user_pw,
                          const QString& owner_pw = {}, bool allow_print = true,
-                         bool allow_copy = true);
+                         bool allow_copy = true, OwnerPassword* how = nullptr);
 
 // `src` opened with `password` and written without encryption. Throws PasswordError when
-// the password is missing or wrong, QpdfError for other failures.
+// the password is missing or wrong, OwnerPasswordError when it is only the user password
+// of a file whose owner password differs, QpdfError for other failures.
 QByteArray decrypt_pdf(const QByteArray& src, const QString& password);
 // The file at `path` unprotected into `out_path`: false (nothing written) when the password
-// is wrong; MorvenaError for a file that cannot be read or written.
+// is wrong; OwnerPasswordError (nothing written) when it is only the user password;
+// MorvenaError for a file that cannot be read or written.
 bool decrypt_pdf_to_file(const QString& path, const QString& password, const QString& out_path);
+
+// `src` opened with `password` (user or owner) and written without encryption, for a tool
+// that protects its own output again with protect_like; with whether it was protected and
+// how many signed signature fields it has. Throws PasswordError, QpdfError.
+struct PlainSource {
+  QByteArray bytes;
+  bool was_protected = false;
+  int signatures = 0;
+};
+PlainSource open_plain(const QByteArray& src, const QString& password);
+
+// `plain`, made from the protected file `protected_src` (opened with `password`), protected
+// as that file was: same method, passwords and permissions. `plain` unchanged when
+// `protected_src` is not protected. Throws PasswordError, QpdfError.
+QByteArray protect_like(const QByteArray& plain, const QByteArray& protected_src,
+                        const QString& password);
 
 // The largest drawn width in points of each XObject name the page's own content paints
 // with "Do", following q/Q/cm. Content that cannot be parsed is logged and the widths
