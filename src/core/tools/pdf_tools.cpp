@@ -1,5 +1,7 @@
 #include "core/tools/pdf_tools.h"
 
+#include "core/platform/file_io.h"
+
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
 #include "core/platform/errors.h"
@@ -90,11 +92,7 @@ QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) 
   return out;
 }
 
-void save_whole(const QString& path, const QByteArray& data) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, file.errorString()));
-}
+void save_whole(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }
 
 // The colour model of an image: components per pixel (1 grey, 3 RGB) and, for an indexed
 // image, its palette as RGB triplets. Nothing for models the tool does not re-encode.
