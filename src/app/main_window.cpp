@@ -78,6 +78,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 }
 
 MainWindow::~MainWindow() {
+  // The children (undo stacks, views, service) go in the base destructors, after this
+  // object has stopped being a MainWindow: their last signals must not reach it.
+  for (QObject* child : findChildren<QObject*>())
+    child->disconnect(this);
   if (render_)
     render_->shutdown();
 }

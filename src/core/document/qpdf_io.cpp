@@ -86,6 +86,9 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode) {
     QPDFWriter w(pdf);
     w.setOutputPipeline(&sink);
     w.setPreserveEncryption(false);
+    // The same document gives the same bytes: a file without /ID would otherwise get one
+    // made from the clock.
+    w.setDeterministicID(true);
     if (mode == WriteMode::GenerateObjStm) {
       w.setCompressStreams(true);
       w.setObjectStreamMode(qpdf_o_generate);

@@ -83,6 +83,7 @@ QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) 
     QPDFWriter w(pdf);
     w.setOutputMemory();
     w.setPreserveEncryption(false);
+    w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
     setup(w);
     w.write();
     std::unique_ptr<Buffer> buf(w.getBuffer());
@@ -348,6 +349,7 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   const std::string owner = owner_pw.isEmpty() ? user : owner_pw.toUtf8().toStdString();
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   return write_with(*pdf, [&](QPDFWriter& w) {
+    w.setDeterministicID(false); // an encrypted file needs a random /ID
     w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
                                 /*extract*/ allow_copy, /*assemble*/ false,
                                 /*annotate_and_form*/ form, /*form_filling*/ form,
