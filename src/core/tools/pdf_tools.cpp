@@ -15,6 +15,7 @@
 #include <cmath>
 #include <optional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -163,7 +164,32 @@ bool single_dct(QPDFObjectHandle filter) {
          filter.getArrayItem(0).getName() == "/DCTDecode";
 }
 
+// Images with more samples than this are left as they are: re-encoding them would need more
+// memory than a document tool may take, and the numbers in the file may simply lie.
+constexpr qint64 MAX_RECOMPRESSED_PIXELS = qint64(100) * 1000 * 1000;
+
+// Collects decoded stream data up to `limit` bytes and stops the decoding beyond it, so that
+// a small stream that inflates to gigabytes never reaches memory.
+class BoundedSink final : public Pipeline {
+public:
+  BoundedSink(QByteArray& out, qsizetype limit)
+      : Pipeline("immagine", nullptr), out_(out), limit_(limit) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (out_.size() + static_cast<qsizetype>(len) > limit_)
+      throw MorvenaError(QStringLiteral("dati immagine più lunghi del previsto"));
+    out_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+  }
+  void finish() override {}
+
+private:
+  QByteArray& out_;
+  qsizetype limit_;
+};
+
 // The image decoded as RGB888 or Grayscale8, or a null image for what is not re-encoded.
+// Sizes come from the decoded data, never from the dictionary alone: a JPEG whose own size
+// differs from /Width and /Height, or samples longer or shorter than those promise, leave
+// the image as it is (null) or fail.
 QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int h) {
   QPDFObjectHandle dict = image.getDict();
   if (single_dct(dict.getKey("/Filter"))) {
@@ -175,15 +201,23 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
                                   "JPEG");
     if (img.isNull())
       throw MorvenaError(QStringLiteral("JPEG illeggibile"));
+    if (img.width() != w || img.height() != h)
+      return {};
     return img.convertToFormat(model.components == 1 ? QImage::Format_Grayscale8
                                                      : QImage::Format_RGB888);
   }
   // Any other filter: qpdf decodes it (an unsupported one throws and the image is kept).
-  auto data = image.getStreamData(qpdf_dl_all);
   const qsizetype row = static_cast<qsizetype>(w) * model.components;
-  if (static_cast<qsizetype>(data->getSize()) < row * h)
+  QByteArray samples;
+  {
+    // Some producers pad the last row: allow one row more than the image needs.
+    BoundedSink sink(samples, row * (h + 1));
+    if (!image.pipeStreamData(&sink, 0, qpdf_dl_all, true, false))
+      return {};
+  }
+  if (samples.size() < row * h)
     throw MorvenaError(QStringLiteral("dati immagine troppo corti"));
-  const uchar* bits = data->getBuffer();
+  const auto* bits = reinterpret_cast<const uchar*>(samples.constData());
   if (!model.indexed) {
     const QImage view(bits, w, h, row,
                       model.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
@@ -220,6 +254,8 @@ void recompress_image(QPDFObjectHandle image, double drawn_width, const Compress
     return;
   QPDFObjectHandle wo = dict.getKey("/Width"), ho = dict.getKey("/Height");
   if (!wo.isInteger() || !ho.isInteger() || wo.getIntValue() < 1 || ho.getIntValue() < 1)
+    return;
+  if (wo.getIntValue() * ho.getIntValue() > MAX_RECOMPRESSED_PIXELS)
     return;
   const int w = static_cast<int>(wo.getIntValue()), h = static_cast<int>(ho.getIntValue());
   const double dpi = w * 72.0 / std::max(drawn_width, 1.0);
