@@ -380,9 +380,14 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
                        bool allow_print, bool allow_copy) {
   if (user_pw.isEmpty())
     throw ArgumentError(QStringLiteral("password vuota"));
+  // Revision 6 keeps the first 127 bytes of the prepared password: a longer one would lock
+  // the file with a password that no reader asks for.
+  const std::string user = prepare_password(user_pw).toUtf8().toStdString();
+  const std::string owner =
+      owner_pw.isEmpty() ? user : prepare_password(owner_pw).toUtf8().toStdString();
+  if (user.size() > 127 || owner.size() > 127)
+    throw ArgumentError(QStringLiteral("password troppo lunga: al massimo 127 byte"));
   const bool form = has_form(src);
-  const std::string user = user_pw.toUtf8().toStdString();
-  const std::string owner = owner_pw.isEmpty() ? user : owner_pw.toUtf8().toStdString();
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   return write_with(*pdf, [&](QPDFWriter& w) {
     w.setDeterministicID(false); // an encrypted file needs a random /ID
