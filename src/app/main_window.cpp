@@ -80,10 +80,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 
 MainWindow::~MainWindow() {
   stop_update_check();
-  // The stacks are deleted with the window's children, after its members: their last index
-  // change must not reach the window.
-  page_stack_->disconnect(this);
   form_fill_ = nullptr;
+  // The children (undo stacks, views, service) go in the base destructors, after this
+  // object has stopped being a MainWindow: their last signals must not reach it.
+  for (QObject* child : findChildren<QObject*>())
+    child->disconnect(this);
   if (render_)
     render_->shutdown();
 }

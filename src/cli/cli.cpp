@@ -1,6 +1,7 @@
 #include "cli/cli.h"
 
 #include "core/platform/errors.h"
+#include "core/platform/file_io.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -79,6 +80,22 @@ Args parse(const QStringList& argv, const QStringList& valued, const QStringList
       out.positional.append(a);
     }
   }
+  // No command may write over a file it reads: every other argument naming a file is a
+  // potential input of the outputs given with -o.
+  if (out.options.contains(QStringLiteral("-o"))) {
+    const QStringList outputs = out.options.value(QStringLiteral("-o")).split(QChar(0x1f));
+    QStringList inputs = out.positional;
+    for (auto it = out.options.cbegin(); it != out.options.cend(); ++it)
+      if (it.key() != QLatin1String("-o"))
+        inputs += it.value().split(QChar(0x1f));
+    for (const QString& o : outputs) {
+      try {
+        check_output_is_not_input(o, inputs);
+      } catch (const MorvenaError& e) {
+        throw UsageError(e.message());
+      }
+    }
+  }
   return out;
 }
 
@@ -123,17 +140,8 @@ void print_json(const QJsonValue& value) {
   std::fputc('\n', stdout);
 }
 
-void write_output(const QString& path, const QByteArray& data) {
-  QFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size())
-    throw MorvenaError(QStringLiteral("cannot write %1: %2").arg(path, f.errorString()));
-}
+void write_output(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }
 
-QByteArray read_input(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("cannot read %1: %2").arg(path, f.errorString()));
-  return f.readAll();
-}
+QByteArray read_input(const QString& path) { return read_input_file(path); }
 
 } // namespace cli

@@ -10,26 +10,36 @@
 namespace {
 
 int run(const QStringList& argv) {
-  const cli::Args args = cli::parse(
-      argv,
-      {QStringLiteral("-o"), QStringLiteral("--user-password"), QStringLiteral("--owner-password")},
-      {QStringLiteral("--no-print"), QStringLiteral("--no-copy")});
+  const cli::Args args =
+      cli::parse(argv,
+                 {QStringLiteral("-o"), QStringLiteral("--user-password"),
+                  QStringLiteral("--owner-password"), QStringLiteral("--password")},
+                 {QStringLiteral("--no-print"), QStringLiteral("--no-copy")});
   const QString out = args.required(QStringLiteral("-o"));
   const QString user = args.required(QStringLiteral("--user-password"));
   if (user.isEmpty())
     throw cli::UsageError(QStringLiteral("--user-password must not be empty"));
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  const QByteArray src = cli::read_input(args.positional.at(0));
+  QByteArray src = cli::read_input(args.positional.at(0));
   QByteArray result;
   OwnerPassword how = OwnerPassword::Given;
+  if (args.has(QStringLiteral("--password"))) {
+    // A protected input is opened with its password and protected anew.
+    try {
+      src = decrypt_pdf(src, args.value(QStringLiteral("--password")));
+    } catch (const PasswordError&) {
+      throw MorvenaError(args.positional.at(0) + QStringLiteral(": wrong password"));
+    }
+  }
   try {
     result = encrypt_pdf(src, user, args.value(QStringLiteral("--owner-password")),
                          !args.has(QStringLiteral("--no-print")),
                          !args.has(QStringLiteral("--no-copy")), &how);
   } catch (const PasswordError&) {
-    throw MorvenaError(args.positional.at(0) +
-                       QStringLiteral(": already protected (remove its password first)"));
+    throw MorvenaError(
+        args.positional.at(0) +
+        QStringLiteral(": already protected (give its password with --password PW)"));
   }
   cli::write_output(out, result);
   if (how == OwnerPassword::Generated)
@@ -46,11 +56,13 @@ int run(const QStringList& argv) {
 const cli::CliRegistration
     reg("protect", "write a copy protected with a password (AES-256)",
         "usage: morvena-cli protect IN.pdf --user-password PW [--owner-password PW] "
-        "[--no-print] [--no-copy] -o OUT.pdf\n"
+        "[--no-print] [--no-copy] [--password PW] -o OUT.pdf\n"
         "Without --owner-password the user password serves as both, unless --no-print or\n"
         "--no-copy is given: restrictions need an owner password, so a random one is made\n"
         "(never shown nor stored; the restrictions then stay for good). Printing and copying\n"
         "text are allowed unless turned off; filling forms only when the file has a form.\n"
+        "--password opens an input that is already protected. Passwords are prepared as\n"
+        "AES-256 asks (Unicode NFKC) and may be at most 127 bytes long.\n"
         "Prints {\"output\", \"protected\", \"owner_password\": given|same-as-user|generated}.",
         &run);
 

@@ -1,8 +1,10 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
 #include "core/platform/errors.h"
+#include "core/platform/file_io.h"
 #include "core/render/render_doc.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
@@ -17,10 +19,7 @@ const char* USAGE =
     "..., with forms and annotations drawn on white, at --dpi dots per inch (default 150).\n"
     "Prints {\"files\": [...]} with the images written.";
 
-void save_png(const QImage& image, const QString& path) {
-  if (!image.save(path, "PNG"))
-    throw MorvenaError(QStringLiteral("cannot write %1").arg(path));
-}
+void save_png(const QImage& image, const QString& path) { save_image_atomic(path, image, "PNG"); }
 
 int run_render(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {"--page", "--dpi", "--password", "-o"}, {"--all"});
@@ -63,11 +62,23 @@ int run_render(const QStringList& argv) {
   } else {
     if (count == 0)
       throw MorvenaError(QStringLiteral("the document has no pages"));
-    for (int i = 0; i < count; ++i) {
-      const QString path = QStringLiteral("%1_%2.png").arg(out).arg(i + 1, 3, 10, QLatin1Char('0'));
-      save_png(doc.render(i, scale), path);
-      files.append(path);
+    // All pages or none: a failure removes the images already written.
+    QStringList written;
+    try {
+      for (int i = 0; i < count; ++i) {
+        const QString path =
+            QStringLiteral("%1_%2.png").arg(out).arg(i + 1, 3, 10, QLatin1Char('0'));
+        check_output_is_not_input(path, {in});
+        save_png(doc.render(i, scale), path);
+        written.append(path);
+      }
+    } catch (...) {
+      for (const QString& path : written)
+        QFile::remove(path);
+      throw;
     }
+    for (const QString& path : written)
+      files.append(path);
   }
   doc.close();
   cli::print_json(QJsonObject{{QStringLiteral("files"), files}});

@@ -73,3 +73,32 @@ TEST(CliPdfTools, CompressReportsSizesAndRejectsUnknownPresets) {
   for (const char* name : {"compress", "protect", "unprotect"})
     EXPECT_EQ(cli({name, "--help"}).code, 0);
 }
+
+TEST(CliPdfTools, PasswordsArePreparedAndBounded) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf"), locked = dir.filePath("locked.pdf"),
+                again = dir.filePath("again.pdf"), open = dir.filePath("open.pdf"),
+                long_out = dir.filePath("long.pdf");
+  fixtures::write_file(in, fixtures::blank_pdf(612, 792, 1));
+  const QString composed = QString::fromUtf8("caf\xc3\xa9");    // "é" as one code point
+  const QString decomposed = QString::fromUtf8("cafe\xcc\x81"); // "e" + combining acute
+
+  CliRun r = cli({"protect", in, "--user-password", composed, "-o", locked});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  r = cli({"unprotect", locked, "--password", decomposed, "-o", open});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString(); // both forms are the same password
+
+  // An input that is already protected is opened with --password and protected anew.
+  r = cli({"protect", locked, "--password", composed, "--user-password", "nuova", "-o", again});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_THROW(open_qpdf(fixtures::read_file(again), composed), PasswordError);
+  EXPECT_NO_THROW(open_qpdf(fixtures::read_file(again), "nuova"));
+
+  // 128 bytes would lock the file with a password no reader asks for.
+  r = cli({"protect", in, "--user-password", QString(128, 'a'), "-o", long_out});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_EQ(r.err.count('\n'), 1) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(long_out));
+  r = cli({"protect", in, "--user-password", QString(127, 'a'), "-o", long_out});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+}

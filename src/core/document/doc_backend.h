@@ -6,6 +6,8 @@
 // A backend is used on one thread only (the GUI thread) and is not safe for concurrent use.
 #pragma once
 
+#include "core/platform/file_io.h" // write_file_atomic, used with every backend
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -74,7 +76,3 @@ public:
     return std::nullopt;
   }
 };
-
-// Writes bytes to `path` through a temporary file renamed at the end, so that a failure
-// leaves no partial file. Throws MorvenaError naming the path.
-void write_file_atomic(const QString& path, const QByteArray& data);

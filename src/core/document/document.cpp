@@ -1,5 +1,7 @@
 #include "core/document/document.h"
 
+#include "core/platform/file_io.h"
+
 #include "core/document/doc_backend.h"
 #include "core/document/engine.h"
 #include "core/document/overlay_rotation.h"
@@ -19,15 +21,8 @@ PageModel PageModel::make(double width, double height) {
 
 namespace {
 
-QByteArray read_whole_file(const QString& path) {
-  QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
-  QByteArray data = f.readAll();
-  if (f.error() != QFileDevice::NoError)
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
-  return data; // the file is closed here: it is never kept open
-}
+// A regular file of a sane size, read whole and closed again: the source is never kept open.
+QByteArray read_whole_file(const QString& path) { return read_input_file(path); }
 
 QList<PageModel> fresh_models(const DocBackend& backend, int from = 0, int count = -1) {
   if (count < 0)

@@ -32,9 +32,3 @@ std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& 
 void DocBackend::extract_pages(const QList<int>& indices, const QString& path) const {
   write_file_atomic(path, protect_like_source(extract_bytes(indices)));
 }
-
-void write_file_atomic(const QString& path, const QByteArray& data) {
-  QSaveFile f(path);
-  if (!f.open(QIODevice::WriteOnly) || f.write(data) != data.size() || !f.commit())
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));
-}

@@ -48,10 +48,31 @@ bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::s
 
 } // namespace
 
+QString prepare_password(const QString& password) {
+  QString out;
+  out.reserve(password.size());
+  for (const QChar c : password) {
+    const char16_t u = c.unicode();
+    const bool to_nothing = u == 0x00AD || u == 0x034F || u == 0x1806 ||
+                            (u >= 0x180B && u <= 0x180D) || (u >= 0x200B && u <= 0x200D) ||
+                            u == 0x2060 || (u >= 0xFE00 && u <= 0xFE0F) || u == 0xFEFF;
+    if (to_nothing)
+      continue;
+    const bool space = u == 0x00A0 || u == 0x1680 || (u >= 0x2000 && u <= 0x200A) || u == 0x202F ||
+                       u == 0x205F || u == 0x3000;
+    out.append(space ? QChar(u' ') : c);
+  }
+  return out.normalized(QString::NormalizationForm_KC);
+}
+
 std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password) {
   std::unique_ptr<QPDF> pdf;
   const std::string utf8 = password.toUtf8().toStdString();
   if (try_open(pdf, source, utf8))
+    return pdf;
+  // AES-256 files made by careful writers hold the prepared form of the password.
+  const std::string prepared = prepare_password(password).toUtf8().toStdString();
+  if (prepared != utf8 && try_open(pdf, source, prepared))
     return pdf;
   // Encryption before AES-256 takes its password in PDFDocEncoding, not UTF-8: a password
   // with accented letters is tried again in that encoding, as qpdf's own tool does.

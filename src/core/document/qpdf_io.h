@@ -11,6 +11,12 @@
 // Opens `source` with qpdf: warnings suppressed (kept for getWarnings), recovery allowed,
 // inherited page attributes pushed down. `source` must outlive the returned document.
 // Throws PasswordError on qpdf's password failure, QpdfError otherwise.
+// A password as AES-256 (revision 6) encryption wants it: the profile of SASLprep that
+// matters for typed passwords — spaces of every kind become U+0020, characters that are
+// commonly mapped to nothing go, then Unicode NFKC — so that "café" typed with a composed or
+// a decomposed "é" is the same password.
+QString prepare_password(const QString& password);
+
 std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password);
 
 // The warnings qpdf has issued so far (and clears them), each reduced to the text after the

@@ -1,9 +1,12 @@
 #include "core/export/bake_output.h"
 
+#include "core/platform/file_io.h"
+
 #include "core/platform/errors.h"
 #include "core/render/render_doc.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
 
@@ -39,17 +42,24 @@ int export_page_images(const QByteArray& pdf, const QString& folder, const QStri
   const QDir dir(folder);
   // The renderer closes its document when it goes, also when a page fails.
   const std::unique_ptr<RenderDoc> doc = get_render_doc_class().open(pdf, {});
-  int count = 0;
+  QStringList written;
   const int total = doc->page_count();
-  for (int i = 0; i < total; ++i) {
-    if (progress && !progress(i, total))
-      break;
-    const QImage image = doc->render(i, dpi / 72.0);
-    const QString path = dir.filePath(image_file_name(name_base, i, extension));
-    if (!image.save(path, png ? "PNG" : "JPEG", png ? -1 : 92))
-      throw MorvenaError(QStringLiteral("impossibile scrivere %1").arg(path));
-    ++count;
+  try {
+    for (int i = 0; i < total; ++i) {
+      if (progress && !progress(i, total))
+        break;
+      const QImage image = doc->render(i, dpi / 72.0);
+      const QString path = dir.filePath(image_file_name(name_base, i, extension));
+      save_image_atomic(path, image, png ? "PNG" : "JPEG", png ? -1 : 92);
+      written.append(path);
+    }
+  } catch (...) {
+    // A failure leaves none of this run's images: a half set would pass for the whole.
+    for (const QString& path : written)
+      QFile::remove(path);
+    throw;
   }
+  const int count = int(written.size());
   if (progress)
     progress(total, total);
   return count;

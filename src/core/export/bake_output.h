@@ -18,7 +18,8 @@ QImage render_pdf_page(const QByteArray& pdf, int index, double scale);
 // count) before each page and once at the end; returning false stops before the next page. Returns
 // the number of images written. One render document (get_render_doc_class) serves the loop and is
 // closed in every path. Call on the GUI thread (or any one thread). Throws PdfiumError when the PDF
-// cannot be opened, MorvenaError when an image cannot be saved or dpi is not positive.
+// cannot be opened, MorvenaError when an image cannot be saved or dpi is not positive; after a
+// failure none of the images written by this call is left (a stop through `progress` keeps them).
 int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
                        const QString& format, double dpi,
                        const std::function<bool(int done, int total)>& progress = {});

@@ -1,5 +1,7 @@
 #include "core/tools/pdf_tools.h"
 
+#include "core/platform/file_io.h"
+
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
@@ -15,6 +17,7 @@
 #include <cmath>
 #include <optional>
 #include <qpdf/Buffer.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -83,6 +86,7 @@ QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) 
     QPDFWriter w(pdf);
     w.setOutputMemory();
     w.setPreserveEncryption(false);
+    w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
     setup(w);
     w.write();
     std::unique_ptr<Buffer> buf(w.getBuffer());
@@ -92,11 +96,7 @@ QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) 
   return out;
 }
 
-void save_whole(const QString& path, const QByteArray& data) {
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(data) != data.size() || !file.commit())
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, file.errorString()));
-}
+void save_whole(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }
 
 // The colour model of an image: components per pixel (1 grey, 3 RGB) and, for an indexed
 // image, its palette as RGB triplets. Nothing for models the tool does not re-encode.
@@ -166,7 +166,32 @@ bool single_dct(QPDFObjectHandle filter) {
          filter.getArrayItem(0).getName() == "/DCTDecode";
 }
 
+// Images with more samples than this are left as they are: re-encoding them would need more
+// memory than a document tool may take, and the numbers in the file may simply lie.
+constexpr qint64 MAX_RECOMPRESSED_PIXELS = qint64(100) * 1000 * 1000;
+
+// Collects decoded stream data up to `limit` bytes and stops the decoding beyond it, so that
+// a small stream that inflates to gigabytes never reaches memory.
+class BoundedSink final : public Pipeline {
+public:
+  BoundedSink(QByteArray& out, qsizetype limit)
+      : Pipeline("immagine", nullptr), out_(out), limit_(limit) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (out_.size() + static_cast<qsizetype>(len) > limit_)
+      throw MorvenaError(QStringLiteral("dati immagine più lunghi del previsto"));
+    out_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
+  }
+  void finish() override {}
+
+private:
+  QByteArray& out_;
+  qsizetype limit_;
+};
+
 // The image decoded as RGB888 or Grayscale8, or a null image for what is not re-encoded.
+// Sizes come from the decoded data, never from the dictionary alone: a JPEG whose own size
+// differs from /Width and /Height, or samples longer or shorter than those promise, leave
+// the image as it is (null) or fail.
 QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int h) {
   QPDFObjectHandle dict = image.getDict();
   if (single_dct(dict.getKey("/Filter"))) {
@@ -178,15 +203,23 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
                                   "JPEG");
     if (img.isNull())
       throw MorvenaError(QStringLiteral("JPEG illeggibile"));
+    if (img.width() != w || img.height() != h)
+      return {};
     return img.convertToFormat(model.components == 1 ? QImage::Format_Grayscale8
                                                      : QImage::Format_RGB888);
   }
   // Any other filter: qpdf decodes it (an unsupported one throws and the image is kept).
-  auto data = image.getStreamData(qpdf_dl_all);
   const qsizetype row = static_cast<qsizetype>(w) * model.components;
-  if (static_cast<qsizetype>(data->getSize()) < row * h)
+  QByteArray samples;
+  {
+    // Some producers pad the last row: allow one row more than the image needs.
+    BoundedSink sink(samples, row * (h + 1));
+    if (!image.pipeStreamData(&sink, 0, qpdf_dl_all, true, false))
+      return {};
+  }
+  if (samples.size() < row * h)
     throw MorvenaError(QStringLiteral("dati immagine troppo corti"));
-  const uchar* bits = data->getBuffer();
+  const auto* bits = reinterpret_cast<const uchar*>(samples.constData());
   if (!model.indexed) {
     const QImage view(bits, w, h, row,
                       model.components == 1 ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
@@ -223,6 +256,8 @@ void recompress_image(QPDFObjectHandle image, double drawn_width, const Compress
     return;
   QPDFObjectHandle wo = dict.getKey("/Width"), ho = dict.getKey("/Height");
   if (!wo.isInteger() || !ho.isInteger() || wo.getIntValue() < 1 || ho.getIntValue() < 1)
+    return;
+  if (wo.getIntValue() * ho.getIntValue() > MAX_RECOMPRESSED_PIXELS)
     return;
   const int w = static_cast<int>(wo.getIntValue()), h = static_cast<int>(ho.getIntValue());
   const double dpi = w * 72.0 / std::max(drawn_width, 1.0);
@@ -356,11 +391,11 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   if (user_pw.isEmpty())
     throw ArgumentError(QStringLiteral("password vuota"));
   const bool form = has_form(src);
-  const std::string user = user_pw.toUtf8().toStdString();
+  const std::string user = prepare_password(user_pw).toUtf8().toStdString();
   std::string owner;
   OwnerPassword chosen = OwnerPassword::Given;
   if (!owner_pw.isEmpty()) {
-    owner = owner_pw.toUtf8().toStdString();
+    owner = prepare_password(owner_pw).toUtf8().toStdString();
   } else if (!allow_print || !allow_copy) {
     owner = random_owner_password();
     chosen = OwnerPassword::Generated;
@@ -368,10 +403,15 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
     owner = user;
     chosen = OwnerPassword::SameAsUser;
   }
+  // Revision 6 keeps the first 127 bytes of the prepared password: a longer one would lock
+  // the file with a password that no reader asks for.
+  if (user.size() > 127 || owner.size() > 127)
+    throw ArgumentError(QStringLiteral("password troppo lunga: al massimo 127 byte"));
   if (how)
     *how = chosen;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   return write_with(*pdf, [&](QPDFWriter& w) {
+    w.setDeterministicID(false); // an encrypted file needs a random /ID
     w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
                                 /*extract*/ allow_copy, /*assemble*/ false,
                                 /*annotate_and_form*/ form, /*form_filling*/ form,

@@ -85,5 +85,10 @@ void ProtectDialog::accept() {
     error_->setText(::tr("Le password non coincidono."));
     return;
   }
+  // AES-256 keeps 127 bytes of the (NFKC-prepared) password: a longer one opens nowhere.
+  if (password_->text().normalized(QString::NormalizationForm_KC).toUtf8().size() > 127) {
+    error_->setText(::tr("La password è troppo lunga (al massimo 127 byte)."));
+    return;
+  }
   QDialog::accept();
 }

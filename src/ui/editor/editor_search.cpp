@@ -158,12 +158,14 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
   h.open_search = [this] { open_search(); };
   // The viewport, not the editor: the editor's own resize event comes before the viewport
   // has its new width.
-  editor_->viewport()->installEventFilter(this);
+  viewport_ = editor_->viewport();
+  viewport_->installEventFilter(this);
 }
 
 bool TextSearch::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_->viewport() && event->type() == QEvent::Resize && bar_ &&
-      bar_->isVisible())
+  // The viewport outlives the editor's own destructor by a little: nothing here may reach
+  // the editor before the event is known to be a resize of a live bar's view.
+  if (event->type() == QEvent::Resize && watched == viewport_ && bar_ && bar_->isVisible())
     place_bar();
   return QObject::eventFilter(watched, event);
 }

@@ -119,4 +119,5 @@ private:
   int search_generation_ = -1;
   QList<QGraphicsRectItem*> search_marks_;
   QTimer search_timer_;
+  QPointer<QWidget> viewport_; // the editor's viewport, watched for resizes
 };

@@ -334,3 +334,32 @@ TEST(Compress, PaletteAndGreyImagesAreResampled) {
   }
   EXPECT_LT(mean_difference(render_first(src), render_first(out)), 12.0);
 }
+
+TEST(Compress, SizesInTheDictionaryThatLieLeaveTheImageAlone) {
+  // A small JPEG declared huge, a huge one declared small, and a tiny Flate stream that
+  // inflates far past what /Width and /Height promise: nothing is allocated from the
+  // dictionary's numbers, and each image is kept as it was.
+  QImage picture(60, 40, QImage::Format_RGB888);
+  picture.fill(Qt::darkCyan);
+  QByteArray jpeg;
+  QBuffer buf(&jpeg);
+  buf.open(QIODevice::WriteOnly);
+  picture.save(&buf, "JPEG", 95);
+  const std::string bomb(size_t(16) << 20, '\0'); // 16 MiB of zeros, a few KB once deflated
+  struct Case {
+    const char* what;
+    ImageSpec spec;
+    int stored_width;
+  } cases[] = {
+      {"JPEG declared 60000 wide", {"/Im0", 60000, 40000, jpeg.toStdString(), "/DCTDecode"}, 60000},
+      {"JPEG declared smaller", {"/Im0", 30, 20, jpeg.toStdString(), "/DCTDecode"}, 30},
+      {"Flate longer than declared", {"/Im0", 2000, 20, bomb, "", "/DeviceGray"}, 2000},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const QByteArray src = image_pdf({c.spec}, "q 10 0 0 10 0 0 cm /Im0 Do Q");
+    const QByteArray out = compress_pdf(src, "Massima compressione");
+    EXPECT_EQ(stored_image(out, "/Im0").width, c.stored_width);
+    EXPECT_TRUE(qpdf_check(out));
+  }
+}
