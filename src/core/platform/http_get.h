@@ -1,5 +1,6 @@
-// The program's one request path for HTTP downloads: every request carries the program's
-// own User-Agent, follows no redirect to a weaker scheme, and lands in a file only whole.
+// The program's request path for HTTP downloads into files (the updater's in-memory client,
+// core/update/net_request.h, uses the same User-Agent and address rule): every request carries the
+// program's own User-Agent, follows no redirect to a weaker scheme, and lands in a file only whole.
 //
 // Synchronous: the calling thread runs a local event loop for the transfer, so it must be a
 // thread with a Qt event dispatcher (the GUI thread, a QThread, or the main thread of a

@@ -1,5 +1,7 @@
 #include "core/update/net_request.h"
 
+#include "core/platform/http_get.h"
+
 #include "core/platform/errors.h"
 #include "core/platform/version.h"
 
@@ -19,22 +21,10 @@ namespace {
 constexpr qint64 kChunk = 65536;
 } // namespace
 
-QString user_agent() { return QStringLiteral("Morvena/%1 (+%2)").arg(APP_VERSION, PRODUCT_SITE); }
+// One rule for the whole program: the download path of core/platform states it.
+QString user_agent() { return ::user_agent(); }
 
-bool allowed_url(const QUrl& url) {
-  if (!url.isValid() || url.host().isEmpty())
-    return false;
-  const QString scheme = url.scheme().toLower();
-  if (scheme == QLatin1String("https"))
-    return true;
-  if (scheme != QLatin1String("http"))
-    return false;
-  const QString host = url.host().toLower();
-  if (host == QLatin1String("localhost"))
-    return true;
-  QHostAddress address;
-  return address.setAddress(host) && address.isLoopback();
-}
+bool allowed_url(const QUrl& url) { return url_allowed(url); }
 
 void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
             const std::function<void(const QByteArray&)>& sink) {

@@ -3,9 +3,10 @@
 // extraction (release_zip.h), the Windows swap script (swap_script.h) and the updater that
 // ties them together (updater.h).
 //
-// The program's one HTTP client. Every request carries the program's own User-Agent and is
-// otherwise plain: no cookies, no credentials, redirects re-checked against the same address
-// rule as the first request.
+// The in-memory HTTP client of the updater (the manifest, the release archive). It shares the
+// User-Agent and the address rule of the file download path in core/platform/http_get.h;
+// every request is otherwise plain: no cookies, no credentials, redirects re-checked against
+// the same address rule as the first request.
 #pragma once
 
 #include <QByteArray>
@@ -18,7 +19,7 @@ namespace net {
 // The product's web site: named in the User-Agent and home of the default update manifest.
 inline const QString PRODUCT_SITE = QStringLiteral("https://morvena.app");
 
-// "Morvena/<version> (+<site>)".
+// "Morvena/<version> (+<site>)": ::user_agent().
 QString user_agent();
 
 // Whether the program fetches from `url` at all: https to any host, or plain http to a
