@@ -190,8 +190,17 @@ void append_labels(QPDFPageLabelDocumentHelper& labels, const std::vector<int>& 
     while (j + 1 < indices.size() && indices[j + 1] == indices[j] + 1)
       ++j;
     std::vector<QPDFObjectHandle> run;
-    labels.getLabelsForPageRange(indices[i], indices[j], new_start + static_cast<long long>(i),
-                                 run);
+    if (labels.hasPageLabels()) {
+      labels.getLabelsForPageRange(indices[i], indices[j], new_start + static_cast<long long>(i),
+                                   run);
+    } else {
+      // A document without labels numbers its pages 1, 2, 3…: so do its pages here. (qpdf's
+      // helper has no number tree to read then and must not be asked.)
+      auto plain = QPDFObjectHandle::newDictionary();
+      plain.replaceKey("/S", QPDFObjectHandle::newName("/D"));
+      plain.replaceKey("/St", QPDFObjectHandle::newInteger(indices[i] + 1));
+      run = {QPDFObjectHandle::newInteger(new_start + static_cast<long long>(i)), plain};
+    }
     for (size_t k = 0; k + 1 < run.size(); k += 2) {
       nums.push_back(QPDFObjectHandle::newInteger(run[k].getIntValue()));
       nums.push_back(fresh_label(run[k + 1]));

@@ -351,3 +351,22 @@ TEST(StructureCarry, RestrictionsWithoutOwnerPasswordGetARandomOne) {
     EXPECT_EQ(p.pdf->ownerPasswordMatched(), c.expected == OwnerPassword::SameAsUser);
   }
 }
+
+TEST(StructureCarry, MergeWithAFileWithoutLabelsNumbersItsPagesPlainly) {
+  // Either side may have no page labels at all: its pages keep 1, 2, 3… (qpdf's label helper
+  // of such a file has nothing to read, and asking it crashed the merge).
+  if (!have_pypdf())
+    GTEST_SKIP() << "python3-pypdf not installed";
+  const QString labelled = write_temp(QStringLiteral("labelled.pdf"), carry_fixture());
+  const QString plain = write_temp(QStringLiteral("plain.pdf"), fixtures::blank_pdf(612, 792, 2));
+  for (const auto& [first, second, expected] :
+       {std::tuple{plain, labelled, arr({"1", "2", "i", "1", "2"})},
+        std::tuple{labelled, plain, arr({"i", "1", "2", "1", "2"})}}) {
+    PdfDocument doc;
+    doc.open_pdf(first);
+    doc.insert_pdf_file(second);
+    const QString out = QDir(temp_dir()).filePath(QStringLiteral("merged_plain.pdf"));
+    fixtures::write_file(out, doc.output_bytes());
+    EXPECT_EQ(probe(out).value("labels").toArray(), expected) << first.toStdString();
+  }
+}
