@@ -7,6 +7,7 @@
 // Prints both times, the ratio (goal ≤ 0.5) and the peak resident memory of the comparison,
 // which stays flat with the page count because one pair of pages is alive at a time.
 #include "core/tools/compare.h"
+#include "bench_pdf.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -30,34 +31,15 @@ namespace {
 
 // An A4 document of `pages` pages of 45 text lines; pages in `changed` get one other word.
 QByteArray text_document(int pages, const QList<int>& changed) {
-  QPDF pdf;
-  pdf.emptyPDF();
-  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-  QPDFPageDocumentHelper dh(pdf);
-  for (int p = 0; p < pages; ++p) {
+  return bench::text_pdf(pages, [&](int p) {
     std::string content = "BT /F1 10 Tf 12 TL 56 790 Td\n";
     for (int line = 0; line < 45; ++line)
       content += "(Page " + std::to_string(p + 1) + ", line " + std::to_string(line + 1) +
                  (changed.contains(p) && line == 20 ? ": a different sentence sits here."
                                                     : ": the sample text runs to the margin.") +
                  ") '\n";
-    content += "ET\n";
-    QPDFObjectHandle page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595.276 841.89] >>"));
-    QPDFObjectHandle res = QPDFObjectHandle::parse("<< /Font << >> >>");
-    res.getKey("/Font").replaceKey("/F1", font);
-    page.replaceKey("/Resources", res);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-    dh.addPage(QPDFPageObjectHelper(page), false);
-  }
-  QPDFWriter w(pdf);
-  w.setOutputMemory();
-  w.setCompressStreams(true);
-  w.write();
-  auto buf = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
-                    static_cast<qsizetype>(buf->getSize()));
+    return content + "ET\n";
+  });
 }
 
 bool run(const QString& program, const QStringList& args) {

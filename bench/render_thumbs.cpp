@@ -6,6 +6,7 @@
 //   bench_render_thumbs [FILE.pdf]     (default: a generated 500-page text document)
 //
 // Prints the time to the first thumbnail and the total for both, and the ratio.
+#include "bench_pdf.h"
 #include "core/document/document.h"
 #include "core/render/render_service.h"
 
@@ -28,32 +29,13 @@ constexpr int THUMB_WIDTH = 300;
 
 // An A4 document of `pages` pages, each with 45 lines of Helvetica text.
 QByteArray text_document(int pages) {
-  QPDF pdf;
-  pdf.emptyPDF();
-  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-  QPDFPageDocumentHelper dh(pdf);
-  for (int p = 0; p < pages; ++p) {
+  return bench::text_pdf(pages, [](int p) {
     std::string content = "BT /F1 10 Tf 12 TL 56 790 Td\n";
     for (int line = 0; line < 45; ++line)
       content += "(Pagina " + std::to_string(p + 1) + ", riga " + std::to_string(line + 1) +
                  ": il testo di prova scorre fino al margine destro della pagina.) '\n";
-    content += "ET\n";
-    QPDFObjectHandle page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595.276 841.89] >>"));
-    QPDFObjectHandle res = QPDFObjectHandle::parse("<< /Font << >> >>");
-    res.getKey("/Font").replaceKey("/F1", font);
-    page.replaceKey("/Resources", res);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-    dh.addPage(QPDFPageObjectHelper(page), false);
-  }
-  QPDFWriter w(pdf);
-  w.setOutputMemory();
-  w.setCompressStreams(true);
-  w.write();
-  auto buf = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
-                    static_cast<qsizetype>(buf->getSize()));
+    return content + "ET\n";
+  });
 }
 
 struct Timing {

@@ -4,6 +4,7 @@
 //
 //   bench_text_edit [FILE.pdf]     (default: a generated 500-page text document)
 #include "core/text/text_edit.h"
+#include "bench_pdf.h"
 #include "core/document/document.h"
 
 #include <QCoreApplication>
@@ -23,30 +24,14 @@ namespace {
 
 // An A4 document of `pages` pages, each with 45 lines of Helvetica text, one text object each.
 QByteArray text_document(int pages) {
-  QPDF pdf;
-  pdf.emptyPDF();
-  QPDFObjectHandle font = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica /Encoding /WinAnsiEncoding >>"));
-  QPDFPageDocumentHelper dh(pdf);
-  for (int p = 0; p < pages; ++p) {
+  return bench::text_pdf(pages, [](int p) {
     std::string content;
     for (int line = 0; line < 45; ++line)
       content += "BT /F1 10 Tf 56 " + std::to_string(790 - 12 * line) + " Td (Pagina " +
                  std::to_string(p + 1) + ", riga " + std::to_string(line + 1) +
                  ": il testo di prova scorre fino al margine destro.) Tj ET\n";
-    QPDFObjectHandle page = pdf.makeIndirectObject(
-        QPDFObjectHandle::parse("<< /Type /Page /MediaBox [0 0 595.276 841.89] >>"));
-    QPDFObjectHandle res = QPDFObjectHandle::parse("<< /Font << >> >>");
-    res.getKey("/Font").replaceKey("/F1", font);
-    page.replaceKey("/Resources", res);
-    page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, content));
-    dh.addPage(QPDFPageObjectHelper(page), false);
-  }
-  QPDFWriter w(pdf);
-  w.setOutputMemory();
-  w.write();
-  auto buf = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(buf->getBuffer()), qsizetype(buf->getSize()));
+    return content;
+  });
 }
 
 } // namespace
