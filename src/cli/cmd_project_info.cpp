@@ -23,10 +23,11 @@ int run_project_info(const QStringList& argv) {
     pages.append(QJsonObject{
         {"id", p.id}, {"width", p.width}, {"height", p.height}, {"overlays", int(p.items.size())}});
   QJsonArray assets;
-  QStringList names = project.assets.keys();
-  names.sort();
-  for (const QString& name : names)
-    assets.append(QJsonObject{{"name", name}, {"size", qint64(project.assets.value(name).size())}});
+  QMap<QString, qint64> sizes = project.unused_assets; // declared sizes: never inflated
+  for (auto it = project.assets.cbegin(); it != project.assets.cend(); ++it)
+    sizes.insert(it.key(), it.value().size());
+  for (auto it = sizes.cbegin(); it != sizes.cend(); ++it) // QMap: sorted by name
+    assets.append(QJsonObject{{"name", it.key()}, {"size", it.value()}});
   cli::print_json(QJsonObject{{"pages", pages}, {"assets", assets}});
   return 0;
 }

@@ -1,5 +1,8 @@
 #include "core/project/project.h"
 
+#include <QSet>
+#include <QSettings>
+
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/project/durable_file.h"
@@ -153,6 +156,13 @@ void save_project(const QString& path, const PdfDocument& doc, const AssetMap& a
   durable::write_replacing(path, zip.finish(), before_replace);
 }
 
+qint64 project_unpack_budget() {
+  const QSettings settings(QStringLiteral("Morvena"), QStringLiteral("Morvena"));
+  bool ok = false;
+  const qint64 mb = settings.value(QStringLiteral("project_max_unpacked_mb")).toLongLong(&ok);
+  return ok && mb > 0 ? mb * 1024 * 1024 : PROJECT_MAX_UNPACKED;
+}
+
 LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   ziparc::ZipReader zip(path, max_unpacked);
 
@@ -178,12 +188,23 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   const QByteArray pdf = read_required(zip, kPdfEntry);
 
   LoadedProject out;
+  QSet<QString> named;
+  for (const PageModel& page : models)
+    for (const QVariant& record : page.items) {
+      const QString asset = record.toMap().value(QStringLiteral("asset")).toString();
+      if (!asset.isEmpty())
+        named.insert(asset);
+    }
   // Entry names only ever become keys of the map: nothing is written under them, so "..",
   // absolute names or drive letters cannot reach the file system.
   for (const ziparc::EntryInfo& e : zip.entries()) {
     if (!e.name.startsWith(kAssetPrefix) || e.name.endsWith(QLatin1Char('/')))
       continue;
-    out.assets.insert(e.name.mid(kAssetPrefix.size()), zip.read(e.index, e.name));
+    const QString name = e.name.mid(kAssetPrefix.size());
+    if (named.contains(name))
+      out.assets.insert(name, zip.read(e.index, e.name));
+    else
+      out.unused_assets.insert(name, e.size);
   }
 
   out.doc = std::make_unique<PdfDocument>();

@@ -22,9 +22,13 @@
 // The format number this version writes and the highest it reads.
 inline constexpr int SCHEMA = 1;
 
-// Most bytes one load inflates, summed over every entry it reads. An archive that needs
-// more is refused before memory runs out.
-inline constexpr qint64 PROJECT_MAX_UNPACKED = qint64(2) * 1024 * 1024 * 1024;
+// Most bytes one load inflates by default, summed over every entry it reads (1 GiB). An
+// archive that needs more is refused before memory runs out.
+inline constexpr qint64 PROJECT_MAX_UNPACKED = qint64(1) * 1024 * 1024 * 1024;
+
+// The budget in use: the setting "project_max_unpacked_mb" (megabytes, shared by the window
+// and morvena-cli) when it holds a positive number, else PROJECT_MAX_UNPACKED.
+qint64 project_unpack_budget();
 
 // The extension of a project file.
 inline constexpr const char* PROJECT_EXT = ".morvena";
@@ -55,7 +59,10 @@ void save_project(const QString& path, const PdfDocument& doc, const AssetMap& a
 
 struct LoadedProject {
   std::unique_ptr<PdfDocument> doc; // source_name() is the project's path
-  AssetMap assets;
+  AssetMap assets;                  // the assets some overlay record names, read
+  // Assets no record names: left in the archive, never inflated (name -> declared size in
+  // bytes, -1 when the archive does not say). A save leaves them out, as it always did.
+  QMap<QString, qint64> unused_assets;
 };
 
 // Reads a project. Entry names are only ever used as map keys, never as paths; the
@@ -64,4 +71,5 @@ struct LoadedProject {
 // "project.json" or "working.pdf", invalid JSON or values of the wrong type, and whatever
 // opening the PDF throws. When the PDF's page count differs from the stored pages, fresh
 // page models are made and the stored ones (with their overlays) are dropped.
-LoadedProject load_project(const QString& path, qint64 max_unpacked = PROJECT_MAX_UNPACKED);
+// Only the assets that records name are inflated, so memory follows what the work uses.
+LoadedProject load_project(const QString& path, qint64 max_unpacked = project_unpack_budget());

@@ -219,14 +219,15 @@ TEST_F(ProjectArchive, PageCountMismatchGivesFreshPagesWithoutOverlays) {
 }
 
 TEST_F(ProjectArchive, AssetNamesKeepTheirFoldersAndFolderEntriesAreSkipped) {
-  const QString p =
-      write("a.morvena", ziptest::build({{"project.json", ziptest::project_json_for(1)},
-                                         {"working.pdf", fixtures::blank_pdf(100, 200, 1)},
-                                         {"assets/", {}, true},
-                                         {"assets/firme/", {}, true},
-                                         {"assets/firme/a.png", "AAA"},
-                                         {"assets/sig_x.png", "XX"},
-                                         {"altro/b.png", "B"}}));
+  const QString p = write(
+      "a.morvena",
+      ziptest::build({{"project.json", ziptest::project_json_using({"firme/a.png", "sig_x.png"})},
+                      {"working.pdf", fixtures::blank_pdf(100, 200, 1)},
+                      {"assets/", {}, true},
+                      {"assets/firme/", {}, true},
+                      {"assets/firme/a.png", "AAA"},
+                      {"assets/sig_x.png", "XX"},
+                      {"altro/b.png", "B"}}));
   const LoadedProject loaded = load_project(p);
   EXPECT_EQ(loaded.assets, (AssetMap{{"firme/a.png", "AAA"}, {"sig_x.png", "XX"}}));
 }

@@ -118,14 +118,15 @@ TEST_F(HostileProject, EntryNamesNeverReachTheFileSystem) {
   QTemporaryDir cwd;
   const QString old = QDir::currentPath();
   QDir::setCurrent(cwd.path());
-  const QString p = write(ziptest::build({{"project.json", ziptest::project_json_for(1)},
-                                          {"working.pdf", pdf},
-                                          {"assets/../../evil.png", "E"},
-                                          {"../outside.txt", "O"},
-                                          {"/tmp/assoluto.txt", "A"},
-                                          {"C:/Windows/x.dll", "W"},
-                                          {"assets/C:\\x.png", "C"},
-                                          {"assets//etc/y.png", "Y"}}));
+  const QString p = write(ziptest::build(
+      {{"project.json", ziptest::project_json_using({"../../evil.png", "C:\\x.png", "/etc/y.png"})},
+       {"working.pdf", pdf},
+       {"assets/../../evil.png", "E"},
+       {"../outside.txt", "O"},
+       {"/tmp/assoluto.txt", "A"},
+       {"C:/Windows/x.dll", "W"},
+       {"assets/C:\\x.png", "C"},
+       {"assets//etc/y.png", "Y"}}));
   LoadedProject loaded = load_project(p);
   QDir::setCurrent(old);
   EXPECT_EQ(loaded.assets,
@@ -142,19 +143,19 @@ TEST_F(HostileProject, EntryNamesNeverReachTheFileSystem) {
 
 TEST_F(HostileProject, HugeDeclaredSizeIsRefusedBeforeReading) {
   // 3 GiB declared for a tiny asset: refused from the header alone, with the default limit.
-  QByteArray zip = ziptest::build({{"project.json", ziptest::project_json_for(1)},
+  QByteArray zip = ziptest::build({{"project.json", ziptest::project_json_using({"bomb.png"})},
                                    {"working.pdf", pdf},
                                    {"assets/bomb.png", QByteArray(1000, 'z')}});
   zip = ziptest::with_declared_size(zip, "assets/bomb.png", 0xC0000000u);
   const QString msg = failure(write(zip));
-  EXPECT_TRUE(msg.contains("assets/bomb.png") && msg.contains("2 GiB")) << msg.toStdString();
+  EXPECT_TRUE(msg.contains("assets/bomb.png") && msg.contains("1 GiB")) << msg.toStdString();
 }
 
 TEST_F(HostileProject, InflationIsCountedAgainstTheLimitWhateverTheHeaderSays) {
   constexpr qint64 kLimit = 1024 * 1024;
   const QByteArray zeros(4 * kLimit, '\0'); // deflates to a few KiB
   // Honest header: refused from the declared size.
-  QByteArray honest = ziptest::build({{"project.json", ziptest::project_json_for(1)},
+  QByteArray honest = ziptest::build({{"project.json", ziptest::project_json_using({"zeros.png"})},
                                       {"working.pdf", pdf},
                                       {"assets/zeros.png", zeros}});
   EXPECT_TRUE(failure(write(honest), kLimit).contains("1 MiB"));
@@ -164,13 +165,24 @@ TEST_F(HostileProject, InflationIsCountedAgainstTheLimitWhateverTheHeaderSays) {
   EXPECT_TRUE(failure(write(lying), kLimit).contains("assets/zeros.png"));
   // The limit is for the whole archive: three entries under it one by one, over it together.
   const QByteArray part(400 * 1024, 'a');
-  const QByteArray three = ziptest::build({{"project.json", ziptest::project_json_for(1)},
-                                           {"working.pdf", pdf},
-                                           {"assets/1.png", part},
-                                           {"assets/2.png", part},
-                                           {"assets/3.png", part}});
+  const QByteArray three =
+      ziptest::build({{"project.json", ziptest::project_json_using({"1.png", "2.png", "3.png"})},
+                      {"working.pdf", pdf},
+                      {"assets/1.png", part},
+                      {"assets/2.png", part},
+                      {"assets/3.png", part}});
   EXPECT_TRUE(failure(write(three), kLimit).contains("assets/3.png"));
   EXPECT_TRUE(failure(write(three), 4 * kLimit).isEmpty());
+  // An asset no record names is never inflated: a bomb left in the archive costs nothing.
+  QByteArray unused = ziptest::build({{"project.json", ziptest::project_json_for(1)},
+                                      {"working.pdf", pdf},
+                                      {"assets/zeros.png", zeros}});
+  unused = ziptest::with_declared_size(unused, "assets/zeros.png", 10);
+  const QString path = write(unused);
+  EXPECT_TRUE(failure(path, kLimit).isEmpty());
+  const LoadedProject loaded = load_project(path, kLimit);
+  EXPECT_TRUE(loaded.assets.isEmpty());
+  EXPECT_EQ(loaded.unused_assets, (QMap<QString, qint64>{{"zeros.png", 10}}));
 }
 
 } // namespace

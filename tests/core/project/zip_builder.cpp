@@ -108,4 +108,13 @@ QByteArray project_json_for(int count) {
   return R"({"schema":1,"pages":[)" + pages + "]}";
 }
 
+QByteArray project_json_using(const QStringList& assets) {
+  QByteArray records;
+  for (const QString& a : assets)
+    records += (records.isEmpty() ? "" : ",") + QByteArray(R"({"type":"image","asset":")") +
+               a.toUtf8().replace("\\", "\\\\") + R"(","rect":[0,0,10,10]})";
+  return R"({"schema":1,"pages":[{"id":"p0","width":100,"height":200}],"overlays":{"p0":[)" +
+         records + "]}}";
+}
+
 } // namespace ziptest

@@ -5,6 +5,7 @@
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 namespace ziptest {
 
@@ -32,5 +33,8 @@ QByteArray entry(const QString& path, const QString& name);
 
 // A minimal valid project.json for `count` pages of 100 x 200 with ids p0, p1, ….
 QByteArray project_json_for(int count);
+// project.json of one page whose overlays are image records naming `assets` (so that a load
+// reads them: assets no record names stay in the archive).
+QByteArray project_json_using(const QStringList& assets);
 
 } // namespace ziptest
