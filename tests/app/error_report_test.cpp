@@ -4,6 +4,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QFileInfo>
 #include <QTest>
 #include <QToolBar>
 #include <QToolButton>
@@ -11,20 +12,27 @@
 #include <stdexcept>
 
 namespace {
-QString read_log() {
+// What the log holds past `from` bytes: tests that ran before in the same process may have
+// written to it.
+QString read_log(qint64 from = 0) {
   QFile f(LOG_FILE());
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+    return {};
+  return QString::fromUtf8(f.readAll());
 }
+qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
 } // namespace
 
 TEST(ErrorReport, CleanStartWritesNothing) {
+  const qint64 before = log_size();
   MainWindow w;
   w.show();
   QTest::qWait(50);
-  EXPECT_TRUE(read_log().isEmpty());
+  EXPECT_TRUE(read_log(before).isEmpty());
 }
 
 TEST(ErrorReport, ExceptionFromActionIsLoggedOnceShownAndWindowStaysUsable) {
+  const qint64 before = log_size();
   MainWindow w;
   auto* bar = w.addToolBar("t");
   int calls = 0;
@@ -49,7 +57,7 @@ TEST(ErrorReport, ExceptionFromActionIsLoggedOnceShownAndWindowStaysUsable) {
   EXPECT_EQ(lines[4], "Dettagli salvati in:");
   EXPECT_EQ(lines[5], LOG_FILE());
 
-  const QString log = read_log();
+  const QString log = read_log(before);
   EXPECT_EQ(log.count(QString(60, '-')), 1);
   EXPECT_TRUE(log.endsWith(QString(60, '-') + "\n"));
   EXPECT_TRUE(log.contains("azione rotta"));

@@ -1,5 +1,6 @@
 // The "Firme" dialog driven by real clicks and typing: the library buttons, the typed
 // signature, and which image "Usa firma selezionata" hands back.
+#include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/project/signature_library.h"
 #include "support/gui/gui_helpers.h"
@@ -47,6 +48,10 @@ int inked_pixels(const QImage& img) {
 class SignatureDialogTest : public ::testing::Test {
 protected:
   void SetUp() override {
+    // Italian with no Qt catalogue, as in a fresh process: a language switch earlier in the
+    // process would otherwise leave Qt's own button texts translated.
+    set_language(QStringLiteral("it"));
+    translate_qt_buttons(QCoreApplication::instance(), {});
     QDir(SIG_DIR()).removeRecursively();
     ensure_sig_dir();
   }

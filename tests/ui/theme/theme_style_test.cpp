@@ -74,6 +74,9 @@ TEST(ThemeStyle, FontPreferenceOrder) {
 
 TEST(ThemeStyle, ApplyStyleOnceFusionWithoutUnderlines) {
   auto* app = qobject_cast<QApplication*>(qApp);
+  // A window built before in this process may have set the application's style sheet, which
+  // wraps the style; without a sheet QApplication::style() is the style itself again.
+  app->setStyleSheet(QString());
   theme::apply_style(nullptr); // no application: nothing happens
   theme::apply_style(app);
   QStyle* first = QApplication::style();
