@@ -29,12 +29,12 @@ QString normalize_eol(QString text) {
   return text;
 }
 
+QString current_log_file();
+bool make_data_folder();
+
 class FileLogger final : public Logger {
 public:
-  explicit FileLogger(QString path) : path_(std::move(path)) {
-    file_.setFileName(path_);
-    ok_ = file_.open(QIODevice::WriteOnly | QIODevice::Append);
-  }
+  FileLogger() { reopen(); }
 
   void warning(const QString& message, const QString& details) override {
     const QString stamp =
@@ -53,10 +53,22 @@ public:
 private:
   void write(const QString& text) {
     QMutexLocker lock(&mutex_);
+    // The data folder follows the environment, and one that could not be made may be there
+    // now: an entry goes to the log file of this moment, or is lost when there is none.
+    if (!ok_ || path_ != current_log_file())
+      reopen();
     if (!ok_)
       return;
     file_.write(normalize_eol(text).toUtf8());
     file_.flush();
+  }
+
+  void reopen() {
+    file_.close();
+    path_ = current_log_file();
+    make_data_folder();
+    file_.setFileName(path_);
+    ok_ = file_.open(QIODevice::WriteOnly | QIODevice::Append);
   }
 
   QString path_;
@@ -84,10 +96,14 @@ bool ensure_data_folder() { return QDir().mkpath(data_folder()); }
 
 QString LOG_FILE() { return QDir(data_folder()).filePath(QStringLiteral("error.log")); }
 
+namespace {
+QString current_log_file() { return LOG_FILE(); }
+bool make_data_folder() { return ensure_data_folder(); }
+} // namespace
+
 Logger& get_logger() {
   static Logger* logger = [] {
-    ensure_data_folder();
-    return new FileLogger(LOG_FILE()); // lives to the end of the process
+    return new FileLogger(); // lives to the end of the process
   }();
   return *logger;
 }

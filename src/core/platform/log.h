@@ -18,7 +18,9 @@ bool ensure_data_folder();
 QString LOG_FILE();
 
 // The logger behind `warn`: created once per process on first use; appends UTF-8 lines to
-// LOG_FILE. When the folder or file cannot be opened it discards everything. Thread-safe.
+// LOG_FILE as it is at the time of each entry (the data folder follows APPDATA). While the
+// folder or file cannot be opened, entries are discarded; the next entry tries again.
+// Thread-safe.
 class Logger {
 public:
   virtual ~Logger() = default;

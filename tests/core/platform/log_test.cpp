@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -10,14 +11,33 @@
 
 namespace {
 
-QString read_log() {
+// What the log holds past `from` bytes (tests that ran before in this process may have
+// written to it).
+QString read_log(qint64 from = 0) {
   QFile f(LOG_FILE());
-  return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+  if (!f.open(QIODevice::ReadOnly) || !f.seek(from))
+    return {};
+  return QString::fromUtf8(f.readAll());
 }
+qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
+
+// Puts APPDATA back as it was when the test is over: the other tests of the process log
+// into the hermetic data folder it names.
+struct AppdataRestorer {
+  QByteArray saved = qgetenv("APPDATA");
+  bool was_set = qEnvironmentVariableIsSet("APPDATA");
+  ~AppdataRestorer() {
+    if (was_set)
+      qputenv("APPDATA", saved);
+    else
+      qunsetenv("APPDATA");
+  }
+};
 
 } // namespace
 
 TEST(DataFolder, FollowsAppdataThenHome) {
+  const AppdataRestorer restore;
   QTemporaryDir dir;
   qputenv("APPDATA", dir.path().toLocal8Bit());
   EXPECT_EQ(data_folder(), dir.path() + "/Morvena");
@@ -29,14 +49,15 @@ TEST(DataFolder, FollowsAppdataThenHome) {
 }
 
 TEST(Warn, WritesTimestampedLinesInOrderWithTheHandledException) {
+  const qint64 before = log_size();
   warn("primo avviso");
   try {
     throw std::runtime_error("disco pieno");
   } catch (...) {
     warn("secondo avviso");
   }
-  const QStringList lines = read_log().split('\n', Qt::SkipEmptyParts);
-  ASSERT_EQ(lines.size(), 3) << read_log().toStdString();
+  const QStringList lines = read_log(before).split('\n', Qt::SkipEmptyParts);
+  ASSERT_EQ(lines.size(), 3) << read_log(before).toStdString();
   const QRegularExpression stamp(R"(^\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2},\d{3} WARNING: (.*)$)");
   auto m1 = stamp.match(lines[0]);
   auto m2 = stamp.match(lines[1]);
@@ -46,11 +67,12 @@ TEST(Warn, WritesTimestampedLinesInOrderWithTheHandledException) {
   EXPECT_EQ(m2.captured(1), "secondo avviso");
   EXPECT_TRUE(lines[2].contains("disco pieno"));
   EXPECT_TRUE(lines[2].contains("runtime_error"));
-  EXPECT_FALSE(read_log().contains("----------"));
+  EXPECT_FALSE(read_log(before).contains("----------"));
 }
 
 TEST(Warn, UnwritableDataFolderLosesEntriesSilently) {
   // A plain file where the data folder should be: the folder cannot be created.
+  const AppdataRestorer restore;
   QTemporaryDir dir;
   QFile blocker(dir.path() + "/Morvena");
   ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
