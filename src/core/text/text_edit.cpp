@@ -2,6 +2,7 @@
 
 #include "core/document/document.h"
 #include "core/platform/errors.h"
+#include "core/text/block_rewrite.h"
 #include "core/text/text_edit_pdfium.h"
 
 namespace text_edit {
@@ -49,6 +50,48 @@ SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantM
     throw;
   }
   return SpanEditResult{done.used_original, done.font, done.shifted};
+}
+
+std::optional<QVariantMap> find_block_at(const PdfDocument& doc, int page_index, double x,
+                                         double y) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    return std::nullopt;
+  return text_edit::find_block_at(doc.tobytes(), page_index, x, y);
+}
+
+QVariantList page_blocks(const PdfDocument& doc, int page_index) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+  return page_block_records(doc.tobytes(), page_index);
+}
+
+BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVariantMap& block,
+                                 const QString& new_text) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+  const PageModel model = doc.page(page_index);
+  const QByteArray snapshot = doc.snapshot_page(page_index);
+  QStringList names{
+      block.value(QStringLiteral("style")).toMap().value(QStringLiteral("rawfont")).toString()};
+  for (const QVariant& s : block.value(QStringLiteral("line_styles")).toList())
+    names.append(s.toMap().value(QStringLiteral("rawfont")).toString());
+  for (const QVariant& l : block.value(QStringLiteral("lines")).toList())
+    for (const QVariant& s : l.toMap().value(QStringLiteral("spans")).toList())
+      names.append(s.toMap().value(QStringLiteral("rawfont")).toString());
+  const EmbeddedFonts fonts = embedded_fonts_for(doc, names);
+  const BlockReplacement done = replace_block(snapshot, 0, block, new_text, fonts);
+  doc.delete_page(page_index);
+  try {
+    doc.restore_page(page_index, done.bytes, model);
+  } catch (...) {
+    doc.restore_page(page_index, snapshot, model);
+    throw;
+  }
+  return BlockEditResult{done.used_original, done.overflow, done.lines_before, done.lines_after,
+                         done.shift,         done.way,      done.fonts};
 }
 
 EmbeddedFonts embedded_fonts_for(const PdfDocument& doc, const QStringList& stored_names) {

@@ -46,6 +46,30 @@ struct SpanEditResult {
 SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantMap& span,
                                const QString& new_text);
 
+// The block record (text_blocks.h) around (x, y), or nullopt (page out of range, no text
+// there). Throws MorvenaError without a document, PdfiumError when PDFium cannot read it.
+std::optional<QVariantMap> find_block_at(const PdfDocument& doc, int page_index, double x,
+                                         double y);
+// Every block of a page, top to bottom. Throws ArgumentError for a page out of range,
+// MorvenaError without a document, PdfiumError otherwise.
+QVariantList page_blocks(const PdfDocument& doc, int page_index);
+
+struct BlockEditResult {
+  bool used_original = false; // every new text object is in the document's embedded font
+  bool overflow = false;      // the text or the content below runs off the bottom
+  int lines_before = 0;
+  int lines_after = 0;
+  double shift = 0; // how far the content below moved down, points
+  QString way;      // "reflow", "list" or "rows"
+  QStringList fonts;
+};
+
+// Rewrites `block` (a record from find_block_at) with `new_text` on a one-page copy of the
+// page and swaps that page into the working copy, keeping the page's model. Throws what
+// text_edit::replace_block throws, before anything changes.
+BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVariantMap& block,
+                                 const QString& new_text);
+
 // The embedded TrueType programs of the base names of `stored_names` that the document has;
 // names it lacks or cannot read are left out.
 EmbeddedFonts embedded_fonts_for(const PdfDocument& doc, const QStringList& stored_names);

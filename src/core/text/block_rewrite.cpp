@@ -1,0 +1,255 @@
+#include "core/text/block_rewrite.h"
+
+#include "core/fonts/font_catalogue.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
+#include "core/render/pdfium_lock.h"
+#include "core/text/block_plan.h"
+#include "core/text/content_shift.h"
+#include "core/text/pdfium_edit_support.h"
+#include "core/text/text_blocks.h"
+#include "core/text/text_spans.h"
+
+#include <QFile>
+#include <QHash>
+#include <cmath>
+#include <map>
+#include <memory>
+
+namespace text_edit {
+namespace {
+
+// Caller holds the lock.
+PageHandle open_page(const PdfiumDocument& doc, int page_index) {
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
+    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
+  PageHandle page(FPDF_LoadPage(doc.get(), page_index));
+  if (!page)
+    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(page_index + 1));
+  return page;
+}
+
+QPointF point_of(const QVariant& v) {
+  const QVariantList p = v.toList();
+  return p.size() == 2 ? QPointF(p[0].toDouble(), p[1].toDouble()) : QPointF();
+}
+
+bool near_point(QPointF a, QPointF b) {
+  return std::abs(a.x() - b.x()) <= 0.5 && std::abs(a.y() - b.y()) <= 0.5;
+}
+
+bool contains_point(const QList<QPointF>& points, QPointF p) {
+  for (QPointF q : points)
+    if (near_point(p, q))
+      return true;
+  return false;
+}
+
+unsigned int channel(double v) { return unsigned(std::clamp(std::floor(v * 255), 0.0, 255.0)); }
+
+QByteArray catalogue_program(const QString& key) {
+  QFile file(font_file(key.isEmpty() ? DEFAULT_FONT() : key));
+  if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
+    throw MorvenaError(tr("caricamento font fallito"));
+  return file.readAll();
+}
+
+} // namespace
+
+std::optional<QVariantMap> find_block_at(const QByteArray& data, int page_index, double x,
+                                         double y) {
+  pdfium_init();
+  QList<Span> spans;
+  double width = 0, height = 0;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    PdfiumDocument doc(data);
+    if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
+      return std::nullopt;
+    {
+      PageHandle page(FPDF_LoadPage(doc.get(), page_index));
+      if (!page)
+        return std::nullopt;
+      width = FPDF_GetPageWidthF(page.get());
+      height = FPDF_GetPageHeightF(page.get());
+      spans = page_spans(page.get(), height);
+      for (Span& s : spans)
+        s.object = nullptr; // the page closes here
+    }
+    doc.close();
+  }
+  return build_block(spans, width, height, x, y);
+}
+
+QVariantList page_block_records(const QByteArray& data, int page_index) {
+  pdfium_init();
+  QList<Span> spans;
+  double width = 0, height = 0;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    PdfiumDocument doc(data);
+    {
+      PageHandle page = open_page(doc, page_index);
+      width = FPDF_GetPageWidthF(page.get());
+      height = FPDF_GetPageHeightF(page.get());
+      spans = page_spans(page.get(), height);
+      for (Span& s : spans)
+        s.object = nullptr;
+    }
+    doc.close();
+  }
+  return page_blocks(spans, width, height);
+}
+
+BlockReplacement replace_block(const QByteArray& data, int page_index, const QVariantMap& block,
+                               const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  BlockPlan plan = plan_block(block, new_text, embedded_fonts);
+  const QVariantList lines = block.value(QStringLiteral("lines")).toList();
+  BlockReplacement result;
+  result.lines_before = int(lines.size());
+  result.lines_after = plan.rows_after;
+  result.way = plan.way;
+
+  // Which objects go, which move with the kept rows below, and which spans of kept rows must
+  // be written again because their object also carried a replaced row.
+  QList<QPointF> remove, translate;
+  for (int k = 0; k < int(lines.size()); ++k) {
+    if (!plan.replaced_rows.contains(k))
+      continue;
+    for (const QVariant& sv : lines[k].toMap().value(QStringLiteral("spans")).toList()) {
+      const QVariantMap s = sv.toMap();
+      const QVariant obj = s.value(QStringLiteral("obj_origin"));
+      remove.append(point_of(obj.isValid() ? obj : s.value(QStringLiteral("origin"))));
+    }
+  }
+  const double delta = plan.delta;
+  for (int k = 0; k < int(lines.size()); ++k) {
+    if (plan.replaced_rows.contains(k))
+      continue;
+    const QVariantMap line = lines[k].toMap();
+    const double extra = plan.suffix_rows.contains(k) ? delta : 0.0;
+    for (const QVariant& sv : line.value(QStringLiteral("spans")).toList()) {
+      const QVariantMap s = sv.toMap();
+      const QPointF obj = point_of(s.value(QStringLiteral("obj_origin")));
+      if (contains_point(remove, obj)) {
+        TextStyle style;
+        style.font = s.value(QStringLiteral("font")).toString();
+        style.size = s.value(QStringLiteral("size")).toDouble();
+        const QVariantList c = s.value(QStringLiteral("color")).toList();
+        for (int i = 0; i < 3 && i < c.size(); ++i)
+          style.color[i] = c[i].toDouble();
+        style.rawfont = s.value(QStringLiteral("rawfont")).toString();
+        plan.styles.push_back(style);
+        plan.placements.append(Placement{point_of(s.value(QStringLiteral("origin"))).x(),
+                                         line.value(QStringLiteral("baseline")).toDouble() + extra,
+                                         s.value(QStringLiteral("text")).toString(),
+                                         StyleRef(plan.styles.size() - 1)});
+      } else if (plan.suffix_rows.contains(k)) {
+        translate.append(obj);
+      }
+    }
+  }
+
+  PdfiumDocument doc(data);
+  {
+    std::map<QString, FontHandle> loaded; // outlive the page: new objects refer to them
+    PageHandle page = open_page(doc, page_index);
+    const double height = FPDF_GetPageHeightF(page.get());
+    QList<FPDF_PAGEOBJECT> to_remove, to_move;
+    {
+      TextPageHandle tp(FPDFText_LoadPage(page.get()));
+      const int n = tp ? std::max(0, FPDFText_CountChars(tp.get())) : 0;
+      for (int i = 0; i < n; ++i) {
+        double x = 0, y = 0;
+        if (!FPDFText_GetCharOrigin(tp.get(), i, &x, &y))
+          continue;
+        const QPointF at(x, y);
+        const bool gone = contains_point(remove, at);
+        if (!gone && !contains_point(translate, at))
+          continue;
+        FPDF_PAGEOBJECT obj = FPDFText_GetTextObject(tp.get(), i);
+        if (!obj)
+          continue;
+        QList<FPDF_PAGEOBJECT>& list = gone ? to_remove : to_move;
+        if (!list.contains(obj))
+          list.append(obj);
+      }
+    }
+    if (!remove.isEmpty() && to_remove.isEmpty())
+      throw MorvenaError(tr("righe da sostituire non più individuabili"));
+    for (FPDF_PAGEOBJECT obj : to_remove)
+      to_move.removeAll(obj);
+    // Text inside a Form XObject is not an object of the page: refuse rather than write the new
+    // text over old text that would stay visible.
+    for (FPDF_PAGEOBJECT obj : to_remove) {
+      if (!FPDFPage_RemoveObject(page.get(), obj))
+        throw MorvenaError(tr("impossibile rimuovere il testo originale"));
+      PageObjectHandle(obj).reset();
+    }
+    std::optional<double> lowest;
+    if (std::abs(delta) >= 0.5) {
+      // The content below moves first, so that the kept rows, still above the threshold, are
+      // not moved a second time when they are translated afterwards.
+      const QVariantList b = block.value(QStringLiteral("bbox")).toList();
+      const double bottom = b.size() == 4 ? b[3].toDouble() : 0.0;
+      lowest = shift_below(page.get(), height, bottom - 1.0, delta);
+      for (FPDF_PAGEOBJECT obj : to_move)
+        FPDFPageObj_Transform(obj, 1, 0, 0, 1, 0, -delta);
+      result.shift = delta;
+    }
+    const double size =
+        block.value(QStringLiteral("style")).toMap().value(QStringLiteral("size")).toDouble();
+    if (lowest) {
+      result.overflow = *lowest > height - 10;
+    } else {
+      const QVariantList b = block.value(QStringLiteral("bbox")).toList();
+      const double end = plan.placements.isEmpty() ? (b.size() == 4 ? b[3].toDouble() : 0.0)
+                                                   : plan.placements.last().baseline + size * 0.3;
+      result.overflow = end > height - 20;
+    }
+    const StyleMeasure measure(plan.styles, embedded_fonts);
+    result.used_original = !plan.placements.isEmpty();
+    for (const Placement& p : plan.placements) {
+      if (p.text.trimmed().isEmpty())
+        continue;
+      const TextStyle& style = plan.styles.at(size_t(p.style));
+      const std::optional<QByteArray> embedded = measure.embedded_for(p.text, p.style);
+      const QString key = embedded ? QStringLiteral("embedded:") + base_font_name(style.rawfont)
+                                   : (style.font.isEmpty() ? DEFAULT_FONT() : style.font);
+      if (!embedded)
+        result.used_original = false;
+      auto it = loaded.find(key);
+      if (it == loaded.end()) {
+        const QByteArray program = embedded ? *embedded : catalogue_program(style.font);
+        FontHandle font(FPDFText_LoadFont(doc.get(),
+                                          reinterpret_cast<const uint8_t*>(program.constData()),
+                                          uint32_t(program.size()), FPDF_FONT_TRUETYPE, 1));
+        if (!font)
+          throw MorvenaError(tr("caricamento font fallito"));
+        it = loaded.emplace(key, std::move(font)).first;
+        result.fonts.append(key);
+      }
+      PageObjectHandle text(
+          FPDFPageObj_CreateTextObj(doc.get(), it->second.get(), float(style.size)));
+      if (!text)
+        throw MorvenaError(tr("caricamento font fallito"));
+      if (!FPDFText_SetText(text.get(), reinterpret_cast<FPDF_WIDESTRING>(p.text.utf16())))
+        throw MorvenaError(tr("rigenerazione contenuto fallita"));
+      FPDFPageObj_SetFillColor(text.get(), channel(style.color[0]), channel(style.color[1]),
+                               channel(style.color[2]), 255);
+      FPDFPageObj_Transform(text.get(), 1, 0, 0, 1, p.x, height - p.baseline);
+      if (!FPDFPage_InsertObject(page.get(), text.get()))
+        throw MorvenaError(tr("rigenerazione contenuto fallita"));
+      text.release(); // the page owns it now
+    }
+    if (!FPDFPage_GenerateContent(page.get()))
+      throw MorvenaError(tr("rigenerazione contenuto fallita"));
+    result.bytes = save_to_bytes(doc.get());
+  }
+  doc.close();
+  return result;
+}
+
+} // namespace text_edit
