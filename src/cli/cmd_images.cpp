@@ -1,0 +1,194 @@
+// morvena-cli images / image / add-image: the images of a page's own content, the edit of the
+// one under a point, and a new image put into the page content.
+#include "cli/cli.h"
+#include "cli/doc_io.h"
+#include "core/content/image_objects.h"
+#include "core/content/image_order.h"
+#include "core/content/page_edit.h"
+#include "core/document/document.h"
+#include "core/platform/errors.h"
+#include "core/platform/file_io.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QRectF>
+
+namespace {
+
+// Comma-separated numbers, exactly `count` of them, for `option`.
+QList<double> numbers(const QString& option, const QString& text, int count) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  QList<double> out;
+  for (const QString& part : parts) {
+    bool ok = false;
+    const double v = part.trimmed().toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+      break;
+    out.append(v);
+  }
+  if (parts.size() != count || out.size() != count)
+    throw cli::UsageError(QStringLiteral("%1 needs %2 comma-separated numbers, not '%3'")
+                              .arg(option)
+                              .arg(count)
+                              .arg(text));
+  return out;
+}
+
+QJsonObject image_json(const QVariantMap& rec) {
+  QJsonObject o = QJsonObject::fromVariantMap(rec);
+  o.remove(QStringLiteral("rect"));
+  o.remove(QStringLiteral("area"));
+  o.insert(QStringLiteral("box"),
+           QJsonArray::fromVariantList(rec.value(QStringLiteral("rect")).toList()));
+  return o;
+}
+
+int run_images(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString page_text = args.required(QStringLiteral("--page"));
+  PdfDocument doc;
+  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  QJsonArray out;
+  for (const QVariant& v : content::list_image_details(doc.snapshot_page(n - 1), 0))
+    out.append(image_json(v.toMap()));
+  cli::print_json(out);
+  return 0;
+}
+
+int run_image(const QStringList& argv) {
+  const QStringList ops = {QStringLiteral("--move"),    QStringLiteral("--resize"),
+                           QStringLiteral("--replace"), QStringLiteral("--delete"),
+                           QStringLiteral("--front"),   QStringLiteral("--back")};
+  const cli::Args args =
+      cli::parse(argv,
+                 {QStringLiteral("--password"), QStringLiteral("--page"), QStringLiteral("--at"),
+                  QStringLiteral("--move"), QStringLiteral("--resize"), QStringLiteral("--replace"),
+                  QStringLiteral("-o")},
+                 {QStringLiteral("--delete"), QStringLiteral("--front"), QStringLiteral("--back")});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  QString op;
+  for (const QString& o : ops)
+    if (args.has(o)) {
+      if (!op.isEmpty())
+        throw cli::UsageError(QStringLiteral("give one of --move, --resize, --replace, --delete, "
+                                             "--front, --back"));
+      op = o;
+    }
+  if (op.isEmpty())
+    throw cli::UsageError(
+        QStringLiteral("give one of --move, --resize, --replace, --delete, --front, --back"));
+  const QString page_text = args.required(QStringLiteral("--page"));
+  const QList<double> at =
+      numbers(QStringLiteral("--at"), args.required(QStringLiteral("--at")), 2);
+  const QString out = args.required(QStringLiteral("-o"));
+  QList<double> pair;
+  if (op == QStringLiteral("--move") || op == QStringLiteral("--resize"))
+    pair = numbers(op, args.value(op), 2);
+  QByteArray picture;
+  if (op == QStringLiteral("--replace"))
+    picture = read_input_file(args.value(op));
+
+  PdfDocument doc;
+  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  const std::optional<QVariantMap> found =
+      content::find_image_at(doc.snapshot_page(n - 1), 0, at[0], at[1]);
+  if (!found)
+    throw MorvenaError(
+        QStringLiteral("no image here (%1,%2 on page %3)").arg(at[0]).arg(at[1]).arg(n));
+  const int index = found->value(QStringLiteral("index")).toInt();
+  const QRectF old = content::rect_of(*found);
+  QRectF now = old;
+  const bool changed = content::apply_page_edit(doc, n - 1, [&](const QByteArray& page) {
+    if (op == QStringLiteral("--move")) {
+      now = old.translated(pair[0], pair[1]);
+      return content::move_image(page, 0, index, pair[0], pair[1]);
+    }
+    if (op == QStringLiteral("--resize")) {
+      now = QRectF(old.topLeft(), QSizeF(pair[0], pair[1]));
+      return content::resize_image(page, 0, index, now);
+    }
+    if (op == QStringLiteral("--replace"))
+      return content::replace_image(page, 0, index, picture);
+    if (op == QStringLiteral("--delete"))
+      return content::delete_image(page, 0, index);
+    return content::set_order(
+        page, 0, old, op == QStringLiteral("--front") ? content::ORDER_FRONT : content::ORDER_BACK);
+  });
+  cli::save_document(doc, out);
+  QJsonObject report;
+  report.insert(QStringLiteral("operation"), op.mid(2));
+  report.insert(QStringLiteral("index"), index);
+  report.insert(QStringLiteral("old_box"), QJsonArray::fromVariantList(content::rect_list(old)));
+  if (op != QStringLiteral("--delete"))
+    report.insert(QStringLiteral("box"), QJsonArray::fromVariantList(content::rect_list(now)));
+  report.insert(QStringLiteral("changed"), changed);
+  cli::print_json(report);
+  return 0;
+}
+
+int run_add(const QStringList& argv) {
+  const cli::Args args =
+      cli::parse(argv,
+                 {QStringLiteral("--password"), QStringLiteral("--page"), QStringLiteral("--image"),
+                  QStringLiteral("--box"), QStringLiteral("-o")},
+                 {QStringLiteral("--behind-text")});
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString page_text = args.required(QStringLiteral("--page"));
+  const QList<double> b =
+      numbers(QStringLiteral("--box"), args.required(QStringLiteral("--box")), 4);
+  const QString image_path = args.required(QStringLiteral("--image"));
+  const QString out = args.required(QStringLiteral("-o"));
+  const QRectF box = QRectF(QPointF(b[0], b[1]), QPointF(b[2], b[3])).normalized();
+  const QByteArray picture = read_input_file(image_path);
+  PdfDocument doc;
+  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  const bool behind = args.has(QStringLiteral("--behind-text"));
+  content::apply_page_edit(doc, n - 1, [&](const QByteArray& page) {
+    const QByteArray added = content::add_image(page, 0, picture, box);
+    return behind ? content::set_order(added, 0, box, content::ORDER_BACK) : added;
+  });
+  cli::save_document(doc, out);
+  QJsonObject report;
+  report.insert(QStringLiteral("box"), QJsonArray::fromVariantList(content::rect_list(box)));
+  report.insert(QStringLiteral("behind_text"), behind);
+  cli::print_json(report);
+  return 0;
+}
+
+const cli::CliRegistration reg_images(
+    "images", "the images of a page's own content, with their boxes and what the file stores",
+    "usage: morvena-cli images IN.pdf --page N [--password PW]\n"
+    "Prints [{\"index\",\"box\":[x0,y0,x1,y1],\"pixel_width\",\"pixel_height\",\n"
+    "\"bits_per_pixel\",\"colorspace\",\"filters\":[...],\"bytes\"},...] for the images drawn\n"
+    "by page N (1-based) itself, in drawing order. Boxes are points from the page's top-left\n"
+    "corner; images inside Form XObjects and images under 6 points are not listed.",
+    &run_images);
+
+const cli::CliRegistration reg_image(
+    "image", "move, resize, replace, delete or restack the image under a point",
+    "usage: morvena-cli image IN.pdf --page N --at X,Y (--move DX,DY | --resize W,H |\n"
+    "       --replace FILE | --delete | --front | --back) -o OUT.pdf [--password PW]\n"
+    "Acts on the smallest image of page N's own content under X,Y (points from the\n"
+    "top-left corner). --move and --resize change only the matrix that places the image\n"
+    "(the top-left corner stays for --resize); --replace puts FILE's picture in the same\n"
+    "frame; --front and --back change the drawing order. Prints {\"operation\",\"index\",\n"
+    "\"old_box\",\"box\",\"changed\"}. No image under the point: exit 1 and nothing written.",
+    &run_image);
+
+const cli::CliRegistration
+    reg_add("add-image", "put a new image into a page's own content",
+            "usage: morvena-cli add-image IN.pdf --page N --image FILE --box X0,Y0,X1,Y1\n"
+            "       [--behind-text] -o OUT.pdf [--password PW]\n"
+            "Draws FILE's picture (PNG, JPEG, WebP, ...) into the box (points from page N's\n"
+            "top-left corner) on top of the page content, or under it with --behind-text.\n"
+            "Prints {\"box\",\"behind_text\"}.",
+            &run_add);
+
+} // namespace

@@ -1,0 +1,122 @@
+// morvena-cli images, image and add-image: JSON results, exit codes, nothing written on a
+// failure, and images of the shared corpus moved with their stream untouched.
+#include "support/cli_run.h"
+#include "support/pdf_fixtures.h"
+#include "support/test_identities.h"
+
+#include "../core/content/image_fixtures.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using fixtures::run_cli;
+
+TEST(CliImages, ListEditAndAdd) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf");
+  fixtures::write_file(in, fixtures::image_page());
+  const auto listed = run_cli({"images", in, "--page", "1"});
+  ASSERT_EQ(listed.code, 0) << listed.err.toStdString();
+  const QJsonArray list = QJsonDocument::fromJson(listed.out).array();
+  ASSERT_EQ(list.size(), 2);
+  const QJsonObject logo = list[1].toObject();
+  EXPECT_EQ(logo["pixel_width"].toInt(), 4);
+  EXPECT_EQ(logo["colorspace"].toString(), "DeviceRGB");
+  EXPECT_EQ(logo["box"].toArray()[0].toDouble(), 20);
+  EXPECT_GT(logo["bytes"].toInt(), 0);
+
+  const QString moved = dir.filePath("moved.pdf");
+  const auto move =
+      run_cli({"image", in, "--page", "1", "--at", "30,30", "--move", "100,0", "-o", moved});
+  ASSERT_EQ(move.code, 0) << move.err.toStdString();
+  const QJsonArray after =
+      QJsonDocument::fromJson(run_cli({"images", moved, "--page", "1"}).out).array();
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_NEAR(after[1].toObject()["box"].toArray()[0].toDouble(), 120, 0.05);
+  EXPECT_EQ(fixtures::run_program("qpdf", {"--check", moved}), 0);
+
+  const QString png = dir.filePath("p.png");
+  fixtures::write_file(png, fixtures::png_bytes(10, 10, 0x00FF00));
+  const QString added = dir.filePath("added.pdf");
+  const auto add = run_cli({"add-image", in, "--page", "1", "--image", png, "--box",
+                            "100,100,150,150", "--behind-text", "-o", added});
+  ASSERT_EQ(add.code, 0) << add.err.toStdString();
+  EXPECT_EQ(QJsonDocument::fromJson(run_cli({"images", added, "--page", "1"}).out).array().size(),
+            3);
+}
+
+TEST(CliImages, FailuresWriteNothing) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf");
+  fixtures::write_file(in, fixtures::image_page());
+  const QString not_image = dir.filePath("x.png");
+  fixtures::write_file(not_image, "plain text, no picture");
+  const QString out = dir.filePath("out.pdf");
+  struct Case {
+    QStringList args;
+    int code;
+  };
+  for (const Case& c : {
+           Case{{"image", in, "--page", "1", "--at", "300,300", "--delete", "-o", out}, 1},
+           Case{{"image", in, "--page", "1", "--at", "30,30", "--replace", not_image, "-o", out},
+                1},
+           Case{{"add-image", in, "--page", "1", "--image", not_image, "--box", "0,0,50,50", "-o",
+                 out},
+                1},
+           Case{{"image", in, "--page", "1", "--at", "30,30", "-o", out}, 2},
+           Case{{"image", in, "--page", "1", "--at", "30,30", "--front", "--back", "-o", out}, 2},
+           Case{{"add-image", in, "--page", "1", "--image", not_image, "--box", "0,0", "-o", out},
+                2},
+       }) {
+    const auto run = run_cli(c.args);
+    EXPECT_EQ(run.code, c.code) << c.args.join(' ').toStdString() << ": " << run.err.toStdString();
+    EXPECT_FALSE(run.err.trimmed().isEmpty());
+    EXPECT_FALSE(QFile::exists(out));
+  }
+}
+
+TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "no shared corpus";
+  QStringList files;
+  for (const QString& folder : {QStringLiteral("scanned"), QStringLiteral("misc")})
+    for (const QString& name : QDir(corpus + "/" + folder).entryList({"*.pdf"}, QDir::Files))
+      files << corpus + "/" + folder + "/" + name;
+  QTemporaryDir dir;
+  int checked = 0;
+  for (const QString& file : files) {
+    const auto listed = run_cli({"images", file, "--page", "1"});
+    if (listed.code != 0)
+      continue;
+    const QJsonArray list = QJsonDocument::fromJson(listed.out).array();
+    if (list.isEmpty())
+      continue;
+    const QJsonArray box = list.last().toObject()["box"].toArray();
+    const double x = (box[0].toDouble() + box[2].toDouble()) / 2;
+    const double y = (box[1].toDouble() + box[3].toDouble()) / 2;
+    const QString out = dir.filePath(QStringLiteral("m%1.pdf").arg(checked));
+    const auto move = run_cli({"image", file, "--page", "1", "--at",
+                               QStringLiteral("%1,%2").arg(x).arg(y), "--move", "3,4", "-o", out});
+    if (move.code != 0) { // refused: a clear line, nothing written
+      EXPECT_FALSE(move.err.trimmed().isEmpty()) << file.toStdString();
+      EXPECT_FALSE(QFile::exists(out));
+      continue;
+    }
+    EXPECT_EQ(fixtures::run_program("qpdf", {"--check", out}), 0) << file.toStdString();
+    const QJsonArray after =
+        QJsonDocument::fromJson(run_cli({"images", out, "--page", "1"}).out).array();
+    ASSERT_EQ(after.size(), list.size()) << file.toStdString();
+    const QJsonObject moved_one = after.last().toObject();
+    EXPECT_EQ(moved_one["bytes"], list.last().toObject()["bytes"]) << file.toStdString();
+    EXPECT_EQ(moved_one["pixel_width"], list.last().toObject()["pixel_width"]);
+    if (++checked >= 6)
+      break;
+  }
+  EXPECT_GT(checked, 0);
+}
