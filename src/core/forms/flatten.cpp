@@ -104,7 +104,7 @@ void flatten_page(QPDF& pdf, QPDFPageObjectHelper helper, QStringList* warnings)
         refresh_appearance(pdf, parent.isDictionary() ? parent : annot, fonts);
       }
       QPDFObjectHandle appearance = normal_appearance(annot);
-      const QPDFObjectHandle f = annot.getKey("/F");
+      QPDFObjectHandle f = annot.getKey("/F");
       const bool hidden = f.isInteger() && (f.getIntValue() & ANNOT_HIDDEN);
       if (!appearance.isInitialized() || hidden)
         continue;
