@@ -212,9 +212,10 @@ TEST(FieldWriter, UnicodeInitialValueShowsAsTyped) {
   const QByteArray pdf = export_fields(
       {{field("text", "citta", list({10, 10, 200, 40}), {{"value", "Łódź"}, {"align", "right"}})}},
       nullptr, false);
+  if (QStandardPaths::findExecutable("pdftotext").isEmpty())
+    GTEST_SKIP() << "pdftotext not available";
   const QString text = baketest::page_text(pdf);
-  if (!text.isEmpty())
-    EXPECT_TRUE(text.contains("Łódź")) << text.toStdString();
+  EXPECT_TRUE(text.contains("Łódź")) << text.toStdString();
 }
 
 TEST(FieldWriter, UnknownTypeFailsBeforeAnythingIsWritten) {
