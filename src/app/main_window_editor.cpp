@@ -5,6 +5,7 @@
 #include "ui/editor/compare_boxes.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/editor_search.h"
+#include "ui/editor/field_tools.h"
 #include "ui/editor/form_fill.h"
 
 #include <QAction>
@@ -14,7 +15,8 @@
 void MainWindow::connect_editor() {
   new TextSearch(editor_); // owned by the editor; sets its text search and selection hooks
   compare_boxes_ = new CompareBoxes(editor_); // owned by the editor; draws comparison boxes
-  form_fill_ = new FormFill(editor_); // owned by the editor; sets its form-filling hooks
+  new FieldTools(editor_);                    // owned by the editor; sets its new-field hooks
+  form_fill_ = new FormFill(editor_);         // owned by the editor; sets its form-filling hooks
   connect(form_fill_, &FormFill::fieldFilled, this, &MainWindow::write_form_field);
   // Whole-document operations, their undo and redo, change the bytes the veils come from.
   connect(page_stack_, &QUndoStack::indexChanged, this, [this] { refresh_form_fields(); });

@@ -102,7 +102,8 @@ const cli::CliRegistration
         "usage: morvena-cli stamp IN.pdf --overlays OVERLAYS.json [--assets DIR] "
         "[--password PW] -o OUT.pdf\n"
         "OVERLAYS.json maps 1-based page numbers (as strings) to lists of overlay records.\n"
-        "Image records name files directly inside DIR. Prints the warnings as a JSON list.",
+        "Image records name files directly inside DIR. Records of type \"field\" become real,\n"
+        "fillable form fields (AcroForm). Prints the warnings as a JSON list.",
         &run);
 
 } // namespace

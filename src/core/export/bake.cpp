@@ -6,6 +6,8 @@
 #include "core/export/bake_draw.h"
 #include "core/export/bake_layer.h"
 #include "core/export/pdfcanvas/canvas.h"
+#include "core/forms/field_writer.h"
+#include "core/forms/flatten.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -70,10 +72,8 @@ QMap<int, QVariantList> fields_per_page(const PdfDocument& doc) {
 
 QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
                       QStringList* warnings_out) {
-  // New form fields (fields_per_page) are written by form creation, with `form` choosing
-  // fillable or flattened; this drawing leaves their records out.
-  (void)form;
   QStringList warnings;
+  const QMap<int, QVariantList> new_fields = fields_per_page(doc);
   const QByteArray working = doc.tobytes();
   std::unique_ptr<QPDF> copy = open_qpdf(working, QString());
   std::vector<Layer> layers;
@@ -95,6 +95,8 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
       lay_over(*copy, pages[size_t(i)], *layer.pdf, images);
       layers.push_back(std::move(layer));
     }
+    // The fields come after the drawing, so that they lie above the overlays.
+    warnings += forms::add_fields(*copy, new_fields);
     // A working copy recovered from a file whose trailer had no /Size keeps that trailer, and
     // qpdf then writes an empty cross-reference stream: an unreadable result.
     QPDFObjectHandle trailer = copy->getTrailer();
@@ -104,6 +106,8 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
   });
   // The layers are released only now: the copied objects read their data from them.
   layers.clear();
+  if (!form)
+    result = forms::flatten_fields(result, &warnings);
   if (warnings_out)
     *warnings_out = warnings;
   return result;

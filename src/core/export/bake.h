@@ -28,10 +28,12 @@ class PdfDocument;
 // Draws the overlays of every page of `doc` into a fresh copy of its working copy and writes
 // the result to `output_path` (whole or not at all). Returns the warnings in the order they
 // arose, page by page; an empty list is a clean export. Records of type "field" are not
-// drawn (new form fields are written by form creation, not by this drawing). `form` is the
-// form mode: true keeps new fields fillable, false flattens them.
+// drawn: after the drawing they become real form fields (forms::add_fields). `form` is the
+// form mode: true keeps the fields fillable, false flattens every field, new and the
+// document's own (forms::flatten_fields), so that no fillable field remains.
 // Throws MorvenaError (QpdfError for qpdf's failures) when the document cannot be copied,
-// a layer cannot be laid or the file cannot be written.
+// a layer cannot be laid, a field record has an unknown type ("tipo di campo sconosciuto:
+// 'x'"; nothing is written) or the file cannot be written.
 QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const AssetMap& assets,
                      bool form = true);
 

@@ -120,7 +120,9 @@ std::optional<std::array<double, 3>> mk_colour(QPDFObjectHandle mk, const char* 
   return std::array<double, 3>{v[0], v[1], v[2]};
 }
 
-void prepare_fonts(QPDF& pdf, FormFonts& fonts) {
+} // namespace
+
+void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
   if (fonts.looked_up)
     return;
   fonts.looked_up = true;
@@ -153,6 +155,8 @@ void prepare_fonts(QPDF& pdf, FormFonts& fonts) {
     fonts.text_font.reset(); // measured by an average width and drawn in Helvetica
   }
 }
+
+namespace {
 
 std::function<double(const QString&)> measurer(const FormFonts& fonts) {
   if (!fonts.text_font)
@@ -405,7 +409,7 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
   const QString type = field_type(field);
   if (type != QLatin1String("Tx") && type != QLatin1String("Ch"))
     return;
-  prepare_fonts(pdf, fonts);
+  prepare_form_fonts(pdf, fonts);
   const QString text = value_text(inherited(field, "/V"));
   const auto width_of = measurer(fonts);
   std::optional<MorvenaError> failure;

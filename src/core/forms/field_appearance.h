@@ -79,6 +79,9 @@ struct FormFonts {
   std::shared_ptr<const pdfcanvas::TrueTypeFont> text_font; // null: none available
   bool looked_up = false;
 };
+// Fills `fonts` once: /Helv and /ZaDb from /AcroForm /DR /Font when the form has them,
+// otherwise new indirect base-14 fonts (not entered in /DR: that is the caller's choice).
+void prepare_form_fonts(QPDF& pdf, FormFonts& fonts);
 // refresh_appearance with fonts shared over many fields of the same document.
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
 

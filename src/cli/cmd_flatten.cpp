@@ -1,0 +1,44 @@
+// morvena-cli flatten: every form widget drawn into its page, the form removed.
+#include "cli/cli.h"
+#include "core/forms/flatten.h"
+#include "core/platform/errors.h"
+#include "core/platform/file_io.h"
+
+#include <QFileInfo>
+#include <QJsonArray>
+
+namespace {
+
+int run(const QStringList& argv) {
+  const cli::Args args = cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--password")});
+  const QString out = args.required(QStringLiteral("-o"));
+  if (args.positional.size() != 1)
+    throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString in = args.positional.at(0);
+  if (!QFileInfo(in).isFile())
+    throw MorvenaError(QStringLiteral("%1: no such file").arg(in));
+  QStringList warnings;
+  QByteArray result;
+  try {
+    result = forms::flatten_fields(cli::read_input(in), &warnings,
+                                   args.value(QStringLiteral("--password")));
+  } catch (const PasswordError&) {
+    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
+                                 ? QStringLiteral(": wrong password")
+                                 : QStringLiteral(": the file needs a password (--password PW)")));
+  }
+  write_file_atomic(out, result);
+  cli::print_json(QJsonArray::fromStringList(warnings));
+  return 0;
+}
+
+const cli::CliRegistration
+    reg("flatten", "draw every form field into its page and remove the form",
+        "usage: morvena-cli flatten IN.pdf -o OUT.pdf [--password PW]\n"
+        "Every widget's appearance (as filled) is drawn into its page; hidden widgets are\n"
+        "dropped, other annotations (links, notes) stay, and /AcroForm is removed. A widget\n"
+        "that cannot be drawn stays as it is and gives a warning. Prints the warnings as a\n"
+        "JSON list. The output is never encrypted.",
+        &run);
+
+} // namespace

@@ -1,0 +1,459 @@
+#include "core/forms/field_writer.h"
+
+#include "core/export/pdfcanvas/pdf_format.h"
+#include "core/forms/field_appearance.h"
+#include "core/forms/form_tree.h"
+#include "core/forms/new_fields.h"
+#include "core/platform/errors.h"
+#include "core/platform/log.h"
+
+#include <qpdf/QPDFPageDocumentHelper.hh>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <map>
+#include <optional>
+
+namespace forms {
+namespace {
+
+using pdfcanvas::pdf_number;
+using Rgb = std::array<double, 3>;
+
+QString key(const char* k) { return QString::fromLatin1(k); }
+
+QPDFObjectHandle real(double v) { return QPDFObjectHandle::newReal(pdf_number(v).toStdString()); }
+QPDFObjectHandle name_of(const QString& n) {
+  return QPDFObjectHandle::newName("/" + n.toStdString());
+}
+QPDFObjectHandle text_string(const QString& s) {
+  return QPDFObjectHandle::newUnicodeString(s.toStdString());
+}
+QPDFObjectHandle array_of(const std::vector<double>& values) {
+  QPDFObjectHandle a = QPDFObjectHandle::newArray();
+  for (double v : values)
+    a.appendItem(real(v));
+  return a;
+}
+
+// A content-stream literal in Latin-1, "?" for what it cannot hold.
+QByteArray latin1_literal(const QString& text) {
+  QByteArray out = "(";
+  for (QChar c : text) {
+    const char b = c.unicode() < 256 && c.unicode() >= 32 ? char(c.unicode()) : '?';
+    if (b == '\\' || b == '(' || b == ')')
+      out += '\\';
+    out += b;
+  }
+  return out + ')';
+}
+
+// A colour of the record: three numbers 0..1, or none when the key is absent.
+std::optional<Rgb> colour(const QVariantMap& r, const char* k) {
+  if (!r.contains(key(k)) || r.value(key(k)).isNull())
+    return std::nullopt;
+  const QVariantList c = r.value(key(k)).toList();
+  if (c.size() != 3)
+    throw MorvenaError(QStringLiteral("il colore '%1' deve avere tre componenti").arg(key(k)));
+  Rgb out;
+  for (int i = 0; i < 3; ++i) {
+    bool ok = false;
+    const double v = c[i].toDouble(&ok);
+    if (!ok || !std::isfinite(v))
+      throw MorvenaError(QStringLiteral("il colore '%1' non è valido").arg(key(k)));
+    out[size_t(i)] = std::clamp(v, 0.0, 1.0);
+  }
+  return out;
+}
+
+double number(const QVariantMap& r, const char* k, double fallback) {
+  bool ok = false;
+  const double v = r.value(key(k)).toDouble(&ok);
+  return ok && std::isfinite(v) ? v : fallback;
+}
+
+QByteArray rgb_op(const Rgb& c, const char* op) {
+  return pdf_number(c[0]) + ' ' + pdf_number(c[1]) + ' ' + pdf_number(c[2]) + ' ' + op;
+}
+
+// The widget's /Rect in PDF space from the record's corners (y down from the top).
+std::array<double, 4> pdf_rect(const QVariantMap& r, double page_height) {
+  const QVariantList c = r.value(key("rect")).toList();
+  if (c.size() != 4)
+    throw MorvenaError(QStringLiteral("rettangolo mancante"));
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    bool ok = false;
+    v[i] = c[i].toDouble(&ok);
+    if (!ok || !std::isfinite(v[i]))
+      throw MorvenaError(QStringLiteral("rettangolo non valido"));
+  }
+  const std::array<double, 4> out{std::min(v[0], v[2]), page_height - std::max(v[1], v[3]),
+                                  std::max(v[0], v[2]), page_height - std::min(v[1], v[3])};
+  if (!(out[2] - out[0] > 0) || !(out[3] - out[1] > 0))
+    throw MorvenaError(QStringLiteral("rettangolo senza area"));
+  return out;
+}
+
+double page_height(QPDFObjectHandle page) {
+  QPDFObjectHandle box = page.getKey("/MediaBox");
+  if (box.isArray() && box.getArrayNItems() == 4 && box.getArrayItem(1).isNumber() &&
+      box.getArrayItem(3).isNumber())
+    return box.getArrayItem(3).getNumericValue() - box.getArrayItem(1).getNumericValue();
+  return 792;
+}
+
+struct Style {
+  std::optional<Rgb> bg, border;
+  double border_width = 1.0;
+  Rgb color{0, 0, 0};
+  double size = 0;
+};
+
+Style style_of(const QVariantMap& r) {
+  Style s;
+  s.bg = colour(r, "bg");
+  s.border = colour(r, "border");
+  s.border_width = std::max(0.0, number(r, "border_width", 1.0));
+  s.color = colour(r, "color").value_or(Rgb{0, 0, 0});
+  s.size = std::max(0.0, number(r, "size", 0));
+  return s;
+}
+
+// Background fill, then border stroke.
+QByteArray frame(const Style& s, double w, double h) {
+  QByteArray c;
+  if (s.bg)
+    c +=
+        "q\n" + rgb_op(*s.bg, "rg") + "\n0 0 " + pdf_number(w) + ' ' + pdf_number(h) + " re f\nQ\n";
+  if (s.border && s.border_width > 0) {
+    const double bw = s.border_width;
+    c += "q\n" + rgb_op(*s.border, "RG") + '\n' + pdf_number(bw) + " w\n" + pdf_number(bw / 2) +
+         ' ' + pdf_number(bw / 2) + ' ' + pdf_number(w - bw) + ' ' + pdf_number(h - bw) +
+         " re S\nQ\n";
+  }
+  return c;
+}
+
+QPDFObjectHandle form_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
+                              double w, double h) {
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
+  QPDFObjectHandle dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", array_of({0, 0, w, h}));
+  QPDFObjectHandle font_dict = QPDFObjectHandle::newDictionary();
+  font_dict.replaceKey("/Helv", fonts.helv);
+  font_dict.replaceKey("/ZaDb", fonts.zadb);
+  QPDFObjectHandle procset = QPDFObjectHandle::newArray();
+  procset.appendItem(QPDFObjectHandle::newName("/PDF"));
+  procset.appendItem(QPDFObjectHandle::newName("/Text"));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", font_dict);
+  resources.replaceKey("/ProcSet", procset);
+  dict.replaceKey("/Resources", resources);
+  return pdf.makeIndirectObject(stream);
+}
+
+// The on state of a check box or radio button: the glyph centred in the frame.
+QByteArray mark_content(const Style& s, char glyph, double w, double h) {
+  const double size = s.size > 0 ? s.size : std::min(w, h) * 0.8;
+  const double x = std::max((w - 0.79 * size) / 2, 0.0);
+  const double y = std::max((h - 0.7 * size) / 2, 0.0);
+  return frame(s, w, h) + "q\nBT\n/ZaDb " + pdf_number(size) + " Tf\n" + rgb_op(s.color, "rg") +
+         '\n' + pdf_number(x) + ' ' + pdf_number(y) + " Td\n(" + QByteArray(1, glyph) +
+         ") Tj\nET\nQ\n";
+}
+
+QByteArray button_content(const Style& s, const QVariantMap& r, double w, double h) {
+  QByteArray c = frame(s, w, h);
+  const QString caption = r.value(key("caption")).toString();
+  if (caption.isEmpty())
+    return c;
+  const double size = s.size > 0                           ? s.size
+                      : r.value(key("multiline")).toBool() ? 10.0
+                                                           : std::clamp(h * 0.62, 4.0, 12.0);
+  const double x = std::max((w - caption.size() * size * 0.5) / 2, 1.0);
+  const double y = std::max((h - size) / 2 + 0.22 * size, 1.0);
+  return c + "q\nBT\n/Helv " + pdf_number(size) + " Tf\n" + rgb_op(s.color, "rg") + '\n' +
+         pdf_number(x) + ' ' + pdf_number(y) + " Td\n" + latin1_literal(caption) + " Tj\nET\nQ\n";
+}
+
+QString default_appearance(const QString& ft, const Style& s) {
+  const bool dingbats = ft == QLatin1String("check") || ft == QLatin1String("radio");
+  return QString::fromLatin1((dingbats ? QByteArray("/ZaDb ") : QByteArray("/Helv ")) +
+                             pdf_number(s.size) + " Tf " + rgb_op(s.color, "rg"));
+}
+
+std::optional<QPDFObjectHandle> appearance_characteristics(const QString& ft, const Style& s,
+                                                           const QVariantMap& r) {
+  QPDFObjectHandle mk = QPDFObjectHandle::newDictionary();
+  bool any = false;
+  if (s.border) {
+    mk.replaceKey("/BC", array_of({(*s.border)[0], (*s.border)[1], (*s.border)[2]}));
+    any = true;
+  }
+  if (s.bg) {
+    mk.replaceKey("/BG", array_of({(*s.bg)[0], (*s.bg)[1], (*s.bg)[2]}));
+    any = true;
+  }
+  QString ca;
+  if (ft == QLatin1String("check"))
+    ca = QString(QLatin1Char(CHECK_GLYPH));
+  else if (ft == QLatin1String("radio"))
+    ca = QString(QLatin1Char(DOT_GLYPH));
+  else if (ft == QLatin1String("button"))
+    ca = r.value(key("caption")).toString();
+  if (!ca.isEmpty()) {
+    mk.replaceKey("/CA", text_string(ca));
+    any = true;
+  }
+  if (!any)
+    return std::nullopt;
+  return mk;
+}
+
+std::optional<QPDFObjectHandle> button_action(QPDF& pdf, const QVariantMap& r) {
+  const QString a = r.value(key("action")).toString().toLower();
+  QPDFObjectHandle d = QPDFObjectHandle::newDictionary();
+  if (a == QLatin1String("reset")) {
+    d.replaceKey("/S", QPDFObjectHandle::newName("/ResetForm"));
+  } else if (a == QLatin1String("print")) {
+    d.replaceKey("/S", QPDFObjectHandle::newName("/Named"));
+    d.replaceKey("/N", QPDFObjectHandle::newName("/Print"));
+  } else {
+    return std::nullopt;
+  }
+  return pdf.makeIndirectObject(d);
+}
+
+QString on_state_of(const QVariantMap& r) {
+  const QString on = r.value(key("export")).toString().trimmed();
+  return on.isEmpty() ? key("Yes") : on;
+}
+
+bool starts_selected(const QString& ft, const QVariantMap& r) {
+  if (ft == QLatin1String("check"))
+    return r.value(key("value")).toBool();
+  return r.value(key("value")).toString() == on_state_of(r);
+}
+
+// The widget of one record, made indirect; for text and choice also the field keys that
+// their appearance is drawn from.
+QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
+                             const QString& final_name, QPDFObjectHandle page, int flags) {
+  const QString ft = r.value(key("ft")).toString();
+  const std::array<double, 4> rect = pdf_rect(r, page_height(page));
+  const double w = rect[2] - rect[0], h = rect[3] - rect[1];
+  const Style s = style_of(r);
+
+  QPDFObjectHandle wd = QPDFObjectHandle::newDictionary();
+  wd.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+  wd.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+  wd.replaceKey("/Rect", array_of({rect[0], rect[1], rect[2], rect[3]}));
+  wd.replaceKey("/F", QPDFObjectHandle::newInteger(4));
+  if (auto mk = appearance_characteristics(ft, s, r))
+    wd.replaceKey("/MK", *mk);
+  QPDFObjectHandle bs = QPDFObjectHandle::newDictionary();
+  bs.replaceKey("/W", real(s.border ? s.border_width : 0));
+  bs.replaceKey("/S", QPDFObjectHandle::newName("/S"));
+  wd.replaceKey("/BS", bs);
+  wd.replaceKey("/DA", text_string(default_appearance(ft, s)));
+  const QString tooltip = r.value(key("tooltip")).toString();
+  if (!tooltip.isEmpty())
+    wd.replaceKey("/TU", text_string(tooltip));
+  wd = pdf.makeIndirectObject(wd);
+  wd.replaceKey("/P", page);
+
+  if (ft == QLatin1String("text") || ft == QLatin1String("choice")) {
+    const QString align = r.value(key("align")).toString();
+    if (align == QLatin1String("center") || align == QLatin1String("right"))
+      wd.replaceKey("/Q", QPDFObjectHandle::newInteger(align == QLatin1String("center") ? 1 : 2));
+    // The appearance writer reads what a field of the document's own form would carry.
+    wd.replaceKey("/T", text_string(final_name));
+    wd.replaceKey("/FT", QPDFObjectHandle::newName(ft == QLatin1String("text") ? "/Tx" : "/Ch"));
+    if (flags)
+      wd.replaceKey("/Ff", QPDFObjectHandle::newInteger(flags));
+    wd.replaceKey("/V", text_string(r.value(key("value")).toString()));
+    if (ft == QLatin1String("text")) {
+      const int max_len = r.value(key("maxlen")).toInt();
+      if (max_len > 0)
+        wd.replaceKey("/MaxLen", QPDFObjectHandle::newInteger(max_len));
+    } else {
+      QPDFObjectHandle opt = QPDFObjectHandle::newArray();
+      for (const QVariant& o : r.value(key("options")).toList())
+        opt.appendItem(text_string(o.toString()));
+      wd.replaceKey("/Opt", opt);
+    }
+    refresh_appearance(pdf, wd, fonts);
+    if (!wd.getKey("/AP").isDictionary())
+      throw MorvenaError(QStringLiteral("aspetto non disegnato"));
+  } else if (ft == QLatin1String("check") || ft == QLatin1String("radio")) {
+    const QString on = on_state_of(r);
+    const char glyph = ft == QLatin1String("check") ? CHECK_GLYPH : DOT_GLYPH;
+    QPDFObjectHandle normal = QPDFObjectHandle::newDictionary();
+    normal.replaceKey("/" + on.toStdString(),
+                      form_xobject(pdf, fonts, mark_content(s, glyph, w, h), w, h));
+    normal.replaceKey("/Off", form_xobject(pdf, fonts, frame(s, w, h), w, h));
+    QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+    ap.replaceKey("/N", normal);
+    wd.replaceKey("/AP", ap);
+    wd.replaceKey("/AS", name_of(starts_selected(ft, r) ? on : key("Off")));
+  } else {
+    QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
+    ap.replaceKey("/N", form_xobject(pdf, fonts, button_content(s, r, w, h), w, h));
+    wd.replaceKey("/AP", ap);
+    if (auto action = button_action(pdf, r))
+      wd.replaceKey("/A", *action);
+  }
+  return wd;
+}
+
+// /Root/AcroForm with /Fields, /DR /Font (/Helv, /ZaDb) and /DA.
+QPDFObjectHandle prepare_form_root(QPDF& pdf, FormFonts& fonts) {
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle form = root.getKey("/AcroForm");
+  if (!form.isDictionary()) {
+    form = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray());
+    root.replaceKey("/AcroForm", form);
+  }
+  if (!form.getKey("/Fields").isArray())
+    form.replaceKey("/Fields", QPDFObjectHandle::newArray());
+  prepare_form_fonts(pdf, fonts);
+  QPDFObjectHandle dr = form.getKey("/DR");
+  if (!dr.isDictionary()) {
+    dr = QPDFObjectHandle::newDictionary();
+    form.replaceKey("/DR", dr);
+    dr = form.getKey("/DR");
+  }
+  QPDFObjectHandle font_dict = dr.getKey("/Font");
+  if (!font_dict.isDictionary()) {
+    dr.replaceKey("/Font", QPDFObjectHandle::newDictionary());
+    font_dict = dr.getKey("/Font");
+  }
+  if (!font_dict.getKey("/Helv").isDictionary())
+    font_dict.replaceKey("/Helv", fonts.helv);
+  if (!font_dict.getKey("/ZaDb").isDictionary())
+    font_dict.replaceKey("/ZaDb", fonts.zadb);
+  if (!form.getKey("/DA").isString())
+    form.replaceKey("/DA", QPDFObjectHandle::newString("/Helv 0 Tf 0 g"));
+  return form;
+}
+
+// A radio group's first widget is the field itself: it becomes a widget of its own, so
+// that the field is a terminal field whose kids are all widgets without /T.
+void split_radio_group(QPDFObjectHandle field) {
+  QPDFObjectHandle kids = field.getKey("/Kids");
+  if (!kids.isArray() || kids.getArrayNItems() == 0 ||
+      kids.getArrayItem(0).getObjGen() != field.getObjGen())
+    return;
+  QPDF& pdf = *field.getOwningQPDF();
+  QPDFObjectHandle wd = QPDFObjectHandle::newDictionary();
+  wd.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
+  wd.replaceKey("/Subtype", QPDFObjectHandle::newName("/Widget"));
+  for (const char* k : {"/Rect", "/AP", "/AS", "/DA", "/P", "/MK", "/BS"})
+    if (field.hasKey(k))
+      wd.replaceKey(k, field.getKey(k));
+  wd.replaceKey("/F", field.getKey("/F").isInteger() ? field.getKey("/F")
+                                                     : QPDFObjectHandle::newInteger(4));
+  wd = pdf.makeIndirectObject(wd);
+  wd.replaceKey("/Parent", field);
+  kids.setArrayItem(0, wd);
+  QPDFObjectHandle annots = field.getKey("/P").getKey("/Annots");
+  if (annots.isArray())
+    for (int i = 0; i < annots.getArrayNItems(); ++i)
+      if (annots.getArrayItem(i).getObjGen() == field.getObjGen())
+        annots.setArrayItem(i, wd);
+  for (const char* k : {"/Rect", "/AP", "/AS", "/MK", "/BS", "/Subtype", "/Type", "/F"})
+    field.removeKey(k);
+}
+
+} // namespace
+
+QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page) {
+  QVariantList all;
+  for (auto it = fields_per_page.constBegin(); it != fields_per_page.constEnd(); ++it)
+    all += it.value();
+  if (all.isEmpty())
+    return {};
+  for (const QVariant& v : all) {
+    const QString ft = v.toMap().value(key("ft")).toString();
+    if (!FIELD_TYPES().contains(ft))
+      throw MorvenaError(QStringLiteral("tipo di campo sconosciuto: '%1'").arg(ft));
+  }
+  QStringList renamed;
+  const QStringList names = unique_field_names(all, &renamed);
+  for (const QString& line : renamed)
+    warn(line);
+
+  QStringList warnings;
+  FormFonts fonts;
+  QPDFObjectHandle form = prepare_form_root(pdf, fonts);
+  QPDFObjectHandle fields = form.getKey("/Fields");
+  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+  std::map<QString, QPDFObjectHandle> groups; // radio groups declared: final name -> field
+  qsizetype next_name = 0;
+  for (auto it = fields_per_page.constBegin(); it != fields_per_page.constEnd(); ++it) {
+    const int index = it.key();
+    const QVariantList& records = it.value();
+    if (index < 0 || size_t(index) >= pages.size()) {
+      warnings << QStringLiteral("Pagina %1: inesistente, campi saltati").arg(index + 1);
+      next_name += records.size();
+      continue;
+    }
+    QPDFObjectHandle page = pages[size_t(index)].getObjectHandle();
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray()) {
+      page.replaceKey("/Annots", pdf.makeIndirectObject(QPDFObjectHandle::newArray()));
+      annots = page.getKey("/Annots");
+    }
+    for (const QVariant& v : records) {
+      const QVariantMap r = v.toMap();
+      const QString name = names.at(next_name++);
+      const QString ft = r.value(key("ft")).toString();
+      try {
+        const int flags = field_flags(r);
+        QPDFObjectHandle wd = make_widget(pdf, fonts, r, name, page, flags);
+        if (ft == QLatin1String("radio")) {
+          if (auto g = groups.find(name); g != groups.end()) {
+            wd.replaceKey("/Parent", g->second);
+            g->second.getKey("/Kids").appendItem(wd);
+            annots.appendItem(wd);
+            continue;
+          }
+        }
+        if (ft != QLatin1String("text") && ft != QLatin1String("choice")) {
+          wd.replaceKey("/T", text_string(name));
+          wd.replaceKey("/FT", QPDFObjectHandle::newName("/Btn"));
+          if (flags)
+            wd.replaceKey("/Ff", QPDFObjectHandle::newInteger(flags));
+        }
+        if (ft == QLatin1String("check")) {
+          wd.replaceKey("/V", name_of(starts_selected(ft, r) ? on_state_of(r) : key("Off")));
+        } else if (ft == QLatin1String("radio")) {
+          QPDFObjectHandle kids = QPDFObjectHandle::newArray();
+          kids.appendItem(wd);
+          wd.replaceKey("/Kids", kids);
+          const QString value = r.value(key("value")).toString().trimmed();
+          wd.replaceKey("/V", name_of(value.isEmpty() ? key("Off") : value));
+          groups[name] = wd;
+        }
+        fields.appendItem(wd);
+        annots.appendItem(wd);
+      } catch (const std::exception& e) {
+        warnings << QStringLiteral("Pagina %1: campo '%2' non creato (%3)")
+                        .arg(index + 1)
+                        .arg(name, QString::fromUtf8(e.what()));
+      }
+    }
+    page.replaceKey("/Tabs", QPDFObjectHandle::newName("/S"));
+  }
+  for (auto& [name, field] : groups)
+    split_radio_group(field);
+  form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+  return warnings;
+}
+
+} // namespace forms

@@ -1,0 +1,34 @@
+// New form fields written into a PDF: one widget annotation per field record, with its own
+// appearance streams, and the /Root/AcroForm that declares them.
+//
+// Text and choice fields are drawn by the appearance writer of the document's own form
+// (field_appearance.h), so alignment, comb cells and text outside WinAnsi behave the same
+// in new fields; check boxes and radio buttons are drawn with ZapfDingbats, push buttons
+// with Helvetica (neither embedded). /NeedAppearances is set as well, for viewers that
+// draw fields themselves. Buttons only ever reset the form or print: no script, no
+// submission.
+//
+// Any thread; the QPDF must be used by one thread at a time.
+#pragma once
+
+#include <qpdf/QPDF.hh>
+
+#include <QMap>
+#include <QStringList>
+#include <QVariantList>
+
+namespace forms {
+
+// Writes the field records (0-based page index -> records of that page, keys as the
+// overlay record of type "field") into `pdf`; the caller saves. Records with one name are
+// one field: radio buttons of one name become one group (across pages too), any other
+// repeated name is renamed (unique_field_names). The records themselves are not changed.
+// Returns the warnings: a page index outside the document skips that page's records, and
+// a record that cannot be written (a rectangle without area or with numbers that are not
+// finite, a colour without three components, ...) is left out; the others are written.
+// No records: nothing is changed.
+// Throws MorvenaError "tipo di campo sconosciuto: 'x'" before anything is written when a
+// record's `ft` is not one of FIELD_TYPES; QpdfError for qpdf's own failures.
+QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page);
+
+} // namespace forms
