@@ -369,7 +369,9 @@ namespace {
 
 // The photo painted through a Form XObject, as the export lays every stamped image.
 QByteArray photo_in_form() {
-  auto pdf = open_qpdf(image_pdf({photo()}, ""), {});
+  // qpdf reads the objects from these bytes as they are needed: they outlive it.
+  const QByteArray base = image_pdf({photo()}, "");
+  auto pdf = open_qpdf(base, {});
   QPDFPageObjectHelper page = QPDFPageDocumentHelper(*pdf).getAllPages().at(0);
   QPDFObjectHandle resources = page.getObjectHandle().getKey("/Resources");
   QPDFObjectHandle image = resources.getKey("/XObject").getKey("/Im0");
@@ -429,9 +431,9 @@ TEST(Compress, StreamsThatWouldGrowAreKeptAsTheyCame) {
   for (int y = 0; y < 400; ++y)
     for (int x = 0; x < 600; ++x)
       gradient.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
-  auto pdf = open_qpdf(image_pdf({{"/Im0", 600, 400, std::string(600 * 400 * 3, '\0')}},
-                                 "q 612 0 0 400 0 0 cm /Im0 Do Q"),
-                       {});
+  const QByteArray base = image_pdf({{"/Im0", 600, 400, std::string(600 * 400 * 3, '\0')}},
+                                    "q 612 0 0 400 0 0 cm /Im0 Do Q");
+  auto pdf = open_qpdf(base, {});
   // Filter the rows with "Up" by hand and deflate them.
   QByteArray rows;
   for (int y = 0; y < 400; ++y) {
