@@ -27,36 +27,39 @@ bool is_field(const QVariant& record) {
   return record.toMap().value(QStringLiteral("type")).toString() == QLatin1String("field");
 }
 
-// A layer page and the bytes qpdf reads it from; both live until the result is written.
-struct Layer {
-  QByteArray bytes;
-  std::unique_ptr<QPDF> pdf;
-};
+bool is_highlight(const QVariant& record) {
+  return record.toMap().value(QStringLiteral("type")).toString() == QLatin1String("highlight");
+}
 
 // Draws the non-field records of one page on a canvas of the page's size, each in its own
-// save/restore; a record that fails becomes a warning and the next one is drawn.
-QByteArray draw_layer(const PageModel& model, int page_number, const AssetMap& assets,
-                      QHash<QString, QImage>& decoded, QStringList& warnings) {
-  pdfcanvas::Canvas canvas(model.width, model.height);
+// save/restore; a record that fails becomes a warning and the next one is drawn. The editor
+// lays highlights under every other overlay, so they are drawn first, each group in record
+// order.
+pdfcanvas::Canvas draw_layer(const PageModel& model, int page_number, const AssetMap& assets,
+                             QHash<QString, QImage>& decoded, QStringList& warnings,
+                             const std::shared_ptr<pdfcanvas::FontBook>& fonts) {
+  pdfcanvas::Canvas canvas(model.width, model.height, fonts);
   const bake::PageContext page{page_number, model.height, &assets, &warnings, &decoded};
-  for (const QVariant& item : model.items) {
-    if (is_field(item))
-      continue;
-    const QVariantMap record = item.toMap();
-    canvas.save_state();
-    try {
-      bake::draw_record(canvas, record, page);
-    } catch (const std::exception& e) {
-      warnings.append(
-          QStringLiteral("Pagina %1: elemento '%2' non esportato (%3)")
-              .arg(page_number)
-              .arg(record.value(QStringLiteral("type")).toString(), QString::fromUtf8(e.what())));
-      // A failure between the start of a path and its painting leaves the path open.
-      canvas.end_path();
+  for (const bool highlights : {true, false}) {
+    for (const QVariant& item : model.items) {
+      if (is_field(item) || is_highlight(item) != highlights)
+        continue;
+      const QVariantMap record = item.toMap();
+      canvas.save_state();
+      try {
+        bake::draw_record(canvas, record, page);
+      } catch (const std::exception& e) {
+        warnings.append(
+            QStringLiteral("Pagina %1: elemento '%2' non esportato (%3)")
+                .arg(page_number)
+                .arg(record.value(QStringLiteral("type")).toString(), QString::fromUtf8(e.what())));
+        // A failure between the start of a path and its painting leaves the path open.
+        canvas.end_path();
+      }
+      canvas.restore_state();
     }
-    canvas.restore_state();
   }
-  return canvas.to_pdf();
+  return canvas;
 }
 
 } // namespace
@@ -76,8 +79,9 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
   const QMap<int, QVariantList> new_fields = fields_per_page(doc);
   const QByteArray working = doc.tobytes();
   std::unique_ptr<QPDF> copy = open_qpdf(working, QString());
-  std::vector<Layer> layers;
   SharedImages images;
+  // One subset per font for the whole document, shared by every page's layer.
+  auto fonts = std::make_shared<pdfcanvas::FontBook>();
   QHash<QString, QImage> decoded;
   QByteArray result;
   qpdf_guard([&] {
@@ -89,12 +93,13 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
       if (std::none_of(model.items.begin(), model.items.end(),
                        [](const QVariant& r) { return !is_field(r); }))
         continue;
-      Layer layer;
-      layer.bytes = draw_layer(model, i + 1, assets, decoded, warnings);
-      layer.pdf = open_qpdf(layer.bytes, QString());
-      lay_over(*copy, pages[size_t(i)], *layer.pdf, images);
-      layers.push_back(std::move(layer));
+      const pdfcanvas::Canvas layer = draw_layer(model, i + 1, assets, decoded, warnings, fonts);
+      // The layer is built straight into the copy as a Form XObject.
+      QPDFObjectHandle form = layer.form_xobject(*copy);
+      images.share(form);
+      lay_form(*copy, pages[size_t(i)], form);
     }
+    fonts->embed_all();
     // The fields come after the drawing, so that they lie above the overlays.
     warnings += forms::add_fields(*copy, new_fields);
     // A working copy recovered from a file whose trailer had no /Size keeps that trailer, and
@@ -104,8 +109,6 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
       trailer.replaceKey("/Size", QPDFObjectHandle::newInteger(copy->getObjectCount() + 1));
     result = write_qpdf(*copy, WriteMode::GenerateObjStm);
   });
-  // The layers are released only now: the copied objects read their data from them.
-  layers.clear();
   if (!form)
     result = forms::flatten_fields(result, &warnings);
   if (warnings_out)

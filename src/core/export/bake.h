@@ -5,10 +5,11 @@
 // The export: every page's overlay records drawn into a copy of the working document.
 //
 // Records are in page points with the origin at the top-left and y downwards; the bake flips
-// y to PDF space (y' = H - y) where it draws. Each page that has overlays gets one small
-// layer page drawn with the PDF canvas, laid over the page as a Form XObject after the page's
-// own content has been wrapped in q ... Q. The page models and the working copy are never
-// changed by a bake.
+// y to PDF space (y' = H - y) where it draws. Each page that has overlays gets one layer
+// drawn with the PDF canvas, laid over the page as a Form XObject after the page's own
+// content has been wrapped in q ... Q; highlights are drawn first, under the other records,
+// as the editor stacks them. All layers share one subset per font (pdfcanvas/font_book.h). The page
+// models and the working copy are never changed by a bake.
 //
 // GUI thread (or any one thread: nothing here is shared but the font registry, which is
 // thread-safe). Failures outside the drawing of a single record are exceptions

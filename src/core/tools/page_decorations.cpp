@@ -94,19 +94,22 @@ QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool und
   qpdf_guard([&] {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
     const int count = int(pages.size());
+    // Every page's decoration names the same subset of each font.
+    auto fonts = std::make_shared<pdfcanvas::FontBook>();
     for (int i = 0; i < count; ++i) {
       const QPDFObjectHandle::Rectangle r = pages[size_t(i)].getMediaBox().getArrayAsRectangle();
       const double x0 = std::min(r.llx, r.urx), y0 = std::min(r.lly, r.ury);
       const double w = std::fabs(r.urx - r.llx), h = std::fabs(r.ury - r.lly);
       if (!(w > 0) || !(h > 0))
         continue; // a page without area has nowhere to show a decoration
-      pdfcanvas::Canvas canvas(w, h);
+      pdfcanvas::Canvas canvas(w, h, fonts);
       draw(canvas, i, count);
       if (!canvas.has_marks())
         continue;
       // The layer is built straight into the document: no separate file to write and parse.
       lay_form(*pdf, pages[size_t(i)], canvas.form_xobject(*pdf), under, x0, y0);
     }
+    fonts->embed_all();
     // A document recovered from a file whose trailer had no /Size would be written with an
     // empty cross-reference stream.
     QPDFObjectHandle trailer = pdf->getTrailer();

@@ -7,6 +7,7 @@
 #include "core/document/structure_carry.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
+#include "core/tools/lanczos.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -243,6 +244,10 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
   return out;
 }
 
+// The lowest resolution, in dots per inch of the image's placed size, any preset resamples
+// to.
+constexpr double LEGIBILITY_FLOOR_DPI = 150;
+
 // Re-encodes one image when it is above the preset's threshold and the JPEG is smaller.
 void recompress_image(QPDFObjectHandle image, double drawn_width, const CompressPreset& preset) {
   QPDFObjectHandle dict = image.getDict();
@@ -272,10 +277,13 @@ void recompress_image(QPDFObjectHandle image, double drawn_width, const Compress
     return;
   if (preset.gray)
     img = img.convertToFormat(QImage::Format_Grayscale8);
-  const double factor = preset.dpi_target / dpi;
+  // Never below the legibility floor: small print scanned for a small page stays readable.
+  const double target = std::max<double>(preset.dpi_target, LEGIBILITY_FLOOR_DPI);
+  const double factor = std::min(1.0, target / dpi);
   const int nw = std::max(1, static_cast<int>(w * factor));
   const int nh = std::max(1, static_cast<int>(h * factor));
-  img = img.scaled(nw, nh, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+  if (nw != w || nh != h)
+    img = lanczos_resample(img, nw, nh);
   const bool grey = img.format() == QImage::Format_Grayscale8;
   QByteArray jpeg;
   QBuffer buffer(&jpeg);
@@ -293,6 +301,115 @@ void recompress_image(QPDFObjectHandle image, double drawn_width, const Compress
   dict.removeKey("/DecodeParms");
   dict.removeKey("/Decode");
   dict.removeKey("/Interpolate");
+}
+
+// The scale of a form's /Matrix (the length of its first column), 1 without one.
+double matrix_scale(QPDFObjectHandle form) {
+  QPDFObjectHandle m = form.getDict().getKey("/Matrix");
+  if (!m.isArray() || m.getArrayNItems() != 6 || !m.getArrayItem(0).isNumber() ||
+      !m.getArrayItem(1).isNumber())
+    return 1;
+  const double s =
+      std::hypot(m.getArrayItem(0).getNumericValue(), m.getArrayItem(1).getNumericValue());
+  return s > 0 ? s : 1;
+}
+
+QMap<QString, double> stream_widths(QPDFObjectHandle stream) {
+  WidthCollector collector;
+  try {
+    QPDFObjectHandle::parseContentStream(stream, &collector);
+  } catch (...) {
+    warn(QStringLiteral("content stream illeggibile: DPI stimati sull'ingombro pagina"));
+  }
+  return collector.widths();
+}
+
+// What one compression run has visited: images re-encoded once, forms entered once.
+struct Visit {
+  const CompressPreset& preset;
+  double page_width = 0;
+  std::set<QPDFObjGen> images;
+  std::set<QPDFObjGen> forms;
+};
+
+// Recompresses the images painted through `resources`, directly or inside Form XObjects
+// (nested at most a few levels), each at the width in page points it is drawn at: the
+// width its "Do" gives times `scale`, the size of one unit of this content on the page.
+void recompress_resources(QPDFObjectHandle resources, const QMap<QString, double>& widths,
+                          double scale, Visit& visit, int depth = 0) {
+  QPDFObjectHandle xobjects =
+      resources.isDictionary() ? resources.getKey("/XObject") : QPDFObjectHandle::newNull();
+  if (!xobjects.isDictionary())
+    return;
+  for (const std::string& key : xobjects.getKeys()) {
+    QPDFObjectHandle x = xobjects.getKey(key);
+    if (!x.isStream())
+      continue;
+    const double drawn = widths.value(QString::fromStdString(key), 0.0) * scale;
+    QPDFObjectHandle subtype = x.getDict().getKey("/Subtype");
+    if (subtype.isNameAndEquals("/Image")) {
+      if (!visit.images.insert(x.getObjGen()).second)
+        continue;
+      try {
+        recompress_image(x, drawn >= 1 ? drawn : visit.page_width, visit.preset);
+      } catch (...) {
+        warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
+      }
+    } else if (subtype.isNameAndEquals("/Form") && depth < 12 &&
+               visit.forms.insert(x.getObjGen()).second) {
+      const double unit = (drawn > 0 ? drawn : scale) * matrix_scale(x);
+      recompress_resources(x.getDict().getKey("/Resources"), stream_widths(x), unit, visit,
+                           depth + 1);
+    }
+  }
+}
+
+// The appearance streams of an annotation (/AP entries, streams or dictionaries of states).
+std::vector<QPDFObjectHandle> appearance_streams(QPDFObjectHandle annotation) {
+  std::vector<QPDFObjectHandle> out;
+  QPDFObjectHandle ap = annotation.getKey("/AP");
+  if (!ap.isDictionary())
+    return out;
+  for (const std::string& kind : ap.getKeys()) {
+    QPDFObjectHandle v = ap.getKey(kind);
+    if (v.isStream())
+      out.push_back(v);
+    else if (v.isDictionary())
+      for (const std::string& state : v.getKeys())
+        if (v.getKey(state).isStream())
+          out.push_back(v.getKey(state));
+  }
+  return out;
+}
+
+// Streams qpdf's writer would decode and compress again are left as they were when that
+// does not make them smaller (some producers' predictors or settings beat plain Flate).
+void keep_streams_that_do_not_shrink(QPDF& pdf) {
+  for (QPDFObjectHandle o : pdf.getAllObjects()) {
+    if (!o.isStream())
+      continue;
+    QPDFObjectHandle filter = o.getDict().getKey("/Filter");
+    const bool plain = filter.isNull() || (filter.isArray() && filter.getArrayNItems() == 0);
+    const bool flate = filter.isNameAndEquals("/FlateDecode") ||
+                       (filter.isArray() && filter.getArrayNItems() == 1 &&
+                        filter.getArrayItem(0).isNameAndEquals("/FlateDecode"));
+    if (!plain && !flate)
+      continue; // not decoded by the writer (images in JPEG, other filters): written raw
+    const qsizetype raw = qsizetype(o.getRawStreamData()->getSize());
+    QByteArray decoded;
+    try {
+      BoundedSink sink(decoded, qsizetype(256) * 1024 * 1024);
+      if (!o.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false))
+        continue;
+    } catch (...) {
+      o.setFilterOnWrite(false); // what cannot be decoded is written as it came
+      continue;
+    }
+    // The writer's Flate uses zlib's default level, as qCompress at -1 does; qCompress adds
+    // a four-byte length.
+    if (qCompress(decoded, -1).size() - 4 >= raw)
+      o.setFilterOnWrite(false);
+  }
 }
 
 bool has_form(const QByteArray& src) {
@@ -337,38 +454,34 @@ QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
   const CompressPreset& preset = compress_preset(preset_name);
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
-  QByteArray out;
   qpdf_guard([&] {
-    std::set<QPDFObjGen> done; // an image shared by pages is re-encoded once
+    Visit visit{preset};
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
       QPDFObjectHandle page_obj = page.getObjectHandle();
-      const double pw = effective_box(page_obj).width;
-      const QMap<QString, double> widths = drawn_widths(page_obj);
-      QPDFObjectHandle xobjects = page_obj.getKey("/Resources").getKey("/XObject");
-      if (!xobjects.isDictionary())
-        continue;
-      for (const std::string& key : xobjects.getKeys()) {
-        QPDFObjectHandle image = xobjects.getKey(key);
-        if (!image.isStream() || !image.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
-          continue;
-        if (!done.insert(image.getObjGen()).second)
-          continue;
-        double drawn = widths.value(QString::fromStdString(key), 0.0);
-        if (drawn < 1)
-          drawn = pw;
-        try {
-          recompress_image(image, drawn, preset);
-        } catch (...) {
-          warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
-        }
-      }
+      visit.page_width = effective_box(page_obj).width;
+      recompress_resources(page.getAttribute("/Resources", false), drawn_widths(page_obj), 1.0,
+                           visit);
+      QPDFObjectHandle annots = page_obj.getKey("/Annots");
+      for (int i = 0; annots.isArray() && i < annots.getArrayNItems(); ++i)
+        for (QPDFObjectHandle ap : appearance_streams(annots.getArrayItem(i)))
+          if (visit.forms.insert(ap.getObjGen()).second)
+            recompress_resources(ap.getDict().getKey("/Resources"), stream_widths(ap),
+                                 matrix_scale(ap), visit);
     }
+    keep_streams_that_do_not_shrink(*pdf);
   });
-  return write_with(*pdf, [](QPDFWriter& w) {
+  QByteArray out = write_with(*pdf, [](QPDFWriter& w) {
     w.setCompressStreams(true);
     w.setRecompressFlate(true);
     w.setObjectStreamMode(qpdf_o_generate);
   });
+  // Object streams and the new cross-reference can still outweigh what was saved on a
+  // file that was already tight: the input is then the better result.
+  if (out.size() > src.size()) {
+    warn(QStringLiteral("compressione senza guadagno: documento lasciato com'era"));
+    return src;
+  }
+  return out;
 }
 
 std::pair<qint64, qint64> compress_pdf_to_file(const QByteArray& src, const QString& out_path,

@@ -34,10 +34,14 @@ const QList<CompressPreset>& compress_presets();
 // The preset named `name`; ArgumentError when there is none.
 const CompressPreset& compress_preset(const QString& name);
 
-// The compressed document: page images above the preset's threshold resampled and
-// re-encoded as JPEG when that is smaller, then every stream compressed (Flate
-// recompressed) and object streams generated. Images that cannot be handled stay as they
-// are (logged). Throws ArgumentError for an unknown preset, PasswordError for an encrypted
+// The compressed document: images above the preset's threshold (on pages, inside Form
+// XObjects and in annotation appearances; resolution measured against the size they are
+// drawn at) resampled with a Lanczos-3 filter, never below 150 dpi of their placed size,
+// and re-encoded as JPEG when that is smaller; then every stream compressed (Flate
+// recompressed, except streams that would not get smaller, which are kept as they were)
+// and object streams generated. The result is never larger than `src`: when the rewrite
+// does not pay, `src` itself is answered. Images that cannot be handled stay as they are
+// (logged). Throws ArgumentError for an unknown preset, PasswordError for an encrypted
 // input, QpdfError when the document cannot be read or written.
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name);
 // compress_pdf written to `out_path`; answers (size before, size after) in bytes.

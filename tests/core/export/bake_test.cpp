@@ -12,6 +12,7 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QRegularExpression>
+#include <QSet>
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -330,3 +331,93 @@ TEST(Bake, BakePdfWritesTheFileAndBakedCopyLeavesNoTemporary) {
 }
 
 } // namespace
+
+namespace {
+
+QVariantMap highlight(QVariantList rect, QVariantList color) {
+  return {{"type", "highlight"}, {"rect", rect}, {"color", color}};
+}
+
+} // namespace
+
+TEST(Bake, HighlightsLieUnderEveryOtherRecordWhateverTheirOrder) {
+  auto doc = baketest::blank_doc(1);
+  // A blue dot, then a highlight recorded after it, then a red one recorded later still:
+  // the editor shows both dots over the highlights, so the dots' centres stay pure.
+  doc->set_page_items(0, {dot(list({10, 10, 50, 50}), list({0, 0, 1})),
+                          highlight(list({0, 0, 120, 60}), list({1, 1, 0})),
+                          dot(list({60, 10, 100, 50}), list({1, 0, 0})),
+                          highlight(list({0, 0, 120, 60}), list({0, 0, 1}))});
+  const QByteArray out = bake_bytes(*doc, {});
+  EXPECT_EQ(center(out, 0, 30, 30), QColor(0, 0, 255));
+  EXPECT_EQ(center(out, 0, 80, 30), QColor(255, 0, 0));
+  // The highlights among themselves keep their order: the blue one is over the yellow
+  // (the other way round the red channel would exceed the blue).
+  const QColor tint = center(out, 0, 110, 55);
+  EXPECT_GT(tint.blue(), tint.red() + 20) << tint.name().toStdString();
+}
+
+TEST(Bake, OneSubsetPerFontForTheWholeDocument) {
+  auto doc = baketest::blank_doc(20);
+  for (int i = 0; i < 20; ++i)
+    doc->set_page_items(
+        i, {textbox(list({10, 10, 280, 40}), QStringLiteral("Pagina %1 di venti").arg(i + 1)),
+            textbox(list({10, 60, 280, 90}), QStringLiteral("Più forte"), 14,
+                    "Times New Roman Grassetto")});
+  const QByteArray out = bake_bytes(*doc, {});
+  QPDF q;
+  q.processMemoryFile("x", out.constData(), size_t(out.size()));
+  int programs = 0;
+  for (QPDFObjectHandle o : q.getAllObjects())
+    if (o.isStream() && o.getDict().hasKey("/Length1"))
+      ++programs;
+  EXPECT_EQ(programs, 2);
+
+  const baketest::Tool fonts = baketest::run_on("pdffonts", {"{}"}, out);
+  if (!fonts.found)
+    GTEST_SKIP() << "poppler tools missing";
+  QSet<QString> subsets;
+  for (const QString& row : fonts.out.split('\n', Qt::SkipEmptyParts).mid(2))
+    if (row.contains('+'))
+      subsets.insert(row.simplified().split(' ').first());
+  EXPECT_EQ(subsets.size(), 2) << fonts.out.toStdString();
+  // Every page's text is still there, drawn from the shared subset.
+  for (int page : {1, 7, 20}) {
+    const QString text = baketest::page_text(out, page);
+    EXPECT_TRUE(text.contains(QStringLiteral("Pagina %1 di venti").arg(page))) << page;
+    EXPECT_TRUE(text.contains(QStringLiteral("Più forte"))) << page;
+  }
+  const baketest::Tool check = baketest::run_on("qpdf", {"--check", "{}"}, out);
+  EXPECT_EQ(check.code, 0) << check.out.toStdString();
+}
+
+TEST(Bake, DecodedImagesAreStoredWithPngPredictors) {
+  // A smooth gradient: the kind of picture a PNG keeps small and plain Flate does not.
+  QImage img(256, 256, QImage::Format_RGB32);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x)
+      img.setPixel(x, y, qRgb(x, y, (x + y) / 2));
+  QByteArray png;
+  QBuffer buf(&png);
+  buf.open(QIODevice::WriteOnly);
+  img.save(&buf, "PNG");
+  auto doc = baketest::blank_doc(1);
+  doc->set_page_items(
+      0, {QVariantMap{{"type", "image"}, {"rect", list({0, 0, 256, 256})}, {"asset", "g.png"}}});
+  const QByteArray out = bake_bytes(*doc, {{"g.png", png}});
+  QPDF q;
+  q.processMemoryFile("x", out.constData(), size_t(out.size()));
+  int found = 0;
+  for (QPDFObjectHandle o : q.getAllObjects()) {
+    if (!o.isStream() || !o.getDict().getKey("/Subtype").isNameAndEquals("/Image"))
+      continue;
+    ++found;
+    EXPECT_TRUE(o.getDict().getKey("/Filter").isNameAndEquals("/FlateDecode"));
+    EXPECT_EQ(o.getDict().getKey("/DecodeParms").getKey("/Predictor").getIntValue(), 15);
+    EXPECT_LT(qsizetype(o.getRawStreamData()->getSize()), png.size() * 2);
+  }
+  EXPECT_EQ(found, 1);
+  const QImage page = render_pdf_page(out, 0, 1.0);
+  EXPECT_NEAR(page.pixelColor(200, 100).red(), 200, 3);
+  EXPECT_NEAR(page.pixelColor(200, 100).green(), 100, 3);
+}

@@ -6,6 +6,7 @@
 #include "support/pdf_fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -361,5 +362,126 @@ TEST(Compress, SizesInTheDictionaryThatLieLeaveTheImageAlone) {
     const QByteArray out = compress_pdf(src, "Massima compressione");
     EXPECT_EQ(stored_image(out, "/Im0").width, c.stored_width);
     EXPECT_TRUE(qpdf_check(out));
+  }
+}
+
+namespace {
+
+// The photo painted through a Form XObject, as the export lays every stamped image.
+QByteArray photo_in_form() {
+  // qpdf reads the objects from these bytes as they are needed: they outlive it.
+  const QByteArray base = image_pdf({photo()}, "");
+  auto pdf = open_qpdf(base, {});
+  QPDFPageObjectHelper page = QPDFPageDocumentHelper(*pdf).getAllPages().at(0);
+  QPDFObjectHandle resources = page.getObjectHandle().getKey("/Resources");
+  QPDFObjectHandle image = resources.getKey("/XObject").getKey("/Im0");
+  QPDFObjectHandle form = QPDFObjectHandle::newStream(pdf.get(), "q 306 0 0 72 0 0 cm /Im0 Do Q");
+  form.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  form.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  form.getDict().replaceKey("/BBox", QPDFObjectHandle::parse("[0 0 612 792]"));
+  auto inner = QPDFObjectHandle::newDictionary();
+  inner.replaceKey("/Im0", image);
+  auto form_resources = QPDFObjectHandle::newDictionary();
+  form_resources.replaceKey("/XObject", inner);
+  form.getDict().replaceKey("/Resources", form_resources);
+  auto outer = QPDFObjectHandle::newDictionary();
+  outer.replaceKey("/Fx", pdf->makeIndirectObject(form));
+  resources.replaceKey("/XObject", outer);
+  page.getObjectHandle().replaceKey(
+      "/Contents", pdf->makeIndirectObject(QPDFObjectHandle::newStream(pdf.get(), "/Fx Do")));
+  return write_qpdf(*pdf, WriteMode::GenerateObjStm);
+}
+
+// The width and filter of the first image found anywhere in the file.
+Stored any_image(const QByteArray& bytes) {
+  auto pdf = open_qpdf(bytes, {});
+  for (QPDFObjectHandle o : pdf->getAllObjects())
+    if (o.isStream() && o.getDict().getKey("/Subtype").isNameAndEquals("/Image")) {
+      QPDFObjectHandle f = o.getDict().getKey("/Filter");
+      return {static_cast<int>(o.getDict().getKey("/Width").getIntValue()),
+              f.isName() ? f.getName() : ""};
+    }
+  return {};
+}
+
+} // namespace
+
+TEST(Compress, ImagesInsideFormsAreJudgedByTheirPlacedSize) {
+  const QByteArray src = photo_in_form();
+  ASSERT_EQ(any_image(src).width, kPhotoW);
+  const QByteArray out = compress_pdf(src, "Equilibrata");
+  const Stored img = any_image(out);
+  EXPECT_EQ(img.width, 637); // 300 pixels per inch brought to 150
+  EXPECT_EQ(img.filter, "/DCTDecode");
+  EXPECT_LT(out.size(), src.size());
+  EXPECT_TRUE(qpdf_check(out));
+  EXPECT_LT(mean_difference(render_first(src), render_first(out)), 12.0);
+}
+
+TEST(Compress, MaximumCompressionKeepsTheLegibilityFloor) {
+  // 1275 pixels over 306 points is 300 pixels per inch: brought to 150, never to 96.
+  const QByteArray src = image_pdf({photo()}, "q 306 0 0 72 0 0 cm /Im0 Do Q");
+  EXPECT_EQ(stored_image(compress_pdf(src, "Massima compressione"), "/Im0").width, 637);
+}
+
+TEST(Compress, StreamsThatWouldGrowAreKeptAsTheyCame) {
+  // Flate over PNG-predicted rows beats plain Flate of the decoded samples: qpdf would
+  // decode the predictor away and write a larger stream.
+  QImage gradient(600, 400, QImage::Format_RGB888);
+  for (int y = 0; y < 400; ++y)
+    for (int x = 0; x < 600; ++x)
+      gradient.setPixel(x, y, qRgb(x % 256, y % 256, (x * y) % 256));
+  const QByteArray base = image_pdf({{"/Im0", 600, 400, std::string(600 * 400 * 3, '\0')}},
+                                    "q 612 0 0 400 0 0 cm /Im0 Do Q");
+  auto pdf = open_qpdf(base, {});
+  // Filter the rows with "Up" by hand and deflate them.
+  QByteArray rows;
+  for (int y = 0; y < 400; ++y) {
+    rows += char(2);
+    for (int x = 0; x < 600 * 3; ++x) {
+      const uchar cur = gradient.constScanLine(y)[x];
+      const uchar up = y > 0 ? gradient.constScanLine(y - 1)[x] : 0;
+      rows += char(uchar(cur - up));
+    }
+  }
+  const QByteArray deflated = qCompress(rows, 9).mid(4);
+  QPDFObjectHandle image = QPDFPageDocumentHelper(*pdf)
+                               .getAllPages()
+                               .at(0)
+                               .getObjectHandle()
+                               .getKey("/Resources")
+                               .getKey("/XObject")
+                               .getKey("/Im0");
+  image.replaceStreamData(
+      deflated.toStdString(), QPDFObjectHandle::newName("/FlateDecode"),
+      QPDFObjectHandle::parse("<< /Predictor 12 /Colors 3 /BitsPerComponent 8 /Columns 600 >>"));
+  const QByteArray src = write_qpdf(*pdf, WriteMode::GenerateObjStm);
+  // Drawn at 72 pixels per inch: below every threshold, only the structure is rewritten.
+  for (const char* preset : {"Alta qualità", "Equilibrata", "Massima compressione"}) {
+    SCOPED_TRACE(preset);
+    const QByteArray out = compress_pdf(src, QString::fromUtf8(preset));
+    EXPECT_LE(out.size(), src.size());
+    EXPECT_TRUE(qpdf_check(out));
+    EXPECT_LT(mean_difference(render_first(src), render_first(out)), 0.5);
+  }
+}
+
+TEST(Compress, CorpusFilesNeverGrowAndStayCloseToTheOriginal) {
+  // "Equilibrata" renders within a mean absolute difference of 8 per channel at 36 dpi.
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  const QDir dir(corpus + "/scanned");
+  for (const QString& name : dir.entryList({"*.pdf"}, QDir::Files)) {
+    SCOPED_TRACE(name.toStdString());
+    const QByteArray src = fixtures::read_file(dir.filePath(name));
+    QByteArray out;
+    try {
+      out = compress_pdf(src, "Equilibrata");
+    } catch (const PasswordError&) {
+      continue;
+    }
+    EXPECT_LE(out.size(), src.size());
+    EXPECT_LE(mean_difference(render_first(src), render_first(out)), 8.0);
   }
 }

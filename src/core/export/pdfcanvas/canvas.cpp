@@ -16,9 +16,8 @@ namespace pdfcanvas {
 
 struct Canvas::FontUse {
   std::shared_ptr<const TrueTypeFont> font;
-  QByteArray name; // resource name without the slash
-  std::map<char32_t, uint16_t> cids;
-  FontUsage usage;
+  QByteArray name;   // resource name without the slash
+  bool used = false; // some text was drawn with it
 };
 
 struct Canvas::ImageUse {
@@ -39,9 +38,12 @@ double finite(double v) {
 
 } // namespace
 
-Canvas::Canvas(double width, double height) : width_(width), height_(height) {
+Canvas::Canvas(double width, double height, std::shared_ptr<FontBook> book)
+    : width_(width), height_(height), book_(std::move(book)), shared_book_(book_ != nullptr) {
   if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
     throw ArgumentError(QStringLiteral("dimensioni della pagina non valide"));
+  if (!book_)
+    book_ = std::make_shared<FontBook>();
 }
 
 Canvas::~Canvas() = default;
@@ -284,18 +286,11 @@ void Canvas::draw_text(double x, double y, const QString& text) {
   hex.reserve(code_points.size() * 4 + 2);
   hex += '<';
   for (uint cp : code_points) {
-    auto it = use.cids.find(cp);
-    if (it == use.cids.end()) {
-      if (use.usage.code_points.size() >= 0xFFFE)
-        throw ArgumentError(QStringLiteral("troppi caratteri diversi in un font"));
-      use.usage.code_points.push_back(cp);
-      use.usage.glyphs.push_back(use.font->glyph_for(cp));
-      it = use.cids.emplace(cp, static_cast<uint16_t>(use.usage.code_points.size())).first;
-    }
     char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X", unsigned(it->second));
+    std::snprintf(buf, sizeof buf, "%04X", unsigned(book_->code_for(use.font, cp)));
     hex += buf;
   }
+  use.used = true;
   hex += '>';
   const bool own_object = !in_text_;
   if (own_object)
@@ -382,9 +377,13 @@ PageParts Canvas::build_into(QPDF& pdf) const {
   PageParts parts;
   parts.resources = QPDFObjectHandle::newDictionary();
   auto font_dict = QPDFObjectHandle::newDictionary();
-  for (const auto& f : fonts_)
-    if (!f->usage.code_points.empty())
-      font_dict.replaceKey("/" + f->name.toStdString(), embed_type0_font(pdf, *f->font, f->usage));
+  for (const auto& f : fonts_) {
+    if (!f->used)
+      continue;
+    font_dict.replaceKey("/" + f->name.toStdString(),
+                         shared_book_ ? book_->font_object(pdf, f->font)
+                                      : embed_type0_font(pdf, *f->font, book_->usage(f->font)));
+  }
   if (!font_dict.getKeys().empty())
     parts.resources.replaceKey("/Font", font_dict);
 

@@ -13,6 +13,7 @@
 // usable and holds what was drawn before the failed call.
 #pragma once
 
+#include "core/export/pdfcanvas/font_book.h"
 #include "core/export/pdfcanvas/ttf_font.h"
 
 #include <qpdf/QPDF.hh>
@@ -43,7 +44,10 @@ struct PageParts {
 class Canvas {
 public:
   // A page of width x height points. Throws ArgumentError unless both are finite and > 0.
-  Canvas(double width, double height);
+  // With a `book`, the fonts are those of the document the book serves: build_into names
+  // the book's shared font objects, and the book's embed_all must run before that document
+  // is written. Without one, build_into embeds a subset of what this canvas drew.
+  explicit Canvas(double width, double height, std::shared_ptr<FontBook> book = nullptr);
   ~Canvas();
   Canvas(Canvas&&) noexcept;
   Canvas& operator=(Canvas&&) noexcept;
@@ -154,6 +158,8 @@ private:
   bool has_path_ = false;
   State state_;
   std::vector<State> saved_;
+  std::shared_ptr<FontBook> book_;
+  bool shared_book_ = false;
   std::vector<std::unique_ptr<FontUse>> fonts_;
   std::vector<std::unique_ptr<ImageUse>> images_;
   std::map<QByteArray, QByteArray> gstates_; // "ca 0.5" -> resource name

@@ -6,8 +6,88 @@
 #include <QImageReader>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace pdfcanvas {
+namespace {
+
+int paeth(int a, int b, int c) {
+  const int p = a + b - c;
+  const int pa = std::abs(p - a), pb = std::abs(p - b), pc = std::abs(p - c);
+  if (pa <= pb && pa <= pc)
+    return a;
+  return pb <= pc ? b : c;
+}
+
+// Rows of 8-bit samples filtered the PNG way (each row prefixed by its filter type, the one
+// of the five whose output has the smallest sum of absolute values, the usual heuristic)
+// and then deflated: photographs and screenshots compress several times better than from
+// the plain samples.
+QByteArray png_predicted_flate(const QByteArray& samples, int width, int height, int components) {
+  const qsizetype row = qsizetype(width) * components;
+  QByteArray filtered;
+  filtered.reserve((row + 1) * height);
+  QByteArray zero(row, '\0');
+  QByteArray candidate[5];
+  for (auto& c : candidate)
+    c.resize(row);
+  for (int y = 0; y < height; ++y) {
+    const auto* cur = reinterpret_cast<const uchar*>(samples.constData()) + y * row;
+    const auto* up = y > 0 ? cur - row : reinterpret_cast<const uchar*>(zero.constData());
+    long best_score = -1;
+    int best = 0;
+    for (int type = 0; type < 5; ++type) {
+      auto* out = reinterpret_cast<uchar*>(candidate[type].data());
+      long score = 0;
+      for (qsizetype i = 0; i < row; ++i) {
+        const int a = i >= components ? cur[i - components] : 0;
+        const int b = up[i];
+        const int c = i >= components ? up[i - components] : 0;
+        int predicted = 0;
+        switch (type) {
+        case 1:
+          predicted = a;
+          break;
+        case 2:
+          predicted = b;
+          break;
+        case 3:
+          predicted = (a + b) / 2;
+          break;
+        case 4:
+          predicted = paeth(a, b, c);
+          break;
+        default:
+          break;
+        }
+        out[i] = static_cast<uchar>(cur[i] - predicted);
+        score += std::abs(static_cast<signed char>(out[i]));
+      }
+      if (best_score < 0 || score < best_score) {
+        best_score = score;
+        best = type;
+      }
+    }
+    filtered += char(best);
+    filtered += candidate[best];
+  }
+  // qCompress writes a four-byte length before a plain zlib stream.
+  return qCompress(filtered, 9).mid(4);
+}
+
+// Stores raw samples Flate-compressed with PNG predictors.
+void store_predicted(QPDFObjectHandle stream, const QByteArray& samples, int width, int height,
+                     int components) {
+  auto parms = QPDFObjectHandle::newDictionary();
+  parms.replaceKey("/Predictor", QPDFObjectHandle::newInteger(15));
+  parms.replaceKey("/Colors", QPDFObjectHandle::newInteger(components));
+  parms.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+  parms.replaceKey("/Columns", QPDFObjectHandle::newInteger(width));
+  stream.replaceStreamData(png_predicted_flate(samples, width, height, components).toStdString(),
+                           QPDFObjectHandle::newName("/FlateDecode"), parms);
+}
+
+} // namespace
 
 PreparedImage prepare_image(const QImage& source) {
   if (source.isNull())
@@ -109,7 +189,8 @@ QPDFObjectHandle embed_image(QPDF& pdf, const PreparedImage& image) {
       }
       dict.replaceKey("/Decode", decode);
     }
-  }
+  } else
+    store_predicted(stream, image.data, image.width, image.height, image.components);
   if (!image.alpha.isEmpty()) {
     auto mask = QPDFObjectHandle::newStream(&pdf, image.alpha.toStdString());
     auto md = mask.getDict();
@@ -119,6 +200,7 @@ QPDFObjectHandle embed_image(QPDF& pdf, const PreparedImage& image) {
     md.replaceKey("/Height", QPDFObjectHandle::newInteger(image.height));
     md.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
     md.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    store_predicted(mask, image.alpha, image.width, image.height, 1);
     dict.replaceKey("/SMask", pdf.makeIndirectObject(mask));
   }
   return pdf.makeIndirectObject(stream);

@@ -1,5 +1,6 @@
 // Images for the canvas: JPEG files passed through untouched, everything else decoded with
-// Qt and written as 8-bit samples with the alpha channel as a soft mask.
+// Qt and written as 8-bit samples (Flate with PNG predictors) with the alpha channel as a soft
+// mask.
 #pragma once
 
 #include "core/document/jpeg_header.h"
@@ -35,8 +36,8 @@ PreparedImage prepare_image(const QByteArray& bytes);
 PreparedImage prepare_image(const QImage& image);
 
 // Writes the image XObject (and its /SMask) as indirect objects of pdf. JPEG data keeps
-// /DCTDecode and is never re-encoded; raw samples are left unfiltered for QPDFWriter to
-// compress with Flate.
+// /DCTDecode and is never re-encoded; raw samples (and the soft mask) are written as Flate
+// with PNG predictors (/Predictor 15), which QPDFWriter keeps as they are.
 QPDFObjectHandle embed_image(QPDF& pdf, const PreparedImage& image);
 
 } // namespace pdfcanvas

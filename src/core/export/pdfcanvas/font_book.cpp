@@ -1,0 +1,59 @@
+#include "core/export/pdfcanvas/font_book.h"
+
+#include "core/platform/errors.h"
+
+namespace pdfcanvas {
+
+FontBook::Entry& FontBook::entry(const std::shared_ptr<const TrueTypeFont>& font) {
+  for (auto& e : entries_)
+    if (e->font == font)
+      return *e;
+  auto fresh = std::make_unique<Entry>();
+  fresh->font = font;
+  entries_.push_back(std::move(fresh));
+  return *entries_.back();
+}
+
+uint16_t FontBook::code_for(const std::shared_ptr<const TrueTypeFont>& font, char32_t code_point) {
+  Entry& e = entry(font);
+  auto it = e.codes.find(code_point);
+  if (it != e.codes.end())
+    return it->second;
+  if (e.usage.code_points.size() >= 0xFFFE)
+    throw ArgumentError(QStringLiteral("troppi caratteri diversi in un font"));
+  e.usage.code_points.push_back(code_point);
+  e.usage.glyphs.push_back(font->glyph_for(code_point));
+  const auto code = static_cast<uint16_t>(e.usage.code_points.size());
+  e.codes.emplace(code_point, code);
+  return code;
+}
+
+const FontUsage& FontBook::usage(const std::shared_ptr<const TrueTypeFont>& font) {
+  return entry(font).usage;
+}
+
+QPDFObjectHandle FontBook::font_object(QPDF& pdf, const std::shared_ptr<const TrueTypeFont>& font) {
+  if (pdf_ && pdf_ != &pdf)
+    throw ArgumentError(QStringLiteral("font condivisi tra documenti diversi"));
+  pdf_ = &pdf;
+  Entry& e = entry(font);
+  if (!e.object.isInitialized())
+    e.object = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  return e.object;
+}
+
+void FontBook::embed_all() {
+  for (auto& e : entries_) {
+    if (!e->object.isInitialized() || e->usage.code_points.empty())
+      continue;
+    // The subset is built as objects of its own; its top dictionary's entries move into the
+    // placeholder every page already names, and the unreferenced copy is never written.
+    QPDFObjectHandle built = embed_type0_font(*pdf_, *e->font, e->usage);
+    for (const std::string& key : e->object.getKeys())
+      e->object.removeKey(key);
+    for (const std::string& key : built.getKeys())
+      e->object.replaceKey(key, built.getKey(key));
+  }
+}
+
+} // namespace pdfcanvas
