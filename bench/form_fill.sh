@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Filling a large form: `morvena-cli fill --values` against pdftk's `fill_form` on the same
-# document and the same text values, and `morvena-cli fields` against `pdftk
-# dump_data_fields`, in one run (medians of RUNS).
+# Forms at scale, against pdftk in one run (medians of RUNS): filling a large form (`fill
+# --values` against `pdftk fill_form` on the same document and text values), listing it
+# (`fields` against `pdftk dump_data_fields`), flattening the filled form (`flatten` against
+# `pdftk … flatten`); and, with no peer, 40 new fields on each of 50 pages (`stamp`).
 #
 #   bench/form_fill.sh [BUILD_DIR] [RUNS]
 #
@@ -69,18 +70,40 @@ time_ms() { # command... → milliseconds of one run
   t1=$(date +%s%N)
   echo $(((t1 - t0) / 1000000))
 }
-ours_fill=() peer_fill=() ours_fields=() peer_fields=()
+# 50 pages with 40 new text fields each, as overlay records for stamp.
+"$py" - "$tmp" <<'EOF'
+import json, sys
+tmp = sys.argv[1]
+records = {}
+for page in range(1, 51):
+    records[str(page)] = [
+        {"type": "field", "ft": "text", "name": f"p{page}_f{i}",
+         "rect": [40 + (i % 4) * 130, 40 + (i // 4) * 70, 160 + (i % 4) * 130,
+                  60 + (i // 4) * 70]}
+        for i in range(40)]
+json.dump(records, open(f"{tmp}/fields50.json", "w"))
+EOF
+qpdf --empty --pages "$tmp/form.pdf" 1-50 -- "$tmp/fifty.pdf"
+"$cli" fill "$tmp/form.pdf" --values "$tmp/values.json" -o "$tmp/filled.pdf" >/dev/null
+
+ours_fill=() peer_fill=() ours_fields=() peer_fields=() ours_flat=() peer_flat=() ours_new=()
 for _ in $(seq "$runs"); do # interleaved, so both see the same machine
   ours_fill+=("$(time_ms "$cli" fill "$tmp/form.pdf" --values "$tmp/values.json" -o "$tmp/ours.pdf")")
   peer_fill+=("$(time_ms pdftk "$tmp/form.pdf" fill_form "$tmp/values.fdf" output "$tmp/peer.pdf")")
   ours_fields+=("$(time_ms "$cli" fields "$tmp/form.pdf")")
   peer_fields+=("$(time_ms pdftk "$tmp/form.pdf" dump_data_fields)")
+  ours_flat+=("$(time_ms "$cli" flatten "$tmp/filled.pdf" -o "$tmp/flat_ours.pdf")")
+  peer_flat+=("$(time_ms pdftk "$tmp/filled.pdf" output "$tmp/flat_peer.pdf" flatten)")
+  ours_new+=("$(time_ms "$cli" stamp "$tmp/fifty.pdf" --overlays "$tmp/fields50.json" -o "$tmp/new.pdf")")
 done
-of=$(printf '%s\n' "${ours_fill[@]}" | median)
-pf=$(printf '%s\n' "${peer_fill[@]}" | median)
-od=$(printf '%s\n' "${ours_fields[@]}" | median)
-pd=$(printf '%s\n' "${peer_fields[@]}" | median)
-printf '%-8s %12s %12s %8s\n' operation "morvena ms" "pdftk ms" ratio
-printf '%-8s %12s %12s %8s\n' fill "$of" "$pf" "$(awk -v a="$of" -v b="$pf" 'BEGIN{printf "%.2f", a/b}')"
-printf '%-8s %12s %12s %8s\n' fields "$od" "$pd" "$(awk -v a="$od" -v b="$pd" 'BEGIN{printf "%.2f", a/b}')"
-echo "goal: fill <= 0.5 x pdftk"
+row() { # name ours peer
+  printf '%-10s %12s %12s %8s\n' "$1" "$2" "$3" \
+    "$(awk -v a="$2" -v b="$3" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "-" }')"
+}
+printf '%-10s %12s %12s %8s\n' operation "morvena ms" "pdftk ms" ratio
+row fill "$(printf '%s\n' "${ours_fill[@]}" | median)" "$(printf '%s\n' "${peer_fill[@]}" | median)"
+row fields "$(printf '%s\n' "${ours_fields[@]}" | median)" "$(printf '%s\n' "${peer_fields[@]}" | median)"
+row flatten "$(printf '%s\n' "${ours_flat[@]}" | median)" "$(printf '%s\n' "${peer_flat[@]}" | median)"
+row new-2000 "$(printf '%s\n' "${ours_new[@]}" | median)" 0
+echo "fields written by stamp on 50 pages: $("$cli" fields "$tmp/new.pdf" | "$py" -c 'import json,sys; print(len(json.load(sys.stdin)))')"
+echo "goal: fill and flatten <= 0.5 x pdftk"
