@@ -2,7 +2,10 @@
 // page navigation, tool properties, the title and the dirty flag, dropped files.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "core/signing/pades_sign.h"
+#include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/test_identities.h"
 
 #include <QAction>
 #include <QApplication>
@@ -11,10 +14,13 @@
 #include <QDropEvent>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
+#include <QTemporaryDir>
 #include <QToolBar>
 #include <QUndoStack>
 #include <QUrl>
@@ -211,4 +217,36 @@ TEST(MainWindowViews, ClosingStoresTheGeometry) {
   const QVariant stored = QSettings("Morvena", "Morvena").value("geometry");
   EXPECT_EQ(make_window({{"geometry", stored}})->size(), QSize(900, 700));
   EXPECT_EQ(make_window()->size(), QSize(1280, 860)); // nothing stored: the default size
+}
+
+TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
+  QTemporaryDir dir;
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  if (id.p12.isEmpty())
+    GTEST_SKIP() << "the openssl program is missing";
+  const QString path = dir.filePath("firmato.pdf");
+  fixtures::write_file(
+      path, sign_pdf(fixtures::blank_pdf(612, 792, 1), fixtures::read_file(id.p12), id.password));
+  auto w = make_window();
+  w->open_path(path);
+  QAction* text_field = peek(*w).actions().tools.value("campo_text");
+  // No: the tool is not taken, "select" stays.
+  guitest::seen_box() = {};
+  guitest::answer_next_modal([](QWidget* box) {
+    if (auto* m = qobject_cast<QMessageBox*>(box)) {
+      guitest::seen_box().title = m->windowTitle();
+      m->button(QMessageBox::No)->click();
+    }
+  });
+  text_field->trigger();
+  EXPECT_EQ(guitest::seen_box().title, "Documento firmato");
+  EXPECT_TRUE(peek(*w).actions().tools.value("select")->isChecked());
+  // Yes once: the tool is taken and the question is not asked again for this document.
+  guitest::answer_next_modal([](QWidget* box) {
+    if (auto* m = qobject_cast<QMessageBox*>(box))
+      m->button(QMessageBox::Yes)->click();
+  });
+  text_field->trigger();
+  EXPECT_TRUE(text_field->isChecked());
+  EXPECT_TRUE(peek(*w).confirm_fields_on_signed());
 }
