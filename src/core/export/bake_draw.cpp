@@ -45,7 +45,13 @@ double number_or(const QVariantMap& r, const QString& key, double fallback) {
 
 QString string_or(const QVariantMap& r, const QString& key, const QString& fallback) {
   const QVariant v = r.value(key);
-  return (v.isValid() && !v.isNull()) ? v.toString() : fallback;
+  if (!v.isValid() || v.isNull())
+    return fallback;
+  // A map or a list would turn into an empty text and draw nothing without a word.
+  if (v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList ||
+      !v.canConvert<QString>())
+    throw ArgumentError(QStringLiteral("valore non testuale per '%1'").arg(key));
+  return v.toString();
 }
 
 struct Rgb {
@@ -105,6 +111,8 @@ void draw_combtext(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext
   const QString key = string_or(r, QStringLiteral("font"), DEFAULT_FONT());
   const double size = number_or(r, QStringLiteral("size"), 12.0);
   const double pitch = number_or(r, QStringLiteral("pitch"), 14.0);
+  if (!(pitch > 0) || !std::isfinite(pitch))
+    throw ArgumentError(QStringLiteral("passo delle caselle non valido"));
   const Rgb color = color_or(r, BLACK);
   const double H = page.page_height;
 
@@ -241,6 +249,8 @@ void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const Pag
     draw_highlight(canvas, record, page);
   else if (type == QLatin1String("image"))
     draw_image(canvas, record, page);
+  else
+    throw ArgumentError(QStringLiteral("tipo di elemento sconosciuto"));
 }
 
 } // namespace bake

@@ -23,9 +23,10 @@ struct PageContext {
 };
 
 // Draws the record on the canvas (origin bottom-left, as the canvas wants). "textbox",
-// "combtext", "stamp", "ink", "highlight" and "image" draw; any other type draws nothing.
+// "combtext", "stamp", "ink", "highlight" and "image" draw; any other type is an ArgumentError.
 // The caller brackets the call with save/restore of the canvas state. Throws MorvenaError
-// (ArgumentError for a missing or malformed key) when the record cannot be drawn; what it
+// (ArgumentError for an unknown type, a missing or malformed key, a text that is not a
+// text, a comb pitch that is not positive) when the record cannot be drawn; what it
 // drew before the failure stays on the canvas.
 void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const PageContext& page);
 

@@ -102,6 +102,29 @@ TEST(Bake, MissingAssetAndBrokenRecordsAreWarningsNotFailures) {
   EXPECT_EQ(center(out, 0, 20, 20), QColor(255, 0, 0));
 }
 
+TEST(Bake, RecordsThatCannotBeDrawnAreNamedNotSkippedInSilence) {
+  // An unknown or misspelt type, a type that is no text, a text that is an object and a comb
+  // without a pitch each give their warning; the good record beside them is drawn.
+  auto doc = baketest::blank_doc(1);
+  doc->set_page_items(
+      0,
+      {QVariantMap{{"type", "txtbox"}, {"rect", list({10, 10, 90, 30})}},
+       QVariantMap{{"type", 5}, {"rect", list({10, 10, 90, 30})}},
+       QVariantMap{
+           {"type", "textbox"}, {"rect", list({10, 40, 90, 60})}, {"text", QVariantMap{{"a", 1}}}},
+       QVariantMap{
+           {"type", "combtext"}, {"rect", list({10, 70, 90, 90})}, {"text", "123"}, {"pitch", 0}},
+       dot(list({10, 10, 30, 30}), list({1, 0, 0}))});
+  QStringList warnings;
+  const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
+  ASSERT_EQ(warnings.size(), 4) << warnings.join("\n").toStdString();
+  EXPECT_TRUE(warnings[0].startsWith("Pagina 1: elemento 'txtbox' non esportato ("));
+  EXPECT_TRUE(warnings[1].startsWith("Pagina 1: elemento '5' non esportato ("));
+  EXPECT_TRUE(warnings[2].startsWith("Pagina 1: elemento 'textbox' non esportato ("));
+  EXPECT_TRUE(warnings[3].startsWith("Pagina 1: elemento 'combtext' non esportato ("));
+  EXPECT_EQ(center(out, 0, 20, 20), QColor(255, 0, 0));
+}
+
 TEST(Bake, RecordsAreDrawnInListOrder) {
   auto doc = baketest::blank_doc(1);
   const QVariantMap red = dot(list({10, 10, 50, 50}), list({1, 0, 0}));
