@@ -115,8 +115,7 @@ void MainWindow::open_path(const QString& path) {
   }
 
   remember_recent(path);
-  dirty_ = false;
-  update_title();
+  mark_clean();
   show_view(0);
   statusBar()->showMessage(
       fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
@@ -159,6 +158,9 @@ bool MainWindow::action_save() {
     return false;
   if (!project_path_)
     return action_save_as();
+  // Text being typed is committed first, so that what is saved is also what the undo
+  // history calls clean.
+  editor_commit_typing();
   editor_sync();
   try {
     save_project(*project_path_, document_, used_assets(document_.pages(), *assets_));
@@ -168,8 +170,7 @@ bool MainWindow::action_save() {
         fill(::tr("Salvataggio non riuscito:\n{}"), {exception_message(std::current_exception())}));
     return false;
   }
-  dirty_ = false;
-  update_title();
+  mark_clean();
   statusBar()->showMessage(
       fill(::tr("Progetto salvato: {} — per creare il PDF finale da inviare usa «Esporta» "
                 "(Ctrl+E)"),
@@ -187,8 +188,15 @@ bool MainWindow::action_save_as() {
                          project_name_proposal(document_.source_name()), ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
+  // The new path becomes the project's only once the save has worked: after a failure the
+  // next save must ask again rather than silently retry a path that could not be written.
+  const std::optional<QString> previous = project_path_;
   project_path_ = path;
-  return action_save();
+  if (action_save())
+    return true;
+  project_path_ = previous;
+  update_title();
+  return false;
 }
 
 void MainWindow::action_split() {
