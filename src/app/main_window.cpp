@@ -102,6 +102,8 @@ void MainWindow::connect_signals() {
   // state makes the work clean again.
   connect(page_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
   connect(overlay_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
+  connect(page_stack_, &QUndoStack::indexChanged, this, [this] { update_undo_actions(); });
+  connect(overlay_stack_, &QUndoStack::indexChanged, this, [this] { update_undo_actions(); });
   connect(bars_.font, &QComboBox::currentTextChanged, this,
           [this](const QString& key) { editor_apply_style(QStringLiteral("font"), key); });
   connect(bars_.size, &QDoubleSpinBox::valueChanged, this,
@@ -136,6 +138,7 @@ void MainWindow::switch_theme(const QString& name) {
 void MainWindow::switch_language(const QString& code) {
   const LanguageSwitch outcome = apply_language(this, code);
   rebuild_tooltips();
+  update_actions(); // texts made of several catalogue keys: undo, redo, pending commands
   check_language_action(actions_.languages.values(), outcome.code);
   bars_.language->setText(outcome.name);
   bars_.language->adjustSize();

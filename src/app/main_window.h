@@ -129,6 +129,9 @@ public:
   QColor swatch_color() const { return swatch_color_; }
   // Whether the action's feature is not in the build yet (it then stays disabled).
   static bool feature_pending(const QAction* a);
+  // Whether the command is not available yet: its feature_pending, or, for a tool, the
+  // editor's feature behind it (such a command is disabled and its tooltip says so).
+  bool command_pending(const QAction* a) const;
 
   // --- commands ---------------------------------------------------------------------------
   // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
@@ -266,6 +269,8 @@ private:
   // Enables the "doc" actions exactly while a document is open; actions whose feature is
   // not built stay disabled.
   void update_actions();
+  // Undo and redo: enabled when the active stack has a step, named after it.
+  void update_undo_actions();
   // Records a change that no undo step holds (it stays until the next save or open).
   void mark_dirty();
   // The work is as saved: both stacks clean, no unrecorded change.

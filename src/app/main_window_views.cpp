@@ -54,6 +54,7 @@ void MainWindow::show_view(int index) {
   for (QAction* a : actions_.organizer)
     a->setVisible(!in_editor);
   bars_.organizer_separator->setVisible(!in_editor);
+  update_undo_actions(); // the other view's stack
 }
 
 void MainWindow::run_page_op(const std::function<void()>& op) {

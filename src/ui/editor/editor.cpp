@@ -345,6 +345,16 @@ void EditorWidget::set_tool(const QString& name) {
   emit toolChanged(name);
 }
 
+bool EditorWidget::tool_available(const QString& name) const {
+  if (name == QLatin1String("textsel"))
+    return bool(hooks_.text_selection_press);
+  if (name == QLatin1String("textedit"))
+    return bool(hooks_.edit_text_at);
+  if (FIELD_TOOLS().contains(name))
+    return bool(hooks_.create_form_field);
+  return TOOLS().contains(name);
+}
+
 void EditorWidget::apply_theme() {
   setBackgroundBrush(QColor(theme::role_color(QStringLiteral("canvas"))));
   viewport()->update();

@@ -179,6 +179,9 @@ public:
   // document is open, opens the first page.
   void refresh_current_page();
   void set_tool(const QString& name);
+  // Whether the feature behind a tool is in place: "textsel", "textedit" and the field tools
+  // need the hooks of their features; the other tools are the editor's own.
+  bool tool_available(const QString& name) const;
   // Defaults for new items and a restyle of the selected ones; an empty font, a zero size,
   // pitch or width and no colour leave that property alone. No undo step.
   void apply_style(const QString& font = {}, double size = 0, std::optional<QColor> color = {},
