@@ -57,7 +57,8 @@ public:
     std::function<QString(QWidget*, const QString& title, const QString& proposal,
                           const QString& filter)>
         save_file;
-    std::function<std::optional<QString>(QWidget*, const QString& filename)> password;
+    // The password of `filename`; `wrong` says that the one given last did not open it.
+    std::function<std::optional<QString>(QWidget*, const QString& filename, bool wrong)> password;
     std::function<std::optional<int>(QWidget*, const QString& title, const QString& label,
                                      int value, int min, int max)>
         integer;
