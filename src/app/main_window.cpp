@@ -98,7 +98,12 @@ void MainWindow::connect_signals() {
   connect(organizer_, &OrganizerView::gridContextMenuRequested, this,
           &MainWindow::grid_context_menu);
   connect(bars_.page_spin, &QSpinBox::valueChanged, this, &MainWindow::on_page_spin);
-  connect(page_stack_, &QUndoStack::indexChanged, this, [this] { mark_dirty(); });
+  // The dirty state follows the clean index of both stacks, so undoing back to the saved
+  // state makes the work clean again.
+  connect(page_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
+  connect(overlay_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
+  connect(page_stack_, &QUndoStack::indexChanged, this, [this] { update_undo_actions(); });
+  connect(overlay_stack_, &QUndoStack::indexChanged, this, [this] { update_undo_actions(); });
   connect(bars_.font, &QComboBox::currentTextChanged, this,
           [this](const QString& key) { editor_apply_style(QStringLiteral("font"), key); });
   connect(bars_.size, &QDoubleSpinBox::valueChanged, this,
@@ -133,11 +138,17 @@ void MainWindow::switch_theme(const QString& name) {
 void MainWindow::switch_language(const QString& code) {
   const LanguageSwitch outcome = apply_language(this, code);
   rebuild_tooltips();
+  update_actions(); // texts made of several catalogue keys: undo, redo, pending commands
   check_language_action(actions_.languages.values(), outcome.code);
   bars_.language->setText(outcome.name);
   bars_.language->adjustSize();
   menuBar()->adjustSize();
   settings_->setValue(QStringLiteral("lingua"), outcome.code);
+}
+
+bool MainWindow::is_dirty() const {
+  return dirty_ || !page_stack_->isClean() || !overlay_stack_->isClean() ||
+         editor_->has_uncommitted_typing();
 }
 
 void MainWindow::mark_dirty() {
@@ -147,6 +158,19 @@ void MainWindow::mark_dirty() {
   update_title();
 }
 
+void MainWindow::mark_clean() {
+  dirty_ = false;
+  page_stack_->setClean();
+  overlay_stack_->setClean();
+  update_title();
+}
+
+void MainWindow::end_overlay_history() {
+  if (!overlay_stack_->isClean())
+    dirty_ = true;
+  overlay_stack_->clear();
+}
+
 void MainWindow::update_title() {
   update_actions();
   QString name;
@@ -154,7 +178,7 @@ void MainWindow::update_title() {
     name = QFileInfo(*project_path_).fileName();
   else if (!document_.source_name().isEmpty())
     name = QFileInfo(document_.source_name()).fileName();
-  setWindowTitle(window_title(name, dirty_));
+  setWindowTitle(window_title(name, is_dirty()));
 }
 
 bool MainWindow::require_doc() {
@@ -191,7 +215,7 @@ void MainWindow::restore_geometry() {
 }
 
 bool MainWindow::confirm_discard() {
-  if (!dirty_ || !document_.is_open())
+  if (!is_dirty() || !document_.is_open())
     return true;
   const auto answer =
       QMessageBox::question(this, ::tr("Modifiche non salvate"),

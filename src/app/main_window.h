@@ -57,7 +57,8 @@ public:
     std::function<QString(QWidget*, const QString& title, const QString& proposal,
                           const QString& filter)>
         save_file;
-    std::function<std::optional<QString>(QWidget*, const QString& filename)> password;
+    // The password of `filename`; `wrong` says that the one given last did not open it.
+    std::function<std::optional<QString>(QWidget*, const QString& filename, bool wrong)> password;
     std::function<std::optional<int>(QWidget*, const QString& title, const QString& label,
                                      int value, int min, int max)>
         integer;
@@ -115,8 +116,9 @@ public:
   // --- what the window shows --------------------------------------------------------------
   // The one document model of the run (its content is replaced, never the object).
   const PdfDocument& document() const { return document_; }
-  // Whether there is work that a close would lose.
-  bool is_dirty() const { return dirty_; }
+  // Whether there is work that a close would lose: either undo stack away from its clean
+  // state, text being typed and not yet committed, or a change that no undo step records.
+  bool is_dirty() const;
   // The project file the work was last saved to or opened from, if any.
   const std::optional<QString>& project_path() const { return project_path_; }
   // Index of the shown view (0 organizer, 1 editor).
@@ -128,6 +130,9 @@ public:
   QColor swatch_color() const { return swatch_color_; }
   // Whether the action's feature is not in the build yet (it then stays disabled).
   static bool feature_pending(const QAction* a);
+  // Whether the command is not available yet: its feature_pending, or, for a tool, the
+  // editor's feature behind it (such a command is disabled and its tooltip says so).
+  bool command_pending(const QAction* a) const;
 
   // --- commands ---------------------------------------------------------------------------
   // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
@@ -265,7 +270,15 @@ private:
   // Enables the "doc" actions exactly while a document is open; actions whose feature is
   // not built stay disabled.
   void update_actions();
+  // Undo and redo: enabled when the active stack has a step, named after it.
+  void update_undo_actions();
+  // Records a change that no undo step holds (it stays until the next save or open).
   void mark_dirty();
+  // The work is as saved: both stacks clean, no unrecorded change.
+  void mark_clean();
+  // Ends the editor's undo history (the view switch and page operations): edits it held that
+  // differ from the saved state stay counted as unsaved.
+  void end_overlay_history();
   void update_title();
   // True with an open document; otherwise the status message "Apri prima un documento".
   bool require_doc();
@@ -341,6 +354,7 @@ private:
   // call of the organizer or editor it stands for.
   void editor_sync_and_release();
   void editor_sync(); // editor->sync_to_model(): the records are current, the pages stay
+  void editor_commit_typing();
   bool editor_has_page() const;
   void editor_open_page(const QString& page_id);
   void editor_fit_page();
@@ -382,7 +396,7 @@ private:
   RenderService* render_ = nullptr; // child of the window
   SharedAssetMap assets_ = std::make_shared<AssetMap>(); // shared with editor, project, export
   std::optional<QString> project_path_;
-  bool dirty_ = false;
+  bool dirty_ = false;                  // a change no undo stack records (see mark_dirty)
   QUndoStack* page_stack_ = nullptr;    // page and whole-document operations (organizer)
   QUndoStack* overlay_stack_ = nullptr; // overlay and content edits (editor)
   // The two views; the organizer_* and editor_* adapters are where the routing reaches them.

@@ -2,11 +2,13 @@
 #include "app/main_window.h"
 
 #include "core/i18n/i18n.h"
+#include "ui/editor/editor.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
 #include <QKeySequence>
+#include <QUndoStack>
 
 namespace {
 
@@ -15,6 +17,8 @@ namespace {
 constexpr const char* NEEDS_DOC = "morvena_doc";
 constexpr const char* PENDING = "morvena_pending";
 constexpr const char* TIP_WITH_KEY = "morvena_tip_with_key";
+// Set while the action's tooltip says that its feature is not available yet.
+constexpr const char* PENDING_TIP = "morvena_pending_tip";
 
 QString tip_with_key(const QString& text, const QKeySequence& key) {
   return text + QStringLiteral("  (") + key.toString(QKeySequence::NativeText) +
@@ -227,14 +231,51 @@ void MainWindow::build_tool_actions() {
   actions_.tools.value(QStringLiteral("select"))->setChecked(true);
 }
 
+bool MainWindow::command_pending(const QAction* a) const {
+  if (feature_pending(a))
+    return true;
+  // A tool is pending while the editor lacks the feature behind it.
+  const QString tool = actions_.tools.key(const_cast<QAction*>(a));
+  return !tool.isEmpty() && !editor_->tool_available(tool);
+}
+
 void MainWindow::update_actions() {
   const bool open = document_.is_open();
   for (QAction* a : findChildren<QAction*>()) {
     if (!a->property(NEEDS_DOC).isValid())
       continue; // menus' own actions, recent files, theme and language entries
-    const bool pending = a->property(PENDING).toBool();
+    const bool pending = command_pending(a);
     a->setEnabled(!pending && (!a->property(NEEDS_DOC).toBool() || open));
+    if (pending) {
+      a->setToolTip(fill(::tr("{} — non ancora disponibile"), {a->iconText()}));
+      a->setProperty(PENDING_TIP, true);
+    } else if (a->property(PENDING_TIP).toBool()) {
+      a->setToolTip(a->property(TIP_WITH_KEY).toBool() ? tip_with_key(a->text(), a->shortcut())
+                                                       : a->text());
+      a->setProperty(PENDING_TIP, false);
+    }
   }
+  update_undo_actions();
+}
+
+void MainWindow::update_undo_actions() {
+  if (!actions_.undo || !actions_.redo)
+    return;
+  // Undo and redo act on the stack of the shown view and name its next step.
+  const QUndoStack* stack = active_stack();
+  const auto name = [](const QString& action, const QString& step) {
+    return step.isEmpty() ? ::tr(action.toUtf8().constData())
+                          : fill(::tr((action + QStringLiteral(" {}")).toUtf8().constData()),
+                                 {::tr(step.toUtf8().constData())});
+  };
+  const QString undo = name(QStringLiteral("Annulla"), stack->undoText());
+  const QString redo = name(QStringLiteral("Ripristina"), stack->redoText());
+  actions_.undo->setText(undo);
+  actions_.undo->setToolTip(tip_with_key(undo, actions_.undo->shortcut()));
+  actions_.undo->setEnabled(stack->canUndo());
+  actions_.redo->setText(redo);
+  actions_.redo->setToolTip(tip_with_key(redo, actions_.redo->shortcut()));
+  actions_.redo->setEnabled(stack->canRedo());
 }
 
 void MainWindow::rebuild_tooltips() {

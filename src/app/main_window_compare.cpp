@@ -3,6 +3,7 @@
 // dialog that can cancel; the differences shown as red boxes in the editor, the next page
 // with differences one command away, and the boxes removed on request.
 #include "app/main_window.h"
+#include "app/user_message.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/tools/compare.h"
@@ -110,7 +111,8 @@ void MainWindow::action_compare() {
       return;
     } catch (const compare::CompareInputError& e) {
       if (e.which() == 1 && e.needs_password()) {
-        const std::optional<QString> given = dialogs_.password(this, QFileInfo(path).fileName());
+        const std::optional<QString> given =
+            dialogs_.password(this, QFileInfo(path).fileName(), !password.isEmpty());
         if (!given)
           return;
         password = given->toUtf8();
@@ -124,7 +126,7 @@ void MainWindow::action_compare() {
       warn(QStringLiteral("confronto non riuscito"));
       QMessageBox::critical(
           this, ::tr("Confronto"),
-          fill(::tr("Confronto non riuscito:\n{}"), {exception_message(std::current_exception())}));
+          fill(::tr("Confronto non riuscito:\n{}"), {user_message(std::current_exception())}));
       return;
     }
   }

@@ -75,7 +75,10 @@ QMenu* MainWindow::build_grid_menu(const QString& page_id) {
     return nullptr;
   auto* menu = new QMenu(this);
   if (!page_id.isEmpty()) {
-    organizer_select_only(page_id);
+    // A right click on a card already selected keeps a multiple selection: the menu's
+    // commands act on all of it.
+    if (!organizer_->selected_ids().contains(page_id))
+      organizer_select_only(page_id);
     QAction* open = menu->addAction(::tr("Apri nell'editor"));
     theme::mark_icon(open, QStringLiteral("edit"));
     connect(open, &QAction::triggered, this, [this, page_id] { open_in_editor(page_id); });

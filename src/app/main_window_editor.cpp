@@ -23,7 +23,10 @@ void MainWindow::connect_editor() {
   connect(editor_, &EditorWidget::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
   connect(editor_, &EditorWidget::pageChanged, this, &MainWindow::on_page_changed);
-  connect(editor_, &EditorWidget::documentModified, this, [this] { mark_dirty(); });
+  // Recorded edits reach the title through the overlay stack; this keeps it current while
+  // text is typed, and unrecordedChange counts the edits no undo step holds.
+  connect(editor_, &EditorWidget::documentModified, this, [this] { update_title(); });
+  connect(editor_, &EditorWidget::unrecordedChange, this, [this] { mark_dirty(); });
   connect(editor_, &EditorWidget::signatureRequested, this, &MainWindow::on_signature_request);
   connect(editor_, &EditorWidget::baseTextEdited, this, &MainWindow::on_base_text_edited);
   connect(editor_, &EditorWidget::selectionStyleChanged, this,
@@ -41,6 +44,8 @@ void MainWindow::editor_sync_and_release() {
 }
 
 void MainWindow::editor_sync() { editor_->sync_to_model(); }
+
+void MainWindow::editor_commit_typing() { editor_->commit_typing(); }
 
 bool MainWindow::editor_has_page() const { return !editor_->current_page_id().isEmpty(); }
 

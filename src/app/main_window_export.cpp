@@ -1,6 +1,7 @@
 // The work leaving the program as PDF, images or paper: export with the overlays drawn in,
 // the baked copy, pages as images, printing.
 #include "app/main_window.h"
+#include "app/user_message.h"
 #include "core/document/lifecycle_names.h"
 #include "core/export/bake.h"
 #include "core/export/bake_output.h"
@@ -47,9 +48,9 @@ void MainWindow::action_export() {
   try {
     warnings = bake_pdf(document_, path, *assets_, form);
   } catch (...) {
-    QMessageBox::critical(this, ::tr("Errore"),
-                          fill(::tr("Esportazione non riuscita:\n{}"),
-                               {exception_message(std::current_exception())}));
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Esportazione non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
   if (!warnings.isEmpty())
@@ -76,7 +77,6 @@ void MainWindow::action_export_images() {
   const QString folder = dialogs_.folder(this, ::tr("Cartella di destinazione"));
   if (folder.isEmpty())
     return;
-  const QByteArray baked = baked_tmp();
   const QString base = image_base_name(project_path_.value_or(QString()), document_.source_name());
 
   QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
@@ -85,6 +85,7 @@ void MainWindow::action_export_images() {
   progress.setMinimumDuration(0);
   int written = 0;
   try {
+    const QByteArray baked = baked_tmp();
     written = export_page_images(baked, folder, base, options->first, options->second,
                                  [&progress](int done, int) {
                                    progress.setValue(done);
@@ -93,8 +94,8 @@ void MainWindow::action_export_images() {
   } catch (...) {
     progress.setValue(progress.maximum());
     QMessageBox::critical(this, ::tr("Errore"),
-                          fill(::tr("Esportazione non riuscita:\n{}"),
-                               {exception_message(std::current_exception())}));
+                          fill(::tr("Esportazione immagini non riuscita:\n{}"),
+                               {user_message(std::current_exception())}));
     return;
   }
   progress.setValue(progress.maximum());
@@ -105,7 +106,15 @@ void MainWindow::action_export_images() {
 void MainWindow::action_print() {
   if (!require_doc())
     return;
-  const QString path = write_print_file(baked_tmp());
+  QString path;
+  try {
+    path = write_print_file(baked_tmp());
+  } catch (...) {
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Stampa non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
+  }
   if (print_file(path)) {
     statusBar()->showMessage(::tr("Inviato alla stampa"));
   } else if (open_file(path)) {

@@ -1,6 +1,7 @@
 // The window's side of the document's own form: the widget entries handed to the editor's
 // veils, the announcement after an open, the fill action and the writing of each value.
 #include "app/main_window.h"
+#include "app/user_message.h"
 
 #include "core/forms/acroform.h"
 #include "core/i18n/i18n.h"
@@ -89,7 +90,7 @@ void MainWindow::action_fill_form() {
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Modulo"),
-        fill(::tr("Lettura modulo fallita:\n{}"), {exception_message(std::current_exception())}));
+        fill(::tr("Lettura modulo fallita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
   QVariantMap first;

@@ -2,6 +2,7 @@
 // new content, saving projects, splitting. Export, printing and page insertion live beside
 // the features they rest on.
 #include "app/main_window.h"
+#include "app/user_message.h"
 #include "core/document/doc_backend.h"
 #include "core/document/lifecycle_names.h"
 #include "core/i18n/i18n.h"
@@ -43,8 +44,10 @@ void MainWindow::install_default_dialogs() {
                           const QString& filter) {
     return QFileDialog::getSaveFileName(parent, title, proposal, filter);
   };
-  dialogs_.password = [](QWidget* parent, const QString& filename) -> std::optional<QString> {
+  dialogs_.password = [](QWidget* parent, const QString& filename,
+                         bool wrong) -> std::optional<QString> {
     AskPasswordDialog dlg(filename, parent);
+    dlg.set_wrong(wrong);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
     return dlg.password();
@@ -89,6 +92,7 @@ void MainWindow::open_path(const QString& path) {
       project_path_ = path;
     } else {
       QString password;
+      int attempts = 0;
       std::unique_ptr<PdfDocument> fresh;
       for (;;) {
         fresh = std::make_unique<PdfDocument>();
@@ -96,8 +100,8 @@ void MainWindow::open_path(const QString& path) {
           fresh->open_pdf(path, password);
           break;
         } catch (const PasswordError&) {
-          // No separate message for a wrong password: the prompt simply comes back.
-          const std::optional<QString> answer = dialogs_.password(this, filename);
+          // The prompt comes back, saying that the last password was wrong.
+          const std::optional<QString> answer = dialogs_.password(this, filename, attempts++ > 0);
           if (!answer)
             return;
           password = *answer;
@@ -108,15 +112,14 @@ void MainWindow::open_path(const QString& path) {
       project_path_.reset();
     }
   } catch (...) {
-    QMessageBox::critical(this, ::tr("Errore di apertura"),
-                          fill(::tr("Impossibile aprire il file:\n{}"),
-                               {exception_message(std::current_exception())}));
+    QMessageBox::critical(
+        this, ::tr("Errore di apertura"),
+        fill(::tr("Impossibile aprire il file:\n{}"), {user_message(std::current_exception())}));
     return;
   }
 
   remember_recent(path);
-  dirty_ = false;
-  update_title();
+  mark_clean();
   show_view(0);
   statusBar()->showMessage(
       fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
@@ -159,17 +162,19 @@ bool MainWindow::action_save() {
     return false;
   if (!project_path_)
     return action_save_as();
+  // Text being typed is committed first, so that what is saved is also what the undo
+  // history calls clean.
+  editor_commit_typing();
   editor_sync();
   try {
     save_project(*project_path_, document_, used_assets(document_.pages(), *assets_));
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Errore"),
-        fill(::tr("Salvataggio non riuscito:\n{}"), {exception_message(std::current_exception())}));
+        fill(::tr("Salvataggio non riuscito:\n{}"), {user_message(std::current_exception())}));
     return false;
   }
-  dirty_ = false;
-  update_title();
+  mark_clean();
   statusBar()->showMessage(
       fill(::tr("Progetto salvato: {} — per creare il PDF finale da inviare usa «Esporta» "
                 "(Ctrl+E)"),
@@ -187,8 +192,15 @@ bool MainWindow::action_save_as() {
                          project_name_proposal(document_.source_name()), ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
+  // The new path becomes the project's only once the save has worked: after a failure the
+  // next save must ask again rather than silently retry a path that could not be written.
+  const std::optional<QString> previous = project_path_;
   project_path_ = path;
-  return action_save();
+  if (action_save())
+    return true;
+  project_path_ = previous;
+  update_title();
+  return false;
 }
 
 void MainWindow::action_split() {
@@ -216,8 +228,15 @@ void MainWindow::action_split() {
     return;
   if (!accept_broken_signatures())
     return;
-  editor_sync();
-  document_.split_at(*k - 1, first, second);
+  try {
+    editor_sync();
+    document_.split_at(*k - 1, first, second);
+  } catch (...) {
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Divisione non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
+  }
   statusBar()->showMessage(
       written_note(fill(::tr("Documento diviso: {} + {}"),
                         {QFileInfo(first).fileName(), QFileInfo(second).fileName()})));
@@ -260,8 +279,15 @@ void MainWindow::action_extract() {
     return;
   if (!accept_broken_signatures())
     return;
-  editor_sync();
-  document_.extract_pages(indices, path);
+  try {
+    editor_sync();
+    document_.extract_pages(indices, path);
+  } catch (...) {
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Estrazione non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
+  }
   statusBar()->showMessage(
       written_note(fill(::tr("{} pagine estratte in {}"),
                         {QString::number(indices.size()), QFileInfo(path).fileName()})));
@@ -277,7 +303,7 @@ bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Errore"),
-        fill(::tr("{} non riuscita:\n{}"), {title, exception_message(std::current_exception())}));
+        fill(::tr("{} non riuscita:\n{}"), {title, user_message(std::current_exception())}));
     return false;
   }
   editor_refresh_current_page();

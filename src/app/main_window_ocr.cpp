@@ -5,6 +5,7 @@
 // dialog, and the GUI thread waits in a local event loop, so the window keeps painting and
 // the cancel button answers while Tesseract runs.
 #include "app/main_window.h"
+#include "app/user_message.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/tools/ocr.h"
@@ -104,7 +105,7 @@ void MainWindow::action_ocr() {
       warn(QStringLiteral("OCR non riuscito"));
       QMessageBox::critical(
           this, ::tr("OCR"),
-          fill(::tr("OCR non riuscito:\n{}"), {exception_message(std::current_exception())}));
+          fill(::tr("OCR non riuscito:\n{}"), {user_message(std::current_exception())}));
     }
     return;
   }
@@ -119,7 +120,7 @@ void MainWindow::action_ocr() {
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("OCR"),
-        fill(::tr("OCR non riuscito:\n{}"), {exception_message(std::current_exception())}));
+        fill(::tr("OCR non riuscito:\n{}"), {user_message(std::current_exception())}));
     return;
   }
   editor_refresh_current_page();

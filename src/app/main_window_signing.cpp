@@ -4,6 +4,7 @@
 // normalized rewrite and would never verify. The identity's password goes from the dialog to
 // the signer and nowhere else: it is never logged or shown.
 #include "app/main_window.h"
+#include "app/user_message.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/project/durable_file.h"
@@ -101,7 +102,7 @@ void MainWindow::action_digital_sign() {
     warn(QStringLiteral("firma digitale non riuscita"));
     QMessageBox::critical(
         this, ::tr("Firma digitale"),
-        fill(::tr("Firma non riuscita:\n{}"), {exception_message(std::current_exception())}));
+        fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
   statusBar()->showMessage(fill(::tr("PDF firmato salvato: {}"), {QFileInfo(out).fileName()}));
@@ -120,7 +121,7 @@ void MainWindow::action_verify_signatures() {
         this, ::tr("Verifica firme"),
         fill(::tr("Non è stato possibile leggere le firme: il file risulta danneggiato o alterato "
                   "dopo la firma.\n\nDettaglio tecnico: {}"),
-             {exception_message(std::current_exception())}));
+             {user_message(std::current_exception())}));
     return;
   }
   if (entries.isEmpty()) {

@@ -3,8 +3,10 @@
 // copy; the working copy and its undo history are never touched. Passwords are passed on,
 // never logged or shown.
 #include "app/main_window.h"
+#include "app/user_message.h"
 #include "core/document/doc_backend.h"
 #include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "core/tools/pdf_tools.h"
 #include "ui/dialogs/tool_dialogs.h"
@@ -83,9 +85,9 @@ void MainWindow::action_compress() {
     sizes = {baked.size(), QFileInfo(out).size()};
   } catch (...) {
     warn(QStringLiteral("compressione non riuscita"));
-    QMessageBox::critical(this, ::tr("Errore"),
-                          fill(::tr("Compressione non riuscita:\n{}"),
-                               {exception_message(std::current_exception())}));
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("Compressione non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
   const auto [before, after] = sizes;
@@ -120,7 +122,7 @@ void MainWindow::action_protect() {
     warn(QStringLiteral("protezione non riuscita"));
     QMessageBox::critical(
         this, ::tr("Errore"),
-        fill(::tr("Protezione non riuscita:\n{}"), {exception_message(std::current_exception())}));
+        fill(::tr("Protezione non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
   QString done = fill(::tr("PDF protetto salvato: {}"), {out});
@@ -139,9 +141,25 @@ void MainWindow::action_unprotect() {
       dialogs_.open_file(this, ::tr("PDF da sbloccare"), QString(), ::tr(PDF_FILTER));
   if (src.isEmpty())
     return;
-  const std::optional<QString> password = dialogs_.password(this, QFileInfo(src).fileName());
-  if (!password)
-    return;
+  // The password is checked before asking where to save: a wrong one is asked for again.
+  std::optional<QString> password;
+  for (bool wrong = false;; wrong = true) {
+    password = dialogs_.password(this, QFileInfo(src).fileName(), wrong);
+    if (!password)
+      return;
+    try {
+      PdfDocument probe;
+      probe.open_pdf(src, *password);
+      break;
+    } catch (const PasswordError&) {
+      continue;
+    } catch (...) {
+      QMessageBox::critical(
+          this, ::tr("Errore"),
+          fill(::tr("Impossibile aprire il file:\n{}"), {user_message(std::current_exception())}));
+      return;
+    }
+  }
   const QFileInfo info(src);
   const QString proposal =
       info.dir().filePath(info.completeBaseName()) + QStringLiteral("_sbloccato.pdf");
@@ -161,14 +179,14 @@ void MainWindow::action_unprotect() {
         QMessageBox::warning(this, ::tr("Password del proprietario richiesta"),
                              ::tr("Per rimuovere la protezione serve la password del "
                                   "proprietario, non quella che apre il file."));
-        given = dialogs_.password(this, QFileInfo(src).fileName());
+        given = dialogs_.password(this, QFileInfo(src).fileName(), false);
         if (!given)
           return;
       }
     }
   } catch (...) {
     warn(QStringLiteral("sblocco non riuscito"));
-    QMessageBox::critical(this, ::tr("Errore"), exception_message(std::current_exception()));
+    QMessageBox::critical(this, ::tr("Errore"), user_message(std::current_exception()));
     return;
   }
   if (!unlocked) {

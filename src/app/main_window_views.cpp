@@ -32,7 +32,7 @@ void MainWindow::show_view(int index) {
   if (index == 0) {
     // Leaving the editor ends its undo history.
     editor_sync_and_release();
-    overlay_stack_->clear();
+    end_overlay_history();
     organizer_refresh();
     actions_.view_organizer->setChecked(true);
   } else {
@@ -54,11 +54,12 @@ void MainWindow::show_view(int index) {
   for (QAction* a : actions_.organizer)
     a->setVisible(!in_editor);
   bars_.organizer_separator->setVisible(!in_editor);
+  update_undo_actions(); // the other view's stack
 }
 
 void MainWindow::run_page_op(const std::function<void()>& op) {
   editor_sync_and_release();
-  overlay_stack_->clear();
+  end_overlay_history();
   op();
 }
 

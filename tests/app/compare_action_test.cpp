@@ -186,7 +186,7 @@ TEST(CompareAction, AProtectedFileAsksForItsPassword) {
   fixtures::write_file(locked, encrypt_pdf(fixtures::read_file(p.a), "Chiave7"));
   p.choose(locked);
   int asked = 0;
-  w.dialogs().password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+  w.dialogs().password = [&](QWidget*, const QString& name, bool) -> std::optional<QString> {
     EXPECT_EQ(name, "locked.pdf");
     return ++asked == 1 ? std::optional<QString>("sbagliata") : std::optional<QString>();
   };
@@ -195,7 +195,7 @@ TEST(CompareAction, AProtectedFileAsksForItsPassword) {
   EXPECT_FALSE(boxes_of(w)->active());
 
   asked = 0;
-  w.dialogs().password = [&](QWidget*, const QString&) -> std::optional<QString> {
+  w.dialogs().password = [&](QWidget*, const QString&, bool) -> std::optional<QString> {
     ++asked;
     return QString("Chiave7");
   };

@@ -6,6 +6,7 @@
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
+#include "ui/organizer/organizer.h"
 
 #include <QCloseEvent>
 #include <QFile>
@@ -48,7 +49,7 @@ TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
   // Cancel at the second prompt: nothing changes, no message.
   QStringList asked;
   int calls = 0;
-  w->dialogs().password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+  w->dialogs().password = [&](QWidget*, const QString& name, bool) -> std::optional<QString> {
     asked << name;
     return ++calls == 1 ? std::optional<QString>("sbagliata") : std::nullopt;
   };
@@ -60,11 +61,14 @@ TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
   // Two wrong answers, then the right one.
   calls = 0;
   asked.clear();
-  w->dialogs().password = [&](QWidget*, const QString& name) -> std::optional<QString> {
+  QList<bool> told_wrong; // the prompt says "Password errata" after a wrong one
+  w->dialogs().password = [&](QWidget*, const QString& name, bool wrong) -> std::optional<QString> {
     asked << name;
+    told_wrong << wrong;
     return QString(++calls < 3 ? "sbagliata" : "giusta");
   };
   w->open_path(path);
+  EXPECT_EQ(told_wrong, (QList<bool>{false, true, true}));
   EXPECT_EQ(asked.size(), 3);
   ASSERT_TRUE(peek(*w).document().is_open());
   EXPECT_EQ(peek(*w).document().page_count(), 2);
@@ -132,10 +136,50 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   guitest::answer_next_modal(guitest::close_message_box);
   w->open_path(bad);
   EXPECT_EQ(guitest::seen_box().title, "Errore di apertura");
-  EXPECT_TRUE(guitest::seen_box().text.startsWith("Impossibile aprire il file:\n"));
+  EXPECT_TRUE(guitest::seen_box().text.startsWith(
+      "Impossibile aprire il file:\nIl file non è un PDF oppure è danneggiato in modo "
+      "irreparabile.\n\nDettaglio tecnico:\n"))
+      << guitest::seen_box().text.toStdString();
+  // qpdf's own description stays, without the internal name of the source.
+  EXPECT_FALSE(guitest::seen_box().text.contains("documento"));
   EXPECT_EQ(peek(*w).document().page_count(), 4);
   EXPECT_EQ(peek(*w).document().generation(), generation);
   EXPECT_EQ(w->windowTitle(), "buono.pdf — Morvena");
+
+  // In another interface language the sentence is that language's.
+  w->switch_language("pl");
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->open_path(bad);
+  EXPECT_TRUE(guitest::seen_box().text.contains("Plik nie jest plikiem PDF"))
+      << guitest::seen_box().text.toStdString();
+  w->switch_language("it");
+}
+
+TEST(Lifecycle, PageFileOperationsNameTheirOwnFailure) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString pdf = dir.filePath("tre.pdf");
+  fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
+  w->open_path(pdf);
+  // A folder that does not exist cannot take the output.
+  const QString bad = dir.filePath("manca/out.pdf");
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return bad;
+  };
+  w->dialogs().integer = [](QWidget*, const QString&, const QString&, int, int, int) {
+    return std::optional<int>(2);
+  };
+  peek(*w).organizer()->select_only(0);
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_extract();
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Estrazione non riuscita:\n"))
+      << guitest::seen_box().text.toStdString();
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_split();
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Divisione non riuscita:\n"))
+      << guitest::seen_box().text.toStdString();
+  EXPECT_FALSE(QFile::exists(bad));
 }
 
 TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {

@@ -2,6 +2,7 @@
 // exclusive tool and view groups, the order of the menus and the toolbars.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "ui/editor/editor.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
@@ -71,14 +72,19 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   // "Always" actions are usable unless their feature is not in the build yet (opening and
   // removing a password belong to features still to come).
   for (QAction* a : always_actions(*w))
-    EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
-  for (QAction* a :
-       {peek(*w).actions().undo, peek(*w).actions().redo, peek(*w).actions().zoom_in,
-        peek(*w).actions().zoom_out, peek(*w).actions().zoom_fit, peek(*w).actions().quit,
-        peek(*w).actions().about, peek(*w).actions().licenses, peek(*w).actions().eula})
+    if (a != peek(*w).actions().undo && a != peek(*w).actions().redo)
+      EXPECT_EQ(a->isEnabled(), !w->command_pending(a)) << a->text().toStdString();
+  for (QAction* a : {peek(*w).actions().zoom_in, peek(*w).actions().zoom_out,
+                     peek(*w).actions().zoom_fit, peek(*w).actions().quit, peek(*w).actions().about,
+                     peek(*w).actions().licenses, peek(*w).actions().eula})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
-  for (QAction* a : peek(*w).actions().tools)
-    EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
+  // Nothing to undo or redo yet.
+  EXPECT_FALSE(peek(*w).actions().undo->isEnabled());
+  EXPECT_FALSE(peek(*w).actions().redo->isEnabled());
+  // A tool is usable once the editor has the feature behind it.
+  for (auto it = peek(*w).actions().tools.cbegin(); it != peek(*w).actions().tools.cend(); ++it)
+    EXPECT_EQ(it.value()->isEnabled(), peek(*w).editor()->tool_available(it.key()))
+        << it.key().toStdString();
   for (QAction* a : peek(*w).actions().themes)
     EXPECT_TRUE(a->isEnabled());
   for (QAction* a : peek(*w).actions().languages)
@@ -87,7 +93,7 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   QTemporaryDir dir;
   open_blank(*w, dir);
   for (QAction* a : doc_actions(*w))
-    EXPECT_EQ(a->isEnabled(), !MainWindow::feature_pending(a)) << a->text().toStdString();
+    EXPECT_EQ(a->isEnabled(), !w->command_pending(a)) << a->text().toStdString();
   for (QAction* a : {peek(*w).actions().view_organizer, peek(*w).actions().view_editor,
                      peek(*w).actions().rotate_left, peek(*w).actions().move_to_start,
                      peek(*w).actions().find, peek(*w).actions().previous_page})
@@ -134,7 +140,8 @@ TEST(MainWindowActions, ToolAndViewGroupsAreExclusive) {
   EXPECT_TRUE(peek(*w).actions().tools.value("select")->isChecked());
   for (QAction* a : peek(*w).actions().tools) {
     EXPECT_EQ(a->actionGroup(), peek(*w).actions().tool_group);
-    EXPECT_EQ(a->toolTip(), a->text());
+    if (!w->command_pending(a))
+      EXPECT_EQ(a->toolTip(), a->text());
   }
   EXPECT_EQ(peek(*w).actions().tools.value("comb")->iconText(), "Caselle");
   EXPECT_EQ(peek(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(),

@@ -18,7 +18,7 @@ struct MainWindowTestAccess {
   QStackedWidget* views() { return w.views_; }
   auto& actions() { return w.actions_; }
   auto& bars() { return w.bars_; }
-  bool& dirty() { return w.dirty_; }
+  bool dirty() { return w.is_dirty(); }
   QTimer* update_start() { return w.update_start_; }
   QTimer* update_poll() { return w.update_poll_; }
 

@@ -6,6 +6,7 @@
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_identities.h"
+#include "ui/editor/editor.h"
 
 #include <QAction>
 #include <QApplication>
@@ -133,6 +134,9 @@ TEST(MainWindowViews, FormFieldToolsGoOnWithoutSignatures) {
   QTemporaryDir dir;
   open_blank(*w, dir);
   EXPECT_TRUE(peek(*w).confirm_fields_on_signed()); // no signature found
+  // The field tools enable once the editor can make fields.
+  peek(*w).editor()->hooks().create_form_field = [](const QString&, const QRectF&) {};
+  peek(*w).update_title();
   peek(*w).actions().tools.value("campo_text")->trigger();
   EXPECT_TRUE(peek(*w).actions().tools.value("campo_text")->isChecked());
 }

@@ -7,6 +7,7 @@
 #include "core/tools/pdf_tools.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "ui/dialogs/lifecycle_dialogs.h"
 #include "ui/dialogs/tool_dialogs.h"
 
 #include <QAction>
@@ -117,7 +118,7 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   EXPECT_FALSE(w->statusBar()->currentMessage().contains("chiave"));
 }
 
-TEST(ToolActions, UnprotectWrongPasswordWritesNothingRightOneUnlocks) {
+TEST(ToolActions, UnprotectChecksThePasswordBeforeAskingWhereToSave) {
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   const QString locked = dir.filePath("cassa.v2.pdf");
@@ -125,27 +126,46 @@ TEST(ToolActions, UnprotectWrongPasswordWritesNothingRightOneUnlocks) {
   w->dialogs().open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return locked;
   };
-  QString asked_name;
-  QString typed = "sbagliata";
-  w->dialogs().password = [&](QWidget*, const QString& name) {
-    asked_name = name;
-    return std::optional<QString>(typed);
+  // A wrong password, then a cancel at the prompt that says it was wrong.
+  QStringList asked;
+  QList<bool> wrong_flags;
+  QStringList answers = {"sbagliata"};
+  w->dialogs().password = [&](QWidget*, const QString& name, bool wrong) {
+    asked << name;
+    wrong_flags << wrong;
+    return answers.isEmpty() ? std::optional<QString>()
+                             : std::optional<QString>(answers.takeFirst());
   };
+  bool save_asked = false;
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    save_asked = true;
+    return QString();
+  };
+  w->action_unprotect();
+  EXPECT_EQ(asked, (QStringList{"cassa.v2.pdf", "cassa.v2.pdf"}));
+  EXPECT_EQ(wrong_flags, (QList<bool>{false, true}));
+  EXPECT_FALSE(save_asked);
+
+  // Wrong, then right: only then the save dialog, and the file is unlocked.
+  asked.clear();
+  wrong_flags.clear();
+  answers = {"sbagliata", "giusta"};
   QString proposal;
   const QString out = save_to(dir, *w, "aperto.pdf", nullptr, &proposal);
-  guitest::seen_box() = {};
-  guitest::answer_next_modal(guitest::close_message_box);
   w->action_unprotect();
-  EXPECT_EQ(asked_name, "cassa.v2.pdf");
+  EXPECT_EQ(wrong_flags, (QList<bool>{false, true}));
   EXPECT_EQ(proposal, dir.filePath("cassa.v2_sbloccato.pdf"));
-  EXPECT_EQ(guitest::seen_box().title, "Password errata");
-  EXPECT_EQ(guitest::seen_box().text, "La password inserita non è corretta.");
-  EXPECT_FALSE(QFile::exists(out));
-
-  typed = "giusta";
-  w->action_unprotect();
   EXPECT_EQ(w->statusBar()->currentMessage(), "PDF sbloccato salvato: " + out);
   EXPECT_FALSE(open_qpdf(fixtures::read_file(out), {})->isEncrypted());
+}
+
+TEST(ToolDialogs, PasswordPromptSaysWhenThePasswordWasWrong) {
+  AskPasswordDialog dlg("a.pdf");
+  dlg.show();
+  EXPECT_FALSE(dlg.wrong_label()->isVisible());
+  dlg.set_wrong(true);
+  EXPECT_TRUE(dlg.wrong_label()->isVisible());
+  EXPECT_EQ(dlg.wrong_label()->text(), "Password errata");
 }
 
 TEST(ToolDialogs, ProtectDialogChecksTheEntries) {

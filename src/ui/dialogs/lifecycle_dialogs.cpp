@@ -22,6 +22,11 @@ AskPasswordDialog::AskPasswordDialog(const QString& filename, QWidget* parent) :
                            this);
   label->setWordWrap(true);
   layout->addWidget(label);
+  wrong_ = new QLabel(::tr("Password errata"), this);
+  wrong_->setObjectName(QStringLiteral("wrong_password"));
+  wrong_->setStyleSheet(QStringLiteral("font-weight: bold"));
+  wrong_->setVisible(false);
+  layout->addWidget(wrong_);
   edit_ = new QLineEdit(this);
   edit_->setEchoMode(QLineEdit::Password);
   edit_->setPlaceholderText(::tr("Password"));
@@ -34,6 +39,8 @@ AskPasswordDialog::AskPasswordDialog(const QString& filename, QWidget* parent) :
 }
 
 QString AskPasswordDialog::password() const { return edit_->text(); }
+
+void AskPasswordDialog::set_wrong(bool wrong) { wrong_->setVisible(wrong); }
 
 ImageExportDialog::ImageExportDialog(QWidget* parent) : QDialog(parent) {
   setWindowTitle(::tr("Esporta pagine come immagini"));

@@ -7,6 +7,7 @@
 
 #include <QDialog>
 
+class QLabel;
 class QLineEdit;
 class QComboBox;
 
@@ -18,9 +19,13 @@ public:
   // The typed password, possibly empty.
   QString password() const;
   QLineEdit* field() const { return edit_; }
+  // Shows (or hides) "Password errata" above the field: the last password did not open it.
+  void set_wrong(bool wrong);
+  QLabel* wrong_label() const { return wrong_; }
 
 private:
   QLineEdit* edit_;
+  QLabel* wrong_;
 };
 
 // "Esporta pagine come immagini": format (PNG/JPEG) and resolution (96/150/300 DPI).

@@ -71,6 +71,8 @@ void EditorScene::push_undo(std::unique_ptr<QUndoCommand> command) {
 
 void EditorScene::mark_dirty() { emit editor_->documentModified(); }
 
+void EditorScene::discard_empty(QGraphicsItem* item) { editor_->discard_empty_item(item); }
+
 // --- construction --------------------------------------------------------------------------
 
 EditorWidget::EditorWidget(PdfDocument* document, RenderService* render, QUndoStack* undo_stack,
@@ -106,6 +108,7 @@ EditorWidget::~EditorWidget() {
   // The window may have freed its stack and model before its child widgets: nothing is
   // pushed or read while the items go, and the scene's signals no longer reach this view.
   undo_stack_ = nullptr;
+  releasing_ = true;
   document_ = nullptr;
   scene_->disconnect(this);
   cancel_gestures();
@@ -320,6 +323,8 @@ void EditorWidget::set_tool(const QString& name) {
   if (!TOOLS().contains(name))
     return;
   tool_ = name;
+  // A tool change ends typing, so that an emptied text box does not stay behind unseen.
+  commit_typing();
   if (hooks_.clear_text_selection)
     hooks_.clear_text_selection();
   if (hooks_.commit_inline_edit)
@@ -338,6 +343,16 @@ void EditorWidget::set_tool(const QString& name) {
       viewport()->setCursor(Qt::CrossCursor);
   }
   emit toolChanged(name);
+}
+
+bool EditorWidget::tool_available(const QString& name) const {
+  if (name == QLatin1String("textsel"))
+    return bool(hooks_.text_selection_press);
+  if (name == QLatin1String("textedit"))
+    return bool(hooks_.edit_text_at);
+  if (FIELD_TOOLS().contains(name))
+    return bool(hooks_.create_form_field);
+  return TOOLS().contains(name);
 }
 
 void EditorWidget::apply_theme() {

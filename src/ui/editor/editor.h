@@ -84,6 +84,8 @@ public:
   void push_undo(std::unique_ptr<QUndoCommand> command) override;
   // Emits the editor's documentModified.
   void mark_dirty() override;
+  // EditorWidget::discard_empty_item.
+  void discard_empty(QGraphicsItem* item) override;
 
 private:
   EditorWidget* editor_;
@@ -177,6 +179,9 @@ public:
   // document is open, opens the first page.
   void refresh_current_page();
   void set_tool(const QString& name);
+  // Whether the feature behind a tool is in place: "textsel", "textedit" and the field tools
+  // need the hooks of their features; the other tools are the editor's own.
+  bool tool_available(const QString& name) const;
   // Defaults for new items and a restyle of the selected ones; an empty font, a zero size,
   // pitch or width and no colour leave that property alone. No undo step.
   void apply_style(const QString& font = {}, double size = 0, std::optional<QColor> color = {},
@@ -195,6 +200,14 @@ public:
   // Removes the item from the page's list and from the scene; the editor keeps owning it
   // (an undo command may put it back). Emits documentModified.
   void detach_item(const QString& page_id, QGraphicsObject* item);
+  // Whether an item is being typed into with text not yet on the undo stack.
+  bool has_uncommitted_typing() const;
+  // Ends any typing: its text becomes an undo step (an emptied text box goes away).
+  void commit_typing();
+  // Takes an item left without text off the shown page: when the last undo step is the one
+  // that added it, that step is dropped (no step is left behind); otherwise the removal is
+  // one undo step. Nothing while one of the editor's commands runs or pages are released.
+  void discard_empty_item(QGraphicsItem* item);
   // Removes the selected overlays through one undo command; nothing without a selection.
   void delete_selection();
   // Places a new item with its top-left corner at `pos` on the shown page, pushes its
@@ -215,6 +228,9 @@ signals:
   void selectionStyleChanged(QGraphicsObject* item);
   void baseTextEdited(const QString& page_id);
   void fieldFilled(const QString& name, const QString& value);
+  // A change that no undo step records (a style applied to selected items, a nudge with the
+  // arrow keys, an edit of the page's own content): it counts until the work is saved.
+  void unrecordedChange();
   // The tool changed (also by Escape and after placing a signature).
   void toolChanged(const QString& name);
 
@@ -271,6 +287,7 @@ private:
   QGraphicsPixmapItem* background_ = nullptr;
   double zoom_ = 1.0;
   int command_depth_ = 0;
+  bool releasing_ = false; // release_pages or the destructor is deleting the live items
   // fit_page was called while hidden, before the viewport had its final size: the fit is
   // done again when shown and on resizes (the window lays out its bars around the newly
   // shown view) until the zoom is changed otherwise.

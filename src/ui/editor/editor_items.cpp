@@ -69,6 +69,43 @@ void EditorWidget::detach_item(const QString& page_id, QGraphicsObject* item) {
   emit documentModified();
 }
 
+bool EditorWidget::has_uncommitted_typing() const {
+  const QGraphicsItem* focus = scene_->focusItem();
+  if (const auto* box = dynamic_cast<const TextBoxItem*>(focus))
+    return box->has_uncommitted_text();
+  if (const auto* comb = dynamic_cast<const CombTextItem*>(focus))
+    return comb->has_uncommitted_text();
+  return false;
+}
+
+void EditorWidget::commit_typing() {
+  if (scene_->focusItem())
+    scene_->setFocusItem(nullptr);
+}
+
+void EditorWidget::discard_empty_item(QGraphicsItem* item) {
+  auto* object = item ? item->toGraphicsObject() : nullptr;
+  if (!object || releasing_ || running_command() || current_page_id_.isEmpty() ||
+      !page_items_.value(current_page_id_).contains(object))
+    return;
+  if (undo_stack_ && undo_stack_->index() > 0) {
+    QUndoCommand* top = const_cast<QUndoCommand*>(undo_stack_->command(undo_stack_->index() - 1));
+    const auto* add = dynamic_cast<const AddItemCmd*>(top);
+    if (add && add->item() == object) {
+      // The box was just made and never held text: its adding step is undone here and,
+      // marked obsolete, leaves the stack on the stack's own undo (which then skips it).
+      top->undo();
+      top->setObsolete(true);
+      undo_stack_->undo();
+      return;
+    }
+  }
+  if (undo_stack_)
+    undo_stack_->push(new RemoveItemsCmd(this, current_page_id_, {object}));
+  else
+    detach_item(current_page_id_, object);
+}
+
 void EditorWidget::delete_selection() {
   if (current_page_id_.isEmpty() || !undo_stack_)
     return;
@@ -114,8 +151,11 @@ void EditorWidget::apply_style(const QString& font, double size, std::optional<Q
     style_.pitch = pitch;
   if (width != 0)
     style_.pen_width = width;
-  for (QGraphicsObject* item : selected_overlays())
+  const QList<QGraphicsObject*> selected = selected_overlays();
+  for (QGraphicsObject* item : selected)
     restyle(item, font, size, color, pitch, width);
+  if (!selected.isEmpty())
+    emit unrecordedChange(); // a restyle is no undo step
 }
 
 void EditorWidget::restyle(QGraphicsObject* item, const QString& font, double size,
@@ -178,11 +218,13 @@ void EditorWidget::release_pages() {
   cancel_gestures();
   render_timer_.stop();
   scene_->clearSelection();
+  releasing_ = true;
   for (const QList<QGraphicsObject*>& items : std::as_const(page_items_))
     qDeleteAll(items);
   page_items_.clear();
   qDeleteAll(detached_);
   detached_.clear();
+  releasing_ = false;
   delete background_;
   background_ = nullptr;
   current_page_id_.clear();
@@ -195,6 +237,7 @@ void EditorWidget::after_base_change(const QString& page_id) {
   emit baseTextEdited(page_id);
   refresh_current_page();
   emit documentModified();
+  emit unrecordedChange();
 }
 
 // --- keyboard ------------------------------------------------------------------------------
@@ -214,9 +257,17 @@ void EditorWidget::nudge_selection(double dx, double dy) {
   for (QGraphicsObject* item : selected_overlays())
     item->moveBy(dx, dy);
   emit documentModified();
+  emit unrecordedChange(); // a nudge is no undo step
 }
 
 void EditorWidget::keyPressEvent(QKeyEvent* event) {
+  // Escape ends typing in a text box (the typed text becomes one undo step).
+  if (event->key() == Qt::Key_Escape && dynamic_cast<TextBoxItem*>(scene_->focusItem()) &&
+      typing_item_has_focus()) {
+    commit_typing();
+    event->accept();
+    return;
+  }
   if (typing_item_has_focus()) {
     QGraphicsView::keyPressEvent(event);
     return;

@@ -19,6 +19,9 @@ public:
   double font_size() const { return font_size_; }
   QColor color() const { return color_; }
 
+  // The item has the keyboard and its characters differ from those it had when it got it
+  // (the change is not on the undo stack yet).
+  bool has_uncommitted_text() const { return hasFocus() && text_ != text_at_focus_; }
   // Replaces the characters and re-fits the width (no undo step, nothing marked).
   void set_text(const QString& text);
   // An empty key or a zero size or pitch leaves that property alone; a size also sets the

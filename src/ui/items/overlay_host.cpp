@@ -19,3 +19,8 @@ void mark_dirty(const QGraphicsItem* item) {
   if (OverlayHost* host = overlay_host(item))
     host->mark_dirty();
 }
+
+void discard_empty(QGraphicsItem* item) {
+  if (OverlayHost* host = overlay_host(item))
+    host->discard_empty(item);
+}

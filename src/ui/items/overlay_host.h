@@ -17,6 +17,9 @@ public:
   virtual void push_undo(std::unique_ptr<QUndoCommand> command) = 0;
   // The document changed.
   virtual void mark_dirty() = 0;
+  // A text item whose typing ended with no text left: the host takes it off its page (the
+  // item stays alive; it is not deleted here). Hosts without pages do nothing.
+  virtual void discard_empty(QGraphicsItem* item) { (void)item; }
 };
 
 // The host of the item's current scene, or nullptr (no scene, or a scene without hooks).
@@ -25,3 +28,5 @@ OverlayHost* overlay_host(const QGraphicsItem* item);
 void push_undo(const QGraphicsItem* item, std::unique_ptr<QUndoCommand> command);
 // Marks the document changed through the item's host; nothing without one.
 void mark_dirty(const QGraphicsItem* item);
+// Hands an emptied text item to its host's discard_empty; nothing without a host.
+void discard_empty(QGraphicsItem* item);

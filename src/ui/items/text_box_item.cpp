@@ -30,6 +30,11 @@ TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double fo
   apply_font();
   setDefaultTextColor(color);
   set_text(text);
+  // Every key typed counts as a change at once, not only when the typing ends.
+  QObject::connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    if (is_editing())
+      mark_dirty(this);
+  });
 }
 
 void TextBoxItem::apply_font() {
@@ -97,6 +102,14 @@ void TextBoxItem::focusOutEvent(QFocusEvent* event) {
   c.clearSelection();
   setTextCursor(c);
   const QString now = toPlainText();
+  if (now.trimmed().isEmpty()) {
+    // A box left without text would be invisible and still saved: the host takes it off
+    // the page, with the text it had so that undoing the removal gives it back.
+    if (now != text_at_edit_)
+      set_text(text_at_edit_);
+    discard_empty(this);
+    return;
+  }
   if (now != text_at_edit_) {
     push_undo(this, std::make_unique<EditTextCmd>(this, text_at_edit_, now));
     mark_dirty(this);

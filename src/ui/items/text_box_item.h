@@ -32,6 +32,9 @@ public:
   // and takes the keyboard focus.
   void start_edit();
   bool is_editing() const { return textInteractionFlags() != Qt::NoTextInteraction; }
+  // Typing is under way and the text differs from what it was when typing began (the change
+  // is not on the undo stack yet).
+  bool has_uncommitted_text() const { return is_editing() && toPlainText() != text_at_edit_; }
 
   // rect = position and the size of the whole text document; text, font, size, color.
   QVariantMap to_dict() const override;

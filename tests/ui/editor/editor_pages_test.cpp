@@ -186,8 +186,10 @@ TEST(EditorPages, SelectionStyleAndApplyStyle) {
   e.view.apply_style({}, 18.0);
   e.view.set_tool("text");
   e.click({30, 30});
+  QTest::keyClicks(&e.view, "x"); // an empty box would go away when its typing ends
   e.view.set_tool("select");
   e.click({250, 350});
+  ASSERT_EQ(e.items().size(), 1);
   auto* box = dynamic_cast<TextBoxItem*>(e.items().first());
   QGraphicsObject* stamp = e.place("check", {100, 100});
   ASSERT_NE(box, nullptr);

@@ -69,15 +69,15 @@ TEST(EditorTools, TextBoxTypingIsAStepOfItsOwn) {
   }
 }
 
-TEST(EditorTools, AnUntypedTextBoxStaysOnThePage) {
+TEST(EditorTools, AnUntypedTextBoxLeavesThePageAndTheHistory) {
   Ed e(1);
   auto* box = dynamic_cast<TextBoxItem*>(e.place("text", {10, 10}));
   ASSERT_NE(box, nullptr);
+  EXPECT_EQ(e.stack.count(), 1);
   e.view.set_tool("select");
   e.click({250, 350});
-  EXPECT_EQ(e.stack.count(), 1);
-  ASSERT_EQ(e.items().size(), 1);
-  EXPECT_EQ(box->toPlainText(), "");
+  EXPECT_EQ(e.stack.count(), 0);
+  EXPECT_TRUE(e.items().isEmpty());
 }
 
 TEST(EditorTools, DeleteWhileTypingDeletesCharactersNotTheBox) {

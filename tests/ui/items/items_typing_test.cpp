@@ -67,13 +67,17 @@ TEST(ItemsTyping, TextBoxEditPushesOneStepWhenTypingEnds) {
   QTest::keyClicks(&s.view, "Buongiorno");
   EXPECT_EQ(box->toPlainText(), "Buongiorno");
   EXPECT_EQ(s.scene.stack.count(), 0);
+  EXPECT_TRUE(box->has_uncommitted_text());
+  const int marked = s.scene.dirty; // every key counts as a change at once
+  EXPECT_GE(marked, 10);
   box->clearFocus();
+  EXPECT_FALSE(box->has_uncommitted_text());
   EXPECT_FALSE(box->is_editing());
   EXPECT_TRUE(box->flags() & QGraphicsItem::ItemIsMovable);
   EXPECT_FALSE(box->textCursor().hasSelection());
   ASSERT_EQ(s.scene.stack.count(), 1);
   EXPECT_EQ(s.scene.stack.text(0), "Modifica testo");
-  EXPECT_EQ(s.scene.dirty, 1);
+  EXPECT_EQ(s.scene.dirty, marked + 1);
   s.scene.stack.undo();
   EXPECT_EQ(box->toPlainText(), "");
   s.scene.stack.redo();
