@@ -1,5 +1,6 @@
-// The three ways of rewriting a block, kept together because they share the style table, the
-// measure and the row geometry; the matcher and the greedy filling come first.
+// The three ways of rewriting a block, kept together in one file longer than the others
+// because they share the style table, the measure and the row geometry; the matcher and the
+// greedy filling come first.
 #include "core/text/block_plan.h"
 
 #include "core/fonts/font_metrics.h"
