@@ -3,6 +3,7 @@
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 #include "core/document/qpdf_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 #include "support/gui/gui_helpers.h"
@@ -207,6 +208,13 @@ TEST(ToolDialogs, CompressDialogOffersThePresetsWithBalancedChosen) {
   EXPECT_EQ(dlg.property("preset").toString(), "Equilibrata");
   dlg.list()->setCurrentRow(2);
   EXPECT_EQ(dlg.preset(), "Massima compressione");
+  // In another language the names are translated and the preset stays the Italian name.
+  set_language("de");
+  CompressDialog de;
+  EXPECT_EQ(de.list()->item(0)->text(), "Hohe Qualität");
+  de.list()->setCurrentRow(0);
+  EXPECT_EQ(de.preset(), "Alta qualità");
+  set_language("it");
 }
 
 TEST(ToolActions, FailuresShowTheirBoxAndWriteNothing) {

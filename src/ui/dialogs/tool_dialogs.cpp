@@ -26,8 +26,9 @@ CompressDialog::CompressDialog(QWidget* parent) : QDialog(parent) {
   layout->addWidget(new QLabel(::tr("Livello di compressione:"), this));
   list_ = new QListWidget(this);
   for (const CompressPreset& p : compress_presets()) {
-    // Preset names are shown as they are (they are not in the translation catalogue).
-    auto* item = new QListWidgetItem(p.name, list_);
+    // Shown in the interface language; the Italian name stays the preset's identity (the
+    // command line and the tools take it).
+    auto* item = new QListWidgetItem(::tr(p.name), list_);
     item->setData(Qt::UserRole, p.name);
     if (p.name == QLatin1String("Equilibrata"))
       list_->setCurrentItem(item);
