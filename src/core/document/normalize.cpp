@@ -1,5 +1,7 @@
 #include "core/document/normalize.h"
 
+#include <qpdf/Buffer.hh>
+
 #include "core/platform/log.h"
 
 #include <algorithm>
@@ -122,9 +124,16 @@ PageMatrix multiply(const PageMatrix& x, const PageMatrix& y) {
 // The appearance stream drawn turned: its /Matrix followed by the page's turn. The stream
 // is copied first, because appearances are often shared between annotations (the same
 // "Off" state of many check boxes) that need not all be turned alike.
-QPDFObjectHandle turned_appearance(QPDFObjectHandle stream, const PageMatrix& turn) {
-  QPDFObjectHandle copy = stream.copyStream();
-  QPDFObjectHandle dict = copy.getDict();
+QPDFObjectHandle turned_appearance(QPDF& pdf, QPDFObjectHandle stream, const PageMatrix& turn) {
+  // The copy owns its bytes: a copyStream() would read them later from the original, which
+  // the rest of the normalization may already have replaced by then.
+  const std::shared_ptr<Buffer> raw = stream.getRawStreamData();
+  QPDFObjectHandle copy =
+      pdf.newStream(std::string(reinterpret_cast<const char*>(raw->getBuffer()), raw->getSize()));
+  QPDFObjectHandle dict = stream.getDict().shallowCopy();
+  dict.removeKey("/Length");
+  copy.replaceDict(dict);
+  dict = copy.getDict();
   PageMatrix own;
   QPDFObjectHandle mat = dict.getKey("/Matrix");
   if (mat.isArray() && mat.getArrayNItems() == 6) {
@@ -155,13 +164,12 @@ void turn_appearances(QPDF& pdf, QPDFObjectHandle annot, int rotation, const Pag
     for (const std::string& kind : ap.getKeys()) {
       QPDFObjectHandle v = ap.getKey(kind);
       if (v.isStream()) {
-        fresh.replaceKey(kind, pdf.makeIndirectObject(turned_appearance(v, turn)));
+        fresh.replaceKey(kind, turned_appearance(pdf, v, turn));
       } else if (v.isDictionary()) {
         QPDFObjectHandle states = QPDFObjectHandle::newDictionary();
         for (const std::string& state : v.getKeys()) {
           QPDFObjectHandle st = v.getKey(state);
-          states.replaceKey(
-              state, st.isStream() ? pdf.makeIndirectObject(turned_appearance(st, turn)) : st);
+          states.replaceKey(state, st.isStream() ? turned_appearance(pdf, st, turn) : st);
         }
         fresh.replaceKey(kind, states);
       } else {

@@ -168,7 +168,7 @@ qint64 differing_in(const QImage& a, const QImage& b, const QRect& box) {
 
 } // namespace
 
-TEST(TurnedPage, DISABLED_AnnotationsAndDestinationsLookAsOnTheTurnedOriginal) {
+TEST(TurnedPage, AnnotationsAndDestinationsLookAsOnTheTurnedOriginal) {
   if (!have_pdftoppm() || !have_pypdf())
     GTEST_SKIP() << "pdftoppm or python3-pypdf not installed";
   struct Case {
