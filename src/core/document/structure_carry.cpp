@@ -81,13 +81,44 @@ void carry_annotations_and_form(QPDF& target, QPDF& source, std::vector<CopiedPa
   std::map<std::string, int> counters;
   std::vector<QPDFObjectHandle> added;
   std::set<QPDFObjGen> added_set, placed;
+  // All the pages' annotations go through qpdf in one call: fields whose widgets sit on
+  // several pages (a parent shared by both pages of a form) are then copied once, not once
+  // per page — a second copy would be renamed as a clash and move half the form.
+  std::vector<QPDFObjectHandle> all_annots;
+  std::vector<size_t> counts;
   for (CopiedPage& page : copied) {
+    const size_t before = all_annots.size();
+    if (page.source_annots.isArray())
+      for (QPDFObjectHandle a : page.source_annots.getArrayAsVector())
+        all_annots.push_back(a);
+    counts.push_back(all_annots.size() - before);
+  }
+  std::vector<QPDFObjectHandle> all_new_annots, all_fields;
+  std::set<QPDFObjGen> old_fields;
+  if (!all_annots.empty())
+    to.transformAnnotations(QPDFObjectHandle::newArray(all_annots), all_new_annots, all_fields,
+                            old_fields, QPDFMatrix(), &source, &from);
+  const bool one_to_one = all_new_annots.size() == all_annots.size();
+  size_t next = 0;
+  bool fields_taken = false; // the fields of the one call are handled with the first page
+  for (size_t k = 0; k < copied.size(); ++k) {
+    CopiedPage& page = copied[k];
     if (!page.source_annots.isArray())
       continue;
     std::vector<QPDFObjectHandle> new_annots, new_fields;
-    std::set<QPDFObjGen> old_fields;
-    to.transformAnnotations(page.source_annots, new_annots, new_fields, old_fields, QPDFMatrix(),
-                            &source, &from);
+    if (one_to_one) {
+      new_annots.assign(all_new_annots.begin() + long(next),
+                        all_new_annots.begin() + long(next + counts[k]));
+      next += counts[k];
+      if (!fields_taken) {
+        new_fields = all_fields;
+        fields_taken = true;
+      }
+    } else {
+      std::set<QPDFObjGen> page_old_fields;
+      to.transformAnnotations(page.source_annots, new_annots, new_fields, page_old_fields,
+                              QPDFMatrix(), &source, &from);
+    }
     for (QPDFObjectHandle& a : new_annots) {
       if (a.isDictionary())
         a.replaceKey("/P", page.target_page);

@@ -78,7 +78,7 @@ TEST(StructureCarryCorpus, ExtractingEveryPageOfABookKeepsItsBookmarks) {
   EXPECT_EQ(after.value("outline").toArray(), before.value("outline").toArray());
 }
 
-TEST(StructureCarryCorpus, DISABLED_AFormMergedAfterAnotherFileKeepsEveryField) {
+TEST(StructureCarryCorpus, AFormMergedAfterAnotherFileKeepsEveryField) {
   const QString form = corpus_file(QStringLiteral("forms/irs-f1040-prefilled.pdf"));
   if (form.isEmpty() || !have_pypdf())
     GTEST_SKIP() << "corpus or python3-pypdf absent";
