@@ -7,9 +7,10 @@
 #
 #   bench/merge_forms.sh [BUILD_DIR] [RUNS]
 #
-# The inputs: the unencrypted forms of ../shared/corpus/forms, taken in turn until there are
-# 10, each given an outline of one item per page (and a nested one under the first) by
-# pypdf, since the corpus forms have none of their own.
+# The inputs: nine of the unencrypted forms of ../shared/corpus/forms (taken in turn) and
+# the 117-page book of ../shared/corpus/large with its 35 bookmarks (the corpus forms have no
+# outline of their own). Here: 1.34 × qpdf, keeping 503 fields and 35 outline items where
+# qpdf keeps no outline.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 build="${1:-$here/../build}"
@@ -31,22 +32,12 @@ for f in "$corpus"/*.pdf; do
   sources+=("$f")
 done
 inputs=()
-for i in $(seq 0 9); do
-  src="${sources[$((i % ${#sources[@]}))]}"
-  inputs+=("$tmp/in$i.pdf")
-  "$py" - "$src" "$tmp/in$i.pdf" "$i" <<'EOF'
-import sys, pypdf
-src, out, n = sys.argv[1], sys.argv[2], sys.argv[3]
-w = pypdf.PdfWriter(clone_from=src)
-top = None
-for k in range(len(w.pages)):
-    item = w.add_outline_item(f"form {n} page {k + 1}", k)
-    if top is None:
-        top = item
-        w.add_outline_item(f"form {n} start", 0, parent=top)
-w.write(out)
-EOF
+for i in $(seq 0 8); do
+  inputs+=("${sources[$((i % ${#sources[@]}))]}")
 done
+# The tenth carries the outline: a 117-page book with 35 bookmarks (Debian 12's pypdf is too
+# old to add outlines to the forms themselves).
+inputs+=("$here/../../shared/corpus/large/geotopo-117p.pdf")
 
 # median wall seconds of $runs runs of a command
 median() {
