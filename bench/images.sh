@@ -36,7 +36,7 @@ while [ "$pages" -lt 200 ]; do
     pages=$((pages + $(qpdf --show-npages "$f")))
   done
 done
-qpdf --empty --pages "${list[@]}" -- "$tmp/joined.pdf"
+qpdf --warning-exit-0 --empty --pages "${list[@]}" -- "$tmp/joined.pdf" 2>/dev/null
 qpdf --empty --pages "$tmp/joined.pdf" 1-200 -- "$tmp/scanned.pdf"
 n=$(qpdf --show-npages "$tmp/scanned.pdf")
 echo "document: $n pages from ${#inputs[@]} scans"
