@@ -39,6 +39,7 @@ class QThread;
 class QTimer;
 struct UpdateProgress;
 class FormFill;
+class ContentImages;
 
 class MainWindow : public QMainWindow {
   Q_OBJECT
@@ -189,6 +190,9 @@ public:
   // "Compila modulo (AcroForm)": to the editor, on the first fillable field of the
   // document's own form (an information box when it has none).
   void action_fill_form();
+  // "Aggiungi immagine nella pagina…": a chosen picture into the shown page's own content, one
+  // undo step; a warning when it fails.
+  void action_image_in_page();
   void action_about();
   void action_licenses();
   void action_eula();
@@ -402,9 +406,10 @@ private:
   // The two views; the organizer_* and editor_* adapters are where the routing reaches them.
   OrganizerView* organizer_ = nullptr;
   EditorWidget* editor_ = nullptr;
-  CompareBoxes* compare_boxes_ = nullptr; // owned by the editor
-  FormFill* form_fill_ = nullptr;         // the editor's form filling (owned by the editor)
-  QStackedWidget* views_ = nullptr;       // 0 organizer, 1 editor
+  CompareBoxes* compare_boxes_ = nullptr;   // owned by the editor
+  ContentImages* content_images_ = nullptr; // images of the page content (owned by the editor)
+  FormFill* form_fill_ = nullptr;           // the editor's form filling (owned by the editor)
+  QStackedWidget* views_ = nullptr;         // 0 organizer, 1 editor
   QSettings* settings_ = nullptr;
   Dialogs dialogs_;
   Actions actions_;

@@ -142,7 +142,8 @@ void MainWindow::build_actions() {
   actions_.unprotect = make_action(
       "Rimuovi password da un PDF…", "unlock", {}, {}, [this] { action_unprotect(); }, false);
 
-  actions_.image_into_page = plain_action("Aggiungi immagine nella pagina…", {}, pending, true);
+  actions_.image_into_page = plain_action(
+      "Aggiungi immagine nella pagina…", {}, [this] { action_image_in_page(); }, true);
   actions_.find = plain_action(
       "Trova nel documento…", K(K::Find), [this] { action_find(); }, true);
   actions_.fill_form = plain_action(

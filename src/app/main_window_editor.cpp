@@ -2,13 +2,17 @@
 // adapters are the only places where the routing of main_window_views.cpp calls it.
 #include "app/main_window.h"
 
+#include "app/user_message.h"
+#include "core/i18n/i18n.h"
 #include "ui/editor/compare_boxes.h"
+#include "ui/editor/content_images.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/editor_search.h"
 #include "ui/editor/field_tools.h"
 #include "ui/editor/form_fill.h"
 
 #include <QAction>
+#include <QMessageBox>
 #include <QStatusBar>
 #include <QUndoStack>
 
@@ -18,6 +22,12 @@ void MainWindow::connect_editor() {
   new FieldTools(editor_);                    // owned by the editor; sets its new-field hooks
   form_fill_ = new FormFill(editor_);         // owned by the editor; sets its form-filling hooks
   connect(form_fill_, &FormFill::fieldFilled, this, &MainWindow::write_form_field);
+  // Owned by the editor; sets its content-image hooks. Its picture question is the window's.
+  content_images_ = new ContentImages(editor_, &document_);
+  content_images_->choose_file = [this](QWidget* parent, const QString& title,
+                                        const QString& filter) {
+    return dialogs_.open_file(parent, title, QString(), filter);
+  };
   // Whole-document operations, their undo and redo, change the bytes the veils come from.
   connect(page_stack_, &QUndoStack::indexChanged, this, [this] { refresh_form_fields(); });
   connect(editor_, &EditorWidget::statusMessage, this,
@@ -85,4 +95,27 @@ void MainWindow::editor_refresh_current_page() { editor_->refresh_current_page()
 void MainWindow::editor_open_search() {
   if (editor_->hooks().open_search)
     editor_->hooks().open_search();
+}
+
+void MainWindow::action_image_in_page() {
+  if (!require_doc())
+    return;
+  if (current_view() != 1)
+    show_view(1);
+  if (!editor_has_page()) {
+    QMessageBox::information(this, ::tr("Aggiungi immagine"),
+                             ::tr("Apri prima una pagina nella vista Compila."));
+    return;
+  }
+  const QString path = dialogs_.open_file(this, ::tr("Immagine da aggiungere"), QString(),
+                                          ::tr("Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
+  if (path.isEmpty())
+    return;
+  try {
+    content_images_->add_image(path);
+  } catch (...) {
+    QMessageBox::warning(
+        this, ::tr("Aggiungi immagine"),
+        fill(::tr("Immagine non aggiunta:\n{}"), {user_message(std::current_exception())}));
+  }
 }
