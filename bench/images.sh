@@ -50,11 +50,12 @@ peer_pages() {
   for p in $(seq "$n"); do pdfimages -list -f "$p" -l "$p" "$tmp/scanned.pdf" >/dev/null; done
 }
 
-ours=() peer=() whole=()
+ours=() peer=() whole=() ours_whole=()
 for _ in $(seq "$runs"); do # interleaved, so both see the same machine
   t0=$(now_ms); ours_pages; t1=$(now_ms); ours+=($((t1 - t0)))
   t0=$(now_ms); peer_pages; t1=$(now_ms); peer+=($((t1 - t0)))
   t0=$(now_ms); pdfimages -list "$tmp/scanned.pdf" >/dev/null; t1=$(now_ms); whole+=($((t1 - t0)))
+  t0=$(now_ms); "$cli" images "$tmp/scanned.pdf" >/dev/null; t1=$(now_ms); ours_whole+=($((t1 - t0)))
 done
 
 # Image counts: ours lists the page's own images of at least 6 points a side; pdfimages also
@@ -70,8 +71,11 @@ echo "images listed: morvena $ours_count, pdfimages $peer_count (type image)"
 om=$(printf '%s\n' "${ours[@]}" | median)
 pm=$(printf '%s\n' "${peer[@]}" | median)
 wm=$(printf '%s\n' "${whole[@]}" | median)
+ow=$(printf '%s\n' "${ours_whole[@]}" | median)
 printf '%-22s %10s\n' operation ms
 printf '%-22s %10s\n' "morvena images x$n" "$om"
 printf '%-22s %10s\n' "pdfimages -list x$n" "$pm"
+printf '%-22s %10s\n' "morvena images whole" "$ow"
 printf '%-22s %10s\n' "pdfimages -list whole" "$wm"
+echo "ratio (whole document, one process each): $(awk -v a="$ow" -v b="$wm" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "-" }') x  (goal <= 1 x)"
 echo "ratio (per page): $(awk -v a="$om" -v b="$pm" 'BEGIN{ if (b > 0) printf "%.2f", a/b; else print "-" }') x  (goal <= 1 x)"

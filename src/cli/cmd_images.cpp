@@ -47,14 +47,25 @@ int run_images(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  const QString page_text = args.required(QStringLiteral("--page"));
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
-  QJsonArray out;
-  for (const QVariant& v : content::list_image_details(doc.snapshot_page(n - 1), 0))
-    out.append(image_json(v.toMap()));
-  cli::print_json(out);
+  const auto page_images = [&](int index) {
+    QJsonArray images;
+    for (const QVariant& v : content::list_image_details(doc.snapshot_page(index), 0))
+      images.append(image_json(v.toMap()));
+    return images;
+  };
+  if (args.has(QStringLiteral("--page"))) {
+    const int n = cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")),
+                                   doc.page_count());
+    cli::print_json(page_images(n - 1));
+    return 0;
+  }
+  QJsonArray pages; // every page: [{"page": N, "images": [...]}, ...]
+  for (int i = 0; i < doc.page_count(); ++i)
+    pages.append(
+        QJsonObject{{QStringLiteral("page"), i + 1}, {QStringLiteral("images"), page_images(i)}});
+  cli::print_json(pages);
   return 0;
 }
 
@@ -164,7 +175,8 @@ int run_add(const QStringList& argv) {
 
 const cli::CliRegistration reg_images(
     "images", "the images of a page's own content, with their boxes and what the file stores",
-    "usage: morvena-cli images IN.pdf --page N [--password PW]\n"
+    "usage: morvena-cli images IN.pdf [--page N] [--password PW]\n"
+    "Without --page: every page, as [{\"page\": N, \"images\": [...]}, ...].\n"
     "Prints [{\"index\",\"box\":[x0,y0,x1,y1],\"pixel_width\",\"pixel_height\",\n"
     "\"bits_per_pixel\",\"colorspace\",\"filters\":[...],\"bytes\"},...] for the images drawn\n"
     "by page N (1-based) itself, in drawing order. Boxes are points from the page's top-left\n"

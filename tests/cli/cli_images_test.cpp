@@ -29,6 +29,13 @@ TEST(CliImages, ListEditAndAdd) {
   EXPECT_EQ(logo["colorspace"].toString(), "DeviceRGB");
   EXPECT_EQ(logo["box"].toArray()[0].toDouble(), 20);
   EXPECT_GT(logo["bytes"].toInt(), 0);
+  // Without --page: every page, each with the same records.
+  const auto every = run_cli({"images", in});
+  ASSERT_EQ(every.code, 0) << every.err.toStdString();
+  const QJsonArray pages = QJsonDocument::fromJson(every.out).array();
+  ASSERT_EQ(pages.size(), 1);
+  EXPECT_EQ(pages[0].toObject()["page"].toInt(), 1);
+  EXPECT_EQ(pages[0].toObject()["images"].toArray(), list);
 
   const QString moved = dir.filePath("moved.pdf");
   const auto move =
