@@ -68,7 +68,7 @@ void MainWindow::install_tool_dialogs() {
 }
 
 void MainWindow::action_compress() {
-  if (!require_doc())
+  if (!require_doc() || !accept_broken_signatures())
     return;
   const std::optional<QString> preset = dialogs_.compress(this);
   if (!preset)
@@ -105,7 +105,7 @@ void MainWindow::action_compress() {
 }
 
 void MainWindow::action_protect() {
-  if (!require_doc())
+  if (!require_doc() || !accept_broken_signatures())
     return;
   const std::optional<Dialogs::Protection> choice = dialogs_.protect(this);
   if (!choice)

@@ -58,6 +58,9 @@ void MainWindow::show_view(int index) {
 }
 
 void MainWindow::run_page_op(const std::function<void()>& op) {
+  // A page or whole-document change breaks the document's digital signatures: asked once.
+  if (!accept_broken_signatures())
+    return;
   editor_sync_and_release();
   end_overlay_history();
   op();

@@ -254,3 +254,26 @@ TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
   EXPECT_TRUE(text_field->isChecked());
   EXPECT_TRUE(peek(*w).confirm_fields_on_signed());
 }
+
+TEST(MainWindowViews, APageOperationOnASignedDocumentAsksFirst) {
+  QTemporaryDir dir;
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  if (id.p12.isEmpty())
+    GTEST_SKIP() << "the openssl program is missing";
+  const QString path = dir.filePath("firmato.pdf");
+  fixtures::write_file(
+      path, sign_pdf(fixtures::blank_pdf(612, 792, 2), fixtures::read_file(id.p12), id.password));
+  auto w = make_window();
+  w->open_path(path);
+  const QByteArray before = peek(*w).document().tobytes();
+  guitest::seen_box() = {};
+  guitest::answer_next_modal([](QWidget* box) {
+    if (auto* m = qobject_cast<QMessageBox*>(box)) {
+      guitest::seen_box().title = m->windowTitle();
+      m->button(QMessageBox::No)->click();
+    }
+  });
+  peek(*w).actions().rotate_right->trigger();
+  EXPECT_EQ(guitest::seen_box().title, "Firme digitali");
+  EXPECT_EQ(peek(*w).document().tobytes(), before); // No: nothing turned
+}

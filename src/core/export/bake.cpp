@@ -3,6 +3,7 @@
 #include "core/document/doc_backend.h"
 #include "core/document/document.h"
 #include "core/document/qpdf_io.h"
+#include "core/document/structure_carry.h"
 #include "core/export/bake_draw.h"
 #include "core/export/bake_layer.h"
 #include "core/export/pdfcanvas/canvas.h"
@@ -102,6 +103,12 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
     fonts->embed_all();
     // The fields come after the drawing, so that they lie above the overlays.
     warnings += forms::add_fields(*copy, new_fields);
+    // Drawn overlays and new fields change the document: it no longer claims a PDF/A
+    // conformance nobody has checked (an export without overlays keeps the claim).
+    const bool changed = std::any_of(doc.pages().begin(), doc.pages().end(),
+                                     [](const PageModel& p) { return !p.items.isEmpty(); });
+    if (changed)
+      strip_pdfa_identification(*copy);
     // A working copy recovered from a file whose trailer had no /Size keeps that trailer, and
     // qpdf then writes an empty cross-reference stream: an unreadable result.
     QPDFObjectHandle trailer = copy->getTrailer();

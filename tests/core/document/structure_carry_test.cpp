@@ -4,6 +4,7 @@
 // source, read back by qpdf.
 #include "core/document/document.h"
 #include "core/document/test_util.h"
+#include "core/export/bake.h"
 #include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
 
@@ -368,5 +369,22 @@ TEST(StructureCarry, MergeWithAFileWithoutLabelsNumbersItsPagesPlainly) {
     const QString out = QDir(temp_dir()).filePath(QStringLiteral("merged_plain.pdf"));
     fixtures::write_file(out, doc.output_bytes());
     EXPECT_EQ(probe(out).value("labels").toArray(), expected) << first.toStdString();
+  }
+}
+
+TEST(StructureCarry, AnExportWithOverlaysDropsThePdfaClaimAnExportWithoutKeepsIt) {
+  if (!have_pypdf())
+    GTEST_SKIP() << "python3-pypdf not installed";
+  const QString in = write_temp(QStringLiteral("pdfa.pdf"), carry_fixture());
+  for (const bool with_overlay : {false, true}) {
+    PdfDocument doc;
+    doc.open_pdf(in);
+    if (with_overlay)
+      doc.set_page_items(0, {QVariantMap{{"type", "stamp"},
+                                         {"kind", "check"},
+                                         {"rect", QVariantList{10, 10, 30, 30}}}});
+    const QString out = QDir(temp_dir()).filePath(QStringLiteral("exported.pdf"));
+    fixtures::write_file(out, bake_bytes(doc, {}, true));
+    EXPECT_EQ(probe(out).value("pdfa").toBool(), !with_overlay) << with_overlay;
   }
 }
