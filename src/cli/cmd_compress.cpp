@@ -1,6 +1,7 @@
 // morvena-cli compress: image resampling and a compact structural save, into a new file.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/document/output_check.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 
@@ -36,6 +37,7 @@ int run(const QStringList& argv) {
   const bool is_protected = src.was_protected;
   cli::warn_signatures(args.positional.at(0), src.signatures);
   QByteArray result = compress_pdf(src.bytes, preset);
+  verify_output(result, pdf_page_count(src.bytes));
   // A protected input gives a protected output, with the same passwords and permissions.
   if (is_protected)
     result = protect_like(result, original, password);

@@ -1,5 +1,6 @@
 // morvena-cli protect: a copy protected with a password (AES-256).
 #include "cli/cli.h"
+#include "core/document/output_check.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
@@ -41,6 +42,8 @@ int run(const QStringList& argv) {
         args.positional.at(0) +
         QStringLiteral(": already protected (give its password with --password PW)"));
   }
+  // The protected copy must open with the new user password and hold every page.
+  verify_output(result, pdf_page_count(src, args.value(QStringLiteral("--password"))), {}, user);
   cli::write_output(out, result);
   if (how == OwnerPassword::Generated)
     std::fprintf(stderr, "%s\n",

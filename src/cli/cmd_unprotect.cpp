@@ -1,5 +1,6 @@
 // morvena-cli unprotect: a protected PDF written again without its password.
 #include "cli/cli.h"
+#include "core/document/output_check.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 
@@ -14,8 +15,11 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString in = args.positional.at(0);
   QByteArray result;
+  int pages = 0;
   try {
-    result = decrypt_pdf(cli::read_input(in), args.value(QStringLiteral("--password")));
+    const QByteArray original = cli::read_input(in);
+    result = decrypt_pdf(original, args.value(QStringLiteral("--password")));
+    pages = pdf_page_count(original, args.value(QStringLiteral("--password")));
   } catch (const OwnerPasswordError&) {
     throw MorvenaError(in + QStringLiteral(": removing the protection needs the owner password, "
                                            "not the password that opens the file"));
@@ -24,6 +28,7 @@ int run(const QStringList& argv) {
                                  ? QStringLiteral(": wrong password")
                                  : QStringLiteral(": password required (--password PW)")));
   }
+  verify_output(result, pages);
   cli::write_output(out, result);
   cli::print_json(QJsonObject{{"output", out}, {"protected", false}});
   return 0;

@@ -28,7 +28,7 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
 void save_document(const PdfDocument& doc, const QString& path) {
   if (doc.generation() > 1)
     warn_signatures(doc);
-  write_file_atomic(path, doc.output_bytes());
+  write_file_atomic(path, doc.checked_output_bytes());
 }
 
 void warn_signatures(const QString& path, int count) {

@@ -9,17 +9,15 @@
 namespace content {
 namespace {
 
-// A JPEG cut short loses its end-of-image marker after the last scan; Qt's reader fills the
-// missing rows with grey and calls it a success, so the marker is checked here.
+QString not_a_picture() { return tr("il file non e' un'immagine"); }
+
+} // namespace
+
 bool jpeg_is_whole(const QByteArray& bytes) {
   const qsizetype scan = bytes.lastIndexOf(QByteArray("\xFF\xDA", 2));
   const qsizetype end = bytes.lastIndexOf(QByteArray("\xFF\xD9", 2));
   return scan >= 0 && end > scan;
 }
-
-QString not_a_picture() { return tr("il file non e' un'immagine"); }
-
-} // namespace
 
 QSize picture_size(const QByteArray& bytes) {
   QBuffer buffer;

@@ -20,6 +20,10 @@ inline constexpr qint64 MAX_PICTURE_PIXELS = qint64(100) * 1000 * 1000;
 // MAX_PICTURE_PIXELS.
 QSize picture_size(const QByteArray& bytes);
 
+// Whether a JPEG file holds its end-of-image marker after its last scan: a JPEG cut short
+// loses it, and Qt's reader fills the missing rows with grey and calls that a success.
+bool jpeg_is_whole(const QByteArray& bytes);
+
 // The picture decoded as Grayscale8 (8-bit grey pictures), ARGB32 (pictures with an alpha
 // channel) or RGB32 (every other picture). Throws MorvenaError like picture_size, and for a
 // picture that does not decode whole (a truncated JPEG among them).

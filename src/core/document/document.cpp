@@ -2,8 +2,10 @@
 
 #include "core/platform/file_io.h"
 
+#include "core/content/picture.h"
 #include "core/document/doc_backend.h"
 #include "core/document/engine.h"
+#include "core/document/output_check.h"
 #include "core/document/overlay_rotation.h"
 #include "core/platform/errors.h"
 
@@ -75,6 +77,19 @@ void PdfDocument::open_pdf(const QString& path, const QString& password) {
   pages_ = std::move(models);
   source_name_ = path;
   source_bytes_ = data;
+  loadable_at_open_.clear();
+  if (!backend_->warnings().isEmpty()) {
+    // A repaired file may hold pages no reader shows; only those that PDFium loads in the
+    // source are promised in the outputs. A source PDFium cannot open promises none.
+    try {
+      const QList<bool> loadable = pdfium_loadable_pages(data, password);
+      if (loadable.size() == pages_.size())
+        for (qsizetype i = 0; i < loadable.size(); ++i)
+          if (loadable.at(i))
+            loadable_at_open_.insert(pages_.at(i).id);
+    } catch (const std::exception&) {
+    }
+  }
   bump();
   if (old)
     old->close();
@@ -105,6 +120,7 @@ std::unique_ptr<DocBackend> PdfDocument::take_content_of(PdfDocument& fresh) {
   pages_ = std::exchange(fresh.pages_, {});
   source_name_ = std::exchange(fresh.source_name_, {});
   source_bytes_ = std::exchange(fresh.source_bytes_, {});
+  loadable_at_open_ = std::exchange(fresh.loadable_at_open_, {});
   bump();
   return replaced;
 }
@@ -133,6 +149,32 @@ bool PdfDocument::source_encrypted() const { return backend_ && backend_->source
 QByteArray PdfDocument::output_bytes() const {
   const DocBackend& backend = require(backend_);
   return backend.protect_like_source(backend.tobytes());
+}
+
+QByteArray PdfDocument::checked_output_bytes() const {
+  const DocBackend& backend = require(backend_);
+  const QByteArray plain = backend.tobytes();
+  check_output(plain, all_page_indices());
+  return backend.protect_like_source(plain);
+}
+
+QList<int> PdfDocument::all_page_indices() const {
+  QList<int> indices;
+  indices.reserve(pages_.size());
+  for (int i = 0; i < pages_.size(); ++i)
+    indices.append(i);
+  return indices;
+}
+
+void PdfDocument::check_output(const QByteArray& plain, const QList<int>& indices) const {
+  QList<int> must_load;
+  if (!loadable_at_open_.isEmpty())
+    for (int k = 0; k < indices.size(); ++k) {
+      const int i = indices.at(k);
+      if (i >= 0 && i < pages_.size() && loadable_at_open_.contains(pages_.at(i).id))
+        must_load.append(k);
+    }
+  verify_output(plain, static_cast<int>(indices.size()), must_load);
 }
 
 QByteArray PdfDocument::protect_like_source(const QByteArray& plain) const {
@@ -263,6 +305,13 @@ PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int>
                                          const std::optional<QByteArray>& data) {
   DocBackend& backend = require(backend_);
   const QByteArray bytes = data ? *data : read_whole_file(path);
+  // The whole image is decoded first: one cut short, or whose header claims a size past the
+  // limit, is refused here instead of landing in the page grey or exhausting the memory.
+  try {
+    content::decode_picture(bytes);
+  } catch (const MorvenaError& e) {
+    throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+  }
   const QSize px = image_pixel_size(bytes);
   if (!px.isValid() || px.isEmpty())
     throw MorvenaError(QStringLiteral("immagine non leggibile: %1").arg(path));
@@ -292,7 +341,10 @@ void PdfDocument::remove_pages(int index, int count) {
 }
 
 void PdfDocument::extract_pages(const QList<int>& indices, const QString& out_path) const {
-  require(backend_).extract_pages(indices, out_path);
+  const DocBackend& backend = require(backend_);
+  const QByteArray plain = backend.extract_bytes(indices);
+  check_output(plain, indices);
+  write_file_atomic(out_path, backend.protect_like_source(plain));
 }
 
 void PdfDocument::split_at(int index, const QString& path_a, const QString& path_b) const {
@@ -306,8 +358,12 @@ void PdfDocument::split_at(int index, const QString& path_a, const QString& path
     (i < index ? first : second).append(i);
   // Both parts are built before either file is written, so a failure of qpdf leaves no
   // file behind; a failure writing B removes the A this call created.
-  const QByteArray a = backend.protect_like_source(backend.extract_bytes(first));
-  const QByteArray b = backend.protect_like_source(backend.extract_bytes(second));
+  const QByteArray plain_a = backend.extract_bytes(first);
+  const QByteArray plain_b = backend.extract_bytes(second);
+  check_output(plain_a, first);
+  check_output(plain_b, second);
+  const QByteArray a = backend.protect_like_source(plain_a);
+  const QByteArray b = backend.protect_like_source(plain_b);
   const bool a_existed = QFile::exists(path_a);
   write_file_atomic(path_a, a);
   try {

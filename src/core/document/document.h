@@ -16,6 +16,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
@@ -94,6 +95,16 @@ public:
   // The working copy as it goes to a file: protected as the source was (same method,
   // passwords, permissions) when the source was protected, else as tobytes().
   QByteArray output_bytes() const;
+  // output_bytes, checked first (core/document/output_check.h): the working copy opens, has
+  // every page, and a page that loaded in PDFium in a repaired source still loads. Throws
+  // MorvenaError with the reason.
+  QByteArray checked_output_bytes() const;
+  // Checks `plain`, an unencrypted PDF written from this document whose page k is a copy of
+  // page indices[k] of the document: it opens, has indices.size() pages, and each page whose
+  // original loaded in PDFium in a repaired source loads in it too. Throws MorvenaError.
+  void check_output(const QByteArray& plain, const QList<int>& indices) const;
+  // The indices of every page, 0 … page_count − 1, for check_output of a whole copy.
+  QList<int> all_page_indices() const;
   // Any PDF written from this document (a baked copy, a compressed one) protected as the
   // source was; unchanged without a protected source or without a document.
   QByteArray protect_like_source(const QByteArray& plain) const;
@@ -143,4 +154,8 @@ private:
   int generation_ = 0;
   QString source_name_;
   QByteArray source_bytes_;
+  // The ids of the pages PDFium could load in the source file, recorded at open_pdf only
+  // when the file needed repair (a sound file's pages are not asked about): the pages whose
+  // loading the outputs must keep.
+  QSet<QString> loadable_at_open_;
 };

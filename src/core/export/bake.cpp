@@ -127,8 +127,9 @@ QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const A
                      bool form) {
   QStringList warnings;
   // A document opened with a password stays protected in the files written from it.
-  const QByteArray bytes = doc.protect_like_source(bake_bytes(doc, assets, form, &warnings));
-  write_file_atomic(output_path, bytes);
+  const QByteArray plain = bake_bytes(doc, assets, form, &warnings);
+  doc.check_output(plain, doc.all_page_indices());
+  write_file_atomic(output_path, doc.protect_like_source(plain));
   return warnings;
 }
 

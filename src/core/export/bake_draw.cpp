@@ -1,5 +1,6 @@
 #include "core/export/bake_draw.h"
 
+#include "core/content/picture.h"
 #include "core/document/jpeg_header.h"
 #include "core/export/bake.h"
 #include "core/fonts/font_catalogue.h"
@@ -222,13 +223,8 @@ void draw_image(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& p
     return c.draw_image(bytes, x, y, box.width(), box.height());
   auto cached = page.decoded->constFind(asset);
   if (cached == page.decoded->constEnd()) {
-    QBuffer buffer;
-    buffer.setData(bytes);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
-    if (image.isNull())
-      throw MorvenaError(QStringLiteral("immagine non leggibile (%1)").arg(reader.errorString()));
-    cached = page.decoded->insert(asset, image);
+    // Decoded whole, with the size its header claims bounded first.
+    cached = page.decoded->insert(asset, content::decode_picture(bytes));
   }
   c.draw_image(cached.value(), x, y, box.width(), box.height());
 }

@@ -1,5 +1,7 @@
 #include "core/export/pdfcanvas/image_embed.h"
 
+#include "core/content/picture.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QBuffer>
@@ -137,7 +139,12 @@ PreparedImage prepare_image(const QByteArray& bytes) {
       (info->components == 1 || info->components == 3 || info->components == 4)) {
     // The bytes go into the file untouched, but only once Qt (the editor's decoder) has
     // read them, so that a broken file fails here and not later in some viewer. A reduced
-    // size lets the JPEG decoder skip most of the work while still reading every scan.
+    // size lets the JPEG decoder skip most of the work while still reading every scan; the
+    // size the header claims is bounded first, and a file cut short is refused rather than
+    // shown with grey rows.
+    content::picture_size(bytes);
+    if (!content::jpeg_is_whole(bytes))
+      throw MorvenaError(tr("immagine non leggibile: file troncato"));
     QBuffer check;
     check.setData(bytes);
     QImageReader reader(&check, "jpeg");
@@ -153,13 +160,7 @@ PreparedImage prepare_image(const QByteArray& bytes) {
     out.data = bytes;
     return out;
   }
-  QBuffer buffer;
-  buffer.setData(bytes);
-  QImageReader reader(&buffer);
-  const QImage image = reader.read();
-  if (image.isNull())
-    throw MorvenaError(QStringLiteral("immagine non leggibile (%1)").arg(reader.errorString()));
-  return prepare_image(image);
+  return prepare_image(content::decode_picture(bytes));
 }
 
 QPDFObjectHandle embed_image(QPDF& pdf, const PreparedImage& image) {
