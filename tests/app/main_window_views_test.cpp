@@ -223,16 +223,27 @@ TEST(MainWindowViews, ClosingStoresTheGeometry) {
   EXPECT_EQ(make_window()->size(), QSize(1280, 860)); // nothing stored: the default size
 }
 
-TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
-  QTemporaryDir dir;
+namespace {
+// A window with a freshly signed document of `pages` pages open, or nullptr when the openssl
+// program that makes the test identity is missing.
+std::unique_ptr<MainWindow> window_with_signed_document(const QTemporaryDir& dir, int pages) {
   const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
   if (id.p12.isEmpty())
-    GTEST_SKIP() << "the openssl program is missing";
+    return nullptr;
   const QString path = dir.filePath("firmato.pdf");
-  fixtures::write_file(
-      path, sign_pdf(fixtures::blank_pdf(612, 792, 1), fixtures::read_file(id.p12), id.password));
+  fixtures::write_file(path, sign_pdf(fixtures::blank_pdf(612, 792, pages),
+                                      fixtures::read_file(id.p12), id.password));
   auto w = make_window();
   w->open_path(path);
+  return w;
+}
+} // namespace
+
+TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
+  QTemporaryDir dir;
+  auto w = window_with_signed_document(dir, 1);
+  if (!w)
+    GTEST_SKIP() << "the openssl program is missing";
   QAction* text_field = peek(*w).actions().tools.value("campo_text");
   // No: the tool is not taken, "select" stays.
   guitest::seen_box() = {};
@@ -257,14 +268,9 @@ TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
 
 TEST(MainWindowViews, APageOperationOnASignedDocumentAsksFirst) {
   QTemporaryDir dir;
-  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
-  if (id.p12.isEmpty())
+  auto w = window_with_signed_document(dir, 2);
+  if (!w)
     GTEST_SKIP() << "the openssl program is missing";
-  const QString path = dir.filePath("firmato.pdf");
-  fixtures::write_file(
-      path, sign_pdf(fixtures::blank_pdf(612, 792, 2), fixtures::read_file(id.p12), id.password));
-  auto w = make_window();
-  w->open_path(path);
   const QByteArray before = peek(*w).document().tobytes();
   guitest::seen_box() = {};
   guitest::answer_next_modal([](QWidget* box) {
