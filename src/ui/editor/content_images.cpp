@@ -123,7 +123,8 @@ ContentImages::ContentImages(EditorWidget* editor, PdfDocument* document)
     if (name != QLatin1String("select"))
       clear_selection();
   });
-  editor_->viewport()->installEventFilter(this);
+  viewport_ = editor_->viewport();
+  viewport_->installEventFilter(this);
 }
 
 void ContentImages::select(const QRectF& rect) { show_selection(rect); }
@@ -420,7 +421,9 @@ bool ContentImages::context_menu(const QPoint& view_pos, const QPoint& global_po
 }
 
 bool ContentImages::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == editor_->viewport() && event->type() == QEvent::ContextMenu) {
+  // The viewport outlives the editor's destructor by a little: the editor is reached only
+  // for an event that is a context menu of the live viewport.
+  if (event->type() == QEvent::ContextMenu && watched == viewport_) {
     auto* e = static_cast<QContextMenuEvent*>(event);
     if (context_menu(e->pos(), e->globalPos())) {
       e->accept();

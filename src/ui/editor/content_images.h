@@ -103,7 +103,8 @@ private:
   QGraphicsRectItem* frame_ = nullptr; // in the editor's scene while shown
   QGraphicsRectItem* grip_ = nullptr;
   Gesture gesture_ = Gesture::None;
-  QPointF origin_; // scene point of the press
-  QRectF rect0_;   // selection at the press
-  QRectF current_; // selection while dragging
+  QPointF origin_;             // scene point of the press
+  QRectF rect0_;               // selection at the press
+  QRectF current_;             // selection while dragging
+  QPointer<QWidget> viewport_; // the editor's viewport, watched for context menus
 };
