@@ -17,6 +17,9 @@
 // a decomposed "é" is the same password.
 QString prepare_password(const QString& password);
 
+// Opens `source` with qpdf, which reads from those bytes for as long as the QPDF lives and
+// copies nothing: `source` must outlive the result (never pass a temporary). Throws
+// PasswordError for a missing or wrong password, QpdfError otherwise.
 std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password);
 
 // The warnings qpdf has issued so far (and clears them), each reduced to the text after the

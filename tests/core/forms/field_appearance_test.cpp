@@ -134,7 +134,9 @@ TEST(FieldAppearance, NonWinAnsiTextIsDrawnWithAnEmbeddedFontInsideTheWidget) {
 }
 
 TEST(FieldAppearance, WinAnsiTextUsesTheFormsHelveticaAndItsColour) {
-  auto q = open_qpdf(forms::fill_fields(fixtures::sample_form(), {{"name", "Café €5"}}), {});
+  // qpdf reads from the bytes as long as the document lives: they must outlive it.
+  const QByteArray filled = forms::fill_fields(fixtures::sample_form(), {{"name", "Café €5"}});
+  auto q = open_qpdf(filled, {});
   for (QPDFObjectHandle o : q->getAllObjects())
     if (o.isDictionary() && o.getKey("/T").isString() && o.getKey("/T").getUTF8Value() == "name") {
       QPDFObjectHandle n = o.getKey("/AP").getKey("/N");
