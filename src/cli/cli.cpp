@@ -99,6 +99,16 @@ Args parse(const QStringList& argv, const QStringList& valued, const QStringList
   return out;
 }
 
+QPointF point_option(const QString& text) {
+  const QStringList parts = text.split(QLatin1Char(','));
+  bool ok_x = false, ok_y = false;
+  const double x = parts.size() == 2 ? parts.at(0).trimmed().toDouble(&ok_x) : 0;
+  const double y = parts.size() == 2 ? parts.at(1).trimmed().toDouble(&ok_y) : 0;
+  if (!ok_x || !ok_y)
+    throw UsageError(QStringLiteral("--at needs X,Y in points, not '%1'").arg(text));
+  return QPointF(x, y);
+}
+
 QList<int> page_list(const QString& text, int page_count) {
   QList<int> out;
   const QStringList parts = text.split(QLatin1Char(','));

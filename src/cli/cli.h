@@ -9,6 +9,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
+#include <QPointF>
 #include <QSet>
 #include <QString>
 #include <QStringList>
@@ -43,6 +44,9 @@ struct Args {
 // Unknown options are usage errors.
 Args parse(const QStringList& argv, const QStringList& valued, const QStringList& flags = {},
            const QStringList& multi = {});
+
+// "X,Y" in points from the page's top-left corner (the --at option); UsageError otherwise.
+QPointF point_option(const QString& text);
 
 // A page list such as "4,1,2-3" (1-based) → 0-based indices in the given order.
 // Throws MorvenaError when it is malformed or a page lies outside 1 … page_count.

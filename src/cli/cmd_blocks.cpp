@@ -12,17 +12,6 @@
 
 namespace {
 
-// "X,Y" in points from the page's top-left corner.
-QPointF at_option(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char(','));
-  bool ok_x = false, ok_y = false;
-  const double x = parts.size() == 2 ? parts.at(0).trimmed().toDouble(&ok_x) : 0;
-  const double y = parts.size() == 2 ? parts.at(1).trimmed().toDouble(&ok_y) : 0;
-  if (!ok_x || !ok_y)
-    throw cli::UsageError(QStringLiteral("--at needs X,Y in points, not '%1'").arg(text));
-  return QPointF(x, y);
-}
-
 int run_blocks(const QStringList& argv) {
   const cli::Args args = cli::parse(
       argv, {QStringLiteral("--password"), QStringLiteral("--page"), QStringLiteral("--at")});
@@ -31,7 +20,7 @@ int run_blocks(const QStringList& argv) {
   const QString page_text = args.required(QStringLiteral("--page"));
   std::optional<QPointF> at;
   if (args.has(QStringLiteral("--at")))
-    at = at_option(args.value(QStringLiteral("--at")));
+    at = cli::point_option(args.value(QStringLiteral("--at")));
   PdfDocument doc;
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
@@ -54,7 +43,7 @@ int run_rewrite(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString page_text = args.required(QStringLiteral("--page"));
-  const QPointF at = at_option(args.required(QStringLiteral("--at")));
+  const QPointF at = cli::point_option(args.required(QStringLiteral("--at")));
   const QString text_file = args.required(QStringLiteral("--text-file"));
   const QString out = args.required(QStringLiteral("-o"));
   const QString new_text = QString::fromUtf8(cli::read_input(text_file));

@@ -23,17 +23,6 @@ int run_spans(const QStringList& argv) {
   return 0;
 }
 
-// "X,Y" in points from the page's top-left corner.
-QPointF point_option(const QString& text) {
-  const QStringList parts = text.split(QLatin1Char(','));
-  bool ok_x = false, ok_y = false;
-  const double x = parts.size() == 2 ? parts.at(0).trimmed().toDouble(&ok_x) : 0;
-  const double y = parts.size() == 2 ? parts.at(1).trimmed().toDouble(&ok_y) : 0;
-  if (!ok_x || !ok_y)
-    throw cli::UsageError(QStringLiteral("--at needs X,Y in points, not '%1'").arg(text));
-  return QPointF(x, y);
-}
-
 int run_replace(const QStringList& argv) {
   const cli::Args args =
       cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
@@ -41,7 +30,7 @@ int run_replace(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString page_text = args.required(QStringLiteral("--page"));
-  const QPointF at = point_option(args.required(QStringLiteral("--at")));
+  const QPointF at = cli::point_option(args.required(QStringLiteral("--at")));
   const QString new_text = args.required(QStringLiteral("--text"));
   const QString out = args.required(QStringLiteral("-o"));
   PdfDocument doc;
