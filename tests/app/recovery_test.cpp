@@ -7,7 +7,9 @@
 #include "core/project/project.h"
 #include "core/project/recovery.h"
 #include "support/pdf_fixtures.h"
+#include "ui/organizer/organizer.h"
 
+#include <QAction>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -62,7 +64,8 @@ TEST(RecoveryChild, DISABLED_EditsUntilKilled) {
   w->open_path(pdf);
   ASSERT_EQ(peek(*w).document().page_count(), 3);
   make_edits(*w);
-  QTRY_VERIFY_WITH_TIMEOUT(peek(*w).autosave().session().writes_done() >= 1, 30000);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return peek(*w).autosave().session().writes_done() >= 1; }, 30000));
   peek(*w).autosave().session().flush();
   fixtures::write_file(dir + "/expected.json", project_json(peek(*w).document().pages()));
   // Until the parent kills this process: the window stays up with its unsaved work.
@@ -82,8 +85,9 @@ TEST(Recovery, WorkSurvivesSigkill) {
                "--gtest_filter=RecoveryChild.DISABLED_EditsUntilKilled"});
   ASSERT_TRUE(child.waitForStarted(30000));
   const QString expected_path = dir.filePath("expected.json");
-  QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(expected_path) || child.state() == QProcess::NotRunning,
-                           120000);
+  ASSERT_TRUE(QTest::qWaitFor(
+      [&] { return QFile::exists(expected_path) || child.state() == QProcess::NotRunning; },
+      120000));
   ASSERT_EQ(child.state(), QProcess::Running) << child.readAllStandardOutput().toStdString();
   child.kill(); // SIGKILL: no destructor, no close event, no clean-up of any kind
   ASSERT_TRUE(child.waitForFinished(30000));
@@ -129,11 +133,14 @@ TEST(Recovery, NoThrowsTheWorkAwayAndCleanWorkIsNeverWritten) {
   DataFolderAt data(dir.path());
   {
     auto w = mwtest::make_window();
-    mwtest::open_blank(*w, dir, "a.pdf", 2);
+    const QString pdf = dir.filePath("a.pdf");
+    fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 2));
+    w->open_path(pdf);
     peek(*w).autosave().save_now(); // nothing unsaved: nothing written
     EXPECT_FALSE(peek(*w).autosave().session().active());
     make_edits(*w);
-    QTRY_VERIFY_WITH_TIMEOUT(peek(*w).autosave().session().writes_done() >= 1, 30000);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return peek(*w).autosave().session().writes_done() >= 1; }, 30000));
     // Undoing every step does not make the unrecorded change go: still unsaved.
     while (peek(*w).page_stack()->canUndo())
       peek(*w).page_stack()->undo();
@@ -163,7 +170,8 @@ TEST(Recovery, UndoingBackToTheSavedStateRemovesTheFiles) {
   peek(*w).organizer()->select_only(0);
   for (int i = 0; i < 20; ++i)
     peek(*w).actions().rotate_right->trigger();
-  QTRY_VERIFY_WITH_TIMEOUT(peek(*w).autosave().session().writes_done() >= 1, 30000);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return peek(*w).autosave().session().writes_done() >= 1; }, 30000));
   const QString archive = peek(*w).autosave().session().archive_path();
   EXPECT_TRUE(QFile::exists(archive));
   while (peek(*w).page_stack()->canUndo())
