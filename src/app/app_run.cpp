@@ -32,6 +32,9 @@ int run(int argc, char** argv) {
 
   MainWindow window;
   window.show();
+  // Work left by a run that did not end cleanly comes before any file named on the command
+  // line (opening that file asks first whether to keep the recovered work).
+  window.offer_recovery();
 
   const QStringList args = QApplication::arguments();
   if (args.size() > 1 && QFileInfo::exists(args.at(1)))

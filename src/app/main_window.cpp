@@ -48,6 +48,9 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   views_->addWidget(editor_);
   setCentralWidget(views_);
 
+  // Unsaved work goes to the recovery folder while it lasts.
+  autosave_ = std::make_unique<Autosave>([this] { return autosave_state(); });
+
   // 4. Actions, menus, toolbars, signals.
   install_default_dialogs();
   build_actions();
@@ -102,8 +105,14 @@ void MainWindow::connect_signals() {
   // state makes the work clean again.
   connect(page_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
   connect(overlay_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
-  connect(page_stack_, &QUndoStack::indexChanged, this, [this] { update_undo_actions(); });
-  connect(overlay_stack_, &QUndoStack::indexChanged, this, [this] { update_undo_actions(); });
+  connect(page_stack_, &QUndoStack::indexChanged, this, [this] {
+    update_undo_actions();
+    autosave_->note_change();
+  });
+  connect(overlay_stack_, &QUndoStack::indexChanged, this, [this] {
+    update_undo_actions();
+    autosave_->note_change();
+  });
   connect(bars_.font, &QComboBox::currentTextChanged, this,
           [this](const QString& key) { editor_apply_style(QStringLiteral("font"), key); });
   connect(bars_.size, &QDoubleSpinBox::valueChanged, this,
@@ -152,6 +161,7 @@ bool MainWindow::is_dirty() const {
 }
 
 void MainWindow::mark_dirty() {
+  autosave_->note_change();
   if (dirty_)
     return;
   dirty_ = true;
@@ -178,7 +188,10 @@ void MainWindow::update_title() {
     name = QFileInfo(*project_path_).fileName();
   else if (!document_.source_name().isEmpty())
     name = QFileInfo(document_.source_name()).fileName();
-  setWindowTitle(window_title(name, is_dirty()));
+  const bool dirty = is_dirty();
+  setWindowTitle(window_title(name, dirty));
+  if (!dirty)
+    autosave_->work_clean();
 }
 
 bool MainWindow::require_doc() {
@@ -236,5 +249,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   settings_->setValue(QStringLiteral("geometry"), saveGeometry());
   settings_->setValue(QStringLiteral("thumb_w"), organizer_->thumb_width());
   render_->shutdown();
+  // Saved or knowingly discarded: nothing is left to recover.
+  autosave_->work_clean();
   e->accept();
 }

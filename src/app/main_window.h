@@ -6,6 +6,7 @@
 // error report and the window stays usable.
 #pragma once
 
+#include "app/autosave.h"
 #include "core/document/document.h"
 #include "core/project/asset_map.h"
 
@@ -111,6 +112,8 @@ public:
       bool visible = false;
     };
     std::function<std::optional<Signing>(QWidget*)> digital_sign;
+    // Whether to recover the work described by `question` (Yes) or throw it away (No).
+    std::function<bool(QWidget*, const QString& question)> recover;
   };
   Dialogs& dialogs() { return dialogs_; }
 
@@ -140,6 +143,10 @@ public:
   // Asks before discarding unsaved work. A failure shows "Impossibile aprire il file:\n{}"
   // and leaves the current document as it was.
   void open_path(const QString& path);
+  // At start: offers the work that runs which did not end cleanly left in the recovery
+  // folder, newest first ("Recuperare il lavoro non salvato di «{}» del {}?"). Yes opens it
+  // as unsaved work (no project path) and stops; No removes it and asks about the next.
+  void offer_recovery();
   // Shows the organizer (0) or the editor (1), with the toolbars and actions of that view.
   void show_view(int index);
   // Applies a theme (unknown names give "scuro") and stores it under "tema".
@@ -207,6 +214,9 @@ protected:
   void closeEvent(QCloseEvent* e) override;
 
 private:
+  // Unsaved work written to the recovery folder (main_window_recovery.cpp).
+  std::unique_ptr<Autosave> autosave_;
+  std::optional<Autosave::State> autosave_state();
   bool signatures_warned_ = false; // the signature warning was shown for this document
   friend struct MainWindowTestAccess;
 

@@ -69,6 +69,11 @@ void MainWindow::install_default_dialogs() {
       return std::nullopt;
     return v;
   };
+  dialogs_.recover = [](QWidget* parent, const QString& question) {
+    return QMessageBox::question(parent, ::tr("Recupero del lavoro"), question,
+                                 QMessageBox::Yes | QMessageBox::No,
+                                 QMessageBox::Yes) == QMessageBox::Yes;
+  };
   install_tool_dialogs();
   install_decoration_dialogs();
   install_signing_dialog();
@@ -146,6 +151,7 @@ void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
   page_stack_->clear();
 
   compare_boxes_->clear(); // they belong to the pages of the document being replaced
+  autosave_->document_replaced();
   std::unique_ptr<DocBackend> replaced = document_.take_content_of(*fresh);
   if (replaced)
     replaced->close();

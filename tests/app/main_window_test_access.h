@@ -19,6 +19,7 @@ struct MainWindowTestAccess {
   auto& actions() { return w.actions_; }
   auto& bars() { return w.bars_; }
   bool dirty() { return w.is_dirty(); }
+  Autosave& autosave() { return *w.autosave_; }
   QTimer* update_start() { return w.update_start_; }
   QTimer* update_poll() { return w.update_poll_; }
 

@@ -102,7 +102,9 @@ TEST(MainWindowUpdates, StagedDownloadShowsTheNoticeOnce) {
   const QString notice =
       QStringLiteral("Aggiornamento 9.1 scaricato in %1 — su questo sistema va sostituito a mano")
           .arg(folder);
-  QTRY_COMPARE_WITH_TIMEOUT(w->statusBar()->currentMessage(), notice, 30000);
+  // QTRY_COMPARE would fail without telling googletest: wait, then compare.
+  QTest::qWaitFor([&] { return w->statusBar()->currentMessage() == notice; }, 30000);
+  EXPECT_EQ(w->statusBar()->currentMessage(), notice);
   EXPECT_FALSE(peek(*w).update_poll()->isActive()); // shown once, polling stopped
   EXPECT_TRUE(QFile::exists(dir.path() + "/Morvena/updates/pending.json"));
   EXPECT_EQ(server.hits("/r.zip"), 1);

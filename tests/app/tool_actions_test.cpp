@@ -84,7 +84,8 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Dimensione: "))
       << guitest::seen_box().text.toStdString();
   EXPECT_TRUE(guitest::seen_box().text.contains("% in meno)"));
-  auto pdf = open_qpdf(fixtures::read_file(out), {});
+  const QByteArray out_bytes = fixtures::read_file(out);
+  auto pdf = open_qpdf(out_bytes, {});
   EXPECT_EQ(QPDFPageDocumentHelper(*pdf).getAllPages().size(), 2u);
   QProcess text;
   text.start("pdftotext", {out, "-"});
@@ -112,7 +113,8 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("PDF protetto salvato: " + out));
   EXPECT_TRUE(w->statusBar()->currentMessage().contains("password del proprietario"));
   EXPECT_THROW(open_qpdf(fixtures::read_file(out), {}), PasswordError);
-  auto pdf = open_qpdf(fixtures::read_file(out), "chiave");
+  const QByteArray out_bytes = fixtures::read_file(out);
+  auto pdf = open_qpdf(out_bytes, "chiave");
   EXPECT_FALSE(pdf->ownerPasswordMatched());
   EXPECT_FALSE(pdf->allowPrintLowRes());
   EXPECT_TRUE(pdf->allowExtractAll());

@@ -141,19 +141,28 @@ QByteArray project_json(const QList<PageModel>& pages) {
   return out.toUtf8();
 }
 
-void save_project(const QString& path, const PdfDocument& doc, const AssetMap& assets,
-                  const std::function<void(const QString& tmp_path)>& before_replace) {
+ProjectSnapshot snapshot_project(const PdfDocument& doc, const AssetMap& assets,
+                                 const std::optional<QByteArray>& pdf) {
   if (!doc.has_doc())
     throw MorvenaError(QStringLiteral("nessun documento da salvare"));
+  return ProjectSnapshot{project_json(doc.pages()), pdf ? *pdf : doc.tobytes(), assets};
+}
+
+QByteArray project_archive(const ProjectSnapshot& snapshot) {
   ziparc::ZipWriter zip;
-  zip.add(kJsonEntry, project_json(doc.pages()));
-  zip.add(kPdfEntry, doc.tobytes());
+  zip.add(kJsonEntry, snapshot.json);
+  zip.add(kPdfEntry, snapshot.pdf);
   // The map has no order of its own: sorted names make the archive the same on every save.
-  QStringList names = assets.keys();
+  QStringList names = snapshot.assets.keys();
   names.sort();
   for (const QString& name : names)
-    zip.add(kAssetPrefix + name, assets.value(name));
-  durable::write_replacing(path, zip.finish(), before_replace);
+    zip.add(kAssetPrefix + name, snapshot.assets.value(name));
+  return zip.finish();
+}
+
+void save_project(const QString& path, const PdfDocument& doc, const AssetMap& assets,
+                  const std::function<void(const QString& tmp_path)>& before_replace) {
+  durable::write_replacing(path, project_archive(snapshot_project(doc, assets)), before_replace);
 }
 
 qint64 project_unpack_budget() {

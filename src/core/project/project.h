@@ -18,6 +18,7 @@
 #include <QString>
 #include <functional>
 #include <memory>
+#include <optional>
 
 // The format number this version writes and the highest it reads.
 inline constexpr int SCHEMA = 1;
@@ -47,6 +48,25 @@ AssetMap used_assets(const QList<PageModel>& pages, const AssetMap& assets);
 // height) and overlays (page id → records, only for pages with overlays), UTF-8, indented
 // by one space per level, non-ASCII characters unescaped.
 QByteArray project_json(const QList<PageModel>& pages);
+
+// Everything one save of the project holds, taken from the document so that the archive can
+// be built away from it (the autosave builds it on a worker thread).
+struct ProjectSnapshot {
+  QByteArray json;  // project_json of the pages
+  QByteArray pdf;   // the working copy's bytes
+  AssetMap assets;  // the assets in use
+};
+
+// The snapshot of `doc` with `assets` (the caller passes used_assets and has had the editor
+// write its overlays back). `pdf`, when given, stands for the working copy's bytes (a copy
+// serialized earlier at the same generation); otherwise doc.tobytes() makes them. GUI thread.
+// Throws "nessun documento da salvare" without a document, and what tobytes throws.
+ProjectSnapshot snapshot_project(const PdfDocument& doc, const AssetMap& assets,
+                                 const std::optional<QByteArray>& pdf = std::nullopt);
+
+// The bytes of the ".morvena" archive of a snapshot ("project.json", "working.pdf", then the
+// assets sorted by name, all Deflate). Any thread: it touches nothing but its argument.
+QByteArray project_archive(const ProjectSnapshot& snapshot);
 
 // Writes the project to `path`: the archive ("project.json", "working.pdf", then the
 // assets sorted by name, all Deflate) goes to "<path>.tmp", is flushed to the

@@ -305,7 +305,8 @@ TEST(Decrypt, WrongPasswordWritesNothingRightOneUnprotects) {
   EXPECT_FALSE(decrypt_pdf_to_file(in, "no", out));
   EXPECT_FALSE(QFile::exists(out));
   ASSERT_TRUE(decrypt_pdf_to_file(in, "pw", out));
-  auto pdf = open_qpdf(fixtures::read_file(out), {});
+  const QByteArray out_bytes = fixtures::read_file(out);
+  auto pdf = open_qpdf(out_bytes, {});
   EXPECT_FALSE(pdf->isEncrypted());
   EXPECT_EQ(QPDFPageDocumentHelper(*pdf).getAllPages().size(), 2u);
   EXPECT_THROW(decrypt_pdf_to_file(dir.filePath("missing.pdf"), "pw", out), MorvenaError);
