@@ -50,6 +50,18 @@ void make_edits(MainWindow& w) {
     peek(w).actions().rotate_right->trigger();
 }
 
+// Writes a blank PDF of `pages` pages into `dir` and opens it through the window's lifecycle.
+void open_fresh(MainWindow& w, const QString& dir, const QString& name, int pages) {
+  const QString pdf = dir + "/" + name;
+  fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, pages));
+  w.open_path(pdf);
+}
+
+// Waits for the first autosave write of the window.
+bool first_write(MainWindow& w) {
+  return QTest::qWaitFor([&] { return peek(w).autosave().session().writes_done() >= 1; }, 30000);
+}
+
 } // namespace
 
 // Run only as the child of the test below, which names its folder in the environment.
@@ -59,13 +71,10 @@ TEST(RecoveryChild, DISABLED_EditsUntilKilled) {
     GTEST_SKIP() << "run by Recovery.WorkSurvivesSigkill";
   DataFolderAt data(dir + "/AppData");
   auto w = mwtest::make_window();
-  const QString pdf = dir + "/lavoro.pdf";
-  fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
-  w->open_path(pdf);
+  open_fresh(*w, dir, "lavoro.pdf", 3);
   ASSERT_EQ(peek(*w).document().page_count(), 3);
   make_edits(*w);
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return peek(*w).autosave().session().writes_done() >= 1; }, 30000));
+  ASSERT_TRUE(first_write(*w));
   peek(*w).autosave().session().flush();
   fixtures::write_file(dir + "/expected.json", project_json(peek(*w).document().pages()));
   // Until the parent kills this process: the window stays up with its unsaved work.
@@ -133,14 +142,11 @@ TEST(Recovery, NoThrowsTheWorkAwayAndCleanWorkIsNeverWritten) {
   DataFolderAt data(dir.path());
   {
     auto w = mwtest::make_window();
-    const QString pdf = dir.filePath("a.pdf");
-    fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 2));
-    w->open_path(pdf);
+    open_fresh(*w, dir.path(), "a.pdf", 2);
     peek(*w).autosave().save_now(); // nothing unsaved: nothing written
     EXPECT_FALSE(peek(*w).autosave().session().active());
     make_edits(*w);
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return peek(*w).autosave().session().writes_done() >= 1; }, 30000));
+    ASSERT_TRUE(first_write(*w));
     // Undoing every step does not make the unrecorded change go: still unsaved.
     while (peek(*w).page_stack()->canUndo())
       peek(*w).page_stack()->undo();
@@ -164,14 +170,11 @@ TEST(Recovery, UndoingBackToTheSavedStateRemovesTheFiles) {
   QTemporaryDir dir;
   DataFolderAt data(dir.path());
   auto w = mwtest::make_window();
-  const QString pdf = dir.filePath("b.pdf");
-  fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 2));
-  w->open_path(pdf);
+  open_fresh(*w, dir.path(), "b.pdf", 2);
   peek(*w).organizer()->select_only(0);
   for (int i = 0; i < 20; ++i)
     peek(*w).actions().rotate_right->trigger();
-  ASSERT_TRUE(
-      QTest::qWaitFor([&] { return peek(*w).autosave().session().writes_done() >= 1; }, 30000));
+  ASSERT_TRUE(first_write(*w));
   const QString archive = peek(*w).autosave().session().archive_path();
   EXPECT_TRUE(QFile::exists(archive));
   while (peek(*w).page_stack()->canUndo())
