@@ -222,22 +222,7 @@ QPDFObjectHandle helv_appearance(QPDF& pdf, const FormFonts& fonts, const Appear
   }
   line("Q");
   line("EMC");
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, c.toStdString());
-  QPDFObjectHandle dict = stream.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  dict.replaceKey("/BBox", bbox(w, h));
-  QPDFObjectHandle font_dict = QPDFObjectHandle::newDictionary();
-  font_dict.replaceKey("/Helv", fonts.helv);
-  font_dict.replaceKey("/ZaDb", fonts.zadb);
-  QPDFObjectHandle procset = QPDFObjectHandle::newArray();
-  procset.appendItem(QPDFObjectHandle::newName("/PDF"));
-  procset.appendItem(QPDFObjectHandle::newName("/Text"));
-  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-  resources.replaceKey("/Font", font_dict);
-  resources.replaceKey("/ProcSet", procset);
-  dict.replaceKey("/Resources", resources);
-  return pdf.makeIndirectObject(stream);
+  return appearance_xobject(pdf, fonts, c, w, h);
 }
 
 // The appearance drawn with the canvas in an embedded subset of the text font, for text
@@ -438,6 +423,26 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
   }
   if (failure)
     throw *failure;
+}
+
+QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
+                                    double w, double h) {
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
+  QPDFObjectHandle dict = stream.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox(w, h));
+  QPDFObjectHandle font_dict = QPDFObjectHandle::newDictionary();
+  font_dict.replaceKey("/Helv", fonts.helv);
+  font_dict.replaceKey("/ZaDb", fonts.zadb);
+  QPDFObjectHandle procset = QPDFObjectHandle::newArray();
+  procset.appendItem(QPDFObjectHandle::newName("/PDF"));
+  procset.appendItem(QPDFObjectHandle::newName("/Text"));
+  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
+  resources.replaceKey("/Font", font_dict);
+  resources.replaceKey("/ProcSet", procset);
+  dict.replaceKey("/Resources", resources);
+  return pdf.makeIndirectObject(stream);
 }
 
 } // namespace forms

@@ -84,5 +84,9 @@ struct FormFonts {
 void prepare_form_fonts(QPDF& pdf, FormFonts& fonts);
 // refresh_appearance with fonts shared over many fields of the same document.
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
+// A new indirect Form XObject of `w` × `h` points drawing `content`, with /Helv and /ZaDb of
+// `fonts` as its font resources: the shape of every appearance stream a field gets.
+QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
+                                    double w, double h);
 
 } // namespace forms

@@ -136,26 +136,6 @@ QByteArray frame(const Style& s, double w, double h) {
   return c;
 }
 
-QPDFObjectHandle form_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
-                              double w, double h) {
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
-  QPDFObjectHandle dict = stream.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  dict.replaceKey("/BBox", array_of({0, 0, w, h}));
-  QPDFObjectHandle font_dict = QPDFObjectHandle::newDictionary();
-  font_dict.replaceKey("/Helv", fonts.helv);
-  font_dict.replaceKey("/ZaDb", fonts.zadb);
-  QPDFObjectHandle procset = QPDFObjectHandle::newArray();
-  procset.appendItem(QPDFObjectHandle::newName("/PDF"));
-  procset.appendItem(QPDFObjectHandle::newName("/Text"));
-  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-  resources.replaceKey("/Font", font_dict);
-  resources.replaceKey("/ProcSet", procset);
-  dict.replaceKey("/Resources", resources);
-  return pdf.makeIndirectObject(stream);
-}
-
 // The on state of a check box or radio button: the glyph centred in the frame.
 QByteArray mark_content(const Style& s, char glyph, double w, double h) {
   const double size = s.size > 0 ? s.size : std::min(w, h) * 0.8;
@@ -294,15 +274,15 @@ QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
     const char glyph = ft == QLatin1String("check") ? CHECK_GLYPH : DOT_GLYPH;
     QPDFObjectHandle normal = QPDFObjectHandle::newDictionary();
     normal.replaceKey("/" + on.toStdString(),
-                      form_xobject(pdf, fonts, mark_content(s, glyph, w, h), w, h));
-    normal.replaceKey("/Off", form_xobject(pdf, fonts, frame(s, w, h), w, h));
+                      appearance_xobject(pdf, fonts, mark_content(s, glyph, w, h), w, h));
+    normal.replaceKey("/Off", appearance_xobject(pdf, fonts, frame(s, w, h), w, h));
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
     ap.replaceKey("/N", normal);
     wd.replaceKey("/AP", ap);
     wd.replaceKey("/AS", name_of(starts_selected(ft, r) ? on : key("Off")));
   } else {
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
-    ap.replaceKey("/N", form_xobject(pdf, fonts, button_content(s, r, w, h), w, h));
+    ap.replaceKey("/N", appearance_xobject(pdf, fonts, button_content(s, r, w, h), w, h));
     wd.replaceKey("/AP", ap);
     if (auto action = button_action(pdf, r))
       wd.replaceKey("/A", *action);
