@@ -1,5 +1,6 @@
 // The editor's construction, page display, page picture, zoom, navigation, tools and theme.
 #include "ui/editor/editor.h"
+#include "ui/editor/page_picture.h"
 
 #include "core/document/document.h"
 #include "core/fonts/font_catalogue.h"
@@ -169,8 +170,7 @@ void EditorWidget::open_page(const QString& page_id) {
 
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
-  background_ = new QGraphicsPixmapItem(placeholder);
-  background_->setTransformationMode(Qt::SmoothTransformation);
+  background_ = new PagePictureItem(placeholder);
   background_->setZValue(Z_BACKGROUND);
   background_->setAcceptedMouseButtons(Qt::NoButton);
   background_->setPos(0, 0);
@@ -238,6 +238,8 @@ void EditorWidget::refresh_current_page() {
   setSceneRect(scene_->sceneRect());
   render_timer_.stop();
   request_render();
+  // The page may have moved (a reorder): its place is announced again.
+  emit pageChanged(index + 1, document_->page_count());
 }
 
 // --- page picture --------------------------------------------------------------------------
@@ -285,6 +287,20 @@ void EditorWidget::zoom_by(double factor) {
     return;
   zoom_ = next;
   fit_when_shown_ = false;
+  scale(factor, factor);
+  render_timer_.start();
+  emit statusMessage(
+      ::tr("Zoom {:.0f}%")
+          .replace(QStringLiteral("{:.0f}"), QString::number(std::lround(zoom_ * 100))));
+}
+
+void EditorWidget::zoom_to(double zoom) {
+  if (hooks_.commit_inline_edit)
+    hooks_.commit_inline_edit();
+  const double next = std::clamp(zoom, ZOOM_MIN, ZOOM_MAX);
+  fit_when_shown_ = false;
+  const double factor = next / zoom_;
+  zoom_ = next;
   scale(factor, factor);
   render_timer_.start();
   emit statusMessage(

@@ -175,8 +175,12 @@ public:
   void fit_page();
   // Multiplies the zoom; a result outside [ZOOM_MIN, ZOOM_MAX] is refused silently.
   void zoom_by(double factor);
-  // Renders the shown page again after the document changed; if it no longer exists and a
-  // document is open, opens the first page.
+  // Sets the zoom (1.0: one point per pixel, the actual size), clamped to the range, with
+  // the status message of a zoom step.
+  void zoom_to(double zoom);
+  // Renders the shown page again after the document changed and emits pageChanged with its
+  // place (it may have moved); if it no longer exists and a document is open, opens the
+  // first page.
   void refresh_current_page();
   void set_tool(const QString& name);
   // Whether the feature behind a tool is in place: "textsel", "textedit" and the field tools
@@ -302,4 +306,7 @@ private:
   QPointF rect_origin_;
   QGraphicsRectItem* temp_rect_ = nullptr;
   QString temp_rect_tool_;
+  // Wheel turns pushing past the top (< 0) or the bottom (> 0) of the page, in eighths of a
+  // degree; a whole notch turns the page.
+  int wheel_past_edge_ = 0;
 };
