@@ -211,9 +211,9 @@ void MainWindow::update_recent_menu() {
 void MainWindow::restore_geometry() {
   // The window must open whole on a screen that exists: the first start fits the screen it
   // opens on, and a stored geometry from a larger or since removed screen is brought back.
-  const QByteArray geometry = settings_->value(QStringLiteral("geometry")).toByteArray();
+  const QByteArray stored = settings_->value(QStringLiteral("geometry")).toByteArray();
   QScreen* primary = QGuiApplication::primaryScreen();
-  if (!geometry.isEmpty() && restoreGeometry(geometry)) {
+  if (!stored.isEmpty() && restoreGeometry(stored)) {
     if (primary && !isMaximized() && !isFullScreen()) {
       QList<QRect> screens;
       for (const QScreen* s : QGuiApplication::screens())

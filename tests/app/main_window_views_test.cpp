@@ -8,6 +8,7 @@
 #include "support/pdf_fixtures.h"
 #include "support/test_identities.h"
 #include "ui/editor/editor.h"
+#include "ui/organizer/organizer.h"
 
 #include <QAction>
 #include <QApplication>

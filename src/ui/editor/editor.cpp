@@ -1,6 +1,5 @@
 // The editor's construction, page display, page picture, zoom, navigation, tools and theme.
 #include "ui/editor/editor.h"
-#include "ui/editor/page_picture.h"
 
 #include "core/document/document.h"
 #include "core/fonts/font_catalogue.h"
@@ -171,6 +170,7 @@ void EditorWidget::open_page(const QString& page_id) {
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
   background_ = new PagePictureItem(placeholder);
+  background_->set_page_size(QSizeF(w, h));
   background_->setZValue(Z_BACKGROUND);
   background_->setAcceptedMouseButtons(Qt::NoButton);
   background_->setPos(0, 0);
@@ -235,6 +235,8 @@ void EditorWidget::refresh_current_page() {
   const PageModel& page = document_->page(index);
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
+  if (background_)
+    background_->set_page_size(QSizeF(page.width, page.height));
   setSceneRect(scene_->sceneRect());
   render_timer_.stop();
   request_render();
@@ -271,7 +273,9 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
   background_->setPixmap(picture);
-  background_->setScale(document_->page(index).width / std::max(image.width(), 1));
+  const PageModel& page = document_->page(index);
+  background_->set_page_size(QSizeF(page.width, page.height));
+  background_->setScale(page.width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------

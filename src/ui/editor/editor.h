@@ -20,6 +20,7 @@
 
 #include "core/project/asset_map.h"
 #include "ui/editor/editor_hooks.h"
+#include "ui/editor/page_picture.h"
 #include "ui/items/overlay_host.h"
 
 #include <QColor>
@@ -42,7 +43,6 @@
 class EditorWidget;
 class PdfDocument;
 class QGraphicsPathItem;
-class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class QUndoStack;
 class RenderService;
@@ -129,7 +129,8 @@ public:
   }
 
   EditorScene* editor_scene() const { return scene_; }
-  QGraphicsPixmapItem* background_item() const { return background_; }
+  // The page picture (a QGraphicsPixmapItem), or nullptr without a shown page.
+  PagePictureItem* background_item() const { return background_; }
   double zoom() const { return zoom_; }
   // Index of the shown page in the document, -1 without one.
   int current_index() const;
@@ -288,7 +289,7 @@ private:
   std::optional<double> device_pixel_ratio_override_;
 
   EditorScene* scene_;
-  QGraphicsPixmapItem* background_ = nullptr;
+  PagePictureItem* background_ = nullptr;
   double zoom_ = 1.0;
   int command_depth_ = 0;
   bool releasing_ = false; // release_pages or the destructor is deleting the live items

@@ -11,14 +11,18 @@ PagePictureItem::PagePictureItem(const QPixmap& pixmap) : QGraphicsPixmapItem(pi
 void PagePictureItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                             QWidget* widget) {
   const QPixmap& picture = pixmap();
-  // Picture pixels to device pixels (the view's zoom and scroll, the item's scale, the
-  // device pixel ratio).
+  // Scene points to device pixels (the view's zoom and scroll, the device pixel ratio):
+  // the item's own scale, which maps the picture onto the page, is taken out.
   const QTransform to_device = painter->deviceTransform();
-  const QRectF on_device = to_device.mapRect(QRectF(QPointF(0, 0), QSizeF(picture.size())));
-  // The renderer rounds the page's pixel size up: within a pixel it is the size shown.
-  drawn_one_to_one_ = !picture.isNull() && to_device.type() <= QTransform::TxScale &&
-                      std::abs(on_device.width() - picture.width()) <= 1.0 &&
-                      std::abs(on_device.height() - picture.height()) <= 1.0;
+  const double item_scale = scale() > 0 ? scale() : 1.0;
+  const QSizeF page_on_device(page_size_.width() * to_device.m11() / item_scale,
+                              page_size_.height() * to_device.m22() / item_scale);
+  // The renderer rounds each side of the page up to whole pixels: within a pixel of the
+  // page's device size, the picture is the one rendered for the zoom shown.
+  drawn_one_to_one_ = !picture.isNull() && !page_size_.isEmpty() &&
+                      to_device.type() <= QTransform::TxScale &&
+                      std::abs(page_on_device.width() - picture.width()) < 1.0 + 1e-6 &&
+                      std::abs(page_on_device.height() - picture.height()) < 1.0 + 1e-6;
   if (!drawn_one_to_one_) {
     QGraphicsPixmapItem::paint(painter, option, widget);
     return;

@@ -13,11 +13,16 @@ class PagePictureItem : public QGraphicsPixmapItem {
 public:
   explicit PagePictureItem(const QPixmap& pixmap);
 
+  // The page's size in points, which the picture covers (the item is scaled so that it does).
+  void set_page_size(const QSizeF& size) { page_size_ = size; }
+  QSizeF page_size() const { return page_size_; }
+
   // Whether the last paint drew the picture 1:1 (tests and diagnostics).
   bool drawn_one_to_one() const { return drawn_one_to_one_; }
 
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
 private:
+  QSizeF page_size_;
   bool drawn_one_to_one_ = false;
 };

@@ -202,7 +202,8 @@ TEST(EditorPicture, TheSettledPictureMatchesTheRendererPixelForPixel) {
   content += "0.3 w 10 10 m 290 17 l S 0 0 1 RG 0.7 w 15 5 m 15 395 l S\n";
   const QByteArray pdf = fixtures::make_pdf({{300, 400, content, {}}});
   Ed e(1, pdf);
-  const double zoom = 1.37; // the page's corner then falls between device pixels
+  // The page's sides then fall between device pixels, and the picture's are rounded up.
+  const double zoom = 1.234;
   const QImage expected = PdfiumRenderDoc(pdf, {}).render(0, zoom);
   e.view.zoom_by(zoom);
   const auto picture = [&] {
