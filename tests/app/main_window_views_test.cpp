@@ -16,12 +16,12 @@
 #include <QDoubleSpinBox>
 #include <QDropEvent>
 #include <QGuiApplication>
-#include <QScreen>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -229,10 +229,9 @@ TEST(MainWindowViews, DroppedFilesFollowOneAnotherAndABadOneIsReported) {
 TEST(MainWindowViews, MovesToEitherEndInTheEditorTakeThePageShown) {
   QTemporaryDir dir;
   const QString path = dir.filePath("doc.pdf");
-  fixtures::write_file(path, fixtures::make_pdf({{100, 100, {}, {}},
-                                                 {200, 200, {}, {}},
-                                                 {300, 300, {}, {}},
-                                                 {400, 400, {}, {}}}));
+  fixtures::write_file(
+      path, fixtures::make_pdf(
+                {{100, 100, {}, {}}, {200, 200, {}, {}}, {300, 300, {}, {}}, {400, 400, {}, {}}}));
   auto w = make_window();
   w->open_path(path);
   w->show();

@@ -23,9 +23,9 @@ TEST(WindowGeometry, FirstStartFitsTheAvailableScreen) {
     QSize expected;
   };
   const QList<Case> cases = {
-      {QRect(0, 0, 1920, 1040), QSize(1280, 860)},             // room to spare: the preferred size
-      {QRect(0, 0, 1280, 760), QSize(1264, 720)},              // 1280 x 800 with a task bar
-      {QRect(1920, 0, 1024, 728), QSize(1008, 688)},           // a second, smaller screen
+      {QRect(0, 0, 1920, 1040), QSize(1280, 860)},   // room to spare: the preferred size
+      {QRect(0, 0, 1280, 760), QSize(1264, 720)},    // 1280 x 800 with a task bar
+      {QRect(1920, 0, 1024, 728), QSize(1008, 688)}, // a second, smaller screen
       {QRect(0, 0, 800, 600), QSize(784, 560)},
   };
   for (const Case& c : cases) {
@@ -58,8 +58,8 @@ TEST(WindowGeometry, StoredGeometryIsBroughtOntoAVisibleScreen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QRect r = clamp_to_screens(c.stored, c.screens, left);
-    EXPECT_TRUE(fits(r, c.expected_screen)) << r.x() << "," << r.y() << " " << r.width() << "x"
-                                            << r.height();
+    EXPECT_TRUE(fits(r, c.expected_screen))
+        << r.x() << "," << r.y() << " " << r.width() << "x" << r.height();
   }
   EXPECT_EQ(clamp_to_screens(QRect(100, 100, 900, 700), both, left), QRect(100, 100, 900, 700));
   EXPECT_EQ(clamp_to_screens(QRect(3500, 200, 900, 700), {left}, left).size(), QSize(900, 700));

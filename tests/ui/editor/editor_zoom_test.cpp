@@ -1,8 +1,8 @@
 // Zoom steps and their limits, Control + wheel, fitting, and the page picture from the real
 // render service: its scale, its arrival, and stale results dropped.
 #include "core/document/document_test_access.h"
-#include "editor_fixture.h"
 #include "core/render/render_doc.h"
+#include "editor_fixture.h"
 #include "ui/editor/page_picture.h"
 
 #include <QScrollBar>
@@ -206,9 +206,7 @@ TEST(EditorPicture, TheSettledPictureMatchesTheRendererPixelForPixel) {
   const double zoom = 1.234;
   const QImage expected = PdfiumRenderDoc(pdf, {}).render(0, zoom);
   e.view.zoom_by(zoom);
-  const auto picture = [&] {
-    return dynamic_cast<PagePictureItem*>(e.view.background_item());
-  };
+  const auto picture = [&] { return dynamic_cast<PagePictureItem*>(e.view.background_item()); };
   ASSERT_NE(picture(), nullptr);
   e.vp()->grab(); // painted before the render for this zoom came
   EXPECT_FALSE(picture()->drawn_one_to_one());

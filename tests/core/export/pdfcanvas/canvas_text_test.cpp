@@ -194,9 +194,9 @@ TEST(PdfCanvasText, RegistryParsesEachFileOnceAndNamesKeys) {
   // One name per file: the base name's letters and digits and a hash of the whole path.
   const QString sans = font_registration_name(liberation_sans());
   EXPECT_TRUE(sans.startsWith("F_LiberationSansRegular_")) << sans.toStdString();
-  EXPECT_EQ(font_registration_name(liberation_sans() + "/../" +
-                                   QFileInfo(liberation_sans()).fileName()),
-            sans);
+  EXPECT_EQ(
+      font_registration_name(liberation_sans() + "/../" + QFileInfo(liberation_sans()).fileName()),
+      sans);
   EXPECT_NE(font_registration_name("/a/LiberationSans-Regular.ttf"),
             font_registration_name("/b/LiberationSans-Regular.ttf"));
   EXPECT_NE(font_registration_name(carlito()), sans);
