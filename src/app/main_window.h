@@ -395,6 +395,7 @@ private:
   void organizer_delete_selected();
   void organizer_move_selected(int step);
   void organizer_move_selected_edge(bool to_start);
+  void organizer_move_pages_to_edge(const QStringList& ids, bool to_start);
   void organizer_insert_file(const QString& path);
   void organizer_mark_stale(const QList<int>& indices);
 

@@ -72,13 +72,13 @@ void MainWindow::move_pages_to_edge(bool to_start) {
     organizer_move_selected_edge(to_start);
     return;
   }
-  // In the editor the organizer's selection is out of sight: the command moves the page
-  // shown, which stays shown (with its live items and their undo history) at its new place.
+  // In the editor the organizer's selection is out of sight (and its grid may not even show
+  // the document's pages yet): the command moves the page shown, by its id, which stays
+  // shown (with its live items and their undo history) at its new place.
   const QString shown = editor_shown_page();
   if (shown.isEmpty())
     return;
-  organizer_select_only(shown);
-  organizer_move_selected_edge(to_start);
+  organizer_move_pages_to_edge({shown}, to_start);
   editor_refresh_current_page();
 }
 
@@ -237,6 +237,9 @@ void MainWindow::organizer_delete_selected() { organizer_->delete_selected(); }
 void MainWindow::organizer_move_selected(int step) { organizer_->move_selected(step); }
 void MainWindow::organizer_move_selected_edge(bool to_start) {
   organizer_->move_selected_edge(to_start);
+}
+void MainWindow::organizer_move_pages_to_edge(const QStringList& ids, bool to_start) {
+  organizer_->move_pages_to_edge(ids, to_start);
 }
 void MainWindow::organizer_insert_file(const QString& path) { organizer_->insert_file(path); }
 void MainWindow::organizer_mark_stale(const QList<int>& indices) {

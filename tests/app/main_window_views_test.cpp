@@ -225,7 +225,8 @@ TEST(MainWindowViews, DroppedFilesFollowOneAnotherAndABadOneIsReported) {
 }
 
 // In the editor the moves to either end act on the page shown, not on the organizer's
-// selection out of sight; the page stays shown at its new place.
+// selection out of sight; the page stays shown at its new place. The grid is not consulted:
+// here it has not even been filled (the document is put straight into the model).
 TEST(MainWindowViews, MovesToEitherEndInTheEditorTakeThePageShown) {
   QTemporaryDir dir;
   const QString path = dir.filePath("doc.pdf");
@@ -233,10 +234,10 @@ TEST(MainWindowViews, MovesToEitherEndInTheEditorTakeThePageShown) {
       path, fixtures::make_pdf(
                 {{100, 100, {}, {}}, {200, 200, {}, {}}, {300, 300, {}, {}}, {400, 400, {}, {}}}));
   auto w = make_window();
-  w->open_path(path);
+  peek(*w).document().open_pdf(path);
+  peek(*w).update_title();
   w->show();
   ASSERT_EQ(peek(*w).document().page_count(), 4);
-  peek(*w).organizer()->select_only(0); // the hidden selection
   w->show_view(1);
   EditorWidget* ed = peek(*w).editor();
   ed->goto_page(2);
@@ -255,8 +256,9 @@ TEST(MainWindowViews, MovesToEitherEndInTheEditorTakeThePageShown) {
   EXPECT_EQ(peek(*w).bars().page_spin->value(), 4);
   EXPECT_EQ(peek(*w).page_stack()->count(), 2);
 
-  // In the organizer they act on its selection again.
+  // In the organizer they act on its selection again, not on the page the editor showed.
   w->show_view(0);
+  EXPECT_EQ(peek(*w).organizer()->selected_ids(), QStringList{peek(*w).document().page(3).id});
   peek(*w).organizer()->select_only(2);
   peek(*w).actions().move_to_start->trigger();
   EXPECT_EQ(page_sizes(*w), (QStringList{"400x400", "300x300", "200x200", "100x100"}));
