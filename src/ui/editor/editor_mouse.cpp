@@ -180,7 +180,8 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
   const bool past_bottom = dy < 0 && bar->value() >= bar->maximum();
   const bool past_top = dy > 0 && bar->value() <= bar->minimum();
   const int index = current_index();
-  if (index >= 0 && (past_bottom || past_top) && event->angleDelta().x() == 0) {
+  if (index >= 0 && (past_bottom || past_top) && event->angleDelta().x() == 0 &&
+      event->modifiers() == Qt::NoModifier) {
     if ((wheel_past_edge_ < 0) != past_top)
       wheel_past_edge_ = 0; // the other direction starts afresh
     wheel_past_edge_ -= dy;
