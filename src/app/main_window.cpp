@@ -1,5 +1,6 @@
 // Construction, theme and language, title and dirty flag, recent files, settings, closing.
 #include "app/main_window.h"
+#include "app/window_geometry.h"
 
 #include "core/document/lifecycle_names.h"
 #include "core/i18n/i18n.h"
@@ -16,9 +17,11 @@
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
+#include <QScreen>
 #include <QSettings>
 #include <QSpinBox>
 #include <QStackedWidget>
@@ -29,7 +32,7 @@
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // 1. Window, style, drops.
   setWindowTitle(QStringLiteral("Morvena"));
-  resize(1280, 860);
+  resize(PREFERRED_WINDOW_SIZE); // fitted to the screen by restore_geometry
   theme::apply_style(qobject_cast<QApplication*>(qApp));
   setStyleSheet(theme::qss());
   setAcceptDrops(true);
@@ -219,9 +222,20 @@ void MainWindow::update_recent_menu() {
 }
 
 void MainWindow::restore_geometry() {
-  const QByteArray geometry = settings_->value(QStringLiteral("geometry")).toByteArray();
-  if (!geometry.isEmpty())
-    restoreGeometry(geometry);
+  // The window must open whole on a screen that exists: the first start fits the screen it
+  // opens on, and a stored geometry from a larger or since removed screen is brought back.
+  const QByteArray stored = settings_->value(QStringLiteral("geometry")).toByteArray();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!stored.isEmpty() && restoreGeometry(stored)) {
+    if (primary && !isMaximized() && !isFullScreen()) {
+      QList<QRect> screens;
+      for (const QScreen* s : QGuiApplication::screens())
+        screens.append(s->availableGeometry());
+      setGeometry(clamp_to_screens(geometry(), screens, primary->availableGeometry()));
+    }
+  } else if (primary) {
+    setGeometry(first_start_geometry(primary->availableGeometry()));
+  }
   const int thumb_w = settings_->value(QStringLiteral("thumb_w"), 0).toInt();
   if (thumb_w != 0)
     organizer_->set_thumb_width(thumb_w);

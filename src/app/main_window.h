@@ -203,8 +203,13 @@ public:
   void action_about();
   void action_licenses();
   void action_eula();
+  // "Sposta pagine all'inizio"/"alla fine": in the organizer the selected pages, in the
+  // editor the page shown (which stays shown). One undo step of the page stack.
+  void move_pages_to_edge(bool to_start);
   void zoom_step(int step);
   void zoom_fit();
+  // 100 %: one point per pixel in the editor, the default card size in the organizer.
+  void zoom_actual_size();
   void choose_tool(const QString& name);
 
 protected:
@@ -228,7 +233,7 @@ private:
     QAction *move_up = nullptr, *move_down = nullptr, *move_to_start = nullptr,
             *move_to_end = nullptr;
     QAction *extract = nullptr, *split = nullptr, *merge = nullptr, *insert_image = nullptr;
-    QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr;
+    QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr, *zoom_actual = nullptr;
     QAction *previous_page = nullptr, *next_page = nullptr;
     QAction *compress = nullptr, *protect = nullptr, *unprotect = nullptr;
     QAction *image_into_page = nullptr, *find = nullptr, *fill_form = nullptr, *ocr = nullptr;
@@ -279,8 +284,9 @@ private:
   void install_signing_dialog();
   void install_default_dialogs();
   // Runs a page operation after the editor has written back and released its page and the
-  // overlay stack has been cleared.
-  void run_page_op(const std::function<void()>& op);
+  // overlay stack has been cleared. False when the user declined to change a signed
+  // document (the operation did not run). What `op` throws propagates.
+  bool run_page_op(const std::function<void()>& op);
   // Enables the "doc" actions exactly while a document is open; actions whose feature is
   // not built stay disabled.
   void update_actions();
@@ -326,6 +332,11 @@ private:
   // --- drops and the grid's menu (main_window_drop.cpp) -----------------------------------
   // Handles dropped or handed-over local files in order, by extension.
   void handle_dropped(const QStringList& paths);
+  // Inserts PDFs and images one after another in the given order (each after the pages of
+  // the one before, the first after the selection or at the end), then shows the organizer
+  // with every inserted page selected. A file that cannot be read is named in one warning
+  // box at the end and the others still go in. Needs an open document.
+  void insert_files_in_order(const QStringList& paths);
   // The grid's context menu for a right click over the page `page_id` (empty: no page under
   // the cursor); nullptr without a document. The caller owns the menu.
   QMenu* build_grid_menu(const QString& page_id);
@@ -373,6 +384,8 @@ private:
   void editor_open_page(const QString& page_id);
   void editor_fit_page();
   void editor_zoom_by(double factor);
+  void editor_zoom_to(double zoom);
+  QString editor_shown_page() const; // current_page_id(): empty without a page
   void editor_goto_relative(int step);
   void editor_goto_page(int index);
   void editor_set_tool(const QString& name);
@@ -381,15 +394,18 @@ private:
   void editor_place_signature(const QString& asset, const QPointF& pos);
   void editor_refresh_current_page();
   void editor_open_search();
-  void organizer_refresh();
+  void organizer_refresh(); // organizer->refresh() keeping the selected pages
   void organizer_zoom_thumbs(int step);
   void organizer_reset_zoom();
   QList<int> organizer_selected_indices() const;
+  QStringList organizer_selected_ids() const;
+  void organizer_select_ids(const QStringList& ids); // refresh(ids)
   void organizer_select_only(const QString& page_id);
   void organizer_rotate_selected(int degrees);
   void organizer_delete_selected();
   void organizer_move_selected(int step);
   void organizer_move_selected_edge(bool to_start);
+  void organizer_move_pages_to_edge(const QStringList& ids, bool to_start);
   void organizer_insert_file(const QString& path);
   void organizer_mark_stale(const QList<int>& indices);
 

@@ -99,7 +99,9 @@ void MainWindow::build_actions() {
                                      op([this] { organizer_rotate_selected(270); }), true);
   actions_.rotate_right = make_action("Ruota a destra", "rotate_r", K("Ctrl+R"), "Ruota dx",
                                       op([this] { organizer_rotate_selected(90); }), true);
-  actions_.delete_pages = make_action("Elimina pagine", "trash", {}, "Elimina",
+  // Delete reaches the grid only: in the editor the action is hidden (and so inactive) and
+  // the key deletes the selected overlays.
+  actions_.delete_pages = make_action("Elimina pagine", "trash", K(K::Delete), "Elimina",
                                       op([this] { organizer_delete_selected(); }), true);
   actions_.move_up = make_action(
       "Sposta pagine su", "up", K("Ctrl+Up"), "Su", [this] { organizer_move_selected(-1); }, true);
@@ -108,10 +110,10 @@ void MainWindow::build_actions() {
       true);
   actions_.move_to_start = make_action(
       "Sposta pagine all'inizio", "top", K("Ctrl+Shift+Up"), {},
-      [this] { organizer_move_selected_edge(true); }, true);
+      [this] { move_pages_to_edge(true); }, true);
   actions_.move_to_end = make_action(
       "Sposta pagine alla fine", "bottom", K("Ctrl+Shift+Down"), {},
-      [this] { organizer_move_selected_edge(false); }, true);
+      [this] { move_pages_to_edge(false); }, true);
   actions_.extract = make_action(
       "Estrai pagine…", "extract", {}, "Estrai", [this] { action_extract(); }, true);
   actions_.split = make_action(
@@ -126,6 +128,11 @@ void MainWindow::build_actions() {
   actions_.zoom_out = make_action(
       "Riduci (anche Ctrl+rotellina)", "zoom_out", K("Ctrl+-"), "Zoom −", [this] { zoom_step(-1); },
       false);
+  // Ctrl+1, the usual key for the actual size, shows the organizer here: Ctrl+Shift+1 keeps
+  // the digit, and avoids Ctrl+Alt (AltGr on many keyboards) and Ctrl+Shift+0 (taken by
+  // Windows' input-language switch).
+  actions_.zoom_actual = plain_action(
+      "Zoom 100% (dimensioni reali)", K("Ctrl+Shift+1"), [this] { zoom_actual_size(); }, false);
   actions_.zoom_fit = make_action(
       "Adatta alla finestra / zoom normale", "fit", K("Ctrl+0"), "Adatta", [this] { zoom_fit(); },
       false);

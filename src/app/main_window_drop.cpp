@@ -1,5 +1,6 @@
 // Files dropped on the window, the organizer grid's context menu and the find command.
 #include "app/main_window.h"
+#include "app/user_message.h"
 
 #include "core/i18n/i18n.h"
 #include "ui/theme/theme.h"
@@ -12,6 +13,7 @@
 
 #include <QListWidgetItem>
 #include <QMenu>
+#include <QMessageBox>
 #include <QMimeData>
 #include <QStatusBar>
 #include <QUrl>
@@ -48,26 +50,61 @@ void MainWindow::dropEvent(QDropEvent* e) {
 }
 
 void MainWindow::handle_dropped(const QStringList& paths) {
+  // Files to insert are gathered in drop order and go in as one run, so that each follows
+  // the one before it; a project or the first PDF without a document is opened on the way.
+  QStringList to_insert;
+  const auto flush = [this, &to_insert] {
+    insert_files_in_order(to_insert);
+    to_insert.clear();
+  };
   for (const QString& path : paths) {
     const QString ext = lower_suffix(path);
     if (ext == QLatin1String(".morvena")) {
+      flush();
       open_path(path);
     } else if (ext == QLatin1String(".pdf")) {
       if (document_.is_open()) {
-        run_page_op([this, path] { organizer_insert_file(path); });
-        show_view(0);
+        to_insert << path;
       } else {
         open_path(path);
       }
     } else if (IMG_EXT.contains(ext)) {
-      if (document_.is_open()) {
-        run_page_op([this, path] { organizer_insert_file(path); });
-        show_view(0);
-      } else {
+      if (document_.is_open())
+        to_insert << path;
+      else
         statusBar()->showMessage(::tr("Apri prima un PDF, poi trascina le immagini da inserire"));
-      }
     }
   }
+  flush();
+}
+
+void MainWindow::insert_files_in_order(const QStringList& paths) {
+  if (paths.isEmpty())
+    return;
+  QStringList inserted; // ids of every page inserted by this run, in order
+  QStringList failures;
+  for (const QString& path : paths) {
+    bool ran = false;
+    try {
+      // Each insertion goes after the last selected page and selects what it inserted.
+      ran = run_page_op([this, path] { organizer_insert_file(path); });
+      if (ran)
+        inserted << organizer_selected_ids();
+    } catch (...) {
+      // One unreadable file does not stop the others.
+      failures << fill(::tr("Impossibile inserire «{}»:\n{}"),
+                       {QFileInfo(path).fileName(), user_message(std::current_exception())});
+      continue;
+    }
+    if (!ran)
+      break; // the user declined to change a signed document
+  }
+  show_view(0);
+  if (!inserted.isEmpty())
+    organizer_select_ids(inserted);
+  if (!failures.isEmpty())
+    QMessageBox::warning(this, ::tr("Inserimento non riuscito"),
+                         failures.join(QStringLiteral("\n\n")));
 }
 
 QMenu* MainWindow::build_grid_menu(const QString& page_id) {

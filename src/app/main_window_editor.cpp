@@ -65,6 +65,10 @@ void MainWindow::editor_fit_page() { editor_->fit_page(); }
 
 void MainWindow::editor_zoom_by(double factor) { editor_->zoom_by(factor); }
 
+void MainWindow::editor_zoom_to(double zoom) { editor_->zoom_to(zoom); }
+
+QString MainWindow::editor_shown_page() const { return editor_->current_page_id(); }
+
 void MainWindow::editor_goto_relative(int step) { editor_->goto_relative(step); }
 
 void MainWindow::editor_goto_page(int index) { editor_->goto_page(index); }

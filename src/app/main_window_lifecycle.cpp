@@ -251,22 +251,14 @@ void MainWindow::action_split() {
 void MainWindow::action_merge() {
   if (!require_doc())
     return;
-  const QStringList paths = dialogs_.open_files(this, ::tr("Unisci PDF"), ::tr(PDF_FILTER));
-  for (const QString& path : paths)
-    run_page_op([this, path] { organizer_->insert_file(path); });
-  if (!paths.isEmpty())
-    show_view(0);
+  insert_files_in_order(dialogs_.open_files(this, ::tr("Unisci PDF"), ::tr(PDF_FILTER)));
 }
 
 void MainWindow::action_insert_image() {
   if (!require_doc())
     return;
-  const QStringList paths = dialogs_.open_files(
-      this, ::tr("Inserisci immagini"), ::tr("Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)"));
-  for (const QString& path : paths)
-    run_page_op([this, path] { organizer_->insert_file(path); });
-  if (!paths.isEmpty())
-    show_view(0);
+  insert_files_in_order(dialogs_.open_files(
+      this, ::tr("Inserisci immagini"), ::tr("Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)")));
 }
 
 void MainWindow::action_extract() {

@@ -44,7 +44,8 @@ void MainWindow::build_menus() {
   m_view->addAction(actions_.view_organizer);
   m_view->addAction(actions_.view_editor);
   m_view->addSeparator();
-  m_view->addActions({actions_.zoom_in, actions_.zoom_out, actions_.zoom_fit});
+  m_view->addActions(
+      {actions_.zoom_in, actions_.zoom_out, actions_.zoom_fit, actions_.zoom_actual});
   m_view->addSeparator();
   m_view->addActions({actions_.previous_page, actions_.next_page});
 

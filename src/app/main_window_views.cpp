@@ -33,7 +33,7 @@ void MainWindow::show_view(int index) {
     // Leaving the editor ends its undo history.
     editor_sync_and_release();
     end_overlay_history();
-    organizer_refresh();
+    organizer_refresh(); // keeps the selection
     actions_.view_organizer->setChecked(true);
   } else {
     if (document_.is_open() && !editor_has_page()) {
@@ -57,13 +57,29 @@ void MainWindow::show_view(int index) {
   update_undo_actions(); // the other view's stack
 }
 
-void MainWindow::run_page_op(const std::function<void()>& op) {
+bool MainWindow::run_page_op(const std::function<void()>& op) {
   // A page or whole-document change breaks the document's digital signatures: asked once.
   if (!accept_broken_signatures())
-    return;
+    return false;
   editor_sync_and_release();
   end_overlay_history();
   op();
+  return true;
+}
+
+void MainWindow::move_pages_to_edge(bool to_start) {
+  if (current_view() != 1) {
+    organizer_move_selected_edge(to_start);
+    return;
+  }
+  // In the editor the organizer's selection is out of sight (and its grid may not even show
+  // the document's pages yet): the command moves the page shown, by its id, which stays
+  // shown (with its live items and their undo history) at its new place.
+  const QString shown = editor_shown_page();
+  if (shown.isEmpty())
+    return;
+  organizer_move_pages_to_edge({shown}, to_start);
+  editor_refresh_current_page();
 }
 
 void MainWindow::action_undo() {
@@ -90,6 +106,13 @@ void MainWindow::zoom_fit() {
     organizer_reset_zoom();
   else
     editor_fit_page();
+}
+
+void MainWindow::zoom_actual_size() {
+  if (current_view() == 0)
+    organizer_reset_zoom();
+  else
+    editor_zoom_to(1.0);
 }
 
 void MainWindow::on_page_changed(int current, int total) {
@@ -199,10 +222,12 @@ void MainWindow::on_base_text_edited(const QString& page_id) {
 // Each stands for one call of the organizer (OrganizerView). The editor's are in
 // main_window_editor.cpp.
 
-void MainWindow::organizer_refresh() { organizer_->refresh(); }
+void MainWindow::organizer_refresh() { organizer_->refresh(organizer_->selected_ids()); }
 void MainWindow::organizer_zoom_thumbs(int step) { organizer_->zoom_thumbs(step); }
 void MainWindow::organizer_reset_zoom() { organizer_->reset_zoom(); }
 QList<int> MainWindow::organizer_selected_indices() const { return organizer_->selected_indices(); }
+QStringList MainWindow::organizer_selected_ids() const { return organizer_->selected_ids(); }
+void MainWindow::organizer_select_ids(const QStringList& ids) { organizer_->refresh(ids); }
 void MainWindow::organizer_select_only(const QString& page_id) {
   const int row = document_.index_of(page_id);
   organizer_->select_only(row);
@@ -212,6 +237,9 @@ void MainWindow::organizer_delete_selected() { organizer_->delete_selected(); }
 void MainWindow::organizer_move_selected(int step) { organizer_->move_selected(step); }
 void MainWindow::organizer_move_selected_edge(bool to_start) {
   organizer_->move_selected_edge(to_start);
+}
+void MainWindow::organizer_move_pages_to_edge(const QStringList& ids, bool to_start) {
+  organizer_->move_pages_to_edge(ids, to_start);
 }
 void MainWindow::organizer_insert_file(const QString& path) { organizer_->insert_file(path); }
 void MainWindow::organizer_mark_stale(const QList<int>& indices) {

@@ -6,6 +6,7 @@
 #include "support/gui/gui_helpers.h"
 #include "ui/editor/editor.h"
 #include "ui/items/items.h"
+#include "ui/organizer/organizer.h"
 
 #include <QBuffer>
 #include <QDialogButtonBox>
@@ -14,6 +15,7 @@
 #include <QPushButton>
 
 #include <QAction>
+#include <QApplication>
 #include <QDoubleSpinBox>
 #include <QLabel>
 #include <QSpinBox>
@@ -75,6 +77,58 @@ TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
   peek(*s.w).actions().zoom_in->trigger();
   peek(*s.w).actions().zoom_fit->trigger();
   EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
+}
+
+// 100 %, besides fit: one point per pixel in the editor, the default cards in the organizer.
+TEST(MainWindowEditor, ActualSizeBesidesFit) {
+  Shown s;
+  QApplication::setActiveWindow(s.w.get());
+  QAction* actual = peek(*s.w).actions().zoom_actual;
+  EXPECT_EQ(actual->shortcut(), QKeySequence("Ctrl+Shift+1"));
+  EXPECT_LT(s.ed->zoom(), 1.0);
+  s.ed->setFocus();
+  QTest::keyClick(s.ed, Qt::Key_1, Qt::ControlModifier | Qt::ShiftModifier);
+  EXPECT_DOUBLE_EQ(s.ed->zoom(), 1.0);
+  EXPECT_DOUBLE_EQ(s.ed->transform().m11(), 1.0);
+  EXPECT_EQ(s.w->statusBar()->currentMessage(), "Zoom 100%");
+  EXPECT_TRUE(s.ed->render_pending());
+  peek(*s.w).actions().zoom_fit->trigger();
+  EXPECT_LT(s.ed->zoom(), 1.0);
+
+  s.w->show_view(0);
+  peek(*s.w).actions().zoom_in->trigger();
+  EXPECT_GT(peek(*s.w).organizer()->thumb_width(), BASE_THUMB_W);
+  actual->trigger();
+  EXPECT_EQ(peek(*s.w).organizer()->thumb_width(), BASE_THUMB_W);
+}
+
+// In the grid Page Up and Page Down move through the cards (the editor's page actions keep
+// their keys in the editor) and Delete deletes the selected pages.
+TEST(MainWindowEditor, GridKeysPageUpPageDownAndDelete) {
+  Shown s(24);
+  QApplication::setActiveWindow(s.w.get());
+  s.ed->setFocus();
+  QTest::keyClick(s.ed, Qt::Key_PageDown);
+  EXPECT_EQ(s.ed->current_index(), 1); // the editor's next page
+
+  s.w->show_view(0);
+  auto* grid = peek(*s.w).organizer()->findChild<QListWidget*>();
+  ASSERT_NE(grid, nullptr);
+  peek(*s.w).organizer()->select_only(0);
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_PageDown);
+  EXPECT_GT(grid->currentRow(), 0);
+  EXPECT_EQ(s.ed->current_page_id(), QString()); // the editor, released, was not reached
+  const int down = grid->currentRow();
+  QTest::keyClick(grid, Qt::Key_PageUp);
+  EXPECT_LT(grid->currentRow(), down);
+
+  peek(*s.w).organizer()->select_only(3);
+  const QString gone = peek(*s.w).document().page(3).id;
+  QTest::keyClick(grid, Qt::Key_Delete);
+  EXPECT_EQ(peek(*s.w).document().page_count(), 23);
+  EXPECT_EQ(peek(*s.w).document().index_of(gone), -1);
+  EXPECT_EQ(peek(*s.w).page_stack()->count(), 1);
 }
 
 TEST(MainWindowEditor, ToolsAndPropertiesGoToTheEditor) {

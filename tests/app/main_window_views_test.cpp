@@ -2,22 +2,26 @@
 // page navigation, tool properties, the title and the dirty flag, dropped files.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "app/window_geometry.h"
 #include "core/signing/pades_sign.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_identities.h"
 #include "ui/editor/editor.h"
+#include "ui/organizer/organizer.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStatusBar>
@@ -174,6 +178,92 @@ TEST(MainWindowViews, DroppedImageWithoutDocumentOnlyExplains) {
   EXPECT_EQ(peek(*w).page_stack()->count(), 0);
 }
 
+namespace {
+// The page sizes of the document in order, as "WxH".
+QStringList page_sizes(MainWindow& w) {
+  QStringList out;
+  for (const PageModel& p : peek(w).document().pages())
+    out << QString("%1x%2").arg(p.width).arg(p.height);
+  return out;
+}
+} // namespace
+
+// Several files dropped with a selection follow one another after it in drop order; one that
+// cannot be read is reported at the end and the others still go in; the inserted pages stay
+// selected.
+TEST(MainWindowViews, DroppedFilesFollowOneAnotherAndABadOneIsReported) {
+  QTemporaryDir dir;
+  const QString doc = dir.filePath("doc.pdf");
+  fixtures::write_file(doc, fixtures::blank_pdf(300, 300, 3));
+  fixtures::write_file(dir.filePath("a.pdf"), fixtures::blank_pdf(100, 100, 2));
+  fixtures::write_file(dir.filePath("rotto.pdf"), "questo non e' un PDF");
+  QImage(40, 20, QImage::Format_RGB32).save(dir.filePath("b.png"));
+  fixtures::write_file(dir.filePath("c.pdf"), fixtures::blank_pdf(200, 150, 1));
+  auto w = make_window();
+  w->open_path(doc);
+  ASSERT_EQ(peek(*w).document().page_count(), 3);
+  peek(*w).organizer()->select_only(0);
+
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  drop_files(*w, {dir.filePath("a.pdf"), dir.filePath("rotto.pdf"), dir.filePath("b.png"),
+                  dir.filePath("c.pdf")});
+  EXPECT_EQ(guitest::seen_box().count, 1);
+  EXPECT_EQ(guitest::seen_box().title, "Inserimento non riuscito");
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Impossibile inserire «rotto.pdf»:\n"))
+      << guitest::seen_box().text.toStdString();
+
+  const QStringList sizes = page_sizes(*w);
+  ASSERT_EQ(sizes.size(), 7);
+  EXPECT_EQ(sizes.mid(0, 3), (QStringList{"300x300", "100x100", "100x100"}));
+  EXPECT_NE(sizes[3], "300x300"); // the image page
+  EXPECT_EQ(sizes.mid(4), (QStringList{"200x150", "300x300", "300x300"}));
+  EXPECT_EQ(peek(*w).organizer()->selected_indices(), (QList<int>{1, 2, 3, 4}));
+  EXPECT_EQ(w->current_view(), 0);
+  // Each file is its own undo step.
+  EXPECT_EQ(peek(*w).page_stack()->count(), 3);
+}
+
+// In the editor the moves to either end act on the page shown, not on the organizer's
+// selection out of sight; the page stays shown at its new place. The grid is not consulted:
+// here it has not even been filled (the document is put straight into the model).
+TEST(MainWindowViews, MovesToEitherEndInTheEditorTakeThePageShown) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("doc.pdf");
+  fixtures::write_file(
+      path, fixtures::make_pdf(
+                {{100, 100, {}, {}}, {200, 200, {}, {}}, {300, 300, {}, {}}, {400, 400, {}, {}}}));
+  auto w = make_window();
+  peek(*w).document().open_pdf(path);
+  peek(*w).update_title();
+  w->show();
+  ASSERT_EQ(peek(*w).document().page_count(), 4);
+  w->show_view(1);
+  EditorWidget* ed = peek(*w).editor();
+  ed->goto_page(2);
+  const QString shown = ed->current_page_id();
+  ASSERT_EQ(shown, peek(*w).document().page(2).id);
+
+  peek(*w).actions().move_to_start->trigger();
+  EXPECT_EQ(page_sizes(*w), (QStringList{"300x300", "100x100", "200x200", "400x400"}));
+  EXPECT_EQ(ed->current_page_id(), shown);
+  EXPECT_EQ(w->current_view(), 1);
+  EXPECT_EQ(peek(*w).bars().page_spin->value(), 1);
+
+  ed->goto_page(1); // the 100 x 100 page
+  peek(*w).actions().move_to_end->trigger();
+  EXPECT_EQ(page_sizes(*w), (QStringList{"300x300", "200x200", "400x400", "100x100"}));
+  EXPECT_EQ(peek(*w).bars().page_spin->value(), 4);
+  EXPECT_EQ(peek(*w).page_stack()->count(), 2);
+
+  // In the organizer they act on its selection again, not on the page the editor showed.
+  w->show_view(0);
+  EXPECT_EQ(peek(*w).organizer()->selected_ids(), QStringList{peek(*w).document().page(3).id});
+  peek(*w).organizer()->select_only(2);
+  peek(*w).actions().move_to_start->trigger();
+  EXPECT_EQ(page_sizes(*w), (QStringList{"400x400", "300x300", "200x200", "100x100"}));
+}
+
 TEST(MainWindowViews, GridMenuOnlyWithADocument) {
   auto w = make_window();
   EXPECT_EQ(peek(*w).build_grid_menu("any"), nullptr);
@@ -214,13 +304,15 @@ TEST(MainWindowViews, RecentFilesListOnlyWhatExists) {
 
 TEST(MainWindowViews, ClosingStoresTheGeometry) {
   auto w = make_window();
-  w->resize(900, 700);
+  w->resize(640, 480); // within the test screen, so that nothing is clamped
   w->show();
   EXPECT_TRUE(w->close());
   EXPECT_FALSE(QSettings("Morvena", "Morvena").value("geometry").toByteArray().isEmpty());
   const QVariant stored = QSettings("Morvena", "Morvena").value("geometry");
-  EXPECT_EQ(make_window({{"geometry", stored}})->size(), QSize(900, 700));
-  EXPECT_EQ(make_window()->size(), QSize(1280, 860)); // nothing stored: the default size
+  EXPECT_EQ(make_window({{"geometry", stored}})->size(), QSize(640, 480));
+  // Nothing stored: the first start's size for this screen.
+  EXPECT_EQ(make_window()->size(),
+            first_start_geometry(QGuiApplication::primaryScreen()->availableGeometry()).size());
 }
 
 namespace {

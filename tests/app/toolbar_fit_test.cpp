@@ -3,6 +3,7 @@
 // toolbar's overflow.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "app/window_geometry.h"
 #include "core/i18n/i18n.h"
 
 #include <QAction>
@@ -34,6 +35,9 @@ TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
   QTemporaryDir dir;
   auto w = make_window();
   open_blank(*w, dir);
+  // The width the window opens at on a screen that has room for it (the test screen is
+  // smaller).
+  w->resize(PREFERRED_WINDOW_SIZE);
   w->show();
   for (const auto& [code, name] : LANGUAGES) {
     w->switch_language(code);

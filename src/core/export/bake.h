@@ -53,7 +53,7 @@ QByteArray baked_copy(const PdfDocument& doc, const AssetMap& assets);
 QMap<int, QVariantList> fields_per_page(const PdfDocument& doc);
 
 // Registers the file of a font key with the canvas's font registry once per process, under
-// "F_" followed by the key's letters and digits, and returns that name. Throws MorvenaError
+// the file's own name (pdfcanvas::font_registration_name), and returns it. Throws MorvenaError
 // when the catalogue has no file for it or the file cannot be parsed.
 QString rl_font(const QString& font_key);
 

@@ -29,12 +29,13 @@ QStringList wrap(const QString& text, const QString& font_key, double size, doub
 }
 
 QString rl_font(const QString& font_key) {
-  const QString name = pdfcanvas::font_registration_name(font_key);
-  // Once registered the name never changes its file, so the catalogue is not asked again.
-  if (pdfcanvas::is_font_registered(name))
-    return name;
+  // The name follows the file the key resolves to, never the key's spelling: an unknown key
+  // falls back to the default font's file and must not claim the name of a real font.
   const QString file = font_file(font_key);
   if (file.isEmpty())
     throw MorvenaError(QStringLiteral("nessun file per il carattere '%1'").arg(font_key));
+  const QString name = pdfcanvas::font_registration_name(file);
+  if (pdfcanvas::is_font_registered(name))
+    return name;
   return pdfcanvas::register_font(name, file);
 }

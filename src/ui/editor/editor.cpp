@@ -169,8 +169,8 @@ void EditorWidget::open_page(const QString& page_id) {
 
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
-  background_ = new QGraphicsPixmapItem(placeholder);
-  background_->setTransformationMode(Qt::SmoothTransformation);
+  background_ = new PagePictureItem(placeholder);
+  background_->set_page_size(QSizeF(w, h));
   background_->setZValue(Z_BACKGROUND);
   background_->setAcceptedMouseButtons(Qt::NoButton);
   background_->setPos(0, 0);
@@ -235,9 +235,13 @@ void EditorWidget::refresh_current_page() {
   const PageModel& page = document_->page(index);
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
                        page.height + 2 * PAGE_MARGIN);
+  if (background_)
+    background_->set_page_size(QSizeF(page.width, page.height));
   setSceneRect(scene_->sceneRect());
   render_timer_.stop();
   request_render();
+  // The page may have moved (a reorder): its place is announced again.
+  emit pageChanged(index + 1, document_->page_count());
 }
 
 // --- page picture --------------------------------------------------------------------------
@@ -269,7 +273,9 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
   background_->setPixmap(picture);
-  background_->setScale(document_->page(index).width / std::max(image.width(), 1));
+  const PageModel& page = document_->page(index);
+  background_->set_page_size(QSizeF(page.width, page.height));
+  background_->setScale(page.width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------
@@ -285,6 +291,20 @@ void EditorWidget::zoom_by(double factor) {
     return;
   zoom_ = next;
   fit_when_shown_ = false;
+  scale(factor, factor);
+  render_timer_.start();
+  emit statusMessage(
+      ::tr("Zoom {:.0f}%")
+          .replace(QStringLiteral("{:.0f}"), QString::number(std::lround(zoom_ * 100))));
+}
+
+void EditorWidget::zoom_to(double zoom) {
+  if (hooks_.commit_inline_edit)
+    hooks_.commit_inline_edit();
+  const double next = std::clamp(zoom, ZOOM_MIN, ZOOM_MAX);
+  fit_when_shown_ = false;
+  const double factor = next / zoom_;
+  zoom_ = next;
   scale(factor, factor);
   render_timer_.start();
   emit statusMessage(

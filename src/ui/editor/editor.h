@@ -20,6 +20,7 @@
 
 #include "core/project/asset_map.h"
 #include "ui/editor/editor_hooks.h"
+#include "ui/editor/page_picture.h"
 #include "ui/items/overlay_host.h"
 
 #include <QColor>
@@ -42,7 +43,6 @@
 class EditorWidget;
 class PdfDocument;
 class QGraphicsPathItem;
-class QGraphicsPixmapItem;
 class QGraphicsRectItem;
 class QUndoStack;
 class RenderService;
@@ -129,7 +129,8 @@ public:
   }
 
   EditorScene* editor_scene() const { return scene_; }
-  QGraphicsPixmapItem* background_item() const { return background_; }
+  // The page picture (a QGraphicsPixmapItem), or nullptr without a shown page.
+  PagePictureItem* background_item() const { return background_; }
   double zoom() const { return zoom_; }
   // Index of the shown page in the document, -1 without one.
   int current_index() const;
@@ -175,8 +176,12 @@ public:
   void fit_page();
   // Multiplies the zoom; a result outside [ZOOM_MIN, ZOOM_MAX] is refused silently.
   void zoom_by(double factor);
-  // Renders the shown page again after the document changed; if it no longer exists and a
-  // document is open, opens the first page.
+  // Sets the zoom (1.0: one point per pixel, the actual size), clamped to the range, with
+  // the status message of a zoom step.
+  void zoom_to(double zoom);
+  // Renders the shown page again after the document changed and emits pageChanged with its
+  // place (it may have moved); if it no longer exists and a document is open, opens the
+  // first page.
   void refresh_current_page();
   void set_tool(const QString& name);
   // Whether the feature behind a tool is in place: "textsel", "textedit" and the field tools
@@ -284,7 +289,7 @@ private:
   std::optional<double> device_pixel_ratio_override_;
 
   EditorScene* scene_;
-  QGraphicsPixmapItem* background_ = nullptr;
+  PagePictureItem* background_ = nullptr;
   double zoom_ = 1.0;
   int command_depth_ = 0;
   bool releasing_ = false; // release_pages or the destructor is deleting the live items
@@ -302,4 +307,7 @@ private:
   QPointF rect_origin_;
   QGraphicsRectItem* temp_rect_ = nullptr;
   QString temp_rect_tool_;
+  // Wheel turns pushing past the top (< 0) or the bottom (> 0) of the page, in eighths of a
+  // degree; a whole notch turns the page.
+  int wheel_past_edge_ = 0;
 };

@@ -48,6 +48,10 @@ struct EditorHooks {
   std::function<bool()> copy_text_selection;
   // Open the search bar.
   std::function<void()> open_search;
+  // A highlight swipe too low to be a rectangle (a drag along a line): the union of the
+  // boxes of the words it crosses on the one text line under it, or an empty rectangle when
+  // it crosses none.
+  std::function<QRectF(const QRectF& swipe)> text_line_under;
 
   // --- existing images of the page content ("select" tool) ----------------------------
   // A left press, a move with the left button held and the release; true when the image

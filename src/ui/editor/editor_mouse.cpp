@@ -12,6 +12,7 @@
 #include <QMouseEvent>
 #include <QPainterPath>
 #include <QPen>
+#include <QScrollBar>
 #include <QWheelEvent>
 #include <algorithm>
 #include <cmath>
@@ -172,6 +173,30 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
     event->accept();
     return;
   }
+  // Turning on at the bottom of a page goes to the top of the next one, turning back at the
+  // top to the bottom of the previous one; a touchpad's small steps add up to a notch first.
+  QScrollBar* bar = verticalScrollBar();
+  const int dy = event->angleDelta().y();
+  const bool past_bottom = dy < 0 && bar->value() >= bar->maximum();
+  const bool past_top = dy > 0 && bar->value() <= bar->minimum();
+  const int index = current_index();
+  if (index >= 0 && (past_bottom || past_top) && event->angleDelta().x() == 0 &&
+      event->modifiers() == Qt::NoModifier) {
+    if ((wheel_past_edge_ < 0) != past_top)
+      wheel_past_edge_ = 0; // the other direction starts afresh
+    wheel_past_edge_ -= dy;
+    event->accept();
+    if (std::abs(wheel_past_edge_) < QWheelEvent::DefaultDeltasPerStep)
+      return;
+    wheel_past_edge_ = 0;
+    const int target = index + (past_bottom ? 1 : -1);
+    if (target < 0 || target >= document_->page_count())
+      return;
+    goto_page(target);
+    bar->setValue(past_bottom ? bar->minimum() : bar->maximum());
+    return;
+  }
+  wheel_past_edge_ = 0;
   QGraphicsView::wheelEvent(event);
 }
 
@@ -208,8 +233,12 @@ void EditorWidget::finish_temp_rect(const QPointF& pt) {
   temp_rect_ = nullptr;
   temp_rect_tool_.clear();
   if (which == QLatin1String("highlight")) {
-    if (r.width() > HIGHLIGHT_MIN && r.height() > HIGHLIGHT_MIN)
-      add_item(new HighlightItem(r.size()), r.topLeft());
+    QRectF area = r;
+    // A plain swipe along a line of text highlights that text.
+    if (r.width() > HIGHLIGHT_MIN && r.height() <= HIGHLIGHT_MIN && hooks_.text_line_under)
+      area = hooks_.text_line_under(r);
+    if (area.width() > HIGHLIGHT_MIN && area.height() > HIGHLIGHT_MIN)
+      add_item(new HighlightItem(area.size()), area.topLeft());
   } else if (which.startsWith(QLatin1String("campo_")) && hooks_.create_form_field) {
     hooks_.create_form_field(which.mid(int(qstrlen("campo_"))), r);
   }

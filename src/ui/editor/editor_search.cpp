@@ -156,6 +156,7 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
   h.text_selection_dragging = [this] { return selection_anchor_.has_value(); };
   h.copy_text_selection = [this] { return copy_selection(); };
   h.open_search = [this] { open_search(); };
+  h.text_line_under = [this](const QRectF& swipe) { return text_line_under(swipe); };
   // The viewport, not the editor: the editor's own resize event comes before the viewport
   // has its new width.
   viewport_ = editor_->viewport();
@@ -216,6 +217,33 @@ int TextSearch::nearest_word(const QPointF& p) {
     }
   }
   return best >= 0 && best_score < 60 ? best : -1;
+}
+
+QRectF TextSearch::text_line_under(const QRectF& swipe) {
+  const QList<Word>& ws = words();
+  const auto crossed = [&swipe](const Word& w) {
+    return w.x1 >= swipe.left() && w.x0 <= swipe.right() && w.y1 >= swipe.top() &&
+           w.y0 <= swipe.bottom();
+  };
+  // The line: that of the crossed word whose middle lies nearest to the swipe's.
+  const Word* nearest = nullptr;
+  double best = 0;
+  for (const Word& w : ws) {
+    if (!crossed(w))
+      continue;
+    const double d = std::abs((w.y0 + w.y1) / 2 - swipe.center().y());
+    if (!nearest || d < best) {
+      nearest = &w;
+      best = d;
+    }
+  }
+  QRectF line;
+  if (!nearest)
+    return line;
+  for (const Word& w : ws)
+    if (crossed(w) && w.same_line(*nearest))
+      line = line.united(w.box());
+  return line;
 }
 
 // --- selection ----------------------------------------------------------------------------
@@ -338,6 +366,11 @@ void TextSearch::close_search() {
   clear_marks();
   matches_.clear();
   match_position_ = -1;
+  // The query stays in the field: Return after reopening searches it again, and the count
+  // of the old results goes with them.
+  search_generation_ = -1;
+  if (bar_)
+    bar_->set_count_text(QString());
   editor_->setFocus();
 }
 
@@ -356,6 +389,12 @@ void TextSearch::search_run(const QString& text) {
     matches_.clear();
   }
   search_generation_ = editor_->document()->generation();
+  // The first result shown is the first one on the page shown or after it (round to the
+  // start of the document when there is none).
+  const int here = std::max(editor_->current_index(), 0);
+  const auto from = std::find_if(matches_.cbegin(), matches_.cend(),
+                                 [here](const text_extract::Hit& h) { return h.page >= here; });
+  match_position_ = from == matches_.cend() ? -1 : int(from - matches_.cbegin()) - 1;
   if (!matches_.isEmpty())
     search_step(+1);
   else

@@ -75,6 +75,9 @@ public:
   bool copy_selection();
   // The shown page's words, from the cache when page and generation match.
   const QList<text_extract::Word>& words();
+  // The union of the boxes of the words that a low horizontal swipe crosses, on the line of
+  // the crossed word nearest to the swipe's middle; empty when it crosses no word.
+  QRectF text_line_under(const QRectF& swipe);
   void clear_selection();
   void apply_theme();
 

@@ -96,6 +96,10 @@ public:
   // document model propagates (the user action catches it) and leaves the stack as it was.
   void move_selected(int delta);
   void move_selected_edge(bool to_start);
+  // Moves the pages with these ids (in document order) to the start or the end, whatever
+  // the grid shows or selects; they are selected afterwards. Ids not in the document are
+  // skipped; none left does nothing.
+  void move_pages_to_edge(const QStringList& ids, bool to_start);
   void rotate_selected(int degrees);
   void delete_selected();
   // Inserts a PDF's pages (or an image as one page) at `position`, by default after the
@@ -131,7 +135,9 @@ private:
   void rebuild(const QList<int>& indices, const QStringList& ids, bool by_ids);
   void on_order_dropped();
   void reapply_cached_icons();
-  void apply_order(const QStringList& new_ids);
+  // Pushes the reorder; the grid selects `keep_selected` afterwards (by default the current
+  // selection).
+  void apply_order(const QStringList& new_ids, std::optional<QStringList> keep_selected = {});
   QStringList doc_ids() const;
   QIcon placeholder_icon() const;
   void rerender();

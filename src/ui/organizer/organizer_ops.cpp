@@ -38,7 +38,8 @@ void OrganizerView::on_order_dropped() {
   push_page_cmd(undo_stack_, std::make_unique<ReorderPagesCmd>(this, doc, grid, selected_ids()));
 }
 
-void OrganizerView::apply_order(const QStringList& new_ids) {
+void OrganizerView::apply_order(const QStringList& new_ids,
+                                std::optional<QStringList> keep_selected) {
   const QStringList doc = doc_ids();
   if (new_ids == doc)
     return;
@@ -47,7 +48,8 @@ void OrganizerView::apply_order(const QStringList& new_ids) {
     refresh();
     return;
   }
-  push_page_cmd(undo_stack_, std::make_unique<ReorderPagesCmd>(this, doc, new_ids, selected_ids()));
+  push_page_cmd(undo_stack_, std::make_unique<ReorderPagesCmd>(
+                                 this, doc, new_ids, keep_selected.value_or(selected_ids())));
 }
 
 void OrganizerView::move_selected(int delta) {
@@ -77,11 +79,17 @@ void OrganizerView::move_selected_edge(bool to_start) {
     emit statusMessage(::tr("Seleziona le pagine da spostare"));
     return;
   }
-  const QSet<QString> chosen(sel.cbegin(), sel.cend());
+  move_pages_to_edge(sel, to_start);
+}
+
+void OrganizerView::move_pages_to_edge(const QStringList& ids, bool to_start) {
+  const QSet<QString> chosen(ids.cbegin(), ids.cend());
   QStringList picked, others;
   for (const QString& id : doc_ids())
     (chosen.contains(id) ? picked : others).append(id);
-  apply_order(to_start ? picked + others : others + picked);
+  if (picked.isEmpty())
+    return;
+  apply_order(to_start ? picked + others : others + picked, picked);
 }
 
 void OrganizerView::rotate_selected(int degrees) {

@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QDrag>
 #include <QDragEnterEvent>
+#include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
 #include <QScrollBar>
@@ -55,6 +56,18 @@ QStringList PageList::ids_in_order() const {
       ids.append(id);
   }
   return ids;
+}
+
+bool PageList::event(QEvent* e) {
+  if (e->type() == QEvent::ShortcutOverride) {
+    const auto* k = static_cast<QKeyEvent*>(e);
+    if ((k->key() == Qt::Key_PageUp || k->key() == Qt::Key_PageDown) &&
+        !(k->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
+      e->accept();
+      return true;
+    }
+  }
+  return QListWidget::event(e);
 }
 
 void PageList::wheelEvent(QWheelEvent* e) {

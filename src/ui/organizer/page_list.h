@@ -36,6 +36,9 @@ signals:
   void dragCancelled();
 
 protected:
+  // Page Up and Page Down belong to the grid while it has the focus, ahead of any window
+  // shortcut on those keys (the editor's page navigation).
+  bool event(QEvent* e) override;
   void wheelEvent(QWheelEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseMoveEvent(QMouseEvent* e) override;

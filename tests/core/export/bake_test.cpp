@@ -328,13 +328,44 @@ TEST(Bake, FontsEmbeddedAsSubsetsTextExtractableFileSound) {
   EXPECT_EQ(check.code, 0) << check.out.toStdString();
 }
 
-TEST(Bake, FontRegisteredOnceUnderItsLettersAndDigits) {
-  EXPECT_EQ(rl_font("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
-  EXPECT_TRUE(pdfcanvas::is_font_registered("F_TimesNewRomanGrassetto"));
-  const auto first = pdfcanvas::registered_font("F_TimesNewRomanGrassetto");
-  EXPECT_EQ(rl_font("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
-  EXPECT_EQ(pdfcanvas::registered_font("F_TimesNewRomanGrassetto"), first);
+TEST(Bake, FontRegisteredOnceUnderTheNameOfItsFile) {
+  const QString name = rl_font("Times New Roman Grassetto");
+  EXPECT_TRUE(name.startsWith("F_")) << name.toStdString();
+  EXPECT_TRUE(pdfcanvas::is_font_registered(name));
+  const auto first = pdfcanvas::registered_font(name);
+  EXPECT_EQ(rl_font("Times New Roman Grassetto"), name);
+  EXPECT_EQ(pdfcanvas::registered_font(name), first);
   EXPECT_EQ(first->path(), QFileInfo(font_file("Times New Roman Grassetto")).absoluteFilePath());
+}
+
+// Keys that differ only in punctuation from a real one resolve to the default font's file:
+// whatever the order of registration, each key draws with the file it resolves to, so a box
+// in "Times-New-Roman" does not turn later "Times New Roman" boxes into the default font.
+TEST(Bake, KeysDifferingOnlyInPunctuationKeepTheirOwnFiles) {
+  for (const QStringList& order : {QStringList{"Times-New-Roman", "Times New Roman"},
+                                   QStringList{"Arial Grassetto", "Arial-Grassetto", "Arial"}}) {
+    for (const QString& key : order) {
+      SCOPED_TRACE(key.toStdString());
+      const QString name = rl_font(key);
+      EXPECT_EQ(pdfcanvas::registered_font(name)->path(),
+                QFileInfo(font_file(key)).absoluteFilePath());
+    }
+  }
+  EXPECT_NE(rl_font("Times-New-Roman"), rl_font("Times New Roman"));
+  EXPECT_EQ(rl_font("Times-New-Roman"), rl_font(DEFAULT_FONT())); // same file, same name
+
+  auto doc = baketest::blank_doc(1, 400, 200);
+  doc->set_page_items(0, {textbox(list({10, 10, 380, 40}), "prima", 12, "Times-New-Roman"),
+                          textbox(list({10, 60, 380, 90}), "seconda", 12, "Times New Roman")});
+  const QByteArray out = bake_bytes(*doc, {});
+  const baketest::Tool fonts = baketest::run_on("pdffonts", {"{}"}, out);
+  if (!fonts.found)
+    GTEST_SKIP() << "poppler tools missing";
+  QSet<QString> subsets;
+  for (const QString& row : fonts.out.split('\n', Qt::SkipEmptyParts).mid(2))
+    if (row.contains('+'))
+      subsets.insert(row.simplified().split(' ').first().section('+', 1));
+  EXPECT_EQ(subsets.size(), 2) << fonts.out.toStdString();
 }
 
 TEST(Bake, BakePdfWritesTheFileAndBakedCopyLeavesNoTemporary) {

@@ -9,6 +9,7 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -32,9 +33,18 @@ protected:
 
 TEST_F(SignatureLibrary, FolderIsSignaturesInTheDataFolder) {
   EXPECT_EQ(SIG_DIR(), QDir(data_folder()).filePath("signatures"));
-  QDir(data_folder()).removeRecursively();
+  // A data folder not made yet, in a place of its own: removing the shared one would take
+  // the error log that the other tests of the process read from under the logger.
+  struct Restore {
+    QByteArray saved = qgetenv("APPDATA");
+    ~Restore() { qputenv("APPDATA", saved); }
+  } restore;
+  QTemporaryDir elsewhere;
+  qputenv("APPDATA", elsewhere.path().toLocal8Bit());
+  ASSERT_FALSE(QFileInfo::exists(data_folder()));
   EXPECT_TRUE(ensure_sig_dir()); // parents too
   EXPECT_TRUE(QFileInfo(SIG_DIR()).isDir());
+  EXPECT_TRUE(SIG_DIR().startsWith(elsewhere.path()));
 }
 
 TEST_F(SignatureLibrary, CountersFillTheFirstFreeName) {

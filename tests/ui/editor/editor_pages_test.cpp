@@ -4,6 +4,8 @@
 #include "editor_test_access.h"
 
 #include <QBuffer>
+#include <QScrollBar>
+#include <QWheelEvent>
 
 using namespace edtest;
 
@@ -236,4 +238,43 @@ TEST(EditorPages, SignatureIsCentredStoredOnceAndEndsTheTool) {
   EXPECT_EQ(again->image().size(), QSize(40, 20)); // shows what the export will draw
   EXPECT_EQ(e.view.tool(), "select");
   EXPECT_EQ(e.stack.count(), 2);
+}
+
+namespace {
+void wheel_at(edtest::Ed& e, int delta) {
+  const QPointF pos(e.vp()->width() / 2.0, e.vp()->height() / 2.0);
+  QWheelEvent ev(pos, e.vp()->mapToGlobal(pos), QPoint(), QPoint(0, delta), Qt::NoButton,
+                 Qt::NoModifier, Qt::NoScrollPhase, false);
+  QApplication::sendEvent(e.vp(), &ev);
+}
+} // namespace
+
+// The wheel past the bottom of a page goes to the top of the next one, past the top to the
+// bottom of the previous one; inside the page it scrolls; small steps add up to a notch.
+TEST(EditorPages, TheWheelPastAnEdgeTurnsThePage) {
+  Ed e(3);
+  QScrollBar* bar = e.view.verticalScrollBar();
+  ASSERT_EQ(bar->maximum(), 0); // the whole page is in view
+  wheel_at(e, -120);
+  EXPECT_EQ(e.view.current_index(), 1);
+  wheel_at(e, 120);
+  EXPECT_EQ(e.view.current_index(), 0);
+  wheel_at(e, 120); // nothing before the first page
+  EXPECT_EQ(e.view.current_index(), 0);
+
+  e.view.zoom_by(3.0);
+  ASSERT_GT(bar->maximum(), 0);
+  bar->setValue(0);
+  wheel_at(e, -120); // inside the page: scrolls
+  EXPECT_EQ(e.view.current_index(), 0);
+  EXPECT_GT(bar->value(), 0);
+  bar->setValue(bar->maximum());
+  wheel_at(e, -60);
+  EXPECT_EQ(e.view.current_index(), 0); // half a notch
+  wheel_at(e, -60);
+  EXPECT_EQ(e.view.current_index(), 1);
+  EXPECT_EQ(bar->value(), bar->minimum()); // at the top of the next page
+  wheel_at(e, 120);
+  EXPECT_EQ(e.view.current_index(), 0);
+  EXPECT_EQ(bar->value(), bar->maximum()); // at the bottom of the previous one
 }

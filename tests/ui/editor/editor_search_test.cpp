@@ -106,10 +106,37 @@ TEST(EditorSearch, ChangedDocumentRerunsOnReturn) {
   QTest::keyClick(field, Qt::Key_Return);
   ASSERT_EQ(e.ts->match_position(), 1);
   e.doc.bump(); // the page's text was edited
+  e.view.goto_page(0);
   QTest::keyClick(field, Qt::Key_Return);
   EXPECT_EQ(e.ts->match_position(), 0);
   EXPECT_EQ(e.view.current_index(), 0);
   EXPECT_EQ(e.label(), QStringLiteral("1 di 2"));
+}
+
+// A search starts from the page shown; after the bar is closed and opened again the old
+// count is gone and Return searches the remembered query again, from the page shown.
+TEST(EditorSearch, StartsFromThePageShownAndReturnAfterReopeningSearchesAgain) {
+  SearchEd e;
+  e.view.goto_page(1);
+  SearchBar* bar = e.open_bar();
+  QLineEdit* field = SearchBarTestAccess::query_field(*bar);
+  e.type_query(QStringLiteral("rossi"));
+  ASSERT_EQ(e.ts->matches().size(), 2);
+  EXPECT_EQ(e.view.current_index(), 2);
+  EXPECT_EQ(e.label(), QStringLiteral("2 di 2"));
+
+  QTest::keyClick(field, Qt::Key_Escape);
+  EXPECT_FALSE(bar->isVisible());
+  e.view.goto_page(0);
+  e.open_bar();
+  EXPECT_EQ(field->text(), QStringLiteral("rossi"));
+  EXPECT_EQ(e.label(), QString()); // the old count went with the old results
+  EXPECT_TRUE(e.ts->matches().isEmpty());
+  QTest::keyClick(field, Qt::Key_Return);
+  ASSERT_EQ(e.ts->matches().size(), 2);
+  EXPECT_EQ(e.view.current_index(), 0);
+  EXPECT_EQ(e.label(), QStringLiteral("1 di 2"));
+  EXPECT_EQ(e.ts->search_marks().size(), 1);
 }
 
 TEST(EditorSearch, NoDocumentNoBar) {
@@ -183,4 +210,35 @@ TEST(EditorSearch, ContentChangeDropsSelectionAndCache) {
   EXPECT_TRUE(e.ts->selection_rects().isEmpty());
   EXPECT_EQ(e.ts->selected_pdf_text(), QString());
   EXPECT_EQ(e.ts->words().size(), 6); // extracted again on demand
+}
+
+// A highlight swipe along a line of text, too low to be a rectangle, highlights the words it
+// crosses on that line; the same swipe where there is no text makes nothing.
+TEST(EditorSearch, AHighlightSwipeAlongALineSnapsToItsWords) {
+  SearchEd e;
+  e.view.set_tool(QStringLiteral("highlight"));
+  const QList<text_extract::Word> ws = e.ts->words();
+  ASSERT_EQ(ws.size(), 6);
+  // From inside "Via" to inside "Roma", 1 point high, at the line's middle.
+  const double y = ws.at(0).box().center().y();
+  const qsizetype before = e.items().size();
+  e.drag({{ws.at(0).x0 + 2, y}, {ws.at(1).x1 - 2, y + 1}});
+  ASSERT_EQ(e.items().size(), before + 1);
+  auto* mark = dynamic_cast<HighlightItem*>(e.items().last());
+  ASSERT_NE(mark, nullptr);
+  const QRectF expected = ws.at(0).box().united(ws.at(1).box());
+  const QVariantList r = mark->to_dict().value("rect").toList();
+  ASSERT_EQ(r.size(), 4);
+  const QRectF got(QPointF(r[0].toDouble(), r[1].toDouble()),
+                   QPointF(r[2].toDouble(), r[3].toDouble()));
+  EXPECT_NEAR(got.left(), expected.left(), 0.01);
+  EXPECT_NEAR(got.right(), expected.right(), 0.01);
+  EXPECT_NEAR(got.top(), expected.top(), 0.01);
+  EXPECT_NEAR(got.bottom(), expected.bottom(), 0.01);
+  EXPECT_EQ(e.stack.count(), 1);
+
+  // The same swipe below the text crosses no word: nothing is made.
+  e.drag({{40, 300}, {200, 301}});
+  EXPECT_EQ(e.items().size(), before + 1);
+  EXPECT_EQ(e.stack.count(), 1);
 }

@@ -1,7 +1,9 @@
 // Zoom steps and their limits, Control + wheel, fitting, and the page picture from the real
 // render service: its scale, its arrival, and stale results dropped.
 #include "core/document/document_test_access.h"
+#include "core/render/render_doc.h"
 #include "editor_fixture.h"
+#include "ui/editor/page_picture.h"
 
 #include <QScrollBar>
 #include <QWheelEvent>
@@ -185,4 +187,46 @@ TEST(EditorPicture, RefreshAfterAChangeRendersTheNewGeneration) {
   e.view.refresh_current_page();
   EXPECT_EQ(e.view.current_page_id(), e.id(0));
   EXPECT_NE(e.view.current_page_id(), gone);
+}
+
+// Once the zoom settles the page on screen is the renderer's own picture, pixel for pixel:
+// it matches what `morvena-cli render` makes at the same scale. While the render for a new
+// zoom is on its way the old picture is scaled.
+TEST(EditorPicture, TheSettledPictureMatchesTheRendererPixelForPixel) {
+  QString content;
+  for (int i = 0; i < 12; ++i)
+    content += QString("BT /F1 %1 Tf 18 %2 Td (Nitido come il render %3) Tj ET\n")
+                   .arg(7 + i)
+                   .arg(380 - 30 * i)
+                   .arg(i);
+  content += "0.3 w 10 10 m 290 17 l S 0 0 1 RG 0.7 w 15 5 m 15 395 l S\n";
+  const QByteArray pdf = fixtures::make_pdf({{300, 400, content, {}}});
+  Ed e(1, pdf);
+  // The page's sides then fall between device pixels, and the picture's are rounded up.
+  const double zoom = 1.234;
+  const QImage expected = PdfiumRenderDoc(pdf, {}).render(0, zoom);
+  e.view.zoom_by(zoom);
+  const auto picture = [&] { return dynamic_cast<PagePictureItem*>(e.view.background_item()); };
+  ASSERT_NE(picture(), nullptr);
+  e.vp()->grab(); // painted before the render for this zoom came
+  EXPECT_FALSE(picture()->drawn_one_to_one());
+  ASSERT_TRUE(wait_for([&] { return picture()->pixmap().width() == expected.width(); }));
+
+  const QImage shot = e.vp()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+  EXPECT_TRUE(picture()->drawn_one_to_one());
+  const QPointF corner = e.view.viewportTransform().map(QPointF(0, 0));
+  const QPoint at(qRound(corner.x()), qRound(corner.y()));
+  ASSERT_TRUE(shot.rect().contains(QRect(at, expected.size())));
+  const QImage want = expected.convertToFormat(QImage::Format_RGB32);
+  qint64 close = 0, dark = 0;
+  for (int y = 0; y < want.height(); ++y)
+    for (int x = 0; x < want.width(); ++x) {
+      const QColor a = shot.pixelColor(at.x() + x, at.y() + y), b = want.pixelColor(x, y);
+      const int d = std::max({std::abs(a.red() - b.red()), std::abs(a.green() - b.green()),
+                              std::abs(a.blue() - b.blue())});
+      close += d <= 8;
+      dark += b.lightness() < 128;
+    }
+  EXPECT_GT(dark, 1000); // the page has ink to compare
+  EXPECT_GE(double(close) / (want.width() * want.height()), 0.99);
 }

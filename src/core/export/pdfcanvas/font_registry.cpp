@@ -2,6 +2,7 @@
 
 #include "core/platform/errors.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 
@@ -43,12 +44,16 @@ std::shared_ptr<const TrueTypeFont> font_for_file(const QString& path) {
   return r.by_path.emplace(key, std::move(font)).first->second;
 }
 
-QString font_registration_name(const QString& font_key) {
+QString font_registration_name(const QString& file) {
+  const QString clean = path_key(file);
   QString name = QStringLiteral("F_");
-  for (QChar c : font_key)
+  for (QChar c : QFileInfo(clean).completeBaseName())
     if (c.isLetterOrNumber())
       name += c;
-  return name;
+  // The base name alone could be shared by two folders' files (a system font and a bundled
+  // fallback of the same name).
+  const QByteArray hash = QCryptographicHash::hash(clean.toUtf8(), QCryptographicHash::Sha1);
+  return name + QLatin1Char('_') + QString::fromLatin1(hash.toHex().left(8));
 }
 
 QString register_font(const QString& name, const QString& path) {

@@ -14,13 +14,16 @@ namespace pdfcanvas {
 // be used (nothing is cached then, so a later call tries again).
 std::shared_ptr<const TrueTypeFont> font_for_file(const QString& path);
 
-// The name under which a font key is registered: "F_" followed by the key's letters and
-// digits ("Times New Roman Grassetto" -> "F_TimesNewRomanGrassetto").
-QString font_registration_name(const QString& font_key);
+// The name under which a font file is registered: "F_", the letters and digits of the
+// file's base name, "_" and eight hexadecimal digits of a hash of its clean absolute path
+// ("/f/LiberationSerif-Bold.ttf" -> "F_LiberationSerifBold_1f0c9a2e"). One name per file:
+// font keys that differ only in punctuation, or that resolve to another file, never share
+// a name.
+QString font_registration_name(const QString& file);
 
 // Registers the file under the name once and returns the name. Registering the same name
-// again does nothing (the first file stays, as the names come from font keys whose file
-// does not change during a run). Throws MorvenaError when the file cannot be parsed.
+// again does nothing (the first file stays: names come from font_registration_name, one
+// per file). Throws MorvenaError when the file cannot be parsed.
 QString register_font(const QString& name, const QString& path);
 
 // True once register_font has succeeded for the name.

@@ -11,6 +11,7 @@
 
 #include <hb.h>
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <thread>
@@ -190,8 +191,15 @@ TEST(PdfCanvasText, OneTextObjectForManyWordsAndMisuseThrows) {
 }
 
 TEST(PdfCanvasText, RegistryParsesEachFileOnceAndNamesKeys) {
-  EXPECT_EQ(font_registration_name("Times New Roman Grassetto"), "F_TimesNewRomanGrassetto");
-  EXPECT_EQ(font_registration_name("Arial"), "F_Arial");
+  // One name per file: the base name's letters and digits and a hash of the whole path.
+  const QString sans = font_registration_name(liberation_sans());
+  EXPECT_TRUE(sans.startsWith("F_LiberationSansRegular_")) << sans.toStdString();
+  EXPECT_EQ(
+      font_registration_name(liberation_sans() + "/../" + QFileInfo(liberation_sans()).fileName()),
+      sans);
+  EXPECT_NE(font_registration_name("/a/LiberationSans-Regular.ttf"),
+            font_registration_name("/b/LiberationSans-Regular.ttf"));
+  EXPECT_NE(font_registration_name(carlito()), sans);
   EXPECT_EQ(font_for_file(liberation_sans()).get(), font_for_file(liberation_sans()).get());
   EXPECT_EQ(register_font("F_Arial", liberation_sans()), "F_Arial");
   EXPECT_TRUE(is_font_registered("F_Arial"));
