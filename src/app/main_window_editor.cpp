@@ -10,6 +10,7 @@
 #include "ui/editor/editor_search.h"
 #include "ui/editor/field_tools.h"
 #include "ui/editor/form_fill.h"
+#include "ui/editor/inline_text_edit.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -20,6 +21,7 @@ void MainWindow::connect_editor() {
   new TextSearch(editor_); // owned by the editor; sets its text search and selection hooks
   compare_boxes_ = new CompareBoxes(editor_); // owned by the editor; draws comparison boxes
   new FieldTools(editor_);                    // owned by the editor; sets its new-field hooks
+  new InlineTextEdit(editor_, &document_);    // owned by the editor; edits the page's own text
   form_fill_ = new FormFill(editor_);         // owned by the editor; sets its form-filling hooks
   connect(form_fill_, &FormFill::fieldFilled, this, &MainWindow::write_form_field);
   // Owned by the editor; sets its content-image hooks. Its picture question is the window's.

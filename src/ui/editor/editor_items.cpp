@@ -81,6 +81,9 @@ bool EditorWidget::has_uncommitted_typing() const {
 void EditorWidget::commit_typing() {
   if (scene_->focusItem())
     scene_->setFocusItem(nullptr);
+  // An open edit of the page's own text is typing too (saving, exporting, a tool change).
+  if (hooks_.commit_inline_edit)
+    hooks_.commit_inline_edit();
 }
 
 void EditorWidget::discard_empty_item(QGraphicsItem* item) {
