@@ -45,6 +45,7 @@ QStringList page_texts(const PdfDocument& doc) {
   QStringList out;
   for (const QVariant& s : text_edit::page_spans(doc, 0))
     out << s.toMap().value(QStringLiteral("text")).toString();
+  out.sort();
   return out;
 }
 
@@ -69,8 +70,7 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   auto* edit = editor->findChild<InlineTextEdit*>();
   ASSERT_NE(edit, nullptr);
 
-  QTest::mouseClick(editor->viewport(), Qt::LeftButton, {},
-                    editor->mapFromScene(QPointF(60, 45)));
+  QTest::mouseClick(editor->viewport(), Qt::LeftButton, {}, editor->mapFromScene(QPointF(60, 45)));
   ASSERT_TRUE(edit->is_open());
   edit->field()->selectAll();
   QTest::keyClicks(edit->field(), "Gentile signora");

@@ -32,8 +32,7 @@ QColor color_of(const QVariant& v) {
   const QVariantList c = v.toList();
   if (c.size() < 3)
     return QColor(0, 0, 0);
-  return QColor(int(c[0].toDouble() * 255), int(c[1].toDouble() * 255),
-                int(c[2].toDouble() * 255));
+  return QColor(int(c[0].toDouble() * 255), int(c[1].toDouble() * 255), int(c[2].toDouble() * 255));
 }
 
 QString key(const QVariantMap& m, const char* name) {
@@ -90,10 +89,11 @@ void InlineTextEdit::open_block_editor(const QVariantMap& block, const QPointF& 
   const double right_limit = block.contains(QStringLiteral("right_limit"))
                                  ? block.value(QStringLiteral("right_limit")).toDouble()
                                  : box.right() + 10;
-  int width = std::max(int(std::floor((std::max(right_limit, box.right()) - box.left()) * z)) + 4,
-                       60);
+  int width =
+      std::max(int(std::floor((std::max(right_limit, box.right()) - box.left()) * z)) + 4, 60);
   const int visible = std::max(60, int(editor_->viewport()->width() - base.x() + 2));
-  const int lh = std::max(int(std::lround(block.value(QStringLiteral("line_h")).toDouble() * z)), 4);
+  const int lh =
+      std::max(int(std::lround(block.value(QStringLiteral("line_h")).toDouble() * z)), 4);
 
   // Per-row fonts, when every row of the text has its style.
   QList<QFont> row_fonts;
@@ -107,8 +107,7 @@ void InlineTextEdit::open_block_editor(const QVariantMap& block, const QPointF& 
     double widest = 0;
     for (int i = 0; i < lines.size(); ++i) {
       const QFont& f = row_fonts.value(i, row_fonts.last());
-      widest = std::max(widest, QFontMetricsF(f).horizontalAdvance(
-                                    key(lines[i].toMap(), "text")));
+      widest = std::max(widest, QFontMetricsF(f).horizontalAdvance(key(lines[i].toMap(), "text")));
     }
     width = std::max(width, int(std::floor(widest)) + 8);
     if (visible >= int(std::floor(widest)) + 8)
@@ -252,8 +251,8 @@ void InlineTextEdit::open_block_editor(const QVariantMap& block, const QPointF& 
   grow_cap_ = 0.9;
   snap_to_baseline(want_x, base.y(), right_aligned);
   snap_rows(wanted);
-  field->setTextCursor(field->cursorForPosition(
-      (to_view(click) - QPointF(field->geometry().topLeft())).toPoint()));
+  field->setTextCursor(
+      field->cursorForPosition((to_view(click) - QPointF(field->geometry().topLeft())).toPoint()));
   const QRectF vbox(to_view(box.topLeft()), to_view(box.bottomRight()));
   place_mask(vbox.toAlignedRect().adjusted(-2, -2, 4, 2));
   connect(field->document(), &QTextDocument::contentsChanged, this, [this] { grow(); });
@@ -270,6 +269,7 @@ void InlineTextEdit::open_block_editor(const QVariantMap& block, const QPointF& 
   // The anchor point the reopening check compares with is the block's first baseline.
   field->setProperty("baseline_x", base.x());
   field->setProperty("baseline_y", base.y());
+  freeze();
   initial_text_ = field->toPlainText();
   finish_opening(run ? QStringLiteral("blockrun") : QStringLiteral("block"), block,
                  run ? run->first : -1, run ? run->second : -1, click,

@@ -19,6 +19,8 @@ public:
   std::function<void()> on_commit;
   std::function<void()> on_cancel;
   std::function<void(const QString& attribute)> on_style; // "bold" or "italic"
+  // Called before any key or input that may change the text.
+  std::function<void()> before_change;
 
   // The field's visual lines: for each paragraph each line as laid out (a paragraph without
   // layout counts as one line), trailing blanks removed, joined with LF, trailing LFs
@@ -31,4 +33,6 @@ protected:
   bool event(QEvent* event) override;
   void keyPressEvent(QKeyEvent* event) override;
   void focusOutEvent(QFocusEvent* event) override;
+  void inputMethodEvent(QInputMethodEvent* event) override;
+  void insertFromMimeData(const QMimeData* source) override;
 };

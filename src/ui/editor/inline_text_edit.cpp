@@ -13,8 +13,11 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
+#include <QFontDatabase>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMimeData>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -68,6 +71,7 @@ void InlineField::disarm() {
   on_commit = nullptr;
   on_cancel = nullptr;
   on_style = nullptr;
+  before_change = nullptr;
   blockSignals(true);
   document()->blockSignals(true);
 }
@@ -90,6 +94,14 @@ bool InlineField::event(QEvent* event) {
 
 void InlineField::keyPressEvent(QKeyEvent* event) {
   const bool ctrl = event->modifiers() & Qt::ControlModifier;
+  const int key = event->key();
+  const bool moves = key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up ||
+                     key == Qt::Key_Down || key == Qt::Key_Home || key == Qt::Key_End ||
+                     key == Qt::Key_PageUp || key == Qt::Key_PageDown || key == Qt::Key_Shift ||
+                     key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Escape ||
+                     (ctrl && (key == Qt::Key_C || key == Qt::Key_A));
+  if (!moves && !(ctrl && (key == Qt::Key_Return || key == Qt::Key_Enter)) && before_change)
+    before_change();
   switch (event->key()) {
   case Qt::Key_Escape:
     if (on_cancel)
@@ -116,6 +128,18 @@ void InlineField::keyPressEvent(QKeyEvent* event) {
     break;
   }
   QTextEdit::keyPressEvent(event);
+}
+
+void InlineField::inputMethodEvent(QInputMethodEvent* event) {
+  if (before_change)
+    before_change();
+  QTextEdit::inputMethodEvent(event);
+}
+
+void InlineField::insertFromMimeData(const QMimeData* source) {
+  if (before_change)
+    before_change();
+  QTextEdit::insertFromMimeData(source);
 }
 
 void InlineField::focusOutEvent(QFocusEvent* event) {
@@ -281,8 +305,8 @@ void InlineTextEdit::edit_text_at(const QPointF& scene_point) {
     open_span_editor(*span, scene_point);
   } catch (const std::exception& e) {
     warn(QStringLiteral("testo non individuabile: %1").arg(QString::fromUtf8(e.what())));
-    emit editor_->statusMessage(fill(::tr("⚠ Modifica non riuscita: {}"),
-                                     {QString::fromUtf8(e.what())}));
+    emit editor_->statusMessage(
+        fill(::tr("⚠ Modifica non riuscita: {}"), {QString::fromUtf8(e.what())}));
   }
 }
 
@@ -295,8 +319,7 @@ void InlineTextEdit::open_span_editor(const QVariantMap& span, const QPointF& cl
   opening_ = true;
   InlineField* field = make_field();
   field_ = field;
-  const EditorFont ef =
-      font_of(span.value(QStringLiteral("font")).toString(), size, raw, text);
+  const EditorFont ef = font_of(span.value(QStringLiteral("font")).toString(), size, raw, text);
   QFont font = make_font(ef);
   const QVariantList c = list_of(span, "color");
   const QColor color(c.size() > 2 ? int(c[0].toDouble() * 255) : 0,
@@ -335,8 +358,8 @@ void InlineTextEdit::open_span_editor(const QVariantMap& span, const QPointF& cl
   row_heights_.clear();
   grow_cap_ = 0.8;
   snap_to_baseline(base.x(), base.y(), false);
-  field->setTextCursor(field->cursorForPosition(
-      (to_view(click) - QPointF(field->geometry().topLeft())).toPoint()));
+  field->setTextCursor(
+      field->cursorForPosition((to_view(click) - QPointF(field->geometry().topLeft())).toPoint()));
   place_mask(box.toAlignedRect().adjusted(-2, -2, 4, 2));
   connect(field->document(), &QTextDocument::contentsChanged, this, [this] { grow(); });
   grow();
@@ -345,6 +368,7 @@ void InlineTextEdit::open_span_editor(const QVariantMap& span, const QPointF& cl
   field->raise();
   field->setFocus(Qt::OtherFocusReason);
   snap_to_baseline(base.x(), base.y(), false);
+  freeze();
   initial_text_ = field->visual_text();
   finish_opening(QStringLiteral("span"), span, -1, -1, click, baseline_scene);
   if (is_open() && kind_ == QLatin1String("span") && !reopening_)
@@ -354,8 +378,7 @@ void InlineTextEdit::open_span_editor(const QVariantMap& span, const QPointF& cl
 }
 
 void InlineTextEdit::finish_opening(const QString& kind, const QVariantMap& target, int first,
-                                    int last, const QPointF& click,
-                                    const QPointF& baseline_scene) {
+                                    int last, const QPointF& click, const QPointF& baseline_scene) {
   opening_ = false;
   kind_ = kind;
   page_id_ = editor_->current_page_id();
@@ -372,6 +395,7 @@ void InlineTextEdit::finish_opening(const QString& kind, const QVariantMap& targ
     field_->on_commit = [this] { commit(); };
     field_->on_cancel = [this] { cancel(); };
     field_->on_style = [this](const QString& attribute) { toggle_style(attribute); };
+    field_->before_change = [this] { unfreeze(); };
   }
   // Showing the field may have scrolled the view: the field is then off its text.
   const QPointF now = to_view(baseline_scene);
@@ -417,6 +441,7 @@ void InlineTextEdit::cancel() {
 void InlineTextEdit::toggle_style(const QString& attribute) {
   if (!field_)
     return;
+  unfreeze();
   if (attribute == QLatin1String("bold"))
     style_bold_ = !style_bold_;
   else if (attribute == QLatin1String("italic"))
@@ -448,8 +473,8 @@ void InlineTextEdit::commit() {
   const QString kind = kind_;
   const QVariantMap target = target_;
   const int first = run_first_, last = run_last_;
-  const QString text = kind == QLatin1String("span") ? field_->visual_text()
-                                                     : field_->toPlainText();
+  const QString text =
+      kind == QLatin1String("span") ? field_->visual_text() : field_->toPlainText();
   const QString hard_text = field_->toPlainText();
   const bool style_changed = style_bold_ != style_bold0_ || style_italic_ != style_italic0_;
   const bool unchanged = !style_changed && text == initial_text_;
@@ -470,8 +495,7 @@ void InlineTextEdit::commit() {
 }
 
 void InlineTextEdit::run_commit(const QString& kind, QVariantMap target, int first, int last,
-                                const QString& text, const QString& hard_text,
-                                bool style_changed) {
+                                const QString& text, const QString& hard_text, bool style_changed) {
   const QString page_id = page_id_;
   const int index = document_->index_of(page_id);
   if (index < 0)
@@ -551,15 +575,14 @@ void InlineTextEdit::run_commit(const QString& kind, QVariantMap target, int fir
       const bool run = kind == QLatin1String("blockrun");
       message = r.overflow ? ::tr("⚠ Spostando in giù il contenuto si supera il fondo della "
                                   "pagina (Ctrl+Z per annullare)")
-                : run
-                    ? (r.used_original
-                           ? ::tr("Riga modificata con il font originale del PDF")
-                           : ::tr("Riga modificata con un font simile (quello del PDF non è "
-                                  "riutilizzabile per il testo nuovo)"))
-                    : (r.used_original
-                           ? ::tr("Paragrafo re-impaginato nella colonna con il font originale")
-                           : ::tr("Paragrafo re-impaginato con un font simile (quello del PDF "
-                                  "non contiene tutte le lettere nuove)"));
+                : run      ? (r.used_original
+                                  ? ::tr("Riga modificata con il font originale del PDF")
+                                  : ::tr("Riga modificata con un font simile (quello del PDF non è "
+                                              "riutilizzabile per il testo nuovo)"))
+                           : (r.used_original
+                                  ? ::tr("Paragrafo re-impaginato nella colonna con il font originale")
+                                  : ::tr("Paragrafo re-impaginato con un font simile (quello del PDF "
+                                              "non contiene tutte le lettere nuove)"));
     }
     after = document_->snapshot_page(index);
   } catch (const std::exception& e) {

@@ -25,9 +25,12 @@
 // logged and told in the status bar; the document stays as it was.
 #pragma once
 
+#include <QBrush>
+#include <QColor>
 #include <QFont>
 #include <QHash>
 #include <QImage>
+#include <QList>
 #include <QObject>
 #include <QPointF>
 #include <QPointer>
@@ -61,7 +64,7 @@ public:
   const QVariantMap& target() const { return target_; }
   std::pair<int, int> run_rows() const { return {run_first_, run_last_}; }
   // The cover mask and the picture of the live slide (children of the viewport), or nullptr.
-  QWidget* mask() const { return mask_; }
+  QWidget* mask() const;
   QLabel* slide_picture() const { return slide_picture_; }
   // The current bold / italic state of the open edit.
   bool bold() const { return style_bold_; }
@@ -89,8 +92,8 @@ private:
   void finish_opening(const QString& kind, const QVariantMap& target, int first, int last,
                       const QPointF& click, const QPointF& baseline_scene);
   void close_field();
-  void run_commit(const QString& kind, QVariantMap target, int first, int last,
-                  const QString& text, const QString& hard_text, bool style_changed);
+  void run_commit(const QString& kind, QVariantMap target, int first, int last, const QString& text,
+                  const QString& hard_text, bool style_changed);
 
   // Shared view work (inline_text_view.cpp).
   struct EditorFont {
@@ -110,6 +113,11 @@ private:
                                   int out_h) const;
   void place_mask(const QRect& rect);
   void drop_mask();
+  // Until the first change the field draws no glyphs and the mask shows the screen as it was
+  // under it, so that the click changes no pixel; the first change gives the field its
+  // colours back and the mask its plain background colour.
+  void freeze();
+  void unfreeze();
   // Moves the field so that its first line's baseline falls on (want_x, want_y) viewport px.
   void snap_to_baseline(double want_x, double want_y, bool right_aligned);
   void snap_rows(const QList<double>& wanted);
@@ -136,7 +144,16 @@ private:
   bool committing_ = false;
   bool reopening_ = false;
   bool opening_ = false; // a field is being placed: commits wait
-  QPointer<QWidget> mask_;
+  QPointer<QLabel> mask_;
+  QColor mask_color_;
+  bool frozen_ = false;
+  // The foreground of each stretch of the field's text while frozen: (start, length, brush).
+  struct Stretch {
+    int start;
+    int length;
+    QBrush foreground;
+  };
+  QList<Stretch> frozen_colours_;
   // The live slide: its top, left x and widgets (viewport pixels); the pending top until
   // the field first grows.
   int slide_top_ = 0, slide_left_ = 0;

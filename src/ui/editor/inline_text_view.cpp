@@ -19,7 +19,9 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QTextBlock>
+#include <QTextCursor>
 #include <QTextDocument>
+#include <QTextFragment>
 #include <QTextLayout>
 #include <algorithm>
 #include <cmath>
@@ -63,8 +65,8 @@ InlineTextEdit::EditorFont InlineTextEdit::font_of(const QString& font_key, doub
   }
   const QString name = (raw_font.isEmpty() ? font_key : raw_font).toLower();
   f.bold = f.bold || name.contains(QLatin1String("bold"));
-  f.italic = f.italic || name.contains(QLatin1String("italic")) ||
-             name.contains(QLatin1String("oblique"));
+  f.italic =
+      f.italic || name.contains(QLatin1String("italic")) || name.contains(QLatin1String("oblique"));
   if (const std::optional<QString> family = embedded_family(raw_font, text)) {
     f.family = *family;
     f.embedded = true;
@@ -210,15 +212,16 @@ void InlineTextEdit::place_mask(const QRect& rect) {
         color = QColor::fromRgb(c);
       }
   }
-  auto* mask = new QWidget(editor_->viewport());
+  // What the screen shows there now, before any widget of the edit lies over it.
+  const QPixmap frozen = editor_->viewport()->grab(rect);
+  mask_color_ = color;
+  auto* mask = new QLabel(editor_->viewport());
   mask->setObjectName(QStringLiteral("inline_text_mask"));
   mask->setAttribute(Qt::WA_TransparentForMouseEvents);
-  mask->setAutoFillBackground(true);
-  QPalette palette = mask->palette();
-  palette.setColor(QPalette::Window, color);
-  mask->setPalette(palette);
   mask->setStyleSheet(QStringLiteral("background: %1; border: none;").arg(color.name()));
   mask->setGeometry(rect);
+  if (!frozen.isNull())
+    mask->setPixmap(frozen);
   mask->show();
   mask_ = mask;
 }
@@ -226,6 +229,62 @@ void InlineTextEdit::place_mask(const QRect& rect) {
 void InlineTextEdit::drop_mask() {
   delete mask_.data();
   mask_ = nullptr;
+  frozen_ = false;
+  frozen_colours_.clear();
+}
+
+QWidget* InlineTextEdit::mask() const { return mask_.data(); }
+
+void InlineTextEdit::freeze() {
+  InlineField* field = field_;
+  if (!field || !mask_ || mask_->pixmap().isNull())
+    return;
+  frozen_colours_.clear();
+  for (QTextBlock block = field->document()->begin(); block.isValid(); block = block.next())
+    for (auto it = block.begin(); !it.atEnd(); ++it) {
+      const QTextFragment fragment = it.fragment();
+      if (fragment.isValid())
+        frozen_colours_.append(
+            {fragment.position(), fragment.length(), fragment.charFormat().foreground()});
+    }
+  QTextCursor all(field->document());
+  all.select(QTextCursor::Document);
+  QTextCharFormat clear;
+  clear.setForeground(Qt::transparent);
+  field->document()->blockSignals(true);
+  all.mergeCharFormat(clear);
+  field->document()->blockSignals(false);
+  field->viewport()->update();
+  frozen_ = true;
+}
+
+void InlineTextEdit::unfreeze() {
+  if (!frozen_)
+    return;
+  frozen_ = false;
+  if (InlineField* field = field_) {
+    QTextDocument* doc = field->document();
+    doc->blockSignals(true);
+    for (const Stretch& s : std::as_const(frozen_colours_)) {
+      QTextCursor c(doc);
+      c.setPosition(std::min(s.start, doc->characterCount() - 1));
+      c.setPosition(std::min(s.start + s.length, doc->characterCount() - 1),
+                    QTextCursor::KeepAnchor);
+      QTextCharFormat f;
+      if (s.foreground.style() == Qt::NoBrush)
+        f.clearForeground();
+      f.setForeground(s.foreground.style() == Qt::NoBrush ? field->palette().text() : s.foreground);
+      c.mergeCharFormat(f);
+    }
+    QTextCharFormat typing = field->currentCharFormat();
+    typing.clearForeground();
+    field->setCurrentCharFormat(typing);
+    doc->blockSignals(false);
+    field->viewport()->update();
+  }
+  frozen_colours_.clear();
+  if (mask_)
+    mask_->setPixmap(QPixmap());
 }
 
 // --- anchoring -----------------------------------------------------------------------------

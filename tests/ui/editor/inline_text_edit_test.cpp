@@ -51,10 +51,12 @@ QRectF bbox(const QVariantMap& record) {
                 QPointF(b[2].toDouble(), b[3].toDouble()));
 }
 
+// The texts of the page's spans, sorted (rewritten objects come last in the content).
 QStringList page_texts(const PdfDocument& doc) {
   QStringList out;
   for (const QVariant& s : text_edit::page_spans(doc, 0))
     out << s.toMap().value(QStringLiteral("text")).toString();
+  out.sort();
   return out;
 }
 
@@ -86,9 +88,7 @@ struct TextEd : Ed {
   QImage shot() { return vp()->grab().toImage().convertToFormat(QImage::Format_RGB32); }
   QTextEdit* field() const { return edit->field(); }
   void type(const QString& text) { QTest::keyClicks(field(), text); }
-  void field_key(Qt::Key k, Qt::KeyboardModifiers mods = {}) {
-    QTest::keyClick(field(), k, mods);
-  }
+  void field_key(Qt::Key k, Qt::KeyboardModifiers mods = {}) { QTest::keyClick(field(), k, mods); }
 };
 
 // The share of pixels of `rect` whose channels all differ by at most `tolerance`.
@@ -133,6 +133,21 @@ TEST(InlineTextEdit, AClickOpensTheFieldOverTheTextAndChangesNoPixel) {
     QTest::qWait(20);
     const QImage after = e.shot();
     EXPECT_GE(same_share(before, after, on_screen, 48), 0.99);
+    // The first keystroke: the field draws the text itself, over a plain mask, in the same
+    // place (as much ink as the page had, within a quarter).
+    e.field()->moveCursor(QTextCursor::End);
+    e.type("3");
+    QTest::qWait(20);
+    const QImage typed = e.shot();
+    const auto ink = [&](const QImage& image) {
+      int n = 0;
+      for (int y = on_screen.top(); y <= on_screen.bottom(); ++y)
+        for (int x = on_screen.left(); x <= on_screen.right(); ++x)
+          n += qGray(image.pixel(x, y)) < 128;
+      return n;
+    };
+    EXPECT_NEAR(ink(typed), ink(before), ink(before) / 4);
+    EXPECT_LT(same_share(before, typed, on_screen, 48), 1.0);
     e.field_key(Qt::Key_Escape);
     EXPECT_FALSE(e.edit->is_open());
   }
@@ -184,16 +199,16 @@ TEST(InlineTextEdit, TypingGrowsTheFieldSlidesThePageAndCommitsAsOneUndoStep) {
   EXPECT_EQ(e.last_status(),
             "Testo su più righe — il contenuto sotto è stato spostato in giù (Ctrl+Z per "
             "annullare)");
-  EXPECT_EQ(page_texts(e.doc), (QStringList{"Via Roma 12", "scala B", "Milano", "Totale"}));
+  EXPECT_EQ(page_texts(e.doc), (QStringList{"Milano", "Totale", "Via Roma 12", "scala B"}));
   const QByteArray after = e.doc.snapshot_page(0);
-  // The line below moved down by one line of text.
-  const auto milano = text_edit::find_span_at(e.doc, 0, 45, 110 + 14 * 1.2 - 4);
+  // The white band above "Milano" takes the new line: the line below stays where it was.
+  const auto milano = text_edit::find_span_at(e.doc, 0, 45, 106);
   ASSERT_TRUE(milano);
   EXPECT_EQ(milano->value("text").toString(), "Milano");
 
   e.stack.undo();
   EXPECT_EQ(e.doc.snapshot_page(0), before);
-  EXPECT_EQ(page_texts(e.doc), (QStringList{"Via Roma 12", "Milano", "Totale"}));
+  EXPECT_EQ(page_texts(e.doc), (QStringList{"Milano", "Totale", "Via Roma 12"}));
   e.stack.redo();
   EXPECT_EQ(e.doc.snapshot_page(0), after);
 }
@@ -208,7 +223,7 @@ TEST(InlineTextEdit, AClickAwayCommitsAndOpensTheNextText) {
   EXPECT_EQ(e.stack.count(), 1);
   ASSERT_TRUE(e.edit->is_open());
   EXPECT_EQ(e.field()->toPlainText(), "Milano");
-  EXPECT_EQ(page_texts(e.doc), (QStringList{"Via Verdi 3", "Milano", "Totale"}));
+  EXPECT_EQ(page_texts(e.doc), (QStringList{"Milano", "Totale", "Via Verdi 3"}));
   // Clicking where there is no text commits too.
   e.type("X");
   e.click(QPointF(200, 200));
@@ -299,7 +314,7 @@ TEST(InlineTextEdit, LeavingThePageZoomingOrScrollingCommits) {
     c.act(e);
     EXPECT_FALSE(e.edit->is_open());
     EXPECT_EQ(e.stack.count(), 1);
-    EXPECT_EQ(page_texts(e.doc).first(), "Corso Italia");
+    EXPECT_TRUE(page_texts(e.doc).contains("Corso Italia"));
   }
 }
 
