@@ -14,6 +14,7 @@
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
 #include <QFontDatabase>
+#include <QGraphicsScene>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -235,6 +236,7 @@ InlineTextEdit::InlineTextEdit(EditorWidget* editor, PdfDocument* document)
   };
   // A change of the page's content made elsewhere (an undo, an image edit) leaves the open
   // edit without its target; the commit's own change comes after the field is closed.
+  connect(editor_->scene(), &QGraphicsScene::changed, this, [this] { on_scene_changed(); });
   auto prev_content = h.page_content_changed;
   h.page_content_changed = [this, prev_content](const QString& page_id) {
     if (!committing_)

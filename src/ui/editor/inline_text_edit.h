@@ -118,6 +118,7 @@ private:
   // colours back and the mask its plain background colour.
   void freeze();
   void unfreeze();
+  void on_scene_changed();
   // Moves the field so that its first line's baseline falls on (want_x, want_y) viewport px.
   void snap_to_baseline(double want_x, double want_y, bool right_aligned);
   void snap_rows(const QList<double>& wanted);
@@ -147,6 +148,7 @@ private:
   QPointer<QLabel> mask_;
   QColor mask_color_;
   bool frozen_ = false;
+  qint64 frozen_picture_ = 0; // cache key of the page picture the frozen pixels show
   // The foreground of each stretch of the field's text while frozen: (start, length, brush).
   struct Stretch {
     int start;

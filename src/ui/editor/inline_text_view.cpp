@@ -256,6 +256,18 @@ void InlineTextEdit::freeze() {
   field->document()->blockSignals(false);
   field->viewport()->update();
   frozen_ = true;
+  // A page picture that arrives later (a click during a render) makes the frozen pixels
+  // stale: the field then draws its text itself.
+  const QGraphicsPixmapItem* background = editor_->background_item();
+  frozen_picture_ = background ? background->pixmap().cacheKey() : 0;
+}
+
+void InlineTextEdit::on_scene_changed() {
+  if (!frozen_)
+    return;
+  const QGraphicsPixmapItem* background = editor_->background_item();
+  if (!background || background->pixmap().cacheKey() != frozen_picture_)
+    unfreeze();
 }
 
 void InlineTextEdit::unfreeze() {

@@ -374,3 +374,48 @@ TEST(InlineTextEdit, ListsAndRunsOfRowsOpenTheBlockEditor) {
   EXPECT_TRUE(page_texts(e.doc).contains("terza riga finale"));
   EXPECT_TRUE(page_texts(e.doc).contains("Titolo"));
 }
+
+TEST(InlineTextEdit, AClickOnAParagraphOfARealPageChangesNoPixel) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  const QByteArray pdf = fixtures::read_file(corpus + "/text/latex-multicolumn.pdf");
+  ASSERT_FALSE(pdf.isEmpty());
+  Ed probe(1, pdf);
+  // A word in the middle of the page's text.
+  const QVariantList spans = text_edit::page_spans(probe.doc, 0);
+  ASSERT_GT(spans.size(), 20);
+  const QRectF word = bbox(spans.at(spans.size() / 2).toMap());
+  TextEd e(pdf, 1.25);
+  e.view.centerOn(word.center());
+  e.settle();
+  const QImage before = e.shot();
+  e.click(word.center());
+  ASSERT_TRUE(e.edit->is_open());
+  ASSERT_NE(e.edit->mask(), nullptr);
+  e.field()->setCursorWidth(0);
+  QTest::qWait(20);
+  const QImage after = e.shot();
+  const QRect region = e.edit->mask()->geometry().united(e.field()->geometry());
+  EXPECT_GE(same_share(before, after, region, 48), 0.99) << e.edit->kind().toStdString();
+  e.field_key(Qt::Key_Escape);
+  EXPECT_FALSE(e.edit->is_open());
+}
+
+TEST(InlineTextEdit, AClickDuringARenderKeepsTheTextVisibleWhenThePictureArrives) {
+  TextEd e(address_page());
+  const qint64 old_picture = e.view.background_item()->pixmap().cacheKey();
+  e.view.zoom_by(1.25); // the sharper picture is asked for a moment later
+  e.click(QPointF(50, 45));
+  ASSERT_TRUE(e.edit->is_open());
+  auto* mask = qobject_cast<QLabel*>(e.edit->mask());
+  ASSERT_NE(mask, nullptr);
+  EXPECT_FALSE(mask->pixmap().isNull()); // the screen as it was, until something changes
+  ASSERT_TRUE(
+      wait_for([&] { return e.view.background_item()->pixmap().cacheKey() != old_picture; }));
+  // The frozen pixels are stale now: the field draws the text itself over a plain mask.
+  EXPECT_TRUE(wait_for([&] { return mask->pixmap().isNull(); }));
+  EXPECT_TRUE(e.edit->is_open());
+  EXPECT_EQ(e.field()->toPlainText(), "Via Roma 12");
+  EXPECT_EQ(e.stack.count(), 0);
+}
