@@ -200,7 +200,8 @@ public:
   // Removes the item from the page's list and from the scene; the editor keeps owning it
   // (an undo command may put it back). Emits documentModified.
   void detach_item(const QString& page_id, QGraphicsObject* item);
-  // Whether an item is being typed into with text not yet on the undo stack.
+  // Whether an item is being typed into with text not yet on the undo stack, or an open
+  // inline edit of the page's own text holds a change.
   bool has_uncommitted_typing() const;
   // Ends any typing: its text becomes an undo step (an emptied text box goes away), and an open
   // inline edit of the page's own text is committed.

@@ -75,7 +75,7 @@ bool EditorWidget::has_uncommitted_typing() const {
     return box->has_uncommitted_text();
   if (const auto* comb = dynamic_cast<const CombTextItem*>(focus))
     return comb->has_uncommitted_text();
-  return false;
+  return hooks_.inline_edit_pending && hooks_.inline_edit_pending();
 }
 
 void EditorWidget::commit_typing() {

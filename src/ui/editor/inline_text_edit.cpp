@@ -222,6 +222,7 @@ InlineTextEdit::InlineTextEdit(EditorWidget* editor, PdfDocument* document)
     : QObject(editor), editor_(editor), document_(document) {
   EditorHooks& h = editor_->hooks();
   h.edit_text_at = [this](const QPointF& p) { edit_text_at(p); };
+  h.inline_edit_pending = [this] { return has_changes(); };
   auto prev_commit = h.commit_inline_edit;
   h.commit_inline_edit = [this, prev_commit] {
     commit();
@@ -256,6 +257,15 @@ InlineTextEdit::~InlineTextEdit() {
 }
 
 QTextEdit* InlineTextEdit::field() const { return field_.data(); }
+
+bool InlineTextEdit::has_changes() const {
+  if (!field_ || opening_)
+    return false;
+  if (style_bold_ != style_bold0_ || style_italic_ != style_italic0_)
+    return true;
+  return (kind_ == QLatin1String("span") ? field_->visual_text() : field_->toPlainText()) !=
+         initial_text_;
+}
 
 // --- choosing what to edit -----------------------------------------------------------------
 
@@ -387,10 +397,16 @@ void InlineTextEdit::finish_opening(const QString& kind, const QVariantMap& targ
   target_ = target;
   run_first_ = first;
   run_last_ = last;
-  const auto [bold, italic] = font_flags(
-      kind == QLatin1String("span")
-          ? target.value(QStringLiteral("font")).toString()
-          : target.value(QStringLiteral("style")).toMap().value(QStringLiteral("font")).toString());
+  // The style the field starts in: the span's, the run's first row's, or the block's.
+  QString start_font = target.value(QStringLiteral("font")).toString();
+  if (kind == QLatin1String("blockrun") && first >= 0 &&
+      first < list_of(target, "line_styles").size())
+    start_font =
+        list_of(target, "line_styles").at(first).toMap().value(QStringLiteral("font")).toString();
+  else if (kind != QLatin1String("span"))
+    start_font =
+        target.value(QStringLiteral("style")).toMap().value(QStringLiteral("font")).toString();
+  const auto [bold, italic] = font_flags(start_font);
   style_bold_ = style_bold0_ = bold;
   style_italic_ = style_italic0_ = italic;
   if (field_) {

@@ -66,6 +66,8 @@ public:
   // The cover mask and the picture of the live slide (children of the viewport), or nullptr.
   QWidget* mask() const;
   QLabel* slide_picture() const { return slide_picture_; }
+  // Whether the open edit holds a change of text or style not yet applied.
+  bool has_changes() const;
   // The current bold / italic state of the open edit.
   bool bold() const { return style_bold_; }
   bool italic() const { return style_italic_; }

@@ -159,9 +159,12 @@ TEST(InlineTextEdit, EscapeAndAnUnchangedCommitLeaveThePageAlone) {
   const int generation = e.doc.generation();
   e.click(QPointF(50, 45));
   ASSERT_TRUE(e.edit->is_open());
+  EXPECT_FALSE(e.view.has_uncommitted_typing()); // opened, nothing changed yet
   e.type("xyz");
+  EXPECT_TRUE(e.view.has_uncommitted_typing()); // the window asks before it closes
   e.field_key(Qt::Key_Escape);
   EXPECT_FALSE(e.edit->is_open());
+  EXPECT_FALSE(e.view.has_uncommitted_typing());
   e.click(QPointF(50, 45));
   e.field_key(Qt::Key_Return, Qt::ControlModifier);
   EXPECT_FALSE(e.edit->is_open());
