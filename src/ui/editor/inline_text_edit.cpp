@@ -221,27 +221,36 @@ bool same_style(const QVariantMap& a, const QVariantMap& b) {
 InlineTextEdit::InlineTextEdit(EditorWidget* editor, PdfDocument* document)
     : QObject(editor), editor_(editor), document_(document) {
   EditorHooks& h = editor_->hooks();
-  h.edit_text_at = [this](const QPointF& p) { edit_text_at(p); };
-  h.inline_edit_pending = [this] { return has_changes(); };
+  // The editor outlives this object by a little while it destroys its children: the hooks
+  // reach this only while it is alive.
+  const QPointer<InlineTextEdit> self(this);
+  h.edit_text_at = [self](const QPointF& p) {
+    if (self)
+      self->edit_text_at(p);
+  };
+  h.inline_edit_pending = [self] { return self && self->has_changes(); };
   auto prev_commit = h.commit_inline_edit;
-  h.commit_inline_edit = [this, prev_commit] {
-    commit();
+  h.commit_inline_edit = [self, prev_commit] {
+    if (self)
+      self->commit();
     if (prev_commit)
       prev_commit();
   };
   auto prev_leaving = h.leaving_page;
-  h.leaving_page = [this, prev_leaving] {
-    commit();
+  h.leaving_page = [self, prev_leaving] {
+    if (self)
+      self->commit();
     if (prev_leaving)
       prev_leaving();
   };
+  // A page picture that arrives while the field shows the frozen screen.
+  connect(editor_->scene(), &QGraphicsScene::changed, this, [this] { on_scene_changed(); });
   // A change of the page's content made elsewhere (an undo, an image edit) leaves the open
   // edit without its target; the commit's own change comes after the field is closed.
-  connect(editor_->scene(), &QGraphicsScene::changed, this, [this] { on_scene_changed(); });
   auto prev_content = h.page_content_changed;
-  h.page_content_changed = [this, prev_content](const QString& page_id) {
-    if (!committing_)
-      cancel();
+  h.page_content_changed = [self, prev_content](const QString& page_id) {
+    if (self && !self->committing_)
+      self->cancel();
     if (prev_content)
       prev_content(page_id);
   };
