@@ -55,7 +55,13 @@ void MainWindow::editor_sync_and_release() {
   editor_->release_pages();
 }
 
-void MainWindow::editor_sync() { editor_->sync_to_model(); }
+void MainWindow::editor_sync() {
+  // An open edit of the page's own text belongs to what is saved or exported: a toolbar
+  // button takes no focus from it, so it is committed here.
+  if (editor_->hooks().commit_inline_edit)
+    editor_->hooks().commit_inline_edit();
+  editor_->sync_to_model();
+}
 
 void MainWindow::editor_commit_typing() { editor_->commit_typing(); }
 

@@ -74,8 +74,17 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   ASSERT_TRUE(edit->is_open());
   edit->field()->selectAll();
   QTest::keyClicks(edit->field(), "Gentile signora");
-  QTest::keyClick(edit->field(), Qt::Key_Return, Qt::ControlModifier);
+  // Export straight from the open field: the edit is committed first.
+  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return dir.filePath("subito.pdf");
+  };
+  guitest::answer_next_modal(
+      [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
+  w->action_export();
   ASSERT_FALSE(edit->is_open());
+  const QString first = pdftotext(dir.filePath("subito.pdf"));
+  if (!first.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0)
+    EXPECT_TRUE(first.contains("Gentile signora")) << first.toStdString();
   QUndoStack* stack = peek(*w).overlay_stack();
   EXPECT_EQ(stack->count(), 1);
   EXPECT_TRUE(peek(*w).dirty());

@@ -2,7 +2,8 @@
 // frameless, transparent, plain-text QTextEdit without scroll bars that wraps at its width,
 // and the keys of in-place editing. Escape cancels; Return or Enter with Ctrl commits, without
 // Ctrl it starts a new paragraph; Ctrl+B and Ctrl+I toggle bold and italic; losing the focus
-// (except to a popup, such as the field's own context menu) commits.
+// to another widget of the window commits (a popup, such as the field's own context menu, or
+// another window taking the focus from the whole window does not).
 //
 // GUI thread only; the callbacks must not throw.
 #pragma once

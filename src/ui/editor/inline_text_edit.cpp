@@ -145,8 +145,11 @@ void InlineField::insertFromMimeData(const QMimeData* source) {
 
 void InlineField::focusOutEvent(QFocusEvent* event) {
   QTextEdit::focusOutEvent(event);
-  // The field's own context menu takes the focus for a moment: that is no click away.
-  if (event->reason() != Qt::PopupFocusReason && on_commit)
+  // The field's own context menu takes the focus for a moment, and another window (or the
+  // window's own closing, when the document may already be gone) takes it from the whole
+  // window: neither is a click away. The focus comes back to the field with the window.
+  if (event->reason() != Qt::PopupFocusReason && event->reason() != Qt::ActiveWindowFocusReason &&
+      on_commit)
     on_commit();
 }
 

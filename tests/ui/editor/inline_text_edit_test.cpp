@@ -422,3 +422,43 @@ TEST(InlineTextEdit, AClickDuringARenderKeepsTheTextVisibleWhenThePictureArrives
   EXPECT_EQ(e.field()->toPlainText(), "Via Roma 12");
   EXPECT_EQ(e.stack.count(), 0);
 }
+
+TEST(InlineTextEdit, TheMaskTakesTheColourOfTheBandUnderTheText) {
+  struct Case {
+    const char* name;
+    QString band; // drawn under the text
+    int grey;
+  };
+  const Case cases[] = {
+      {"white page", QString(), 255},
+      {"grey band", QStringLiteral("0.8 g 30 335 200 30 re f 0 g\n"), 204},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TextEd e(fixtures::make_pdf(
+        {{300, 400, c.band + QStringLiteral("BT /F1 14 Tf 40 350 Td (Header) Tj ET\n")}}));
+    e.click(QPointF(50, 45));
+    ASSERT_TRUE(e.edit->is_open());
+    e.field()->moveCursor(QTextCursor::End);
+    e.type("s"); // the field draws its own text now, over the plain mask
+    QTest::qWait(20);
+    const QImage image = e.edit->mask()->grab().toImage();
+    // A corner of the mask: away from the glyphs of the field.
+    EXPECT_NEAR(qGray(image.pixel(image.width() - 2, 1)), c.grey, 3);
+  }
+}
+
+TEST(InlineTextEdit, AnotherWindowTakingTheFocusOrTheEditorClosingCommitsNothing) {
+  auto e = std::make_unique<TextEd>(address_page());
+  e->click(QPointF(50, 45));
+  ASSERT_TRUE(e->edit->is_open());
+  e->type("zz");
+  QWidget other;
+  other.show();
+  QApplication::setActiveWindow(&other);
+  QTest::qWait(20);
+  EXPECT_TRUE(e->edit->is_open());
+  EXPECT_EQ(e->stack.count(), 0);
+  // Destroyed with a changed field open: nothing reaches the half-destroyed editor.
+  e.reset();
+}
