@@ -462,3 +462,27 @@ TEST(InlineTextEdit, AnotherWindowTakingTheFocusOrTheEditorClosingCommitsNothing
   // Destroyed with a changed field open: nothing reaches the half-destroyed editor.
   e.reset();
 }
+
+TEST(InlineTextEdit, AtAHighZoomEveryRowOfTheBlockEditorSitsOnItsBaseline) {
+  const QByteArray pdf = subset_page({
+      {40, 250, QStringLiteral("Titolo"), 16},
+      {40, 232, QStringLiteral("prima riga"), 12},
+      {40, 217, QStringLiteral("seconda riga"), 12},
+      {40, 202, QStringLiteral("terza riga"), 12},
+  });
+  TextEd e(pdf, 3.2);
+  e.view.centerOn(QPointF(80, 183));
+  e.settle();
+  e.click(QPointF(50, 400 - 217 - 4));
+  ASSERT_TRUE(e.edit->is_open());
+  ASSERT_EQ(e.edit->kind(), "blockrun");
+  const QTextEdit* f = e.field();
+  int row = 0;
+  for (QTextBlock b = f->document()->begin(); b.isValid(); b = b.next(), ++row) {
+    const QTextLine line = b.layout()->lineAt(0);
+    const double y = f->y() + b.layout()->position().y() + line.y() + line.ascent();
+    const double want = e.view.viewportTransform().map(QPointF(0, 400 - (232 - 15 * row))).y();
+    EXPECT_NEAR(y, want, 1.0) << row;
+  }
+  EXPECT_EQ(row, 3);
+}
