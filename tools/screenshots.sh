@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Takes screenshots of the running program under a virtual X server, to look at the
 # interface as a user sees it: empty and with a document, dark and light theme, every menu,
-# the editor's toolbars, the organizer during a drag, in any interface language.
+# the editor's toolbars, the organizer during a drag, the page's own text being edited, in
+# any interface language.
 #
 #   tools/screenshots.sh [-o DIR] [-l LANG] [-t THEME] [PDF]
 #
@@ -128,6 +129,28 @@ if [ -n "$pdf" ]; then
   key ctrl+2
   sleep 1
   shot editor
+  # Editing the page's own text: the "Mod. testo" tool (third button of the tools bar, where
+  # the Italian labels put it; other languages may move it), then a click on the paragraph
+  # at the middle of the view, zoomed in so that the field can be read; some typing at the
+  # end makes the field draw its own text and the page below slide.
+  xdotool mousemove $((gx + 201)) $((gy + 133)) click 1
+  sleep 0.3
+  key ctrl+equal
+  key ctrl+equal
+  key ctrl+equal
+  sleep 1
+  xdotool mousemove $((gx + 600)) $((gy + 500)) click 1
+  sleep 0.8
+  shot textedit-open
+  xdotool key --window "$win" End
+  xdotool type --delay 40 " parole nuove in coda"
+  xdotool key --window "$win" Return
+  xdotool type --delay 40 "e una riga in più"
+  sleep 0.8
+  shot textedit-typing
+  key Escape
+  key ctrl+0
+  sleep 0.5
   # A narrower window: the toolbars' overflow buttons.
   xdotool windowsize "$win" 900 700
   sleep 1

@@ -10,6 +10,7 @@
 #include "ui/editor/editor_search.h"
 #include "ui/editor/field_tools.h"
 #include "ui/editor/form_fill.h"
+#include "ui/editor/inline_text_edit.h"
 
 #include <QAction>
 #include <QMessageBox>
@@ -20,6 +21,7 @@ void MainWindow::connect_editor() {
   new TextSearch(editor_); // owned by the editor; sets its text search and selection hooks
   compare_boxes_ = new CompareBoxes(editor_); // owned by the editor; draws comparison boxes
   new FieldTools(editor_);                    // owned by the editor; sets its new-field hooks
+  new InlineTextEdit(editor_, &document_);    // owned by the editor; edits the page's own text
   form_fill_ = new FormFill(editor_);         // owned by the editor; sets its form-filling hooks
   connect(form_fill_, &FormFill::fieldFilled, this, &MainWindow::write_form_field);
   // Owned by the editor; sets its content-image hooks. Its picture question is the window's.
@@ -53,7 +55,13 @@ void MainWindow::editor_sync_and_release() {
   editor_->release_pages();
 }
 
-void MainWindow::editor_sync() { editor_->sync_to_model(); }
+void MainWindow::editor_sync() {
+  // An open edit of the page's own text belongs to what is saved or exported: a toolbar
+  // button takes no focus from it, so it is committed here.
+  if (editor_->hooks().commit_inline_edit)
+    editor_->hooks().commit_inline_edit();
+  editor_->sync_to_model();
+}
 
 void MainWindow::editor_commit_typing() { editor_->commit_typing(); }
 

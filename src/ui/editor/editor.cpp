@@ -343,12 +343,11 @@ void EditorWidget::set_tool(const QString& name) {
   if (!TOOLS().contains(name))
     return;
   tool_ = name;
-  // A tool change ends typing, so that an emptied text box does not stay behind unseen.
+  // A tool change ends typing (an open inline edit included), so that an emptied text box
+  // does not stay behind unseen.
   commit_typing();
   if (hooks_.clear_text_selection)
     hooks_.clear_text_selection();
-  if (hooks_.commit_inline_edit)
-    hooks_.commit_inline_edit();
   cancel_gestures();
   if (name == QLatin1String("select")) {
     setDragMode(QGraphicsView::RubberBandDrag);

@@ -205,9 +205,11 @@ public:
   // Removes the item from the page's list and from the scene; the editor keeps owning it
   // (an undo command may put it back). Emits documentModified.
   void detach_item(const QString& page_id, QGraphicsObject* item);
-  // Whether an item is being typed into with text not yet on the undo stack.
+  // Whether an item is being typed into with text not yet on the undo stack, or an open
+  // inline edit of the page's own text holds a change.
   bool has_uncommitted_typing() const;
-  // Ends any typing: its text becomes an undo step (an emptied text box goes away).
+  // Ends any typing: its text becomes an undo step (an emptied text box goes away), and an open
+  // inline edit of the page's own text is committed.
   void commit_typing();
   // Takes an item left without text off the shown page: when the last undo step is the one
   // that added it, that step is dropped (no step is left behind); otherwise the removal is

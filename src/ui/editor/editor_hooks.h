@@ -34,6 +34,9 @@ struct EditorHooks {
   std::function<void(const QPointF& scene_point)> edit_text_at;
   // The page's own content changed: drop word caches and the text selection.
   std::function<void(const QString& page_id)> page_content_changed;
+  // Whether an open inline edit holds a change not yet applied (the window asks before it
+  // closes or replaces the document).
+  std::function<bool()> inline_edit_pending;
 
   // --- text search and selection ------------------------------------------------------
   // Drop the text selection (tool changes).

@@ -75,12 +75,15 @@ bool EditorWidget::has_uncommitted_typing() const {
     return box->has_uncommitted_text();
   if (const auto* comb = dynamic_cast<const CombTextItem*>(focus))
     return comb->has_uncommitted_text();
-  return false;
+  return hooks_.inline_edit_pending && hooks_.inline_edit_pending();
 }
 
 void EditorWidget::commit_typing() {
   if (scene_->focusItem())
     scene_->setFocusItem(nullptr);
+  // An open edit of the page's own text is typing too (saving, exporting, a tool change).
+  if (hooks_.commit_inline_edit)
+    hooks_.commit_inline_edit();
 }
 
 void EditorWidget::discard_empty_item(QGraphicsItem* item) {
