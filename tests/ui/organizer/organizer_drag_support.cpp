@@ -10,6 +10,7 @@
 #include <QMimeData>
 #include <QPixmap>
 #include <QTest>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 namespace orgtest {
@@ -75,6 +76,14 @@ void drag_row(PageList* list, int row, Qt::KeyboardModifiers mods) {
   const int d = QApplication::startDragDistance() + 4;
   QTest::mouseMove(vp, start + QPoint(d / 2, 0));
   QTest::mouseMove(vp, start + QPoint(d, d / 2));
+  // The drag has ended inside that move (the runner finished it), as a real drag swallows the
+  // button's release. QTest still counts the button as held, though, and would send every
+  // later move of the process (other tests' hovers) as a drag: a release on a window of its
+  // own ends that without reaching the list.
+  QWidget sink;
+  sink.resize(10, 10);
+  sink.show();
+  QTest::mouseRelease(&sink, Qt::LeftButton, mods, QPoint(5, 5));
 }
 
 } // namespace orgtest
