@@ -177,10 +177,9 @@ void OrganizerView::clear_cache() {
 
 QIcon OrganizerView::compose_thumb(const PageModel& page, const QImage& picture) {
   static const AssetMap no_assets;
-  QImage drawn = page.items.isEmpty()
-                     ? picture
-                     : paint_overlays(picture, QSizeF(page.width, page.height), page.items,
-                                      assets_ ? *assets_ : no_assets);
+  QImage drawn = page.items.isEmpty() ? picture
+                                      : paint_overlays(picture, QSizeF(page.width, page.height),
+                                                       page.items, assets_ ? *assets_ : no_assets);
   drawn_overlays_.insert(page.id, overlay_fingerprint(page.items));
   QPixmap pm = QPixmap::fromImage(drawn);
   pm.setDevicePixelRatio(2.0);

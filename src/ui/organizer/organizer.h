@@ -153,8 +153,8 @@ private:
   QLabel* hint_; // shown instead of the grid while no document is open
   std::unique_ptr<ThumbRenderer> own_renderer_;
   SharedAssetMap assets_;
-  QHash<QString, QIcon> thumb_cache_;       // page id -> the card icon
-  QHash<QString, QImage> page_pictures_;    // page id -> the rendered page, without overlays
+  QHash<QString, QIcon> thumb_cache_;         // page id -> the card icon
+  QHash<QString, QImage> page_pictures_;      // page id -> the rendered page, without overlays
   QHash<QString, QByteArray> drawn_overlays_; // page id -> fingerprint of the overlays drawn
   bool refreshing_ = false;
   QTimer rerender_timer_;

@@ -59,7 +59,8 @@ void draw_indicator(QPainter* p, const QStyleOption* option, bool radio) {
     p->drawEllipse(frame);
   else
     p->drawRoundedRect(frame, 3.5, 3.5);
-  const QColor ink = enabled ? QColor(Qt::white) : QColor(role_color(QStringLiteral("fg_disabled")));
+  const QColor ink =
+      enabled ? QColor(Qt::white) : QColor(role_color(QStringLiteral("fg_disabled")));
   if (radio && on) {
     p->setPen(Qt::NoPen);
     p->setBrush(ink);
