@@ -138,15 +138,17 @@ LicensesDialog::LicensesDialog(QWidget* parent) : QDialog(parent) {
   auto* row = new QHBoxLayout();
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("licenceComponents"));
-  for (const LicensedComponent& c : components_)
-    list_->addItem(c.name + QStringLiteral(" — ") + c.licence);
-  list_->setMaximumWidth(300);
-  list_->setWordWrap(true);
+  for (const LicensedComponent& c : components_) {
+    auto* item = new QListWidgetItem(c.name, list_);
+    item->setToolTip(c.licence);
+  }
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  list_->setFixedWidth(240);
   text_ = new QPlainTextEdit(this);
   text_->setReadOnly(true);
   text_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-  row->addWidget(list_, 1);
-  row->addWidget(text_, 2);
+  row->addWidget(list_);
+  row->addWidget(text_, 1);
   layout->addLayout(row, 1);
 
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);

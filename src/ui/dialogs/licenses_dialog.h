@@ -29,8 +29,8 @@ QList<LicensedComponent> licensed_components();
 QString component_licence_text(const LicensedComponent& component,
                                const QString& assets_dir = QString());
 
-// The dialog: the introduction, the list of components ("name — licence") and, beside it,
-// the full text of the chosen one (the first at start).
+// The dialog: the introduction, the list of component names and, beside it, the chosen
+// one's licence in short and in full (the first component at start).
 class LicensesDialog : public QDialog {
   Q_OBJECT
 public:

@@ -80,8 +80,45 @@ void draw_indicator(QPainter* p, const QStyleOption* option, bool radio) {
   p->restore();
 }
 
+// The message boxes' icon in the theme instead of Qt's stock pictures: a disc (the accent
+// for information and questions, amber for warnings, red for errors) with a white sign.
+QIcon message_icon(QStyle::StandardPixmap which) {
+  QColor disc(role_color(QStringLiteral("accent")));
+  QString sign = QStringLiteral("i");
+  if (which == QStyle::SP_MessageBoxQuestion)
+    sign = QStringLiteral("?");
+  else if (which == QStyle::SP_MessageBoxWarning) {
+    disc = QColor(0xe0, 0x9b, 0x1a);
+    sign = QStringLiteral("!");
+  } else if (which == QStyle::SP_MessageBoxCritical) {
+    disc = QColor(0xe5, 0x48, 0x4d);
+    sign = QStringLiteral("!");
+  }
+  QIcon icon;
+  for (int px : {32, 64}) {
+    QPixmap pm(px, px);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(1, 1, px - 2, px - 2));
+    QFont f(ui_font_family());
+    f.setBold(true);
+    f.setPixelSize(px * 5 / 8);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, px, px), Qt::AlignCenter, sign);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
 // Fusion everywhere, with these changes: menus and buttons never underline their mnemonic
-// letter (the mnemonics themselves keep working); dialog buttons carry no stock icons; check
+// letter (the mnemonics themselves keep working); dialog buttons carry no stock icons and
+// message boxes show the theme's (message_icon); check
 // boxes and radio buttons are drawn in the theme (draw_indicator); the arrows of spin boxes,
 // combo boxes and menu buttons are drawn in the theme's ink (under the style sheet, which
 // styles those controls' frames, Fusion's own came out blank); a toolbar's overflow button is
@@ -94,6 +131,18 @@ public:
     if (hint == SH_UnderlineShortcut || hint == SH_DialogButtonBox_ButtonsHaveIcons)
       return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    switch (which) {
+    case SP_MessageBoxInformation:
+    case SP_MessageBoxQuestion:
+    case SP_MessageBoxWarning:
+    case SP_MessageBoxCritical:
+      return message_icon(which);
+    default:
+      return QProxyStyle::standardIcon(which, option, widget);
+    }
   }
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
@@ -190,6 +239,17 @@ QListWidget#pageGrid::item:hover {
   margin: 0;
   padding: 0;
 }
+QListWidget#licenceComponents { background: {field}; border: 1px solid {border}; border-radius: 5px; }
+QListWidget#licenceComponents::item {
+  background: transparent;
+  border: none;
+  border-radius: 4px;
+  margin: 1px 2px;
+  padding: 5px 8px;
+  color: {fg};
+}
+QListWidget#licenceComponents::item:selected { background: {select}; }
+QListWidget#licenceComponents::item:hover { background: {bg_hover}; }
 QGraphicsView { background: {canvas}; border: none; }
 QScrollBar:vertical { background: {bg}; width: 12px; }
 QScrollBar::handle:vertical {

@@ -28,7 +28,7 @@ TEST(LicensesDialog, EveryComponentShowsItsInstalledLicenceText) {
   for (const auto& [name, phrase] : expected) {
     int row = -1;
     for (int r = 0; r < list->count(); ++r)
-      if (list->item(r)->text().startsWith(name + " — "))
+      if (list->item(r)->text() == name)
         row = r;
     ASSERT_GE(row, 0) << name.toStdString();
     list->setCurrentRow(row);
@@ -49,5 +49,5 @@ TEST(LicensesDialog, AMissingTextIsNamedNotHidden) {
   // An optional component without its file (a font some builds leave out) is not listed.
   LicensesDialog d;
   for (int r = 0; r < d.component_list()->count(); ++r)
-    EXPECT_FALSE(d.component_list()->item(r)->text().startsWith("Selawik"));
+    EXPECT_NE(d.component_list()->item(r)->text(), "Selawik");
 }
