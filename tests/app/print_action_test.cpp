@@ -8,10 +8,13 @@
 #include "ui/organizer/organizer.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPrinter>
 #include <QProcess>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -171,4 +174,25 @@ TEST(PrintAction, APrinterThatRefusesTheJobGetsItsOwnMessage) {
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Stampa non riuscita:\n"))
       << guitest::seen_box().text.toStdString();
   EXPECT_NE(w->statusBar()->currentMessage(), "Inviato alla stampa");
+}
+
+TEST(PrintAction, CancellingDuringThePrintAbortsTheJob) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  open_three_pages(*w, dir);
+  const QString out = dir.filePath("interrotto.pdf");
+  // Many copies, so that the job is still running when the cancel button is pressed.
+  w->dialogs().print = print_to(out, [](QPrinter& p) { p.setCopyCount(400); });
+  QTimer poll;
+  QObject::connect(&poll, &QTimer::timeout, [] {
+    if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
+      if (progress->value() > 0)
+        if (auto* button = progress->findChild<QPushButton*>())
+          button->click();
+  });
+  poll.start(5);
+  w->action_print();
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Stampa annullata");
+  EXPECT_FALSE(QFile::exists(out) && QFileInfo(out).size() > 0 && page_sizes(out).size() == 1200)
+      << "the whole job went out";
 }
