@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Takes screenshots of the running program under a virtual X server, to look at the
-# interface as a user sees it: empty and with a document, dark and light theme, every menu,
-# the editor's toolbars, the organizer during a drag, the page's own text being edited, in
-# any interface language.
+# interface as a user sees it: empty and with a document, dark and light theme, every menu
+# with the language and theme submenus, the editor's toolbars at fit and at 100 %, the
+# organizer during a drag, the page's own text being edited, the print dialog, in any
+# interface language; and, with -d, every dialog of the program in it/de/pl and both themes
+# (the dialog sheet of the GUI tests, offscreen, written as
+# dialog-<language>-<theme>-<name>.png).
 #
-#   tools/screenshots.sh [-o DIR] [-l LANG] [-t THEME] [PDF]
+#   tools/screenshots.sh [-o DIR] [-l LANG] [-t THEME] [-d] [PDF]
 #
 # LANG is a catalogue code (it, en, de, pl, ...), THEME "scuro" or "chiaro". Without PDF only
 # the empty window is taken. Needs Xvfb, xdotool and ImageMagick's import (development tools,
@@ -16,12 +19,14 @@ exe="${MORVENA_BUILD_DIR:-$top/build}/morvena"
 out=/tmp/morvena-shots
 lang=it
 theme=scuro
-while getopts "o:l:t:" opt; do
+dialogs=0
+while getopts "o:l:t:d" opt; do
   case "$opt" in
     o) out="$OPTARG" ;;
     l) lang="$OPTARG" ;;
     t) theme="$OPTARG" ;;
-    *) echo "usage: $0 [-o DIR] [-l LANG] [-t THEME] [PDF]" >&2; exit 2 ;;
+    d) dialogs=1 ;;
+    *) echo "usage: $0 [-o DIR] [-l LANG] [-t THEME] [-d] [PDF]" >&2; exit 2 ;;
   esac
 done
 shift $((OPTIND - 1))
@@ -84,6 +89,8 @@ for i in 2 3 4 5 6; do
 done
 key Right # the "?" menu starts on the language submenu: open it
 shot menu6-language
+key Escape Down Right # the theme submenu below it
+shot menu6-theme
 key Escape Escape Escape Escape
 sleep 0.3
 
@@ -124,7 +131,8 @@ if [ -n "$pdf" ]; then
   xdotool mousemove 1270 880 # away from the cards: no hover look
   sleep 0.3
   shot selected
-  # The editor view with its tool toolbars.
+  # The editor view with its tool toolbars, the page fitted and at its actual size
+  # (Ctrl+Shift+1).
   xdotool mousemove 650 700
   key ctrl+2
   sleep 1
@@ -150,6 +158,18 @@ if [ -n "$pdf" ]; then
   shot textedit-typing
   key Escape
   key ctrl+0
+  sleep 1
+  shot editor-fit
+  key ctrl+shift+1
+  sleep 1.5
+  shot editor-100
+  key ctrl+0
+  sleep 0.5
+  # The print dialog over the window.
+  key ctrl+p
+  sleep 1.5
+  shot print
+  key Escape
   sleep 0.5
   # A narrower window: the toolbars' overflow buttons.
   xdotool windowsize "$win" 900 700
@@ -164,3 +184,11 @@ kill "$app_pid" 2>/dev/null || true
 wait "$app_pid" 2>/dev/null || true
 app_pid=""
 echo "screenshots in $out ($tag-*.png)"
+
+if [ "$dialogs" = 1 ]; then
+  tests="${MORVENA_BUILD_DIR:-$top/build}/morvena_ui_tests"
+  HOME="$home" APPDATA="$home" XDG_CONFIG_HOME="$home/.config" QT_QPA_PLATFORM=offscreen \
+    "$tests" --gtest_also_run_disabled_tests --gtest_filter='*DialogSheet*' >"$out/dialogs.log" 2>&1
+  if [ "$out" != /tmp/morvena-shots ]; then cp /tmp/morvena-shots/dialog-*.png "$out/"; fi
+  echo "dialogs in $out (dialog-*.png)"
+fi

@@ -9,7 +9,6 @@
 #include "core/project/signature_library.h"
 
 #include <QFileInfo>
-#include <QIcon>
 
 int run(int argc, char** argv) {
   ensure_data_folder();
@@ -20,25 +19,35 @@ int run(int argc, char** argv) {
   QApplication::setApplicationName(QStringLiteral("Morvena"));
   QApplication::setOrganizationName(QStringLiteral("Morvena"));
 
-  // Every language of the menu needs its catalogue and vice versa: stop here otherwise.
-  verify_languages();
+  return run_reporting_failure([] {
+    // Every language of the menu needs its catalogue and vice versa: stop here otherwise.
+    verify_languages();
 
-  register_bundled_fonts();
-  apply_application_style();
+    register_bundled_fonts();
+    apply_application_style();
+    apply_application_icon();
 
-  const QString icon = asset_path(QStringLiteral("app.ico"));
-  if (QFileInfo::exists(icon))
-    QApplication::setWindowIcon(QIcon(icon));
+    MainWindow window;
+    window.show();
 
-  MainWindow window;
-  window.show();
-  // Work left by a run that did not end cleanly comes before any file named on the command
-  // line (opening that file asks first whether to keep the recovered work).
-  window.offer_recovery();
+    // Work left by a run that did not end cleanly comes before any file named on the command
+    // line (opening that file asks first whether to keep the recovered work).
+    window.offer_recovery();
 
-  const QStringList args = QApplication::arguments();
-  if (args.size() > 1 && QFileInfo::exists(args.at(1)))
-    window.open_path(args.at(1));
+    const QStringList args = QApplication::arguments();
+    if (args.size() > 1 && QFileInfo::exists(args.at(1)))
+      window.open_path(args.at(1));
 
-  return QApplication::exec();
+    return QApplication::exec();
+  });
+}
+
+int run_reporting_failure(const std::function<int()>& steps) noexcept {
+  try {
+    return steps();
+  } catch (...) {
+    // Reported here, not in main(): by then the application, and with it the box, is gone.
+    report_failure(std::current_exception());
+    return 1;
+  }
 }

@@ -45,6 +45,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   overlay_stack_ = new QUndoStack(this);
   organizer_ = new OrganizerView(&document_, render_, page_stack_, this);
   organizer_->setObjectName(QStringLiteral("organizer"));
+  organizer_->set_assets(assets_); // image overlays on the thumbnails
   editor_ = new EditorWidget(&document_, render_, overlay_stack_, assets_.get(), this);
   views_ = new QStackedWidget(this);
   views_->addWidget(organizer_);

@@ -26,6 +26,7 @@ class QComboBox;
 class QDoubleSpinBox;
 class QLabel;
 class QMenu;
+class QPrinter;
 class QSettings;
 class QSpinBox;
 class QStackedWidget;
@@ -114,6 +115,10 @@ public:
     std::function<std::optional<Signing>(QWidget*)> digital_sign;
     // Whether to recover the work described by `question` (Yes) or throw it away (No).
     std::function<bool(QWidget*, const QString& question)> recover;
+    // "Stampa…": the system's print dialog on `printer` (printer, copies, range) for a
+    // document of `page_count` pages, offering the selected pages when `has_selection`.
+    // Answers whether to print (the printer then holds the choices).
+    std::function<bool(QWidget*, QPrinter& printer, int page_count, bool has_selection)> print;
   };
   Dialogs& dialogs() { return dialogs_; }
 
@@ -163,6 +168,8 @@ public:
   void action_split();
   void action_export();
   void action_export_images();
+  // Asks the print dialog, then paints the baked pages onto the chosen printer on a worker
+  // thread behind a progress dialog that can cancel; nothing is written to disk.
   void action_print();
   // The file tools: compress or protect the baked copy into a new file; unprotect a file
   // chosen on disk. None of them changes the open document.
@@ -282,6 +289,7 @@ private:
   void install_tool_dialogs();
   void install_decoration_dialogs();
   void install_signing_dialog();
+  void install_print_dialog();
   void install_default_dialogs();
   // Runs a page operation after the editor has written back and released its page and the
   // overlay stack has been cleared. False when the user declined to change a signed

@@ -1,5 +1,5 @@
 // The work leaving the program as PDF, images or paper: export with the overlays drawn in,
-// the baked copy, pages as images, printing.
+// the baked copy, pages as images, printing through the system's print dialog.
 #include "app/main_window.h"
 #include "app/user_message.h"
 #include "core/document/lifecycle_names.h"
@@ -8,12 +8,21 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/platform/shell_open.h"
+#include "ui/print/print_pages.h"
 
+#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <exception>
 
 void MainWindow::action_export() {
   if (!document_.is_open())
@@ -103,24 +112,86 @@ void MainWindow::action_export_images() {
                                 {QString::number(written), options->first, folder}));
 }
 
+void MainWindow::install_print_dialog() {
+  dialogs_.print = [](QWidget* parent, QPrinter& printer, int page_count, bool has_selection) {
+    QPrintDialog dlg(&printer, parent);
+    dlg.setWindowTitle(::tr("Stampa"));
+    dlg.setMinMax(1, std::max(page_count, 1));
+    dlg.setOption(QAbstractPrintDialog::PrintSelection, has_selection);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setOption(QAbstractPrintDialog::PrintCollateCopies, true);
+    dlg.setOption(QAbstractPrintDialog::PrintToFile, true);
+    return dlg.exec() == QDialog::Accepted;
+  };
+}
+
 void MainWindow::action_print() {
   if (!require_doc())
     return;
-  QString path;
+  const int page_count = document_.page_count();
+  const QList<int> selection = current_view() == 0 ? organizer_selected_indices() : QList<int>();
+  QPrinter printer(QPrinter::HighResolution);
+  printer.setDocName(QFileInfo(project_path_.value_or(document_.source_name())).completeBaseName());
+  if (!dialogs_.print(this, printer, page_count, !selection.isEmpty()))
+    return;
+  const QList<int> sequence = print_sequence(printer, page_count, selection);
+  if (sequence.isEmpty())
+    return;
+  QByteArray baked;
   try {
-    path = write_print_file(baked_tmp());
+    baked = baked_tmp();
   } catch (...) {
     QMessageBox::critical(
         this, ::tr("Errore"),
         fill(::tr("Stampa non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
-  if (print_file(path)) {
-    statusBar()->showMessage(::tr("Inviato alla stampa"));
-  } else if (open_file(path)) {
-    statusBar()->showMessage(::tr("Aperto il PDF: stampa dal visualizzatore (Ctrl+P)"));
-  } else {
-    QMessageBox::warning(this, ::tr("Stampa"),
-                         fill(::tr("Impossibile avviare la stampa. PDF salvato in:\n{}"), {path}));
+
+  // The pages are rendered and painted on a worker: the printing system's wait (the spooler
+  // takes the job when painting ends) never holds the window.
+  QProgressDialog progress(::tr("Stampa in corso…"), ::tr("Annulla"), 0, int(sequence.size()),
+                           this);
+  progress.setWindowTitle(::tr("Stampa"));
+  progress.setWindowModality(Qt::WindowModal);
+  progress.setMinimumDuration(0);
+  progress.setAutoClose(false);
+  progress.setAutoReset(false);
+  progress.setValue(0);
+  std::atomic<bool> cancelled{false};
+  connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+  QPointer<QProgressDialog> dialog(&progress);
+  PrintOutcome outcome;
+  std::exception_ptr failure;
+  std::unique_ptr<QThread> worker(QThread::create([&] {
+    try {
+      outcome = print_pdf_pages(baked, printer, sequence, [&](int done, int) {
+        QMetaObject::invokeMethod(
+            dialog,
+            [dialog, done] {
+              if (dialog)
+                dialog->setValue(done);
+            },
+            Qt::QueuedConnection);
+        return !cancelled.load();
+      });
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }));
+  QEventLoop loop;
+  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
+  worker->start();
+  loop.exec();
+  worker->wait();
+  progress.setValue(progress.maximum());
+  progress.close();
+
+  if (failure) {
+    warn(QStringLiteral("stampa non riuscita"));
+    QMessageBox::critical(this, ::tr("Errore"),
+                          fill(::tr("Stampa non riuscita:\n{}"), {user_message(failure)}));
+    return;
   }
+  statusBar()->showMessage(outcome.cancelled ? ::tr("Stampa annullata")
+                                             : ::tr("Inviato alla stampa"));
 }

@@ -4,6 +4,7 @@
 #include "core/document/engine.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/version.h"
+#include "ui/dialogs/licenses_dialog.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 
 #include <QMessageBox>
@@ -15,7 +16,7 @@ void MainWindow::action_about() {
 }
 
 void MainWindow::action_licenses() {
-  TextInfoDialog dlg(::tr("Licenze open source"), licenses_text(), QSize(640, 480), this);
+  LicensesDialog dlg(this);
   dlg.exec();
 }
 

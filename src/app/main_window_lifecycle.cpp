@@ -77,6 +77,7 @@ void MainWindow::install_default_dialogs() {
   install_tool_dialogs();
   install_decoration_dialogs();
   install_signing_dialog();
+  install_print_dialog();
 }
 
 void MainWindow::action_open() {

@@ -82,7 +82,11 @@ void MainWindow::action_compress() {
     // A document opened with a password stays protected in its compressed copy.
     const QByteArray baked = baked_tmp();
     write_file_atomic(out, document_.protect_like_source(compress_pdf(baked, *preset)));
-    sizes = {baked.size(), QFileInfo(out).size()};
+    // The saving is the user's: against the file as it was opened (the baked copy is a
+    // rewrite, usually larger), or the working copy when there is no such file.
+    const qint64 original = document_.source_bytes().isEmpty() ? document_.tobytes().size()
+                                                               : document_.source_bytes().size();
+    sizes = {original, QFileInfo(out).size()};
   } catch (...) {
     warn(QStringLiteral("compressione non riuscita"));
     QMessageBox::critical(

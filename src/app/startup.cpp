@@ -2,10 +2,13 @@
 
 #include "core/fonts/font_catalogue.h"
 #include "core/platform/log.h"
+#include "core/platform/paths.h"
 #include "ui/theme/theme.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFontDatabase>
+#include <QIcon>
 #include <QSet>
 
 #ifdef Q_OS_WIN
@@ -34,3 +37,10 @@ void register_bundled_fonts() {
 }
 
 void apply_application_style() { theme::apply_style(qobject_cast<QApplication*>(qApp)); }
+
+void apply_application_icon() {
+  // A packaged "app.ico" (the Windows build's) wins; otherwise the icon is painted from the
+  // drawing of assets/morvena.svg, which needs no SVG reader at run time.
+  const QString ico = asset_path(QStringLiteral("app.ico"));
+  QApplication::setWindowIcon(QFileInfo::exists(ico) ? QIcon(ico) : theme::app_icon());
+}

@@ -7,3 +7,5 @@ void startup_platform_identity();
 void register_bundled_fonts();
 // Applies the theme's application-wide style.
 void apply_application_style();
+// Sets the application's window icon: assets/app.ico when present, else theme::app_icon().
+void apply_application_icon();

@@ -1,4 +1,4 @@
-// Export, image export and printing driven through the real window.
+// Export and image export driven through the real window.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 #include "support/gui/gui_helpers.h"
@@ -23,21 +23,6 @@ QString pdftotext(const QString& path) {
     return {};
   return QString::fromUtf8(p.readAllStandardOutput());
 }
-
-// A PATH holding only an "xdg-open" that succeeds, so nothing real opens.
-struct OnlyXdgOpen {
-  QTemporaryDir dir;
-  QByteArray old = qgetenv("PATH");
-  OnlyXdgOpen() {
-    QFile f(dir.filePath("xdg-open"));
-    f.open(QIODevice::WriteOnly);
-    f.write("#!/bin/sh\nexit 0\n");
-    f.close();
-    f.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    qputenv("PATH", dir.path().toLocal8Bit());
-  }
-  ~OnlyXdgOpen() { qputenv("PATH", old); }
-};
 
 } // namespace
 
@@ -92,15 +77,4 @@ TEST(ExportActions, PagesAsImagesAreNamedAfterTheSource) {
     EXPECT_EQ(img.width(), 300); // 144 points at 150 dpi
   }
   EXPECT_EQ(w->statusBar()->currentMessage(), "3 pagine esportate come PNG in " + out);
-}
-
-TEST(ExportActions, PrintingWithoutLpOpensTheViewer) {
-  QTemporaryDir dir;
-  auto w = mwtest::make_window();
-  const QString src = dir.filePath("stampa.pdf");
-  fixtures::write_file(src, fixtures::blank_pdf());
-  w->open_path(src);
-  OnlyXdgOpen path;
-  w->action_print();
-  EXPECT_EQ(w->statusBar()->currentMessage(), "Aperto il PDF: stampa dal visualizzatore (Ctrl+P)");
 }

@@ -95,6 +95,41 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   EXPECT_EQ(peek(*w).document().page(0).items.size(), 1);
 }
 
+TEST(ToolActions, CompressionMeasuresAgainstTheFileAsOpened) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString src = dir.filePath("gonfio.pdf");
+  // A 300 000-byte comment after the header: the file is large, the working copy (a rewrite)
+  // and so the baked copy are not.
+  QByteArray pdf = "%PDF-1.4\n%" + QByteArray(300000, 'x') + "\n";
+  QList<qint64> offsets;
+  for (const char* body :
+       {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+        "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] >>"}) {
+    offsets.append(pdf.size());
+    pdf += QByteArray::number(offsets.size()) + " 0 obj\n" + body + "\nendobj\n";
+  }
+  const qint64 xref = pdf.size();
+  pdf += "xref\n0 4\n0000000000 65535 f \n";
+  for (qint64 o : offsets)
+    pdf += QString("%1 00000 n \n").arg(o, 10, 10, QChar('0')).toLatin1();
+  pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  fixtures::write_file(src, pdf);
+  const qint64 file_size = QFileInfo(src).size();
+  w->open_path(src);
+  ASSERT_LT(peek(*w).document().tobytes().size(), file_size / 10);
+  w->dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
+  save_to(dir, *w, "piccolo.pdf", nullptr, nullptr);
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  w->action_compress();
+  EXPECT_TRUE(guitest::seen_box().text.startsWith(
+      "Dimensione: " + QString::number(file_size / 1e6, 'f', 2) + " MB → "))
+      << guitest::seen_box().text.toStdString();
+  EXPECT_TRUE(guitest::seen_box().text.endsWith("% in meno)"));
+  EXPECT_FALSE(guitest::seen_box().text.contains("(0% in meno)"));
+}
+
 TEST(ToolActions, ProtectSavesAProtectedCopy) {
   QTemporaryDir dir;
   auto w = mwtest::make_window();

@@ -41,7 +41,10 @@ FieldPropsDialog::FieldPropsDialog(const QString& ft, const QString& name, const
   setWindowTitle(::tr("Proprietà del campo"));
   resize(420, 420);
   auto* layout = new QVBoxLayout(this);
-  layout->addWidget(new QLabel(type_label(ft), this));
+  auto* title = new QLabel(type_label(ft), this);
+  title->setObjectName(QStringLiteral("fieldType"));
+  title->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+  layout->addWidget(title);
   if (ft == QLatin1String("radio")) {
     auto* note = new QLabel(
         ::tr("Le scelte con lo STESSO nome formano un gruppo: se ne può accendere una sola."),
@@ -118,10 +121,16 @@ FieldPropsDialog::FieldPropsDialog(const QString& ft, const QString& name, const
     options_->setPlainText(props.value(QStringLiteral("options")).toStringList().join('\n'));
     layout->addWidget(options_);
   }
+  // Spare height goes below the form (or into the list of options), never between the title
+  // and the first row.
+  if (!options_)
+    layout->addStretch(1);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  if (!options_)
+    resize(420, sizeHint().height());
 }
 
 QString FieldPropsDialog::name() const {

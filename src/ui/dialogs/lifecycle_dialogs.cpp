@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 AskPasswordDialog::AskPasswordDialog(const QString& filename, QWidget* parent) : QDialog(parent) {
   setWindowTitle(::tr("PDF protetto"));
@@ -60,6 +61,13 @@ ImageExportDialog::ImageExportDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   layout->addWidget(buttons);
+  // Wide enough for the title in the frame and for the longest choice in any language; the
+  // layout alone would size the dialog to the buttons.
+  const QFontMetrics metrics(font());
+  int widest = metrics.horizontalAdvance(windowTitle()) + 120;
+  for (int i = 0; i < dpi_->count(); ++i)
+    widest = std::max(widest, metrics.horizontalAdvance(dpi_->itemText(i)) + 80);
+  setMinimumWidth(std::max(widest, 380));
 }
 
 QString ImageExportDialog::fmt() const { return fmt_->currentText(); }
@@ -86,49 +94,18 @@ TextInfoDialog::TextInfoDialog(const QString& title, const QString& text, QSize 
   layout->addWidget(buttons);
 }
 
-QString licenses_text() {
-  // The components the build links or ships; keep this list in step with CMakeLists.txt
-  // and tools/deps.txt.
-  return ::tr("Morvena include i componenti open source elencati qui sotto. I testi completi "
-              "delle loro licenze sono distribuiti con l'applicazione (quelli dei font nella "
-              "cartella \"assets/fonts\", quelli di PDFium in \"assets/licenses/pdfium\").") +
-         QStringLiteral(
-             "\n\n"
-             "Qt 6 — LGPL-3.0 (used as dynamic libraries, which the user may replace)\n"
-             "PDFium — BSD-3-Clause and Apache-2.0, with its bundled libraries (FreeType, "
-             "libjpeg-turbo, libpng, zlib, OpenJPEG, LittleCMS, libtiff, ICU, Abseil…), "
-             "each under its own licence\n"
-             "qpdf — Apache-2.0 (PDF object model; also the base of Morvena's own PDF "
-             "drawing code and image-to-PDF converter)\n"
-             "HarfBuzz — MIT (TrueType/OpenType table reader and font subsetting)\n"
-             "libzip — BSD-3-Clause (project archives)\n"
-             "zlib — zlib licence\n"
-             "OpenSSL 3 — Apache-2.0 (digital signatures)\n"
-             "Qt image format plugins — LGPL-3.0 (image codecs, with libwebp — BSD-3-Clause)\n"
-             "\n") +
-         ::tr("Riconoscimento del testo (OCR)") +
-         QStringLiteral(":\n"
-                        "Tesseract OCR — Apache-2.0, with its Italian and English language "
-                        "data (Apache-2.0)\n"
-                        "Leptonica — BSD-2-Clause, with the image libraries it uses (libpng, "
-                        "libjpeg, libtiff, libwebp, giflib, zlib)\n"
-                        "\n") +
-         ::tr("Font inclusi come alternative metricamente compatibili") +
-         QStringLiteral(":\n"
-                        "Liberation Sans, Liberation Serif, Liberation Mono — SIL OFL 1.1\n"
-                        "Carlito — SIL OFL 1.1\n"
-                        "Selawik — SIL OFL 1.1 (only where its file is installed)\n");
-}
-
-QString eula_text() {
-  const QStringList candidates = {
-      QStringLiteral(":/LICENSE.txt"),
-      QDir(app_dir()).filePath(QStringLiteral("LICENSE.txt")),
-  };
+QString eula_text(const QStringList& candidates) {
   for (const QString& path : candidates) {
     QFile f(path);
     if (f.exists() && f.open(QIODevice::ReadOnly))
       return QString::fromUtf8(f.readAll());
   }
   return ::tr("Contratto di licenza non disponibile.");
+}
+
+QString eula_text() {
+  return eula_text({
+      QStringLiteral(":/LICENSE.txt"),
+      QDir(app_dir()).filePath(QStringLiteral("LICENSE.txt")),
+  });
 }

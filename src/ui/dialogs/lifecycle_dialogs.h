@@ -6,6 +6,7 @@
 #pragma once
 
 #include <QDialog>
+#include <QStringList>
 
 class QLabel;
 class QLineEdit;
@@ -45,16 +46,16 @@ private:
   QComboBox* dpi_;
 };
 
-// A read-only text with a Close button (licences, EULA).
+// A read-only text with a Close button (the licence agreement).
 class TextInfoDialog : public QDialog {
   Q_OBJECT
 public:
   TextInfoDialog(const QString& title, const QString& text, QSize size, QWidget* parent = nullptr);
 };
 
-// The text of "Licenze open source": the components this build really includes.
-QString licenses_text();
-
-// The licence agreement: "LICENSE.txt" from the resource folder, else the application's
-// folder, read as UTF-8; "Contratto di licenza non disponibile." when neither exists.
+// The licence agreement, the project's own licence: "LICENSE.txt" from the resource folder
+// (compiled in), else the application's folder, read as UTF-8; "Contratto di licenza non
+// disponibile." when neither exists.
 QString eula_text();
+// The same search over the given paths, in order.
+QString eula_text(const QStringList& candidates);

@@ -5,6 +5,7 @@
 #include "core/platform/log.h"
 #include "ui/organizer/card_painting.h"
 #include "ui/organizer/page_list.h"
+#include "ui/organizer/thumb_overlays.h"
 
 #include <QLabel>
 #include <QPixmap>
@@ -21,9 +22,16 @@ OrganizerView::OrganizerView(PdfDocument* document, ThumbRenderer* renderer, QUn
   list_ = new PageList(this);
   list_->setItemDelegate(new CardDelegate(list_));
   list_->setIconSize(QSize(thumb_width_, thumb_h()));
+  // Files come from the system's file browser, named as the system names it.
+#ifdef Q_OS_WIN
   hint_ = new QLabel(::tr("Nessun documento aperto\n\nApri un PDF (Ctrl+O) oppure trascina "
                           "qui\nfile PDF o immagini da Esplora risorse"),
                      this);
+#else
+  hint_ = new QLabel(::tr("Nessun documento aperto\n\nApri un PDF (Ctrl+O) oppure trascina "
+                          "qui\nfile PDF o immagini dal file manager"),
+                     this);
+#endif
   hint_->setObjectName(QStringLiteral("hint"));
   hint_->setAlignment(Qt::AlignCenter);
   lay->addWidget(list_);
@@ -103,8 +111,13 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
     it->setText(QString::number(i + 1));
     it->setToolTip(fill(tip_template, {QString::number(i + 1), total_text}));
     it->setSizeHint(card);
-    const auto cached = thumb_cache_.constFind(page.id);
-    if (cached != thumb_cache_.constEnd()) {
+    auto cached = thumb_cache_.find(page.id);
+    // Overlays changed since the picture was drawn (the editor wrote its items back, an undo):
+    // the same rendered page with the overlays of now.
+    if (cached != thumb_cache_.end() && page_pictures_.contains(page.id) &&
+        drawn_overlays_.value(page.id) != overlay_fingerprint(page.items))
+      *cached = compose_thumb(page, page_pictures_.value(page.id));
+    if (cached != thumb_cache_.end()) {
       it->setIcon(*cached);
     } else {
       it->setIcon(placeholder);
@@ -148,11 +161,30 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
 
 void OrganizerView::mark_stale(const QList<int>& indices) {
   for (int i : indices)
-    if (i >= 0 && i < document_->pages().size())
-      thumb_cache_.remove(document_->page(i).id);
+    if (i >= 0 && i < document_->pages().size()) {
+      const QString& id = document_->page(i).id;
+      thumb_cache_.remove(id);
+      page_pictures_.remove(id);
+      drawn_overlays_.remove(id);
+    }
 }
 
-void OrganizerView::clear_cache() { thumb_cache_.clear(); }
+void OrganizerView::clear_cache() {
+  thumb_cache_.clear();
+  page_pictures_.clear();
+  drawn_overlays_.clear();
+}
+
+QIcon OrganizerView::compose_thumb(const PageModel& page, const QImage& picture) {
+  static const AssetMap no_assets;
+  QImage drawn = page.items.isEmpty() ? picture
+                                      : paint_overlays(picture, QSizeF(page.width, page.height),
+                                                       page.items, assets_ ? *assets_ : no_assets);
+  drawn_overlays_.insert(page.id, overlay_fingerprint(page.items));
+  QPixmap pm = QPixmap::fromImage(drawn);
+  pm.setDevicePixelRatio(2.0);
+  return QIcon(pm);
+}
 
 void OrganizerView::on_image_ready(const QString& key, int generation, int page_index,
                                    const QImage& image, const QString& purpose) {
@@ -163,10 +195,10 @@ void OrganizerView::on_image_ready(const QString& key, int generation, int page_
     return;
   const QImage scaled =
       image.scaled(thumb_width_ * 2, thumb_h() * 2, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-  QPixmap pm = QPixmap::fromImage(scaled);
-  pm.setDevicePixelRatio(2.0);
-  const QIcon icon(pm);
-  const QString id = document_->page(page_index).id;
+  const PageModel& page = document_->page(page_index);
+  const QString id = page.id;
+  page_pictures_.insert(id, scaled);
+  const QIcon icon = compose_thumb(page, scaled);
   thumb_cache_.insert(id, icon);
   QListWidgetItem* it = list_->item(page_index);
   if (it && PageList::page_id(it) == id)

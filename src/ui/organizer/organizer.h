@@ -9,6 +9,7 @@
 // (ui/commands/page_commands.h); the commands call back into refresh() and mark_stale().
 #pragma once
 
+#include "core/project/asset_map.h"
 #include "ui/commands/page_commands.h"
 
 #include <QHash>
@@ -112,6 +113,10 @@ public:
   void refresh_selecting(const QList<int>& indices) override { refresh(indices); }
   void refresh_selecting_ids(const QStringList& ids) override { refresh(ids); }
 
+  // The images that image overlays (signatures) name; without them image overlays are left
+  // off the thumbnails. Not owned alone: the window shares its map.
+  void set_assets(SharedAssetMap assets) { assets_ = std::move(assets); }
+
   bool has_cached_thumb(const QString& page_id) const { return thumb_cache_.contains(page_id); }
   bool rerender_pending() const { return rerender_timer_.isActive(); }
 
@@ -140,6 +145,9 @@ private:
   void apply_order(const QStringList& new_ids, std::optional<QStringList> keep_selected = {});
   QStringList doc_ids() const;
   QIcon placeholder_icon() const;
+  // The card icon of `page` from its rendered picture, with the page's overlays drawn over
+  // it; remembers which overlays it drew.
+  QIcon compose_thumb(const PageModel& page, const QImage& picture);
   void rerender();
 
   PdfDocument* document_;
@@ -150,7 +158,10 @@ private:
   PageList* list_;
   QLabel* hint_; // shown instead of the grid while no document is open
   std::unique_ptr<ThumbRenderer> own_renderer_;
-  QHash<QString, QIcon> thumb_cache_;
+  SharedAssetMap assets_;
+  QHash<QString, QIcon> thumb_cache_;         // page id -> the card icon
+  QHash<QString, QImage> page_pictures_;      // page id -> the rendered page, without overlays
+  QHash<QString, QByteArray> drawn_overlays_; // page id -> fingerprint of the overlays drawn
   bool refreshing_ = false;
   QTimer rerender_timer_;
 };

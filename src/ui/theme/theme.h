@@ -55,6 +55,10 @@ QIcon icon(const QString& kind, const QColor& color = QColor(), int size = 24);
 // The same drawing as a pixmap (what icon() wraps).
 QPixmap icon_pixmap(const QString& kind, const QColor& color = QColor(), int size = 24);
 
+// The application icon (the drawing of assets/morvena.svg) at the usual sizes, 16 to 256
+// pixels; it does not follow the theme.
+QIcon app_icon();
+
 // Sets a theme-following icon of `kind` on `obj` (an action, a button or anything with a
 // writable "icon" property) and records kind and size on it so that recolor_icons() can redraw it.
 void mark_icon(QObject* obj, const QString& kind, int size = 24);

@@ -14,10 +14,11 @@ struct Role {
   const char* light;
 };
 
-// The two palettes side by side, one row per role.
+// The two palettes side by side, one row per role. One accent, the blue of selections and
+// focus, marks default buttons, ticked boxes and keyboard focus alike (red stays for errors).
 constexpr Role PALETTE[] = {
-    {"accent", "#e5484d", "#e5484d"},
-    {"accent_hover", "#f05a5f", "#f05a5f"},
+    {"accent", "#3b78c4", "#3b78c4"},
+    {"accent_hover", "#4a88d4", "#4a88d4"},
     {"bg", "#1d1f24", "#f4f5f7"},
     {"bg_alt", "#26292f", "#e9ebef"},
     {"bg_raised", "#31353d", "#dcdfe4"},
@@ -27,7 +28,7 @@ constexpr Role PALETTE[] = {
     // Text of disabled controls: "fg" at 40 % over "bg_alt", the same ink as a disabled icon.
     {"fg_disabled", "#74767b", "#97999d"},
     {"border", "#3c4048", "#c3c8d0"},
-    {"border_focus", "#5b83b8", "#3a7abe"},
+    {"border_focus", "#4a88d4", "#3b78c4"},
     {"border_check", "#4a6a94", "#7fa9d8"},
     {"select", "#2f4a6b", "#cfe0f5"},
     {"field", "#1d1f24", "#ffffff"},

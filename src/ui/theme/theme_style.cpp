@@ -7,6 +7,7 @@
 #include <QRegularExpression>
 #include <QStyleFactory>
 #include <QStyleOption>
+#include <algorithm>
 
 namespace theme {
 
@@ -31,18 +32,117 @@ void draw_arrow(QPainter* p, const QRect& r, bool up, bool enabled) {
   p->restore();
 }
 
+// A check box's square or a radio button's circle in the theme: the field colour with a
+// border, or, when on, the accent with a white tick (or dot); keyboard focus draws the border
+// in the accent. The sheet leaves these indicators to the style so that the tick is drawn.
+void draw_indicator(QPainter* p, const QStyleOption* option, bool radio) {
+  const bool enabled = option->state & QStyle::State_Enabled;
+  const bool on = option->state & QStyle::State_On;
+  const bool partial = option->state & QStyle::State_NoChange;
+  const bool focus = option->state & QStyle::State_HasFocus;
+  const QColor accent(role_color(QStringLiteral("accent")));
+  QColor fill = on || partial ? accent : QColor(role_color(QStringLiteral("field")));
+  QColor edge = on || partial || focus ? accent : QColor(role_color(QStringLiteral("border")));
+  if (!enabled) {
+    fill = QColor(role_color(QStringLiteral("bg_raised")));
+    edge = QColor(role_color(QStringLiteral("border")));
+  }
+  const qreal side = std::min(option->rect.width(), option->rect.height());
+  const QRectF box(option->rect.x() + (option->rect.width() - side) / 2.0,
+                   option->rect.y() + (option->rect.height() - side) / 2.0, side, side);
+  p->save();
+  p->setRenderHint(QPainter::Antialiasing, true);
+  p->setPen(QPen(edge, focus && enabled ? 2.0 : 1.0));
+  p->setBrush(fill);
+  const QRectF frame = box.adjusted(0.5, 0.5, -0.5, -0.5);
+  if (radio)
+    p->drawEllipse(frame);
+  else
+    p->drawRoundedRect(frame, 3.5, 3.5);
+  const QColor ink =
+      enabled ? QColor(Qt::white) : QColor(role_color(QStringLiteral("fg_disabled")));
+  if (radio && on) {
+    p->setPen(Qt::NoPen);
+    p->setBrush(ink);
+    p->drawEllipse(box.center(), side * 0.2, side * 0.2);
+  } else if (!radio && on) {
+    p->setPen(QPen(ink, std::max(1.6, side / 8.0), Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+    p->setBrush(Qt::NoBrush);
+    const QPointF tick[3] = {{box.left() + side * 0.24, box.top() + side * 0.52},
+                             {box.left() + side * 0.43, box.top() + side * 0.71},
+                             {box.left() + side * 0.77, box.top() + side * 0.31}};
+    p->drawPolyline(tick, 3);
+  } else if (!radio && partial) {
+    p->setPen(QPen(ink, std::max(1.6, side / 8.0), Qt::SolidLine, Qt::RoundCap));
+    p->drawLine(QPointF(box.left() + side * 0.28, box.center().y()),
+                QPointF(box.right() - side * 0.28, box.center().y()));
+  }
+  p->restore();
+}
+
+// The message boxes' icon in the theme instead of Qt's stock pictures: a disc (the accent
+// for information and questions, amber for warnings, red for errors) with a white sign.
+QIcon message_icon(QStyle::StandardPixmap which) {
+  QColor disc(role_color(QStringLiteral("accent")));
+  QString sign = QStringLiteral("i");
+  if (which == QStyle::SP_MessageBoxQuestion)
+    sign = QStringLiteral("?");
+  else if (which == QStyle::SP_MessageBoxWarning) {
+    disc = QColor(0xe0, 0x9b, 0x1a);
+    sign = QStringLiteral("!");
+  } else if (which == QStyle::SP_MessageBoxCritical) {
+    disc = QColor(0xe5, 0x48, 0x4d);
+    sign = QStringLiteral("!");
+  }
+  QIcon icon;
+  for (int px : {32, 64}) {
+    QPixmap pm(px, px);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setRenderHint(QPainter::TextAntialiasing);
+    p.setPen(Qt::NoPen);
+    p.setBrush(disc);
+    p.drawEllipse(QRectF(1, 1, px - 2, px - 2));
+    QFont f(ui_font_family());
+    f.setBold(true);
+    f.setPixelSize(px * 5 / 8);
+    p.setFont(f);
+    p.setPen(Qt::white);
+    p.drawText(QRectF(0, 0, px, px), Qt::AlignCenter, sign);
+    p.end();
+    icon.addPixmap(pm);
+  }
+  return icon;
+}
+
 // Fusion everywhere, with these changes: menus and buttons never underline their mnemonic
-// letter (the mnemonics themselves keep working); the arrows of spin boxes, combo boxes and
-// menu buttons are drawn in the theme's ink (under the style sheet, which styles those
-// controls' frames, Fusion's own came out blank); a toolbar's overflow button is wider.
+// letter (the mnemonics themselves keep working); dialog buttons carry no stock icons and
+// message boxes show the theme's (message_icon); check
+// boxes and radio buttons are drawn in the theme (draw_indicator); the arrows of spin boxes,
+// combo boxes and menu buttons are drawn in the theme's ink (under the style sheet, which
+// styles those controls' frames, Fusion's own came out blank); a toolbar's overflow button is
+// wider.
 class NoMnemonicStyle : public QProxyStyle {
 public:
   using QProxyStyle::QProxyStyle;
   int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
                 QStyleHintReturn* ret) const override {
-    if (hint == SH_UnderlineShortcut)
+    if (hint == SH_UnderlineShortcut || hint == SH_DialogButtonBox_ButtonsHaveIcons)
       return 0;
     return QProxyStyle::styleHint(hint, option, widget, ret);
+  }
+  QIcon standardIcon(StandardPixmap which, const QStyleOption* option,
+                     const QWidget* widget) const override {
+    switch (which) {
+    case SP_MessageBoxInformation:
+    case SP_MessageBoxQuestion:
+    case SP_MessageBoxWarning:
+    case SP_MessageBoxCritical:
+      return message_icon(which);
+    default:
+      return QProxyStyle::standardIcon(which, option, widget);
+    }
   }
   int pixelMetric(PixelMetric metric, const QStyleOption* option,
                   const QWidget* widget) const override {
@@ -50,11 +150,21 @@ public:
     // inside the sheet's button border).
     if (metric == PM_ToolBarExtensionExtent)
       return 22;
+    if (metric == PM_IndicatorWidth || metric == PM_IndicatorHeight ||
+        metric == PM_ExclusiveIndicatorWidth || metric == PM_ExclusiveIndicatorHeight)
+      return 16;
     return QProxyStyle::pixelMetric(metric, option, widget);
   }
   void drawPrimitive(PrimitiveElement pe, const QStyleOption* option, QPainter* painter,
                      const QWidget* widget) const override {
     switch (pe) {
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorItemViewItemCheck:
+      draw_indicator(painter, option, false);
+      return;
+    case PE_IndicatorRadioButton:
+      draw_indicator(painter, option, true);
+      return;
     case PE_IndicatorSpinUp:
     case PE_IndicatorSpinPlus:
     case PE_IndicatorArrowUp:
@@ -76,6 +186,8 @@ constexpr const char* STYLED_MARK = "morvena_styled";
 // The style-sheet template: {role} is replaced by the role's colour, {font} by the family.
 // The toolbars are one pixel tighter than a round 3 px spacing and 5 px padding would make
 // them, so that the editing toolbar's sixteen labelled tools fit in the window's 1280 pixels.
+// Check boxes and radio buttons are left to the style (NoMnemonicStyle draws them with a
+// tick); a sheet rule for their indicators would paint a bare square instead.
 // The rules after QSplitter::handle finish what a sheet takes over from Fusion once it
 // styles a control: the look of disabled controls, the combo box's arrow (a drop-down with a
 // border of its own would leave it to the sheet, which has no image for it), the overflow
@@ -127,6 +239,17 @@ QListWidget#pageGrid::item:hover {
   margin: 0;
   padding: 0;
 }
+QListWidget#licenceComponents { background: {field}; border: 1px solid {border}; border-radius: 5px; }
+QListWidget#licenceComponents::item {
+  background: transparent;
+  border: none;
+  border-radius: 4px;
+  margin: 1px 2px;
+  padding: 5px 8px;
+  color: {fg};
+}
+QListWidget#licenceComponents::item:selected { background: {select}; }
+QListWidget#licenceComponents::item:hover { background: {bg_hover}; }
 QGraphicsView { background: {canvas}; border: none; }
 QScrollBar:vertical { background: {bg}; width: 12px; }
 QScrollBar::handle:vertical {
@@ -153,6 +276,8 @@ QPushButton {
 QPushButton:hover { background: {bg_hover}; }
 QPushButton:default { background: {accent}; border-color: {accent}; color: white; }
 QPushButton:default:hover { background: {accent_hover}; }
+QPushButton:focus { border: 2px solid {accent}; padding: 5px 15px; }
+QPushButton:default:focus { border: 2px solid {fg}; }
 QLineEdit, QSpinBox, QDoubleSpinBox, QComboBox {
   background: {field};
   border: 1px solid {border};
@@ -169,23 +294,14 @@ QComboBox QAbstractItemView {
   border: 1px solid {border};
   selection-background-color: {select};
 }
+QPlainTextEdit, QTextEdit {
+  background: {field};
+  border: 1px solid {border};
+  border-radius: 5px;
+  color: {fg};
+}
+QPlainTextEdit:focus, QTextEdit:focus { border-color: {border_focus}; }
 QLabel#hint { color: {fg_dim}; font-size: 12pt; }
-QCheckBox::indicator {
-  width: 16px;
-  height: 16px;
-  border: 1px solid {border};
-  border-radius: 4px;
-  background: {field};
-}
-QCheckBox::indicator:checked { background: {accent}; border-color: {accent}; }
-QRadioButton::indicator {
-  width: 14px;
-  height: 14px;
-  border: 1px solid {border};
-  border-radius: 8px;
-  background: {field};
-}
-QRadioButton::indicator:checked { background: {accent}; border-color: {accent}; }
 QGroupBox { border: 1px solid {border}; border-radius: 6px; margin-top: 12px; padding-top: 6px; }
 QGroupBox::title { subcontrol-origin: margin; left: 10px; color: {fg_dim}; }
 QToolTip { background: {bg_alt}; color: {fg}; border: 1px solid {border}; padding: 4px; }

@@ -7,6 +7,7 @@
 #include "ui/dialogs/decoration_dialogs.h"
 #include "ui/dialogs/digital_sign_dialog.h"
 #include "ui/dialogs/field_props_dialog.h"
+#include "ui/dialogs/licenses_dialog.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 #include "ui/dialogs/tool_dialogs.h"
 #include "ui/i18n/widget_translation.h"
@@ -14,6 +15,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QTest>
 #include <functional>
 #include <gtest/gtest.h>
@@ -38,6 +42,28 @@ TEST(DialogSheet, DISABLED_WritesPngs) {
       {"compress", [] { return new CompressDialog(); }},
       {"image-export", [] { return new ImageExportDialog(); }},
       {"password", [] { return new AskPasswordDialog("documento.pdf"); }},
+      {"licences", [] { return new LicensesDialog(); }},
+      {"eula",
+       [] {
+         return new TextInfoDialog("Contratto di licenza (EULA)", eula_text(), QSize(640, 520));
+       }},
+      {"print",
+       [] {
+         static QPrinter printer;
+         auto* dlg = new QPrintDialog(&printer);
+         dlg->setMinMax(1, 12);
+         dlg->setOption(QAbstractPrintDialog::PrintSelection, true);
+         return dlg;
+       }},
+      {"question",
+       [] {
+         auto* box =
+             new QMessageBox(QMessageBox::Question, "Salvare le modifiche?",
+                             "Il documento contiene modifiche non salvate.",
+                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+         box->setDefaultButton(QMessageBox::Save);
+         return box;
+       }},
   };
   for (const QString& lang : {QStringLiteral("it"), QStringLiteral("de"), QStringLiteral("pl")})
     for (const QString& t : theme::THEMES) {

@@ -1,8 +1,10 @@
 #include "ui/dialogs/lifecycle_dialogs.h"
 
 #include <QComboBox>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 TEST(LifecycleDialogs, PasswordPromptHidesTypingAndNamesTheFile) {
@@ -31,10 +33,21 @@ TEST(LifecycleDialogs, ImageExportDefaultsAndDpi) {
   EXPECT_EQ(d.dpi(), 96);
 }
 
-TEST(LifecycleDialogs, EulaFallbackAndLicencesNameTheComponents) {
-  EXPECT_EQ(eula_text(), "Contratto di licenza non disponibile.");
-  const QString text = licenses_text();
-  for (const char* c : {"Qt", "PDFium", "qpdf", "HarfBuzz", "libzip", "OpenSSL", "Tesseract",
-                        "Leptonica", "Liberation Sans", "Carlito", "Selawik", "SIL OFL 1.1"})
-    EXPECT_TRUE(text.contains(c)) << c;
+TEST(LifecycleDialogs, EulaIsTheProjectLicenceWithAFallback) {
+  QFile own(QStringLiteral(MORVENA_SOURCE_DIR "/LICENSE"));
+  ASSERT_TRUE(own.open(QIODevice::ReadOnly));
+  const QString text = eula_text();
+  EXPECT_EQ(text, QString::fromUtf8(own.readAll()));
+  EXPECT_TRUE(text.startsWith("MIT License"));
+  EXPECT_EQ(eula_text({"/nonexistent/LICENSE.txt"}), "Contratto di licenza non disponibile.");
+}
+
+TEST(LifecycleDialogs, ImageExportDialogIsWideEnoughForItsTitle) {
+  ImageExportDialog d;
+  d.show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(&d));
+  const QFontMetrics m(d.font());
+  EXPECT_GT(d.width(), m.horizontalAdvance(d.windowTitle()) + 100);
+  for (int i = 0; i < d.dpi_combo()->count(); ++i)
+    EXPECT_GT(d.dpi_combo()->width(), m.horizontalAdvance(d.dpi_combo()->itemText(i)) + 30);
 }

@@ -119,6 +119,12 @@ TEST(OrganizerThumbs, HintWithoutDocument) {
   EXPECT_EQ(hint->objectName(), "hint");
   EXPECT_EQ(grid->objectName(), "pageGrid");
   EXPECT_TRUE(hint->text().startsWith("Nessun documento aperto\n\n"));
+  // The file browser by the name the system gives it.
+#ifdef Q_OS_WIN
+  EXPECT_TRUE(hint->text().endsWith("da Esplora risorse"));
+#else
+  EXPECT_TRUE(hint->text().endsWith("dal file manager"));
+#endif
   EXPECT_TRUE(thumbs.requests.isEmpty());
   doc.open_bytes(numbered_pdf(2));
   view.refresh();

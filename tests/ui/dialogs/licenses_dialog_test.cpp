@@ -1,0 +1,53 @@
+// The licences dialog: every shipped component with the full text the build installed.
+#include "ui/dialogs/licenses_dialog.h"
+
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+TEST(LicensesDialog, EveryComponentShowsItsInstalledLicenceText) {
+  LicensesDialog d;
+  EXPECT_EQ(d.windowTitle(), "Licenze open source");
+  EXPECT_TRUE(d.text_view()->toPlainText().startsWith("Qt 6 — LGPL-3.0")); // the first, at start
+  QListWidget* list = d.component_list();
+  // What each component's text must hold: a phrase of the licence itself, not only its name.
+  const QList<QPair<QString, QString>> expected = {
+      {"Qt 6", "GNU LESSER GENERAL PUBLIC LICENSE"},
+      {"PDFium", "Redistribution and use in source and binary forms"},
+      {"qpdf", "Apache License"},
+      {"HarfBuzz", "Permission is hereby granted"},
+      {"libzip", "Redistribution and use in source and binary forms"},
+      {"OpenSSL 3", "Apache License"},
+      {"zlib", "Jean-loup Gailly"},
+      {"Tesseract OCR", "Apache License"},
+      {"Leptonica", "Leptonica"},
+      {"Liberation Sans, Serif, Mono", "SIL OPEN FONT LICENSE"},
+      {"Carlito", "SIL OPEN FONT LICENSE"},
+  };
+  for (const auto& [name, phrase] : expected) {
+    int row = -1;
+    for (int r = 0; r < list->count(); ++r)
+      if (list->item(r)->text() == name)
+        row = r;
+    ASSERT_GE(row, 0) << name.toStdString();
+    list->setCurrentRow(row);
+    const QString text = d.text_view()->toPlainText();
+    EXPECT_TRUE(text.startsWith(name + " — ")) << name.toStdString();
+    EXPECT_TRUE(text.contains(phrase, Qt::CaseInsensitive)) << name.toStdString();
+    EXPECT_FALSE(text.contains("non incluso")) << name.toStdString();
+  }
+}
+
+TEST(LicensesDialog, AMissingTextIsNamedNotHidden) {
+  QTemporaryDir empty;
+  const LicensedComponent c{"Esempio", "MIT", {"licenses/esempio.txt", "licenses/cartella"}};
+  const QString text = component_licence_text(c, empty.path());
+  EXPECT_TRUE(text.startsWith("Esempio — MIT\n"));
+  EXPECT_TRUE(
+      text.contains("Testo della licenza non incluso in questa versione: licenses/esempio.txt"));
+  // An optional component without its file (a font some builds leave out) is not listed.
+  LicensesDialog d;
+  for (int r = 0; r < d.component_list()->count(); ++r)
+    EXPECT_NE(d.component_list()->item(r)->text(), "Selawik");
+}
