@@ -3,8 +3,11 @@
 #include "core/content/picture.h"
 #include "core/document/jpeg_header.h"
 #include "core/export/bake.h"
+#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/fonts/text_layout.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QBuffer>
@@ -86,22 +89,36 @@ void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext&
   const Rgb color = color_or(r, BLACK);
   const double H = page.page_height;
 
-  const QString font = rl_font(key);
+  rl_font(key);
   const double a = font_ascender(key), d = font_descender(key);
   const double line_height = (a - d) * size;
   c.set_fill_rgb(color.r, color.g, color.b);
-  c.set_font(font, size);
-  const QStringList lines = wrap(text, key, size, std::max(box.width() - 2, size));
+  const std::vector<LaidLine> lines =
+      lay_out_text(text, key, size, std::max(box.width() - 2, size));
   double baseline = box.top() + 1 + a * size;
-  for (const QString& line : lines) {
+  for (const LaidLine& line : lines) {
     if (baseline > H - 2) {
       page.warnings->append(QStringLiteral("Pagina %1: testo troncato ('%2…')")
                                 .arg(page.page_number)
                                 .arg(first_code_points(text, 30)));
       break;
     }
-    if (!line.isEmpty())
-      c.draw_text(box.left() + 1, H - baseline, line);
+    for (char32_t cp : line.shaped.missing) {
+      // Once per character and page, however many boxes or lines hold it.
+      const QString warning = fill(tr("Pagina {}: carattere non disponibile: {}"),
+                                   {QString::number(page.page_number), QString::fromUcs4(&cp, 1)});
+      if (!page.warnings->contains(warning))
+        page.warnings->append(warning);
+    }
+    for (const ShapedRun& run : line.shaped.runs) {
+      // Fallback fonts come from the system by file; the catalogue font is the same file.
+      c.set_font(pdfcanvas::font_for_file(run.font_file), size);
+      std::vector<pdfcanvas::PlacedGlyph> glyphs;
+      glyphs.reserve(run.glyphs.size());
+      for (const ShapedGlyph& g : run.glyphs)
+        glyphs.push_back({g.glyph, box.left() + 1 + g.x, H - baseline + g.y, g.text});
+      c.draw_glyphs(glyphs);
+    }
     baseline += line_height;
   }
 }

@@ -4,6 +4,7 @@
 #include "core/platform/errors.h"
 
 #include <QFile>
+#include <QHash>
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -121,6 +122,8 @@ double Metrics::text_length(const QString& text, double size) const {
   return double(units) / upem_ * size;
 }
 
+hb_font_t* Metrics::harfbuzz_font() const { return hb_->font; }
+
 bool Metrics::covers(const QString& text) const {
   for (char32_t cp : text.toUcs4())
     if (!QChar::isSpace(cp) && !has_glyph(cp))
@@ -170,6 +173,20 @@ MetricsCache& metrics_cache() {
 std::shared_ptr<const Metrics> metrics(const QString& key) {
   // Unknown keys share the default font's entry instead of parsing its file again.
   return metrics_cache().get(FONTS().contains(key) ? key : DEFAULT_FONT());
+}
+
+std::shared_ptr<const Metrics> metrics_for_file(const QString& path) {
+  static std::mutex mutex;
+  static QHash<QString, std::shared_ptr<const Metrics>> by_path;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = by_path.constFind(path); it != by_path.constEnd())
+      return *it;
+  }
+  // Parsed outside the lock: two threads racing on one new file both parse it, one is kept.
+  std::shared_ptr<const Metrics> m = Metrics::from_file(path);
+  std::lock_guard<std::mutex> lock(mutex);
+  return *by_path.insert(path, m);
 }
 
 double text_length(const QString& text, const QString& key, double size) {

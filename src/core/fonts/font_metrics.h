@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+struct hb_font_t;
+
 // The metrics of one font file (the first face of a collection): units per em, hhea ascent
 // and descent, and advance widths looked up lazily through the font's best Unicode cmap.
 // The file is parsed once; every read afterwards is const and safe from any thread.
@@ -44,6 +46,9 @@ public:
   double text_length(const QString& text, double size) const;
   // True when every code point that is not white space has an entry in the character map.
   bool covers(const QString& text) const;
+  // The HarfBuzz font at a scale of one unit per font unit, immutable (shaping with it is
+  // safe from any thread); lives as long as this object.
+  hb_font_t* harfbuzz_font() const;
 
 private:
   Metrics() = default;
@@ -86,6 +91,10 @@ MetricsCache& metrics_cache();
 // DEFAULT_FONT. Throws MorvenaError when the font file cannot be parsed (or the catalogue
 // is empty).
 std::shared_ptr<const Metrics> metrics(const QString& key);
+
+// The metrics of a font file by its path, parsed once and kept for the whole run (fallback
+// fonts are few). Thread-safe. Throws like Metrics::from_file (nothing is kept then).
+std::shared_ptr<const Metrics> metrics_for_file(const QString& path);
 
 // Width in points of `text` set on one line in `key` at `size` (see Metrics::text_length).
 // Throws like metrics(), except that the empty text is 0 without opening any font.

@@ -5,6 +5,8 @@
 #include "core/document/document.h"
 #include "core/export/bake.h"
 #include "core/export/bake_output.h"
+#include "core/fonts/font_fallback.h"
+#include "core/fonts/font_metrics.h"
 #include "support/pdf_fixtures.h"
 #include "ui/items/items.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr double W = 320, H = 260, SCALE = 2.0;
+constexpr double W = 320, H = 430, SCALE = 2.0;
 
 QVariantList L(std::initializer_list<double> v) {
   QVariantList out;
@@ -94,7 +96,57 @@ QVariantList records() {
                   {"width", 1.6}},
       QVariantMap{
           {"type", "image"}, {"rect", L({230, 150, 290, 210})}, {"asset", "sig_0a1b2c3d.png"}},
+      // Line breaking: at the hyphen, double and leading spaces kept, a tab to its stop, the
+      // "ffi" ligature of Calibri.
+      QVariantMap{{"type", "textbox"},
+                  {"rect", L({20, 220, 150, 300})},
+                  {"text", QStringLiteral("  Un benvenuto-ritrovato  a\ttutti\nufficio  efficace")},
+                  {"font", "Calibri"},
+                  {"size", 12.0},
+                  {"color", L({0, 0, 0})}},
+      // Recorded after the text box, drawn under it as in the editor.
+      QVariantMap{
+          {"type", "highlight"}, {"rect", L({18, 236, 120, 250})}, {"color", L({0.3, 0.9, 1.0})}},
   };
+}
+
+struct ScriptCase {
+  const char* what;
+  QString font;
+  QString text;
+  char32_t needs; // a character some installed font must have
+};
+
+// Lines in scripts the catalogue fonts lack or shape: each in its own box, left out (with a
+// note) when no installed font can draw it.
+QVariantList script_records() {
+  const std::vector<ScriptCase> cases = {
+      {"Hebrew", "Arial", QStringLiteral("שלום עולם"), 0x05E9},
+      {"Arabic", "Arial", QStringLiteral("مرحبا بالعالم"), 0x0645},
+      {"a combining accent", "Calibri", QStringLiteral("q\u0301 e\u0301 n\u0303"), 0x0301},
+      {"the snowman", "Arial", QStringLiteral("neve ☃ neve"), 0x2603},
+      {"a CJK character", "Arial", QStringLiteral("中 文"), 0x4E2D},
+  };
+  QVariantList out;
+  double y = 310;
+  for (const ScriptCase& c : cases) {
+    if (!metrics(c.font)->has_glyph(c.needs) &&
+        fallback_font_for("Arial", QString(), c.needs).isEmpty() &&
+        fallback_font_for("Arial", QStringLiteral("he"), c.needs).isEmpty() &&
+        fallback_font_for("Arial", QStringLiteral("ar"), c.needs).isEmpty() &&
+        fallback_font_for("Arial", QStringLiteral("zh"), c.needs).isEmpty()) {
+      std::printf("case left out: %s (no installed font has U+%04X)\n", c.what, unsigned(c.needs));
+      continue;
+    }
+    out.append(QVariantMap{{"type", "textbox"},
+                           {"rect", L({170, y, 310, y + 20})},
+                           {"text", c.text},
+                           {"font", c.font},
+                           {"size", 13.0},
+                           {"color", L({0, 0, 0})}});
+    y += 22;
+  }
+  return out;
 }
 
 QImage editor_view(const QVariantList& recs, const AssetMap& assets) {
@@ -206,7 +258,7 @@ Shift shape_shift(const QImage& a, const QImage& b) {
 TEST(BakePixels, EditorAndExportAgree) {
   register_bundled_fonts();
   const AssetMap assets{{"sig_0a1b2c3d.png", transparent_png()}};
-  const QVariantList recs = records();
+  const QVariantList recs = records() + script_records();
 
   PdfDocument doc;
   doc.open_bytes(fixtures::blank_pdf(W, H));
