@@ -291,6 +291,9 @@ ShapedLine shape_line(const QString& text, const QString& font_key, double size,
       const double scale = size / m.upem();
       ShapedRun run;
       run.font_file = fonts.files[size_t(item.font)];
+      run.text = text.mid(item.start, item.end - item.start);
+      run.rtl = rtl;
+      run.x = pen;
       for (unsigned g = 0; g < count; ++g) {
         ShapedGlyph glyph;
         glyph.glyph = info[g].codepoint;
@@ -305,12 +308,9 @@ ShapedLine shape_line(const QString& text, const QString& font_key, double size,
         pen += pos[g].x_advance * scale;
         run.glyphs.push_back(std::move(glyph));
       }
-      if (!out.runs.empty() && out.runs.back().font_file == run.font_file) {
-        auto& glyphs = out.runs.back().glyphs;
-        glyphs.insert(glyphs.end(), run.glyphs.begin(), run.glyphs.end());
-      } else if (!run.glyphs.empty()) {
+      run.width = pen - run.x;
+      if (!run.glyphs.empty())
         out.runs.push_back(std::move(run));
-      }
     }
   }
   out.width = pen;

@@ -28,8 +28,13 @@ struct ShapedGlyph {
   QString text;
 };
 
+// Characters of one font, script and direction, between tabs.
 struct ShapedRun {
   QString font_file; // the file that draws the run (the catalogue font or a fallback)
+  QString text;      // its characters in logical order
+  bool rtl = false;
+  double x = 0;     // pen position where the run starts, points from the line's left end
+  double width = 0; // its advance
   std::vector<ShapedGlyph> glyphs;
 };
 

@@ -1,6 +1,7 @@
-// Painting lines shaped by the core (text_shaping.h) with Qt: the same glyph ids at the same
-// positions in the same font files that the export draws, so the editor shows what the PDF
-// will hold.
+// Painting lines shaped by the core (text_shaping.h) with Qt: each run of the line in the
+// same font file at the same place as the export draws it, so the editor shows what the PDF
+// will hold. A run is drawn by Qt's text drawing in Qt's own font for that file when Qt has
+// one at that size, else as the shaped glyphs themselves.
 #pragma once
 
 #include "core/fonts/text_shaping.h"

@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr double W = 320, H = 430, SCALE = 2.0;
+constexpr double W = 320, H = 470, SCALE = 2.0;
 
 QVariantList L(std::initializer_list<double> v) {
   QVariantList out;
@@ -115,6 +115,7 @@ struct ScriptCase {
   QString font;
   QString text;
   char32_t needs; // a character some installed font must have
+  double size = 13;
 };
 
 // Lines in scripts the catalogue fonts lack or shape: each in its own box, left out (with a
@@ -124,7 +125,9 @@ QVariantList script_records() {
       {"Hebrew", "Arial", QStringLiteral("שלום עולם"), 0x05E9},
       {"Arabic", "Arial", QStringLiteral("مرحبا بالعالم"), 0x0645},
       {"a combining accent", "Calibri", QStringLiteral("q\u0301 e\u0301 n\u0303"), 0x0301},
-      {"the snowman", "Arial", QStringLiteral("neve ☃ neve"), 0x2603},
+      // Its snowflakes are specks smaller than a pixel at 13 points, grey around the
+      // threshold of "dark" in either picture: large enough to be strokes.
+      {"the snowman", "Arial", QStringLiteral("neve ☃"), 0x2603, 32},
       {"a CJK character", "Arial", QStringLiteral("中 文"), 0x4E2D},
   };
   QVariantList out;
@@ -139,12 +142,12 @@ QVariantList script_records() {
       continue;
     }
     out.append(QVariantMap{{"type", "textbox"},
-                           {"rect", L({170, y, 310, y + 20})},
+                           {"rect", L({170, y, 310, y + 1.6 * c.size})},
                            {"text", c.text},
                            {"font", c.font},
-                           {"size", 13.0},
+                           {"size", c.size},
                            {"color", L({0, 0, 0})}});
-    y += 22;
+    y += 1.25 * c.size + 5;
   }
   return out;
 }
@@ -273,11 +276,12 @@ TEST(BakePixels, EditorAndExportAgree) {
 
   // Allowed: antialiasing. Qt and PDFium rasterize glyph edges differently (Qt snaps glyph
   // origins, PDFium places them exactly), so edge pixels may differ by any amount; measured
-  // 99.27 % of all pixels within 24 per channel, required 99 %. Not allowed: displacement.
+  // 99.23 % of all pixels within 24 per channel, required 99 %. Not allowed: displacement.
   // Every dark pixel of one image has a dark pixel at most one pixel away in the other, and
   // no shape (glyph, stroke) has its ink centroid moved by more than half a pixel (measured
-  // 0.25; kerning in the editor moved "AVA" by 5.7, Qt's whole-pixel line height moved the
-  // third line of a box by 2.4).
+  // 0.44; kerning in the editor moved "AVA" by 5.7, Qt's whole-pixel line height moved the
+  // third line of a box by 2.4, breaking at spaces only moved a hyphenated word's second
+  // half a whole line).
   qint64 close = 0;
   for (int y = 0; y < editor.height(); ++y)
     for (int x = 0; x < editor.width(); ++x)
