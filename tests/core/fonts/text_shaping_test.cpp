@@ -51,8 +51,9 @@ TEST_F(TextShaping, TabsAdvanceToFixedStops) {
   const double a = text_length("a", "Arial", 12);
   const ShapedLine line = shape_line("a\tb\t\tc", "Arial", 12, false);
   std::vector<double> xs;
-  for (const ShapedGlyph& g : line.runs.at(0).glyphs)
-    xs.push_back(g.x);
+  for (const ShapedRun& run : line.runs)
+    for (const ShapedGlyph& g : run.glyphs)
+      xs.push_back(g.x);
   ASSERT_EQ(xs.size(), 3u); // tabs draw no glyph
   EXPECT_DOUBLE_EQ(xs[1], TAB_STOP);
   EXPECT_DOUBLE_EQ(xs[2], 3 * TAB_STOP);
@@ -121,7 +122,10 @@ TEST_F(TextShaping, FallbackDrawsWhatTheFontLacksAndReportsWhatNoFontHas) {
     GTEST_SKIP() << "no installed font has the snowman (fonts-dejavu-core)";
   const ShapedLine line = shape_line(QStringLiteral("a☃b"), "Arial", 12, false);
   ASSERT_EQ(line.runs.size(), 3u);
+  EXPECT_EQ(line.runs[0].font_file, font_file("Arial"));
   EXPECT_EQ(line.runs[1].font_file, font_with(snowman));
+  EXPECT_EQ(line.runs[1].text, QStringLiteral("☃"));
+  EXPECT_NEAR(line.runs[2].x, line.runs[1].x + line.runs[1].width, 1e-9);
   EXPECT_NE(line.runs[1].glyphs.at(0).glyph, 0u);
   EXPECT_TRUE(line.missing.empty());
   if (!font_with(han).isEmpty()) {
