@@ -44,16 +44,27 @@ QStringList pieces_of(const QString& paragraph) {
 std::vector<BrokenLine> break_lines(const QString& text, double width, const LineMeasure& measure) {
   const bool wraps = std::isfinite(width) && width > 0;
   std::vector<BrokenLine> lines;
+  const QChar tab = QLatin1Char('\t');
   for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
     const bool rtl = paragraph_is_rtl(paragraph);
     QString current;
+    double current_width = 0; // of `current` with its trailing spaces
     for (const QString& piece : pieces_of(paragraph)) {
       const QString candidate = current + piece;
+      // Pieces end at spaces and hyphens, where no ligature, joining or bidirectional
+      // reordering changes a width: a line is as wide as its pieces, each measured once.
+      // A tab's advance depends on where it starts, so a line with tabs is measured whole.
+      const bool tabs = candidate.contains(tab);
+      const auto width_of = [&](const QString& whole, const QString& tail) {
+        return tabs ? measure(whole, rtl) : current_width + measure(tail, rtl);
+      };
       if (wraps && !without_trailing_spaces(current).isEmpty() &&
-          measure(without_trailing_spaces(candidate), rtl) > width) {
+          width_of(without_trailing_spaces(candidate), without_trailing_spaces(piece)) > width) {
         lines.push_back({without_trailing_spaces(current), rtl});
         current = piece;
+        current_width = measure(piece, rtl);
       } else {
+        current_width = width_of(candidate, piece);
         current = candidate;
       }
     }
@@ -64,8 +75,8 @@ std::vector<BrokenLine> break_lines(const QString& text, double width, const Lin
 
 std::vector<LaidLine> lay_out_text(const QString& text, const QString& font_key, double size,
                                    double width) {
-  // Candidates grow piece by piece; the shape of the last one measured for each text is kept
-  // so that the lines drawn are not shaped twice.
+  // Pieces and lines shaped once each (a piece's text may come back with its spaces and
+  // without them, and a line of one piece is that piece).
   std::map<std::pair<QString, bool>, ShapedLine> shaped;
   const auto shape = [&](const QString& line, bool rtl) -> const ShapedLine& {
     const auto key = std::make_pair(line, rtl);
