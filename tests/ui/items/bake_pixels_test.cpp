@@ -99,7 +99,7 @@ QVariantList records() {
       // Line breaking: at the hyphen, double and leading spaces kept, a tab to its stop, the
       // "ffi" ligature of Calibri.
       QVariantMap{{"type", "textbox"},
-                  {"rect", L({20, 220, 150, 300})},
+                  {"rect", L({20, 220, 118, 300})},
                   {"text", QStringLiteral("  Un benvenuto-ritrovato  a\ttutti\nufficio  efficace")},
                   {"font", "Calibri"},
                   {"size", 12.0},
