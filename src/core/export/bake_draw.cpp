@@ -81,6 +81,17 @@ QString first_code_points(const QString& text, int n) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), k);
 }
 
+// The characters no installed font has, once per character and page however many boxes or
+// lines hold them.
+void warn_missing(const ShapedLine& shaped, const PageContext& page) {
+  for (char32_t cp : shaped.missing) {
+    const QString warning = fill(tr("Pagina {}: carattere non disponibile: {}"),
+                                 {QString::number(page.page_number), QString::fromUcs4(&cp, 1)});
+    if (!page.warnings->contains(warning))
+      page.warnings->append(warning);
+  }
+}
+
 void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& page) {
   const QRectF box = required_rect(r);
   const QString text = string_or(r, QStringLiteral("text"), QString());
@@ -103,13 +114,7 @@ void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext&
                                 .arg(first_code_points(text, 30)));
       break;
     }
-    for (char32_t cp : line.shaped.missing) {
-      // Once per character and page, however many boxes or lines hold it.
-      const QString warning = fill(tr("Pagina {}: carattere non disponibile: {}"),
-                                   {QString::number(page.page_number), QString::fromUcs4(&cp, 1)});
-      if (!page.warnings->contains(warning))
-        page.warnings->append(warning);
-    }
+    warn_missing(line.shaped, page);
     for (const ShapedRun& run : line.shaped.runs) {
       // Fallback fonts come from the system by file; the catalogue font is the same file.
       c.set_font(pdfcanvas::font_for_file(run.font_file), size);
@@ -140,9 +145,25 @@ void draw_combtext(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext
   const CombLayout layout = comb_layout(text, pitch, key, size, box.height());
   const QList<uint> cps = text.toUcs4();
   const double y = H - (box.top() + layout.baseline);
+  const std::shared_ptr<const Metrics> m = metrics(key);
   for (qsizetype i = 0; i < cps.size() && i < qsizetype(layout.cells.size()); ++i) {
     const char32_t cp = cps[i];
-    c.draw_text(box.left() + layout.cells[size_t(i)].x, y, QString::fromUcs4(&cp, 1));
+    const double x = box.left() + layout.cells[size_t(i)].x;
+    if (QChar::isSpace(cp) || m->has_glyph(cp)) {
+      c.draw_text(x, y, QString::fromUcs4(&cp, 1));
+      continue;
+    }
+    // Drawn as a text box draws it: in the first installed font that has it.
+    const ShapedLine shaped = shape_line(QString::fromUcs4(&cp, 1), key, size, false);
+    warn_missing(shaped, page);
+    for (const ShapedRun& run : shaped.runs) {
+      c.set_font(pdfcanvas::font_for_file(run.font_file), size);
+      std::vector<pdfcanvas::PlacedGlyph> glyphs;
+      for (const ShapedGlyph& g : run.glyphs)
+        glyphs.push_back({g.glyph, x + g.x, y + g.y, g.text});
+      c.draw_glyphs(glyphs);
+    }
+    c.set_font(font, size);
   }
 }
 

@@ -1,6 +1,7 @@
 // Text metrics read from the font file's own tables through HarfBuzz, and their cache.
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/font_catalogue.h"
+#include "core/fonts/text_shaping.h"
 #include "core/platform/errors.h"
 
 #include <QFile>
@@ -213,5 +214,17 @@ CombLayout comb_layout(const QString& text, double pitch, const Metrics& m, doub
 
 CombLayout comb_layout(const QString& text, double pitch, const QString& key, double size,
                        double cell_height) {
-  return comb_layout(text, pitch, *metrics(key), size, cell_height);
+  const std::shared_ptr<const Metrics> m = metrics(key);
+  CombLayout out = comb_layout(text, pitch, *m, size, cell_height);
+  // A character the font lacks is drawn by a fallback font (text_shaping.h), and centred by
+  // the width of the glyph that draws it.
+  size_t i = 0;
+  for (char32_t cp : text.toUcs4()) {
+    if (!QChar::isSpace(cp) && !m->has_glyph(cp)) {
+      const double w = shape_line(QString::fromUcs4(&cp, 1), key, size, false).width;
+      out.cells[i] = {double(i) * pitch + (pitch - w) / 2.0, w};
+    }
+    ++i;
+  }
+  return out;
 }

@@ -120,9 +120,10 @@ inline double comb_baseline(double ascender, double descender, double size, doub
 }
 
 // Centres each code point of `text` in its cell of width `pitch` and the ascender-to-
-// descender box in `cell_height`. Throws like metrics().
+// descender box in `cell_height`; a character the key's font lacks is centred by the width of
+// the fallback glyph that draws it. Throws like metrics().
 CombLayout comb_layout(const QString& text, double pitch, const QString& key, double size,
                        double cell_height);
-// The same layout from metrics already at hand.
+// The same layout from metrics already at hand (every character measured in that font).
 CombLayout comb_layout(const QString& text, double pitch, const Metrics& m, double size,
                        double cell_height);

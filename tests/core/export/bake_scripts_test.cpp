@@ -3,6 +3,7 @@
 
 #include "core/fonts/font_fallback.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 
@@ -57,6 +58,28 @@ TEST(BakeScripts, ShapedTextExtractsInLogicalOrderFromEmbeddedFallbacks) {
   EXPECT_GE(subsets.size(), 3) << fonts.out.toStdString();
   const baketest::Tool check = baketest::run_on("qpdf", {"--check", "{}"}, out);
   EXPECT_EQ(check.code, 0) << check.out.toStdString();
+}
+
+TEST(BakeScripts, CombCellsDrawWhatTheFontLacksInAFallback) {
+  if (baketest::page_text(fixtures::blank_pdf()).isNull())
+    GTEST_SKIP() << "poppler tools missing";
+  if (!some_font_has(0x2603, QString()))
+    GTEST_SKIP() << "no installed font has the snowman (fonts-dejavu-core)";
+  auto doc = baketest::blank_doc(1, 300, 200);
+  doc->set_page_items(0, {QVariantMap{{"type", "combtext"},
+                                      {"rect", list({10, 10, 80, 30})},
+                                      {"text", QStringLiteral("A☃B")},
+                                      {"font", "Courier New"},
+                                      {"size", 12.0},
+                                      {"pitch", 14.0}}});
+  QStringList warnings;
+  const QByteArray out = bake_bytes(*doc, {}, true, &warnings);
+  EXPECT_TRUE(warnings.isEmpty()) << warnings.join("\n").toStdString();
+  const QString fonts = baketest::run_on("pdffonts", {"{}"}, out).out;
+  const QString fallback =
+      QFileInfo(fallback_font_for("Courier New", QString(), 0x2603)).baseName();
+  EXPECT_TRUE(fonts.contains(QString(fallback).remove('-'))) << fonts.toStdString();
+  EXPECT_TRUE(baketest::page_text(out).contains(QStringLiteral("☃")));
 }
 
 TEST(BakeScripts, CharacterNoFontHasIsReportedOncePerPage) {

@@ -148,6 +148,14 @@ QVariantList script_records() {
                            {"size", c.size},
                            {"color", L({0, 0, 0})}});
     y += 1.25 * c.size + 5;
+    if (c.needs == 0x4E2D) // comb cells take their fallback too
+      out.append(QVariantMap{{"type", "combtext"},
+                             {"rect", L({20, 330, 90, 352})},
+                             {"text", QStringLiteral("A中B文Z")},
+                             {"font", "Courier New"},
+                             {"size", 14.0},
+                             {"pitch", 14.0},
+                             {"color", L({0, 0, 0})}});
   }
   return out;
 }
