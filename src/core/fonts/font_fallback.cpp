@@ -146,6 +146,15 @@ QStringList fallback_font_files(const QString& font_key, const QString& language
   return list_for(font_key, language).files;
 }
 
+QStringList fallback_font_files_with(const QString& font_key, const QString& language,
+                                     char32_t code_point) {
+  QStringList out;
+  for (const Candidate& c : list_for(font_key, language).candidates)
+    if (has_char(c, code_point))
+      out.append(c.file);
+  return out;
+}
+
 QString fallback_font_for(const QString& font_key, const QString& language, char32_t code_point) {
   for (const Candidate& c : list_for(font_key, language).candidates)
     if (has_char(c, code_point))

@@ -15,6 +15,11 @@
 // Thread-safe; never throws (an empty list when the system offers nothing).
 QStringList fallback_font_files(const QString& font_key, const QString& language);
 
-// The first of fallback_font_files(font_key, language) whose character map has
-// `code_point`, or an empty string when none has it. Thread-safe; never throws.
+// Those of fallback_font_files(font_key, language) whose character map has `code_point`, in
+// the same order, found from the system's records without opening any file. Thread-safe;
+// never throws.
+QStringList fallback_font_files_with(const QString& font_key, const QString& language,
+                                     char32_t code_point);
+
+// The first of fallback_font_files_with(...), or an empty string when no font has it.
 QString fallback_font_for(const QString& font_key, const QString& language, char32_t code_point);

@@ -125,7 +125,8 @@ int choose_font(LineFonts& fonts, const std::vector<char32_t>& cps, UScriptCode 
       (cps.size() > 1 && font_has_all(*fonts.metrics[0], composed(cps))))
     return 0;
   const QString language = language_of_script(script);
-  const QStringList candidates = fallback_font_files(fonts.key, language);
+  // Only fonts whose recorded character set has the base character are opened.
+  const QStringList candidates = fallback_font_files_with(fonts.key, language, cps.front());
   QString base_only;
   for (const QString& file : candidates) {
     std::shared_ptr<const Metrics> m;
