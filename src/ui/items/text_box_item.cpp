@@ -28,6 +28,8 @@ TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double fo
   QTextOption opt = document()->defaultTextOption();
   opt.setWrapMode(QTextOption::WordWrap);
   opt.setTabStopDistance(TAB_STOP);
+  // Right-to-left paragraphs start at the box's left edge, as the export lays them.
+  opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   document()->setDefaultTextOption(opt);
   apply_font();
   setDefaultTextColor(color);
