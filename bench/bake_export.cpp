@@ -6,7 +6,7 @@
 //
 // Without an argument the first 200 pages of the shared corpus's largest book are used (or
 // 200 generated text pages when the corpus is absent). Prints both times, their ratio and
-// the sizes.
+// the sizes, also per page before and after the export.
 #include "core/document/doc_backend.h"
 #include "core/document/document.h"
 #include "core/export/bake.h"
@@ -206,5 +206,9 @@ int main(int argc, char** argv) {
   std::printf("sizes: input %lld, layer file %lld, export %lld, qpdf overlay %lld\n", (long long)in,
               (long long)lay, (long long)o, (long long)m);
   std::printf("export / (1.2 x input + layer): %.2f (goal <= 1)\n", double(o) / (1.2 * in + lay));
+  // Before the bake and after it, per page: what the overlays (and their shared font subsets
+  // and images) add to each page.
+  std::printf("bytes per page: before %.0f, after %.0f (+%.0f); qpdf overlay %.0f (+%.0f)\n",
+              double(in) / n, double(o) / n, double(o - in) / n, double(m) / n, double(m - in) / n);
   return 0;
 }

@@ -3,8 +3,11 @@
 #include "core/content/picture.h"
 #include "core/document/jpeg_header.h"
 #include "core/export/bake.h"
+#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/fonts/text_layout.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QBuffer>
@@ -78,6 +81,17 @@ QString first_code_points(const QString& text, int n) {
   return QString::fromUcs4(reinterpret_cast<const char32_t*>(cps.constData()), k);
 }
 
+// The characters no installed font has, once per character and page however many boxes or
+// lines hold them.
+void warn_missing(const ShapedLine& shaped, const PageContext& page) {
+  for (char32_t cp : shaped.missing) {
+    const QString warning = fill(tr("Pagina {}: carattere non disponibile: {}"),
+                                 {QString::number(page.page_number), QString::fromUcs4(&cp, 1)});
+    if (!page.warnings->contains(warning))
+      page.warnings->append(warning);
+  }
+}
+
 void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& page) {
   const QRectF box = required_rect(r);
   const QString text = string_or(r, QStringLiteral("text"), QString());
@@ -86,22 +100,30 @@ void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext&
   const Rgb color = color_or(r, BLACK);
   const double H = page.page_height;
 
-  const QString font = rl_font(key);
+  rl_font(key);
   const double a = font_ascender(key), d = font_descender(key);
   const double line_height = (a - d) * size;
   c.set_fill_rgb(color.r, color.g, color.b);
-  c.set_font(font, size);
-  const QStringList lines = wrap(text, key, size, std::max(box.width() - 2, size));
+  const std::vector<LaidLine> lines =
+      lay_out_text(text, key, size, std::max(box.width() - 2, size));
   double baseline = box.top() + 1 + a * size;
-  for (const QString& line : lines) {
+  for (const LaidLine& line : lines) {
     if (baseline > H - 2) {
       page.warnings->append(QStringLiteral("Pagina %1: testo troncato ('%2…')")
                                 .arg(page.page_number)
                                 .arg(first_code_points(text, 30)));
       break;
     }
-    if (!line.isEmpty())
-      c.draw_text(box.left() + 1, H - baseline, line);
+    warn_missing(line.shaped, page);
+    for (const ShapedRun& run : line.shaped.runs) {
+      // Fallback fonts come from the system by file; the catalogue font is the same file.
+      c.set_font(pdfcanvas::font_for_file(run.font_file), size);
+      std::vector<pdfcanvas::PlacedGlyph> glyphs;
+      glyphs.reserve(run.glyphs.size());
+      for (const ShapedGlyph& g : run.glyphs)
+        glyphs.push_back({g.glyph, box.left() + 1 + g.x, H - baseline + g.y, g.text});
+      c.draw_glyphs(glyphs);
+    }
     baseline += line_height;
   }
 }
@@ -123,9 +145,25 @@ void draw_combtext(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext
   const CombLayout layout = comb_layout(text, pitch, key, size, box.height());
   const QList<uint> cps = text.toUcs4();
   const double y = H - (box.top() + layout.baseline);
+  const std::shared_ptr<const Metrics> m = metrics(key);
   for (qsizetype i = 0; i < cps.size() && i < qsizetype(layout.cells.size()); ++i) {
     const char32_t cp = cps[i];
-    c.draw_text(box.left() + layout.cells[size_t(i)].x, y, QString::fromUcs4(&cp, 1));
+    const double x = box.left() + layout.cells[size_t(i)].x;
+    if (QChar::isSpace(cp) || m->has_glyph(cp)) {
+      c.draw_text(x, y, QString::fromUcs4(&cp, 1));
+      continue;
+    }
+    // Drawn as a text box draws it: in the first installed font that has it.
+    const ShapedLine shaped = shape_line(QString::fromUcs4(&cp, 1), key, size, false);
+    warn_missing(shaped, page);
+    for (const ShapedRun& run : shaped.runs) {
+      c.set_font(pdfcanvas::font_for_file(run.font_file), size);
+      std::vector<pdfcanvas::PlacedGlyph> glyphs;
+      for (const ShapedGlyph& g : run.glyphs)
+        glyphs.push_back({g.glyph, x + g.x, y + g.y, g.text});
+      c.draw_glyphs(glyphs);
+    }
+    c.set_font(font, size);
   }
 }
 

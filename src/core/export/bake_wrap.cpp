@@ -1,30 +1,16 @@
-// Line breaking of text boxes and the registration of their fonts.
+// Line breaking of text boxes (the editor's, text_layout.h) and the registration of their fonts.
 #include "core/export/bake.h"
 
 #include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/fonts/text_layout.h"
 #include "core/platform/errors.h"
 
 QStringList wrap(const QString& text, const QString& font_key, double size, double width) {
-  // One look-up of the metrics for the whole text: candidates are measured word by word.
-  const std::shared_ptr<const Metrics> m = metrics(font_key);
   QStringList lines;
-  for (const QString& paragraph : text.split(QLatin1Char('\n'))) {
-    QString current;
-    for (const QString& word : paragraph.split(QLatin1Char(' '))) {
-      const QString candidate = (current + QLatin1Char(' ') + word).trimmed();
-      if (!current.isEmpty() && m->text_length(candidate, size) > width) {
-        lines.append(current);
-        current = word;
-      } else {
-        current = candidate;
-      }
-    }
-    lines.append(current);
-  }
-  if (lines.isEmpty())
-    lines.append(QString());
+  for (const LaidLine& line : lay_out_text(text, font_key, size, width))
+    lines.append(line.text);
   return lines;
 }
 

@@ -1,9 +1,11 @@
 // Text metrics read from the font file's own tables through HarfBuzz, and their cache.
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/font_catalogue.h"
+#include "core/fonts/text_shaping.h"
 #include "core/platform/errors.h"
 
 #include <QFile>
+#include <QHash>
 #include <hb-ot.h>
 #include <hb.h>
 
@@ -121,6 +123,8 @@ double Metrics::text_length(const QString& text, double size) const {
   return double(units) / upem_ * size;
 }
 
+hb_font_t* Metrics::harfbuzz_font() const { return hb_->font; }
+
 bool Metrics::covers(const QString& text) const {
   for (char32_t cp : text.toUcs4())
     if (!QChar::isSpace(cp) && !has_glyph(cp))
@@ -172,6 +176,20 @@ std::shared_ptr<const Metrics> metrics(const QString& key) {
   return metrics_cache().get(FONTS().contains(key) ? key : DEFAULT_FONT());
 }
 
+std::shared_ptr<const Metrics> metrics_for_file(const QString& path) {
+  static std::mutex mutex;
+  static QHash<QString, std::shared_ptr<const Metrics>> by_path;
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    if (auto it = by_path.constFind(path); it != by_path.constEnd())
+      return *it;
+  }
+  // Parsed outside the lock: two threads racing on one new file both parse it, one is kept.
+  std::shared_ptr<const Metrics> m = Metrics::from_file(path);
+  std::lock_guard<std::mutex> lock(mutex);
+  return *by_path.insert(path, m);
+}
+
 double text_length(const QString& text, const QString& key, double size) {
   if (text.isEmpty())
     return 0.0;
@@ -196,5 +214,17 @@ CombLayout comb_layout(const QString& text, double pitch, const Metrics& m, doub
 
 CombLayout comb_layout(const QString& text, double pitch, const QString& key, double size,
                        double cell_height) {
-  return comb_layout(text, pitch, *metrics(key), size, cell_height);
+  const std::shared_ptr<const Metrics> m = metrics(key);
+  CombLayout out = comb_layout(text, pitch, *m, size, cell_height);
+  // A character the font lacks is drawn by a fallback font (text_shaping.h), and centred by
+  // the width of the glyph that draws it.
+  size_t i = 0;
+  for (char32_t cp : text.toUcs4()) {
+    if (!QChar::isSpace(cp) && !m->has_glyph(cp)) {
+      const double w = shape_line(QString::fromUcs4(&cp, 1), key, size, false).width;
+      out.cells[i] = {double(i) * pitch + (pitch - w) / 2.0, w};
+    }
+    ++i;
+  }
+  return out;
 }

@@ -13,6 +13,8 @@
 #include <utility>
 #include <vector>
 
+struct hb_font_t;
+
 // The metrics of one font file (the first face of a collection): units per em, hhea ascent
 // and descent, and advance widths looked up lazily through the font's best Unicode cmap.
 // The file is parsed once; every read afterwards is const and safe from any thread.
@@ -44,6 +46,9 @@ public:
   double text_length(const QString& text, double size) const;
   // True when every code point that is not white space has an entry in the character map.
   bool covers(const QString& text) const;
+  // The HarfBuzz font at a scale of one unit per font unit, immutable (shaping with it is
+  // safe from any thread); lives as long as this object.
+  hb_font_t* harfbuzz_font() const;
 
 private:
   Metrics() = default;
@@ -87,6 +92,10 @@ MetricsCache& metrics_cache();
 // is empty).
 std::shared_ptr<const Metrics> metrics(const QString& key);
 
+// The metrics of a font file by its path, parsed once and kept for the whole run (fallback
+// fonts are few). Thread-safe. Throws like Metrics::from_file (nothing is kept then).
+std::shared_ptr<const Metrics> metrics_for_file(const QString& path);
+
 // Width in points of `text` set on one line in `key` at `size` (see Metrics::text_length).
 // Throws like metrics(), except that the empty text is 0 without opening any font.
 double text_length(const QString& text, const QString& key, double size);
@@ -111,9 +120,10 @@ inline double comb_baseline(double ascender, double descender, double size, doub
 }
 
 // Centres each code point of `text` in its cell of width `pitch` and the ascender-to-
-// descender box in `cell_height`. Throws like metrics().
+// descender box in `cell_height`; a character the key's font lacks is centred by the width of
+// the fallback glyph that draws it. Throws like metrics().
 CombLayout comb_layout(const QString& text, double pitch, const QString& key, double size,
                        double cell_height);
-// The same layout from metrics already at hand.
+// The same layout from metrics already at hand (every character measured in that font).
 CombLayout comb_layout(const QString& text, double pitch, const Metrics& m, double size,
                        double cell_height);

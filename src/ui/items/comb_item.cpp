@@ -1,4 +1,5 @@
 #include "ui/items/comb_item.h"
+#include "ui/items/glyph_painter.h"
 
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
@@ -117,9 +118,16 @@ void CombTextItem::paint_item(QPainter* painter) {
   painter->setFont(make_qfont(font_key_, font_size_));
   painter->setPen(color_);
   const QList<uint> cps = text_.toUcs4();
+  const std::shared_ptr<const Metrics> m = metrics(font_key_);
   for (int i = 0; i < cps.size() && i < int(layout.cells.size()); ++i) {
     const char32_t cp = cps[i];
-    painter->drawText(QPointF(layout.cells[i].x, layout.baseline), QString::fromUcs4(&cp, 1));
+    const QPointF at(layout.cells[i].x, layout.baseline);
+    if (QChar::isSpace(cp) || m->has_glyph(cp))
+      painter->drawText(at, QString::fromUcs4(&cp, 1));
+    else // the export's fallback font for it
+      paint_shaped_line(*painter,
+                        shape_line(QString::fromUcs4(&cp, 1), font_key_, font_size_, false), at,
+                        font_size_);
   }
 }
 

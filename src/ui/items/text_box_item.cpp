@@ -4,6 +4,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/platform/errors.h"
 #include "ui/commands/item_commands.h"
+#include "ui/items/glyph_painter.h"
 #include "ui/items/overlay_host.h"
 
 #include <QFontMetricsF>
@@ -21,17 +22,21 @@ TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double fo
     : QGraphicsTextItem(parent), font_key_(font_key), font_size_(font_size) {
   setFlags(ItemIsMovable | ItemIsSelectable | ItemIsFocusable | ItemSendsGeometryChanges);
   setTextInteractionFlags(Qt::NoTextInteraction);
-  // The export insets by 1 point and wraps at the box width less 2, only at spaces: the same
-  // margin, and a word wider than the box stays whole on its line.
+  // The export insets by 1 point and wraps at the box width less 2: the same margin for
+  // Qt's editor while typing (the lines shown otherwise come from the core's breaker).
   document()->setDocumentMargin(1.0);
   QTextOption opt = document()->defaultTextOption();
   opt.setWrapMode(QTextOption::WordWrap);
+  opt.setTabStopDistance(TAB_STOP);
+  // Right-to-left paragraphs start at the box's left edge, as the export lays them.
+  opt.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute);
   document()->setDefaultTextOption(opt);
   apply_font();
   setDefaultTextColor(color);
   set_text(text);
   // Every key typed counts as a change at once, not only when the typing ends.
   QObject::connect(document(), &QTextDocument::contentsChanged, this, [this] {
+    layout_changed();
     if (is_editing())
       mark_dirty(this);
   });
@@ -40,6 +45,44 @@ TextBoxItem::TextBoxItem(const QString& text, const QString& font_key, double fo
 void TextBoxItem::apply_font() {
   setFont(make_qfont(font_key_, font_size_));
   apply_line_height();
+  layout_changed();
+}
+
+void TextBoxItem::layout_changed() {
+  prepareGeometryChange();
+  lines_.reset();
+}
+
+const std::vector<LaidLine>& TextBoxItem::laid_lines() const {
+  if (!lines_) {
+    // The export's wrap width: the box less its two 1-point margins, at least the size; a box
+    // of natural width never wraps.
+    const double width = textWidth() > 0 ? std::max(textWidth() - 2, font_size_) : 0.0;
+    try {
+      lines_ = lay_out_text(toPlainText(), font_key_, font_size_, width);
+    } catch (const MorvenaError&) {
+      lines_.emplace(); // the export reports the box; the editor shows nothing
+    }
+  }
+  return *lines_;
+}
+
+QRectF TextBoxItem::boundingRect() const {
+  QRectF r = QGraphicsTextItem::boundingRect();
+  if (is_editing())
+    return r;
+  double pitch = 0, widest = 0;
+  try {
+    pitch = (font_ascender(font_key_) - font_descender(font_key_)) * font_size_;
+  } catch (const MorvenaError&) {
+    return r;
+  }
+  for (const LaidLine& line : laid_lines())
+    widest = std::max(widest, line.shaped.width);
+  const double height = 2 + pitch * double(laid_lines().size());
+  // A natural-width box is as wide as its widest line.
+  const double width = textWidth() > 0 ? r.width() : 2 + widest;
+  return QRectF(0, 0, std::max(r.width(), width), std::max(r.height(), height));
 }
 
 void TextBoxItem::set_text(const QString& text) {
@@ -70,7 +113,10 @@ void TextBoxItem::apply_line_height() {
   cursor.mergeBlockFormat(format);
 }
 
-void TextBoxItem::set_text_width(double width) { setTextWidth(width > 0 ? width : -1); }
+void TextBoxItem::set_text_width(double width) {
+  setTextWidth(width > 0 ? width : -1);
+  layout_changed();
+}
 
 void TextBoxItem::set_style(const QString& font_key, double font_size,
                             std::optional<QColor> color) {
@@ -87,6 +133,7 @@ void TextBoxItem::set_style(const QString& font_key, double font_size,
 
 void TextBoxItem::start_edit() {
   text_at_edit_ = toPlainText();
+  prepareGeometryChange();
   setTextInteractionFlags(Qt::TextEditorInteraction);
   setFlag(ItemIsMovable, false);
   setFocus(Qt::MouseFocusReason);
@@ -96,6 +143,7 @@ void TextBoxItem::focusOutEvent(QFocusEvent* event) {
   QGraphicsTextItem::focusOutEvent(event);
   if (!is_editing())
     return;
+  prepareGeometryChange();
   setTextInteractionFlags(Qt::NoTextInteraction);
   setFlag(ItemIsMovable, true);
   QTextCursor c = textCursor();
@@ -140,15 +188,35 @@ void TextBoxItem::mouseDoubleClickEvent(QGraphicsSceneMouseEvent* event) {
 void TextBoxItem::paint(QPainter* painter, const QStyleOptionGraphicsItem* option,
                         QWidget* widget) {
   // Qt's own dashed frame for selected or focused text items is replaced by ours.
-  QStyleOptionGraphicsItem plain(*option);
-  plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
-  QGraphicsTextItem::paint(painter, &plain, widget);
+  if (is_editing()) {
+    QStyleOptionGraphicsItem plain(*option);
+    plain.state &= ~(QStyle::State_Selected | QStyle::State_HasFocus);
+    QGraphicsTextItem::paint(painter, &plain, widget);
+  } else {
+    const std::vector<LaidLine>& lines = laid_lines();
+    double a = 0, d = 0;
+    try {
+      a = font_ascender(font_key_);
+      d = font_descender(font_key_);
+    } catch (const MorvenaError&) {
+      lines_.emplace();
+    }
+    painter->save();
+    painter->setRenderHint(QPainter::TextAntialiasing);
+    painter->setPen(defaultTextColor());
+    double baseline = 1 + a * font_size_;
+    for (const LaidLine& line : lines) {
+      paint_shaped_line(*painter, line.shaped, QPointF(1, baseline), font_size_);
+      baseline += (a - d) * font_size_;
+    }
+    painter->restore();
+  }
   if (isSelected())
     paint_selection(painter, boundingRect(), false);
 }
 
 QVariantMap TextBoxItem::to_dict() const {
-  const QSizeF doc = document()->size();
+  const QSizeF doc = boundingRect().size();
   return {{QStringLiteral("type"), QStringLiteral("textbox")},
           {QStringLiteral("rect"), rect_to_list(QRectF(pos(), doc))},
           {QStringLiteral("text"), toPlainText()},

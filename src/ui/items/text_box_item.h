@@ -1,11 +1,13 @@
 // A text box: wrapped text in a catalogue font, typed into in place.
 #pragma once
 
+#include "core/fonts/text_layout.h"
 #include "ui/commands/item_commands.h"
 #include "ui/items/item_common.h"
 
 #include <QGraphicsTextItem>
 #include <optional>
+#include <vector>
 
 class TextBoxItem : public QGraphicsTextItem, public OverlayItem {
 public:
@@ -41,7 +43,13 @@ public:
   // Throws ArgumentError without a valid "rect".
   static std::unique_ptr<TextBoxItem> from_dict(const QVariantMap& record);
 
+  // Outside typing the box paints the core's layout (text_layout.h: the export's line
+  // breaks, shaping and fallback fonts); while typing, Qt's own editor shows the text.
   void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+  // Qt's text document, grown to hold every line of the core's layout.
+  QRectF boundingRect() const override;
+  // The lines the box shows and the export draws (empty when the font cannot be read).
+  const std::vector<LaidLine>& laid_lines() const;
 
 protected:
   void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -52,9 +60,11 @@ protected:
 private:
   void apply_font();
   void apply_line_height();
+  void layout_changed();
   QString font_key_;
   double font_size_;
   QString text_at_edit_;
   QPointF press_pos_;
   CarriedItems carried_;
+  mutable std::optional<std::vector<LaidLine>> lines_; // the layout, until something changes
 };

@@ -5,6 +5,8 @@
 #include "core/document/document.h"
 #include "core/export/bake.h"
 #include "core/export/bake_output.h"
+#include "core/fonts/font_fallback.h"
+#include "core/fonts/font_metrics.h"
 #include "support/pdf_fixtures.h"
 #include "ui/items/items.h"
 
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr double W = 320, H = 260, SCALE = 2.0;
+constexpr double W = 320, H = 470, SCALE = 2.0;
 
 QVariantList L(std::initializer_list<double> v) {
   QVariantList out;
@@ -94,7 +96,68 @@ QVariantList records() {
                   {"width", 1.6}},
       QVariantMap{
           {"type", "image"}, {"rect", L({230, 150, 290, 210})}, {"asset", "sig_0a1b2c3d.png"}},
+      // Line breaking: at the hyphen, double and leading spaces kept, a tab to its stop, the
+      // "ffi" ligature of Calibri.
+      QVariantMap{{"type", "textbox"},
+                  {"rect", L({20, 220, 118, 300})},
+                  {"text", QStringLiteral("  Un benvenuto-ritrovato  a\ttutti\nufficio  efficace")},
+                  {"font", "Calibri"},
+                  {"size", 12.0},
+                  {"color", L({0, 0, 0})}},
+      // Recorded after the text box, drawn under it as in the editor.
+      QVariantMap{
+          {"type", "highlight"}, {"rect", L({18, 236, 120, 250})}, {"color", L({0.3, 0.9, 1.0})}},
   };
+}
+
+struct ScriptCase {
+  const char* what;
+  QString font;
+  QString text;
+  char32_t needs; // a character some installed font must have
+  double size = 13;
+};
+
+// Lines in scripts the catalogue fonts lack or shape: each in its own box, left out (with a
+// note) when no installed font can draw it.
+QVariantList script_records() {
+  const std::vector<ScriptCase> cases = {
+      {"Hebrew", "Arial", QStringLiteral("שלום עולם"), 0x05E9},
+      {"Arabic", "Arial", QStringLiteral("مرحبا بالعالم"), 0x0645},
+      {"a combining accent", "Calibri", QStringLiteral("q\u0301 e\u0301 n\u0303"), 0x0301},
+      // Its snowflakes are specks smaller than a pixel at 13 points, grey around the
+      // threshold of "dark" in either picture: large enough to be strokes.
+      {"the snowman", "Arial", QStringLiteral("neve ☃"), 0x2603, 32},
+      {"a CJK character", "Arial", QStringLiteral("中 文"), 0x4E2D},
+  };
+  QVariantList out;
+  double y = 310;
+  for (const ScriptCase& c : cases) {
+    if (!metrics(c.font)->has_glyph(c.needs) &&
+        fallback_font_for("Arial", QString(), c.needs).isEmpty() &&
+        fallback_font_for("Arial", QStringLiteral("he"), c.needs).isEmpty() &&
+        fallback_font_for("Arial", QStringLiteral("ar"), c.needs).isEmpty() &&
+        fallback_font_for("Arial", QStringLiteral("zh"), c.needs).isEmpty()) {
+      std::printf("case left out: %s (no installed font has U+%04X)\n", c.what, unsigned(c.needs));
+      continue;
+    }
+    out.append(QVariantMap{{"type", "textbox"},
+                           {"rect", L({170, y, 310, y + 1.6 * c.size})},
+                           {"text", c.text},
+                           {"font", c.font},
+                           {"size", c.size},
+                           {"color", L({0, 0, 0})}});
+    y += 1.25 * c.size + 5;
+    if (c.needs == 0x4E2D) // comb cells take their fallback too
+      out.append(QVariantMap{{"type", "combtext"},
+                             {"rect", L({20, 330, 90, 352})},
+                             {"text", QStringLiteral("A中B文Z")},
+                             {"font", "Courier New"},
+                             {"size", 14.0},
+                             {"pitch", 14.0},
+                             {"color", L({0, 0, 0})}});
+  }
+  return out;
 }
 
 QImage editor_view(const QVariantList& recs, const AssetMap& assets) {
@@ -206,7 +269,7 @@ Shift shape_shift(const QImage& a, const QImage& b) {
 TEST(BakePixels, EditorAndExportAgree) {
   register_bundled_fonts();
   const AssetMap assets{{"sig_0a1b2c3d.png", transparent_png()}};
-  const QVariantList recs = records();
+  const QVariantList recs = records() + script_records();
 
   PdfDocument doc;
   doc.open_bytes(fixtures::blank_pdf(W, H));
@@ -221,11 +284,12 @@ TEST(BakePixels, EditorAndExportAgree) {
 
   // Allowed: antialiasing. Qt and PDFium rasterize glyph edges differently (Qt snaps glyph
   // origins, PDFium places them exactly), so edge pixels may differ by any amount; measured
-  // 99.27 % of all pixels within 24 per channel, required 99 %. Not allowed: displacement.
+  // 99.23 % of all pixels within 24 per channel, required 99 %. Not allowed: displacement.
   // Every dark pixel of one image has a dark pixel at most one pixel away in the other, and
   // no shape (glyph, stroke) has its ink centroid moved by more than half a pixel (measured
-  // 0.25; kerning in the editor moved "AVA" by 5.7, Qt's whole-pixel line height moved the
-  // third line of a box by 2.4).
+  // 0.44; kerning in the editor moved "AVA" by 5.7, Qt's whole-pixel line height moved the
+  // third line of a box by 2.4, breaking at spaces only moved a hyphenated word's second
+  // half a whole line).
   qint64 close = 0;
   for (int y = 0; y < editor.height(); ++y)
     for (int x = 0; x < editor.width(); ++x)

@@ -306,6 +306,56 @@ void Canvas::draw_text(double x, double y, const QString& text) {
   marks_ = true;
 }
 
+void Canvas::draw_glyphs(const std::vector<PlacedGlyph>& glyphs) {
+  if (!state_.font)
+    throw ArgumentError(QStringLiteral("testo senza font"));
+  if (has_path_)
+    require_page_level("testo");
+  for (const PlacedGlyph& g : glyphs) {
+    finite(g.x);
+    finite(g.y);
+  }
+  if (glyphs.empty())
+    return;
+  FontUse& use = *state_.font;
+  const TrueTypeFont& font = *use.font;
+  const bool own_object = !in_text_;
+  if (own_object)
+    begin_text();
+  if (state_.emitted_font != state_.font || state_.emitted_size != state_.size) {
+    op('/' + use.name + ' ' + n(state_.size) + " Tf");
+    state_.emitted_font = state_.font;
+    state_.emitted_size = state_.size;
+  }
+  const double to_points = state_.size / 1000.0 * state_.h_scale / 100.0;
+  QByteArray hex;
+  double pen_x = 0, pen_y = 0;
+  const auto flush = [&] {
+    if (!hex.isEmpty())
+      op('<' + hex + "> Tj");
+    hex.clear();
+  };
+  for (size_t i = 0; i < glyphs.size(); ++i) {
+    const PlacedGlyph& g = glyphs[i];
+    // A new text matrix only where the shaper moved the glyph off the font's own advance.
+    if (i == 0 || std::abs(g.x - pen_x) > 1e-3 || std::abs(g.y - pen_y) > 1e-3) {
+      flush();
+      op("1 0 0 1 " + n(g.x) + ' ' + n(g.y) + " Tm");
+    }
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X",
+                  unsigned(book_->code_for_glyph(use.font, g.glyph, g.text)));
+    hex += buf;
+    pen_x = g.x + font.advance_1000(g.glyph) * to_points;
+    pen_y = g.y;
+  }
+  flush();
+  use.used = true;
+  if (own_object)
+    end_text();
+  marks_ = true;
+}
+
 double Canvas::text_width(const QString& text) const {
   if (!state_.font)
     throw ArgumentError(QStringLiteral("testo senza font"));

@@ -35,6 +35,15 @@ enum class TextRenderMode { Fill = 0, Stroke = 1, FillStroke = 2, Invisible = 3 
 
 struct PreparedImage;
 
+// One glyph placed by a shaper: its id in the font, its origin (page coordinates) and the
+// characters it stands for ("" for the second and later glyphs of one character).
+struct PlacedGlyph {
+  uint32_t glyph = 0;
+  double x = 0;
+  double y = 0;
+  QString text;
+};
+
 // The page of a canvas as parts of some qpdf document.
 struct PageParts {
   QPDFObjectHandle contents;  // indirect stream, unfiltered (QPDFWriter compresses it)
@@ -102,6 +111,11 @@ public:
   // Draws the text with its baseline's left end at (x, y), one glyph per code point (glyph
   // 0 where the font lacks one). Outside begin_text/end_text it is its own text object.
   void draw_text(double x, double y, const QString& text);
+  // Draws shaped glyphs with the current font and size, each at its own origin; a glyph
+  // that lands where the previous one's advance leaves the pen shares its text run. The
+  // ToUnicode map gives each glyph its text, so copying gives the characters in the order
+  // of the glyphs' texts.
+  void draw_glyphs(const std::vector<PlacedGlyph>& glyphs);
   // Groups several draw_text calls into one text object (BT ... ET). Between the two only
   // text, colour, opacity and text-state calls are allowed.
   void begin_text();

@@ -15,16 +15,22 @@ FontBook::Entry& FontBook::entry(const std::shared_ptr<const TrueTypeFont>& font
 }
 
 uint16_t FontBook::code_for(const std::shared_ptr<const TrueTypeFont>& font, char32_t code_point) {
+  return code_for_glyph(font, font->glyph_for(code_point), QString::fromUcs4(&code_point, 1));
+}
+
+uint16_t FontBook::code_for_glyph(const std::shared_ptr<const TrueTypeFont>& font, uint32_t glyph,
+                                  const QString& text) {
   Entry& e = entry(font);
-  auto it = e.codes.find(code_point);
+  const auto key = std::make_pair(glyph, text);
+  auto it = e.codes.find(key);
   if (it != e.codes.end())
     return it->second;
-  if (e.usage.code_points.size() >= 0xFFFE)
+  if (e.usage.texts.size() >= 0xFFFE)
     throw ArgumentError(QStringLiteral("troppi caratteri diversi in un font"));
-  e.usage.code_points.push_back(code_point);
-  e.usage.glyphs.push_back(font->glyph_for(code_point));
-  const auto code = static_cast<uint16_t>(e.usage.code_points.size());
-  e.codes.emplace(code_point, code);
+  e.usage.texts.push_back(text);
+  e.usage.glyphs.push_back(glyph);
+  const auto code = static_cast<uint16_t>(e.usage.texts.size());
+  e.codes.emplace(key, code);
   return code;
 }
 
@@ -44,7 +50,7 @@ QPDFObjectHandle FontBook::font_object(QPDF& pdf, const std::shared_ptr<const Tr
 
 void FontBook::embed_all() {
   for (auto& e : entries_) {
-    if (!e->object.isInitialized() || e->usage.code_points.empty())
+    if (!e->object.isInitialized() || e->usage.texts.empty())
       continue;
     // The subset is built as objects of its own; its top dictionary's entries move into the
     // placeholder every page already names, and the unreferenced copy is never written.

@@ -16,6 +16,8 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
+#include <QString>
+
 #include <map>
 #include <memory>
 #include <vector>
@@ -24,9 +26,13 @@ namespace pdfcanvas {
 
 class FontBook {
 public:
-  // The code of `code_point` in `font`, given on first use. Throws ArgumentError once a font
-  // has used all 65534 codes.
+  // The code of `code_point` in `font` (its glyph in the character map), given on first use.
+  // Throws ArgumentError once a font has used all 65534 codes.
   uint16_t code_for(const std::shared_ptr<const TrueTypeFont>& font, char32_t code_point);
+  // The code of `glyph` standing for `text` (a shaper's output), given on first use.
+  // Throws like code_for.
+  uint16_t code_for_glyph(const std::shared_ptr<const TrueTypeFont>& font, uint32_t glyph,
+                          const QString& text);
   // What has been drawn with `font` so far (empty when nothing).
   const FontUsage& usage(const std::shared_ptr<const TrueTypeFont>& font);
   // The indirect Type0 font object of `font` in `pdf`, an empty placeholder until
@@ -39,7 +45,7 @@ public:
 private:
   struct Entry {
     std::shared_ptr<const TrueTypeFont> font;
-    std::map<char32_t, uint16_t> codes;
+    std::map<std::pair<uint32_t, QString>, uint16_t> codes;
     FontUsage usage;
     QPDFObjectHandle object; // placeholder in pdf_, uninitialized until asked for
   };

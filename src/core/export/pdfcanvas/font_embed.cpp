@@ -17,16 +17,14 @@ int to_1000(const TrueTypeFont& font, int units) {
   return static_cast<int>(std::lround(units * 1000.0 / font.facts().units_per_em));
 }
 
-QByteArray utf16_hex(char32_t cp) {
-  char buf[16];
-  if (cp > 0xFFFF) {
-    const char32_t v = cp - 0x10000;
-    std::snprintf(buf, sizeof buf, "%04X%04X", unsigned(0xD800 + (v >> 10)),
-                  unsigned(0xDC00 + (v & 0x3FF)));
-  } else {
-    std::snprintf(buf, sizeof buf, "%04X", unsigned(cp));
+QByteArray utf16_hex(const QString& text) {
+  QByteArray out;
+  for (QChar c : text) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04X", unsigned(c.unicode()));
+    out += buf;
   }
-  return buf;
+  return out;
 }
 
 QPDFObjectHandle font_descriptor(QPDF& pdf, const TrueTypeFont& font, const QByteArray& base,
@@ -84,7 +82,7 @@ QByteArray subset_tag(const TrueTypeFont& font, const std::vector<uint32_t>& gly
   return tag;
 }
 
-QByteArray to_unicode_cmap(const std::vector<char32_t>& code_points) {
+QByteArray to_unicode_cmap(const std::vector<QString>& texts) {
   QByteArray out = "/CIDInit /ProcSet findresource begin\n"
                    "12 dict begin\n"
                    "begincmap\n"
@@ -92,15 +90,20 @@ QByteArray to_unicode_cmap(const std::vector<char32_t>& code_points) {
                    "/CMapName /Adobe-Identity-UCS def\n"
                    "/CMapType 2 def\n"
                    "1 begincodespacerange\n<0000> <FFFF>\nendcodespacerange\n";
-  const size_t n = code_points.size();
+  // The destination of one entry is at most 512 bytes (256 UTF-16 units).
+  std::vector<size_t> mapped;
+  for (size_t i = 0; i < texts.size(); ++i)
+    if (!texts[i].isEmpty() && texts[i].size() <= 256)
+      mapped.push_back(i);
+  const size_t n = mapped.size();
   // A bfchar block holds at most 100 entries.
   for (size_t start = 0; start < n; start += 100) {
     const size_t end = std::min(n, start + 100);
     out += QByteArray::number(qulonglong(end - start)) + " beginbfchar\n";
-    for (size_t i = start; i < end; ++i) {
+    for (size_t k = start; k < end; ++k) {
       char cid[8];
-      std::snprintf(cid, sizeof cid, "%04X", unsigned(i + 1));
-      out += "<" + QByteArray(cid) + "> <" + utf16_hex(code_points[i]) + ">\n";
+      std::snprintf(cid, sizeof cid, "%04X", unsigned(mapped[k] + 1));
+      out += "<" + QByteArray(cid) + "> <" + utf16_hex(texts[mapped[k]]) + ">\n";
     }
     out += "endbfchar\n";
   }
@@ -115,7 +118,13 @@ QPDFObjectHandle embed_type0_font(QPDF& pdf, const TrueTypeFont& font, const Fon
   std::vector<uint32_t> unique = usage.glyphs;
   std::sort(unique.begin(), unique.end());
   unique.erase(std::unique(unique.begin(), unique.end()), unique.end());
-  const FontSubset sub = font.subset(unique, usage.code_points);
+  std::vector<char32_t> code_points;
+  for (const QString& t : usage.texts) {
+    const QList<uint> cps = t.toUcs4();
+    if (cps.size() == 1)
+      code_points.push_back(cps[0]);
+  }
+  const FontSubset sub = font.subset(unique, code_points);
   auto new_gid = [&](uint32_t old) -> uint32_t {
     const auto it = std::lower_bound(unique.begin(), unique.end(), old);
     return it != unique.end() && *it == old ? sub.new_gids[it - unique.begin()] : 0;
@@ -164,7 +173,7 @@ QPDFObjectHandle embed_type0_font(QPDF& pdf, const TrueTypeFont& font, const Fon
   type0.replaceKey("/Encoding", name("/Identity-H"));
   type0.replaceKey("/DescendantFonts", descendants);
   type0.replaceKey("/ToUnicode", pdf.makeIndirectObject(QPDFObjectHandle::newStream(
-                                     &pdf, to_unicode_cmap(usage.code_points).toStdString())));
+                                     &pdf, to_unicode_cmap(usage.texts).toStdString())));
   return pdf.makeIndirectObject(type0);
 }
 

@@ -8,16 +8,18 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <QByteArray>
+#include <QString>
 #include <vector>
 
 namespace pdfcanvas {
 
-// What one canvas drew with one font. Character code (CID) k, from 1, stands for the code
-// point code_points[k-1], drawn with the font's glyph glyphs[k-1]. Giving every distinct
-// code point its own CID keeps copy and search exact even when two code points share a
-// glyph or the font lacks one (glyph 0). CID 0 is never used.
+// What was drawn with one font. Character code (CID) k, from 1, stands for the text
+// texts[k-1] (one character, the several characters of a ligature, or none for the second
+// glyph of a character), drawn with the font's glyph glyphs[k-1]. Giving every distinct
+// pair its own CID keeps copy and search exact even when two characters share a glyph or
+// the font lacks one (glyph 0). CID 0 is never used.
 struct FontUsage {
-  std::vector<char32_t> code_points;
+  std::vector<QString> texts;
   std::vector<uint32_t> glyphs;
 };
 
@@ -27,8 +29,9 @@ struct FontUsage {
 // subset cannot be made.
 QPDFObjectHandle embed_type0_font(QPDF& pdf, const TrueTypeFont& font, const FontUsage& usage);
 
-// The ToUnicode CMap for the CIDs of a usage (CID k -> code_points[k-1], UTF-16BE).
-QByteArray to_unicode_cmap(const std::vector<char32_t>& code_points);
+// The ToUnicode CMap for the CIDs of a usage (CID k -> texts[k-1], UTF-16BE); CIDs that
+// stand for no text are left out.
+QByteArray to_unicode_cmap(const std::vector<QString>& texts);
 
 // Six capital letters that name a subset, derived from the font and its glyphs, so that the
 // same glyphs of the same font always get the same tag.
