@@ -346,6 +346,25 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
   return std::nullopt;
 }
 
+int first_showing(FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, const QRectF& box) {
+  const std::optional<GreyImage> reference = render_grey(page, 1.0);
+  if (!reference)
+    return 0;
+  const PixelBox p = pixel_box(box, *reference);
+  for (size_t k = 0; k < objects.size(); ++k) {
+    unsigned int r = 0, g = 0, b = 0, a = 255;
+    FPDFPageObj_GetFillColor(objects[k], &r, &g, &b, &a);
+    // Black for light text, white for dark: whichever differs most from what it draws.
+    const unsigned int paint = (r * 299 + g * 587 + b * 114) / 1000 > 127 ? 0 : 255;
+    if (!FPDFPageObj_SetFillColor(objects[k], paint, paint, paint, 255))
+      continue;
+    const std::optional<GreyImage> painted = render_grey(page, 1.0);
+    if (painted && !boxes_unchanged(*reference, *painted, {p}))
+      return int(k);
+  }
+  return 0;
+}
+
 QVariantMap span_record(const Span& span) {
   return QVariantMap{
       {QStringLiteral("text"), span.text},

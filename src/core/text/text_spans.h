@@ -19,6 +19,7 @@
 #include <QVariantMap>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace text_edit {
 
@@ -59,6 +60,12 @@ TextDirection text_direction(FPDF_PAGEOBJECT object);
 // `origin` and `object_origin` are the object's first character), or nullopt when there is no
 // visible text there.
 std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y);
+
+// Of `objects` (text objects of the page that start at one point), the index of the first
+// that shows: painting it in a contrasting colour changes the picture inside `box` (top-left
+// points). 0 when none does or the page cannot be drawn. The objects' fill colours change:
+// give it a page loaded only for this test.
+int first_showing(FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, const QRectF& box);
 
 // Span record of a lookup: text, size, font, rawfont, color [r,g,b], origin [x,y] (PDFium
 // space), baseline [x, H − y], bbox [x0,y0,x1,y1].
