@@ -1,5 +1,6 @@
 #include "core/text/text_edit_pdfium.h"
 
+#include "core/export/pdfcanvas/ttf_font.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -84,6 +85,27 @@ FPDF_PAGEOBJECT target_object(const PdfiumDocument& doc, int page_index, FPDF_PA
   return FPDFPage_GetObject(page, copies[size_t(k)]);
 }
 
+// A catalogue font goes in as a subset of the characters written (the space always among
+// them): the whole program in every edit would grow the file by the font's size each time.
+// The whole program when the font cannot be subset.
+QByteArray catalogue_program_for(const QString& path, const QByteArray& whole,
+                                 const QString& text) {
+  try {
+    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::TrueTypeFont::load(path);
+    std::vector<char32_t> code_points{U' '};
+    for (char32_t cp : text.toUcs4())
+      if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
+        code_points.push_back(cp);
+    std::vector<uint32_t> glyphs;
+    for (char32_t cp : code_points)
+      if (const uint32_t g = font->glyph_for(cp))
+        glyphs.push_back(g);
+    return font->subset(glyphs, code_points).data;
+  } catch (...) {
+    return whole;
+  }
+}
+
 QStringList lines_of(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
@@ -158,7 +180,7 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
       QFile file(font_file(span.font));
       if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw MorvenaError(tr("caricamento font fallito"));
-      program = file.readAll();
+      program = catalogue_program_for(file.fileName(), file.readAll(), new_text);
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
     }
   }
