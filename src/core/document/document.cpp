@@ -285,11 +285,19 @@ void PdfDocument::restore_page(int index, const QByteArray& snapshot, const Page
 void PdfDocument::swap_page(int index, const QByteArray& page_pdf, const QByteArray& snapshot) {
   if (index < 0 || index >= pages_.size())
     throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(index + 1));
+  DocBackend& backend = require(backend_);
   const PageModel model = pages_.at(index);
   const bool copy_current = pdfium_copy_ && pdfium_copy_generation_ == generation_;
   delete_page(index);
   try {
-    restore_page(index, page_pdf, model);
+    const int n = backend.insert_rewritten(page_pdf, index);
+    if (n != 1) {
+      for (int i = 0; i < n; ++i)
+        backend.delete_page(index);
+      throw ArgumentError(QStringLiteral("la pagina riscritta ha %1 pagine invece di una").arg(n));
+    }
+    pages_.insert(index, model);
+    bump();
   } catch (...) {
     restore_page(index, snapshot, model);
     throw;

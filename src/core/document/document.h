@@ -131,7 +131,8 @@ public:
   QByteArray snapshot_pages(int start, int count) const;
   PageModel delete_page(int index);
   void restore_page(int index, const QByteArray& snapshot, const PageModel& model);
-  // Puts the one-page PDF `page_pdf` in place of page `index`, which keeps its model; bump.
+  // Puts the one-page PDF `page_pdf` in place of page `index`, which keeps its model, leaving
+  // out the resources its content no longer names (DocBackend::insert_rewritten); bump.
   // `snapshot` is the page's own snapshot_page, put back should the new page not go in (the
   // failure is then rethrown with every page in place). A current pdfium_copy() follows the
   // change by taking in the same page instead of being opened again.

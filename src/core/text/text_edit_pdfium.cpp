@@ -1,6 +1,6 @@
 #include "core/text/text_edit_pdfium.h"
 
-#include "core/export/pdfcanvas/ttf_font.h"
+#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -91,7 +91,7 @@ FPDF_PAGEOBJECT target_object(const PdfiumDocument& doc, int page_index, FPDF_PA
 QByteArray catalogue_program_for(const QString& path, const QByteArray& whole,
                                  const QString& text) {
   try {
-    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::TrueTypeFont::load(path);
+    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::font_for_file(path);
     std::vector<char32_t> code_points{U' '};
     for (char32_t cp : text.toUcs4())
       if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
