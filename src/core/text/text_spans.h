@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/render/pdfium_api.h"
+#include "core/text/pdfium_edit_support.h"
 
 #include <QList>
 #include <QPointF>
@@ -42,8 +43,11 @@ struct Span {
 QList<Span> page_spans_all(FPDF_PAGE page, double height);
 // The spans that are really visible: first those too small to test (in input order), then
 // the tested ones that are neither blank in the picture nor invisible copies of others. A page
-// that cannot be drawn leaves the spans unfiltered. See the .cpp for the tests made.
-QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans);
+// that cannot be drawn leaves the spans unfiltered. See the .cpp for the tests made. When
+// `picture` is given it receives the page's grey render at 1 px/pt as the page stands on return,
+// or nullopt when that render is not at hand.
+QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans,
+                           std::optional<GreyImage>* picture = nullptr);
 // Both of the above.
 QList<Span> page_spans(FPDF_PAGE page, double height);
 
