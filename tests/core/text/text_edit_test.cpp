@@ -337,3 +337,27 @@ TEST(TextEdit, OfTwoCopiesAtOnePlaceTheVisibleOneIsReplaced) {
         << c.name;
   }
 }
+
+TEST(TextEdit, LookupsSeeEveryEditAndEveryOtherChange) {
+  PdfDocument doc;
+  doc.open_bytes(fixtures::make_pdf({{300, 400, line_at(50, 350, "One")},
+                                     {300, 400, line_at(50, 350, "Two")},
+                                     {300, 400, line_at(50, 350, "Three")}}));
+  const auto lookups_match_the_working_copy = [&](const char* step) {
+    const QByteArray bytes = doc.tobytes();
+    for (int p = 0; p < doc.page_count(); ++p)
+      EXPECT_EQ(text_edit::page_spans(doc, p), text_edit::page_span_records(bytes, p))
+          << step << " page " << p;
+  };
+  lookups_match_the_working_copy("opened");
+  for (const QString& text : {QStringLiteral("Due"), QStringLiteral("Deux")}) {
+    const auto span = text_edit::find_span_at(doc, 1, 55, 46);
+    ASSERT_TRUE(span);
+    text_edit::apply_span_edit(doc, 1, *span, text);
+    lookups_match_the_working_copy("edited");
+  }
+  EXPECT_EQ(span_texts(text_edit::page_spans(doc, 1)), QStringList{"Deux"});
+  doc.move_page(2, 0); // any other change of the working copy
+  lookups_match_the_working_copy("moved");
+  EXPECT_EQ(span_texts(text_edit::page_spans(doc, 0)), QStringList{"Three"});
+}
