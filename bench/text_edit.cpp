@@ -1,6 +1,7 @@
 // Existing text: the spans of every page of a long text document against
 // `pdftotext -bbox-layout` on the same file, and 100 successive replacements on one page
-// (each reported as its median and as a ratio to one spans call).
+// (each reported as its median, as a ratio to one spans call and to the peer's time for one
+// page).
 //
 //   bench_text_edit [FILE.pdf]     (default: a generated 500-page text document)
 #include "core/text/text_edit.h"
@@ -81,7 +82,9 @@ int main(int argc, char** argv) {
   }
   std::sort(times.begin(), times.end());
   const double median = times[times.size() / 2];
-  std::printf("replacement median %.1f ms (goal < 50 ms) = %.2f x one spans call (%.1f ms)\n",
-              median, median / one_spans_ms, one_spans_ms);
+  const double peer_page_ms = theirs * 1000 / doc.page_count();
+  std::printf("replacement median %.1f ms (goal < 50 ms) = %.2f x one spans call (%.1f ms) "
+              "= %.2f x pdftotext -bbox-layout per page (%.1f ms)\n",
+              median, median / one_spans_ms, one_spans_ms, median / peer_page_ms, peer_page_ms);
   return 0;
 }

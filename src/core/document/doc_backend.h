@@ -62,6 +62,9 @@ public:
   // Inserts copies of every page of a snapshot at at, at+1, …; no normalization. Returns
   // the number of pages inserted.
   virtual int insert_snapshot(const QByteArray& data, int at) = 0;
+  // insert_snapshot for a page just rewritten: the resources its content no longer names
+  // (a font the rewrite left unused) are not copied in.
+  virtual int insert_rewritten(const QByteArray& data, int at) { return insert_snapshot(data, at); }
   // A new PDF with copies of the listed pages in the list's order (an index may repeat),
   // compressed streams and generated object streams, and the document structure that goes
   // with those pages (form, outline, named destinations, page labels, metadata, embedded

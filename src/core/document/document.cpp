@@ -8,6 +8,7 @@
 #include "core/document/output_check.h"
 #include "core/document/overlay_rotation.h"
 #include "core/platform/errors.h"
+#include "core/render/pdfium_lock.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -279,6 +280,58 @@ void PdfDocument::restore_page(int index, const QByteArray& snapshot, const Page
   }
   pages_.insert(index, model);
   bump();
+}
+
+void PdfDocument::swap_page(int index, const QByteArray& page_pdf, const QByteArray& snapshot) {
+  if (index < 0 || index >= pages_.size())
+    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(index + 1));
+  DocBackend& backend = require(backend_);
+  const PageModel model = pages_.at(index);
+  const bool copy_current = pdfium_copy_ && pdfium_copy_generation_ == generation_;
+  delete_page(index);
+  try {
+    const int n = backend.insert_rewritten(page_pdf, index);
+    if (n != 1) {
+      for (int i = 0; i < n; ++i)
+        backend.delete_page(index);
+      throw ArgumentError(QStringLiteral("la pagina riscritta ha %1 pagine invece di una").arg(n));
+    }
+    pages_.insert(index, model);
+    bump();
+  } catch (...) {
+    restore_page(index, snapshot, model);
+    throw;
+  }
+  if (!copy_current)
+    return;
+  // The PDFium copy takes in the same one-page PDF the working copy did; should that fail it
+  // is simply opened again on next use.
+  try {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    PdfiumDocument page(page_pdf);
+    FPDF_DOCUMENT copy = pdfium_copy_->get();
+    const int before = FPDF_GetPageCount(copy);
+    const int first = 0;
+    if (FPDF_ImportPagesByIndex(copy, page.get(), &first, 1, index)) {
+      FPDFPage_Delete(copy, index + 1);
+      if (FPDF_GetPageCount(copy) == before) {
+        pdfium_copy_generation_ = generation_;
+        return;
+      }
+    }
+  } catch (...) {
+  }
+  pdfium_copy_.reset();
+}
+
+const PdfiumDocument& PdfDocument::pdfium_copy() const {
+  DocBackend& backend = require(backend_);
+  if (!pdfium_copy_ || pdfium_copy_generation_ != generation_) {
+    pdfium_copy_.reset();
+    pdfium_copy_ = std::make_unique<PdfiumDocument>(backend.tobytes());
+    pdfium_copy_generation_ = generation_;
+  }
+  return *pdfium_copy_;
 }
 
 int PdfDocument::insert_snapshot(const QByteArray& data, int at) {

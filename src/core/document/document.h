@@ -24,6 +24,7 @@
 #include <optional>
 
 class DocBackend;
+class PdfiumDocument;
 
 // One page: a stable id (random UUID, 36 characters with hyphens), its size in points and
 // its overlay records (QVariantMap each) in drawing order.
@@ -130,6 +131,19 @@ public:
   QByteArray snapshot_pages(int start, int count) const;
   PageModel delete_page(int index);
   void restore_page(int index, const QByteArray& snapshot, const PageModel& model);
+  // Puts the one-page PDF `page_pdf` in place of page `index`, which keeps its model, leaving
+  // out the resources its content no longer names (DocBackend::insert_rewritten); bump.
+  // `snapshot` is the page's own snapshot_page, put back should the new page not go in (the
+  // failure is then rethrown with every page in place). A current pdfium_copy() follows the
+  // change by taking in the same page instead of being opened again.
+  void swap_page(int index, const QByteArray& page_pdf, const QByteArray& snapshot);
+
+  // A PDFium document of the working copy for reading it (text spans) on the GUI thread:
+  // opened from tobytes() on first use and kept while the generation stays the same. The
+  // caller holds PDFIUM_LOCK while it uses it and leaves no lasting change in it: pages it
+  // loads may be altered in memory but are closed without content generation or saving.
+  // Throws MorvenaError without a document, PdfiumError when PDFium cannot open the copy.
+  const PdfiumDocument& pdfium_copy() const;
   // Inserts the snapshot's pages into the working copy and bumps; their models are left to
   // the caller (insert_page_models).
   int insert_snapshot(const QByteArray& data, int at);
@@ -158,4 +172,8 @@ private:
   // when the file needed repair (a sound file's pages are not asked about): the pages whose
   // loading the outputs must keep.
   QSet<QString> loadable_at_open_;
+  // pdfium_copy() and the generation it shows; opening a long document and serializing it
+  // for every lookup would cost far more than the lookup itself.
+  mutable std::unique_ptr<PdfiumDocument> pdfium_copy_;
+  mutable int pdfium_copy_generation_ = -1;
 };

@@ -10,6 +10,7 @@
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 #include <set>
 #include <utility>
 
@@ -190,6 +191,19 @@ int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {
   check_insert_at(at);
   const QByteArray source = owned(data);
   std::unique_ptr<QPDF> other = open_transient(source, {});
+  return copy_pages_in(*other, at);
+}
+
+int PermissiveDoc::insert_rewritten(const QByteArray& data, int at) {
+  check_insert_at(at);
+  const QByteArray source = owned(data);
+  std::unique_ptr<QPDF> other = open_transient(source, {});
+  try {
+    for (QPDFObjectHandle page : other->getAllPages())
+      QPDFPageObjectHelper(page).removeUnreferencedResources();
+  } catch (...) {
+    // Left whole, the page is only larger.
+  }
   return copy_pages_in(*other, at);
 }
 

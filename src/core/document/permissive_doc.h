@@ -40,6 +40,7 @@ public:
   void insert_image_page(const QByteArray& image, int at, double width, double height) override;
   QByteArray snapshot_pages(int start, int count) const override;
   int insert_snapshot(const QByteArray& data, int at) override;
+  int insert_rewritten(const QByteArray& data, int at) override;
   QByteArray extract_bytes(const QList<int>& indices) const override;
   std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const override;
 

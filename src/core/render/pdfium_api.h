@@ -56,6 +56,9 @@ FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);
 void FPDF_ClosePage(FPDF_PAGE page);
 float FPDF_GetPageWidthF(FPDF_PAGE page);
 float FPDF_GetPageHeightF(FPDF_PAGE page);
+FPDF_BOOL FPDF_ImportPagesByIndex(FPDF_DOCUMENT dest_doc, FPDF_DOCUMENT src_doc,
+                                  const int* page_indices, unsigned long length, int index);
+void FPDFPage_Delete(FPDF_DOCUMENT document, int page_index);
 
 // Bitmaps and rendering ----------------------------------------------------------------------
 enum : int {

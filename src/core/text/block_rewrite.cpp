@@ -19,16 +19,6 @@
 namespace text_edit {
 namespace {
 
-// Caller holds the lock.
-PageHandle open_page(const PdfiumDocument& doc, int page_index) {
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
-  PageHandle page(FPDF_LoadPage(doc.get(), page_index));
-  if (!page)
-    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(page_index + 1));
-  return page;
-}
-
 QPointF point_of(const QVariant& v) {
   const QVariantList p = v.toList();
   return p.size() == 2 ? QPointF(p[0].toDouble(), p[1].toDouble()) : QPointF();
@@ -44,8 +34,6 @@ bool contains_point(const QList<QPointF>& points, QPointF p) {
       return true;
   return false;
 }
-
-unsigned int channel(double v) { return unsigned(std::clamp(std::floor(v * 255), 0.0, 255.0)); }
 
 QByteArray catalogue_program(const QString& key) {
   QFile file(font_file(key.isEmpty() ? DEFAULT_FONT() : key));
@@ -89,7 +77,7 @@ QVariantList page_block_records(const QByteArray& data, int page_index) {
     PdfiumGuard lock(PDFIUM_LOCK);
     PdfiumDocument doc(data);
     {
-      PageHandle page = open_page(doc, page_index);
+      PageHandle page = load_edit_page(doc, page_index);
       width = FPDF_GetPageWidthF(page.get());
       height = FPDF_GetPageHeightF(page.get());
       spans = page_spans(page.get(), height);
@@ -155,7 +143,7 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
   PdfiumDocument doc(data);
   {
     std::map<QString, FontHandle> loaded; // outlive the page: new objects refer to them
-    PageHandle page = open_page(doc, page_index);
+    PageHandle page = load_edit_page(doc, page_index);
     const double height = FPDF_GetPageHeightF(page.get());
     QList<FPDF_PAGEOBJECT> to_remove, to_move;
     {
@@ -231,22 +219,10 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
         it = loaded.emplace(key, std::move(font)).first;
         result.fonts.append(key);
       }
-      PageObjectHandle text(
-          FPDFPageObj_CreateTextObj(doc.get(), it->second.get(), float(style.size)));
-      if (!text)
-        throw MorvenaError(tr("caricamento font fallito"));
-      if (!FPDFText_SetText(text.get(), reinterpret_cast<FPDF_WIDESTRING>(p.text.utf16())))
-        throw MorvenaError(tr("rigenerazione contenuto fallita"));
-      FPDFPageObj_SetFillColor(text.get(), channel(style.color[0]), channel(style.color[1]),
-                               channel(style.color[2]), 255);
-      FPDFPageObj_Transform(text.get(), 1, 0, 0, 1, p.x, height - p.baseline);
-      if (!FPDFPage_InsertObject(page.get(), text.get()))
-        throw MorvenaError(tr("rigenerazione contenuto fallita"));
-      text.release(); // the page owns it now
+      add_text_object(doc.get(), page.get(), it->second.get(), style.size, p.text, style.color,
+                      {1, 0, 0, 1, p.x, height - p.baseline});
     }
-    if (!FPDFPage_GenerateContent(page.get()))
-      throw MorvenaError(tr("rigenerazione contenuto fallita"));
-    result.bytes = save_to_bytes(doc.get());
+    result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
   return result;

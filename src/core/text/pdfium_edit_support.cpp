@@ -1,5 +1,6 @@
 #include "core/text/pdfium_edit_support.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <algorithm>
@@ -94,6 +95,42 @@ QByteArray save_to_bytes(FPDF_DOCUMENT doc) {
   if (!FPDF_SaveAsCopy(doc, &writer, FPDF_NO_INCREMENTAL) || writer.out.isEmpty())
     throw PdfiumError(QStringLiteral("PDFium: salvataggio del documento modificato fallito"));
   return writer.out;
+}
+
+PageHandle load_edit_page(const PdfiumDocument& doc, int page_index) {
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
+    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
+  PageHandle page(FPDF_LoadPage(doc.get(), page_index));
+  if (!page)
+    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(page_index + 1));
+  return page;
+}
+
+namespace {
+unsigned int channel(double v) { return unsigned(std::clamp(std::floor(v * 255), 0.0, 255.0)); }
+} // namespace
+
+void add_text_object(FPDF_DOCUMENT doc, FPDF_PAGE page, FPDF_FONT font, double size,
+                     const QString& text, const std::array<double, 3>& color,
+                     const std::array<double, 6>& matrix) {
+  PageObjectHandle object(FPDFPageObj_CreateTextObj(doc, font, float(size)));
+  if (!object)
+    throw MorvenaError(tr("caricamento font fallito"));
+  if (!FPDFText_SetText(object.get(), reinterpret_cast<FPDF_WIDESTRING>(text.utf16())))
+    throw MorvenaError(tr("rigenerazione contenuto fallita"));
+  FPDFPageObj_SetFillColor(object.get(), channel(color[0]), channel(color[1]), channel(color[2]),
+                           255);
+  FPDFPageObj_Transform(object.get(), matrix[0], matrix[1], matrix[2], matrix[3], matrix[4],
+                        matrix[5]);
+  if (!FPDFPage_InsertObject(page, object.get()))
+    throw MorvenaError(tr("rigenerazione contenuto fallita"));
+  object.release(); // the page owns it now
+}
+
+QByteArray save_edited_page(FPDF_DOCUMENT doc, FPDF_PAGE page) {
+  if (!FPDFPage_GenerateContent(page))
+    throw MorvenaError(tr("rigenerazione contenuto fallita"));
+  return save_to_bytes(doc);
 }
 
 } // namespace text_edit

@@ -1,6 +1,7 @@
 // Pieces shared by the PDFium side of text editing: owners for the handles that only editing
 // uses, the page drawn in grey for the visibility and white-band tests, the page's text, and
-// the save of an edited document to bytes.
+// the steps every rewrite ends with: new text objects put on the page, the page's content
+// generated again and the document saved to bytes.
 //
 // Every function here expects the caller to hold PDFIUM_LOCK (the owners take it themselves
 // when they release).
@@ -10,6 +11,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <array>
 #include <optional>
 #include <vector>
 
@@ -46,5 +48,22 @@ QString text_page_text(FPDF_TEXTPAGE text_page);
 // The document written out whole (not incrementally). Throws PdfiumError when PDFium refuses.
 // Caller holds the lock.
 QByteArray save_to_bytes(FPDF_DOCUMENT doc);
+
+// Page `page_index` of `doc`, loaded. Throws ArgumentError for an index out of range,
+// PdfiumError when the page does not load. Caller holds the lock.
+PageHandle load_edit_page(const PdfiumDocument& doc, int page_index);
+
+// A new text object of `text` in `font` at `size`, filled with `color` (0–1 each), placed by
+// `matrix` (a b c d e f) and added on top of the page, which owns it. Throws MorvenaError with a
+// translated message when PDFium refuses it. Caller holds the lock; `font` outlives the page's
+// save.
+void add_text_object(FPDF_DOCUMENT doc, FPDF_PAGE page, FPDF_FONT font, double size,
+                     const QString& text, const std::array<double, 3>& color,
+                     const std::array<double, 6>& matrix);
+
+// The page's content stream written again from its objects, then the whole document saved
+// to bytes. Throws MorvenaError with a translated message when the content cannot be
+// generated, PdfiumError when the save fails. Caller holds the lock.
+QByteArray save_edited_page(FPDF_DOCUMENT doc, FPDF_PAGE page);
 
 } // namespace text_edit

@@ -1,9 +1,15 @@
 #include "core/text/text_edit.h"
 
 #include "core/document/document.h"
+#include "core/document/qpdf_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/text/block_rewrite.h"
 #include "core/text/text_edit_pdfium.h"
+
+#include <qpdf/Pl_Discard.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
 
 namespace text_edit {
 namespace {
@@ -11,13 +17,34 @@ void require_open(const PdfDocument& doc) {
   if (!doc.is_open())
     throw MorvenaError(QStringLiteral("no document open"));
 }
+
+// Readers draw what they can of a content stream that no longer decodes, and a rewrite keeps
+// only that: such a page is refused rather than cut short without a word. `snapshot` is the
+// page's own one-page copy.
+void require_whole_content(const QByteArray& snapshot) {
+  bool whole = true;
+  try {
+    const std::unique_ptr<QPDF> pdf = open_qpdf(snapshot, {});
+    for (QPDFObjectHandle page : pdf->getAllPages())
+      for (QPDFObjectHandle stream : QPDFPageObjectHelper(page).getPageContents()) {
+        Pl_Discard sink;
+        bool attempted = false;
+        if (!stream.pipeStreamData(&sink, &attempted, 0, qpdf_dl_generalized, true))
+          whole = false;
+      }
+  } catch (...) {
+    whole = false;
+  }
+  if (!whole)
+    throw MorvenaError(tr("il contenuto della pagina non si puo' riscrivere senza perdite"));
+}
 } // namespace
 
 QVariantList page_spans(const PdfDocument& doc, int page_index) {
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
     throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
-  return page_span_records(doc.tobytes(), page_index);
+  return page_span_records(doc.pdfium_copy(), page_index);
 }
 
 std::optional<QVariantMap> find_span_at(const PdfDocument& doc, int page_index, double x,
@@ -25,7 +52,7 @@ std::optional<QVariantMap> find_span_at(const PdfDocument& doc, int page_index, 
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
     return std::nullopt;
-  return text_edit::find_span_at(doc.tobytes(), page_index, x, y);
+  return text_edit::find_span_at(doc.pdfium_copy(), page_index, x, y);
 }
 
 bool measure_overflow(const PdfDocument&, int, const QVariantMap&, const QString&) { return false; }
@@ -35,20 +62,14 @@ SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantM
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
     throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
-  const PageModel model = doc.page(page_index);
   const QByteArray snapshot = doc.snapshot_page(page_index);
+  require_whole_content(snapshot);
   const EmbeddedFonts fonts =
       embedded_fonts_for(doc, {span.value(QStringLiteral("rawfont")).toString()});
   const Replacement done = replace_span(snapshot, 0, span, new_text, fonts);
-  // Only now is the working copy touched. Should the new page not go in, the old one is put
+  // Only now is the working copy touched; should the new page not go in, the old one is put
   // back from its snapshot so that the document keeps all its pages.
-  doc.delete_page(page_index);
-  try {
-    doc.restore_page(page_index, done.bytes, model);
-  } catch (...) {
-    doc.restore_page(page_index, snapshot, model);
-    throw;
-  }
+  doc.swap_page(page_index, done.bytes, snapshot);
   return SpanEditResult{done.used_original, done.font, done.shifted};
 }
 
@@ -72,8 +93,8 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
     throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
-  const PageModel model = doc.page(page_index);
   const QByteArray snapshot = doc.snapshot_page(page_index);
+  require_whole_content(snapshot);
   QStringList names{
       block.value(QStringLiteral("style")).toMap().value(QStringLiteral("rawfont")).toString()};
   for (const QVariant& s : block.value(QStringLiteral("line_styles")).toList())
@@ -83,13 +104,7 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
       names.append(s.toMap().value(QStringLiteral("rawfont")).toString());
   const EmbeddedFonts fonts = embedded_fonts_for(doc, names);
   const BlockReplacement done = replace_block(snapshot, 0, block, new_text, fonts);
-  doc.delete_page(page_index);
-  try {
-    doc.restore_page(page_index, done.bytes, model);
-  } catch (...) {
-    doc.restore_page(page_index, snapshot, model);
-    throw;
-  }
+  doc.swap_page(page_index, done.bytes, snapshot);
   return BlockEditResult{done.used_original, done.overflow, done.lines_before, done.lines_after,
                          done.shift,         done.way,      done.fonts};
 }

@@ -1,5 +1,6 @@
 #include "core/text/text_edit_pdfium.h"
 
+#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -13,16 +14,6 @@
 
 namespace text_edit {
 namespace {
-
-// Caller holds the lock.
-PageHandle load_page(const PdfiumDocument& doc, int page_index) {
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
-  PageHandle page(FPDF_LoadPage(doc.get(), page_index));
-  if (!page)
-    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(page_index + 1));
-  return page;
-}
 
 // The text object whose first character lies at `origin` (within half a point).
 FPDF_PAGEOBJECT object_at_origin(FPDF_PAGE page, QPointF origin) {
@@ -41,6 +32,80 @@ FPDF_PAGEOBJECT object_at_origin(FPDF_PAGE page, QPointF origin) {
   return nullptr;
 }
 
+// The page's own text objects that draw the same as `object` (same matrix, same bounds), in
+// page order; `object` among them unless it lies inside a Form XObject. PDFium's text page
+// keeps only the first of such copies, so they are found among the page objects.
+std::vector<int> copies_of(FPDF_PAGE page, FPDF_PAGEOBJECT object) {
+  std::vector<int> out;
+  FS_MATRIX m{};
+  float l = 0, b = 0, r = 0, t = 0;
+  if (!FPDFPageObj_GetMatrix(object, &m) || !FPDFPageObj_GetBounds(object, &l, &b, &r, &t))
+    return out;
+  const int n = std::max(0, FPDFPage_CountObjects(page));
+  for (int i = 0; i < n; ++i) {
+    FPDF_PAGEOBJECT other = FPDFPage_GetObject(page, i);
+    if (other == object) {
+      out.push_back(i);
+      continue;
+    }
+    FS_MATRIX om{};
+    float ol = 0, ob = 0, orr = 0, ot = 0;
+    if (!other || FPDFPageObj_GetType(other) != FPDF_PAGEOBJ_TEXT ||
+        !FPDFPageObj_GetMatrix(other, &om) || !FPDFPageObj_GetBounds(other, &ol, &ob, &orr, &ot))
+      continue;
+    const bool same_matrix = std::abs(om.a - m.a) < 1e-3 && std::abs(om.b - m.b) < 1e-3 &&
+                             std::abs(om.c - m.c) < 1e-3 && std::abs(om.d - m.d) < 1e-3 &&
+                             std::abs(om.e - m.e) < 0.05 && std::abs(om.f - m.f) < 0.05;
+    if (same_matrix && std::abs(ol - l) <= 0.5 && std::abs(ob - b) <= 0.5 &&
+        std::abs(orr - r) <= 0.5 && std::abs(ot - t) <= 0.5)
+      out.push_back(i);
+  }
+  return out;
+}
+
+// The text object a span record stands for. A page may draw the same text twice at one place
+// with one copy clipped away or painted over: the copy that shows is the one the user sees and
+// means. It is told on a page loaded for that test alone, so that the page edited afterwards
+// keeps every colour and the order of its objects. Caller holds the lock.
+FPDF_PAGEOBJECT target_object(const PdfiumDocument& doc, int page_index, FPDF_PAGE page,
+                              const Span& span) {
+  FPDF_PAGEOBJECT first = object_at_origin(page, span.origin);
+  if (!first)
+    return nullptr;
+  const std::vector<int> copies = copies_of(page, first);
+  if (copies.size() <= 1)
+    return first;
+  PageHandle probe = load_edit_page(doc, page_index);
+  std::vector<FPDF_PAGEOBJECT> probe_objects;
+  for (int i : copies)
+    probe_objects.push_back(FPDFPage_GetObject(probe.get(), i));
+  if (std::find(probe_objects.begin(), probe_objects.end(), nullptr) != probe_objects.end())
+    return first;
+  const int k = first_showing(probe.get(), probe_objects, span.bbox);
+  return FPDFPage_GetObject(page, copies[size_t(k)]);
+}
+
+// A catalogue font goes in as a subset of the characters written (the space always among
+// them): the whole program in every edit would grow the file by the font's size each time.
+// The whole program when the font cannot be subset.
+QByteArray catalogue_program_for(const QString& path, const QByteArray& whole,
+                                 const QString& text) {
+  try {
+    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::font_for_file(path);
+    std::vector<char32_t> code_points{U' '};
+    for (char32_t cp : text.toUcs4())
+      if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
+        code_points.push_back(cp);
+    std::vector<uint32_t> glyphs;
+    for (char32_t cp : code_points)
+      if (const uint32_t g = font->glyph_for(cp))
+        glyphs.push_back(g);
+    return font->subset(glyphs, code_points).data;
+  } catch (...) {
+    return whole;
+  }
+}
+
 QStringList lines_of(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
@@ -51,23 +116,39 @@ QStringList lines_of(const QString& text) {
   return lines;
 }
 
-unsigned int channel(double v) { return unsigned(std::clamp(std::floor(v * 255), 0.0, 255.0)); }
-
 } // namespace
+
+QVariantList page_span_records(const PdfiumDocument& doc, int page_index) {
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PageHandle page = load_edit_page(doc, page_index);
+  const double height = FPDF_GetPageHeightF(page.get());
+  QVariantList out;
+  for (const Span& s : page_spans(page.get(), height))
+    out.append(page_span_record(s));
+  return out;
+}
 
 QVariantList page_span_records(const QByteArray& data, int page_index) {
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument doc(data);
-  QVariantList out;
-  {
-    PageHandle page = load_page(doc, page_index);
-    const double height = FPDF_GetPageHeightF(page.get());
-    for (const Span& s : page_spans(page.get(), height))
-      out.append(page_span_record(s));
-  }
+  QVariantList out = page_span_records(doc, page_index);
   doc.close();
   return out;
+}
+
+std::optional<QVariantMap> find_span_at(const PdfiumDocument& doc, int page_index, double x,
+                                        double y) {
+  PdfiumGuard lock(PDFIUM_LOCK);
+  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
+    return std::nullopt;
+  PageHandle page(FPDF_LoadPage(doc.get(), page_index));
+  if (!page)
+    return std::nullopt;
+  const double height = FPDF_GetPageHeightF(page.get());
+  if (const std::optional<Span> s = span_at(page.get(), height, x, y))
+    return span_record(*s);
+  return std::nullopt;
 }
 
 std::optional<QVariantMap> find_span_at(const QByteArray& data, int page_index, double x,
@@ -75,17 +156,7 @@ std::optional<QVariantMap> find_span_at(const QByteArray& data, int page_index, 
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument doc(data);
-  if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-    return std::nullopt;
-  std::optional<QVariantMap> out;
-  {
-    PageHandle page(FPDF_LoadPage(doc.get(), page_index));
-    if (!page)
-      return std::nullopt;
-    const double height = FPDF_GetPageHeightF(page.get());
-    if (const std::optional<Span> s = span_at(page.get(), height, x, y))
-      out = span_record(*s);
-  }
+  std::optional<QVariantMap> out = find_span_at(doc, page_index, x, y);
   doc.close();
   return out;
 }
@@ -109,7 +180,7 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
       QFile file(font_file(span.font));
       if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw MorvenaError(tr("caricamento font fallito"));
-      program = file.readAll();
+      program = catalogue_program_for(file.fileName(), file.readAll(), new_text);
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
     }
   }
@@ -119,9 +190,9 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
   PdfiumDocument doc(data);
   {
     FontHandle font; // outlives the page: the new text objects refer to it until the save
-    PageHandle page = load_page(doc, page_index);
+    PageHandle page = load_edit_page(doc, page_index);
     const double height = FPDF_GetPageHeightF(page.get());
-    FPDF_PAGEOBJECT target = object_at_origin(page.get(), span.origin);
+    FPDF_PAGEOBJECT target = target_object(doc, page_index, page.get(), span);
     if (!target)
       throw MorvenaError(tr("frammento di testo non più individuabile"));
     // New lines follow the object's own direction (rotated text stays rotated); the content
@@ -145,24 +216,13 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
         const QString& line = lines.at(k);
         if (line.trimmed().isEmpty())
           continue; // kept as space: the next line stays one step lower
-        PageObjectHandle text(FPDFPageObj_CreateTextObj(doc.get(), font.get(), float(span.size)));
-        if (!text)
-          throw MorvenaError(tr("caricamento font fallito"));
-        if (!FPDFText_SetText(text.get(), reinterpret_cast<FPDF_WIDESTRING>(line.utf16())))
-          throw MorvenaError(tr("rigenerazione contenuto fallita"));
-        FPDFPageObj_SetFillColor(text.get(), channel(span.color[0]), channel(span.color[1]),
-                                 channel(span.color[2]), 255);
         const double down = double(k) * step;
-        FPDFPageObj_Transform(text.get(), dir.ux, dir.uy, dir.vx, dir.vy,
-                              span.origin.x() - down * dir.vx, span.origin.y() - down * dir.vy);
-        if (!FPDFPage_InsertObject(page.get(), text.get()))
-          throw MorvenaError(tr("rigenerazione contenuto fallita"));
-        text.release(); // the page owns it now
+        add_text_object(doc.get(), page.get(), font.get(), span.size, line, span.color,
+                        {dir.ux, dir.uy, dir.vx, dir.vy, span.origin.x() - down * dir.vx,
+                         span.origin.y() - down * dir.vy});
       }
     }
-    if (!FPDFPage_GenerateContent(page.get()))
-      throw MorvenaError(tr("rigenerazione contenuto fallita"));
-    result.bytes = save_to_bytes(doc.get());
+    result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
   return result;

@@ -1,12 +1,16 @@
 // Existing text on PDF bytes through PDFium: the spans of a page, the span under a point, and
 // the replacement of one span by new text in place.
 //
-// Points are page points from the top-left corner, y downwards. Every function opens its own
-// PDFium document from the bytes, holds PDFIUM_LOCK for its whole PDFium work and closes the
-// document before returning (also on failure); none shares PDFium objects with the render
-// worker. Call them from the thread that owns the bytes; they wait for a render in progress.
+// Points are page points from the top-left corner, y downwards. The functions on bytes open
+// their own PDFium document from them and close it before returning (also on failure); the
+// lookups also come for a PDFium document the caller keeps open (the document model's copy of
+// its working copy), whose pages they load, read and close again without saving. Every
+// function holds PDFIUM_LOCK for its whole PDFium work; none shares PDFium objects with the
+// render worker. Call them from the thread that owns the bytes or the document; they wait for
+// a render in progress.
 #pragma once
 
+#include "core/render/pdfium_lock.h"
 #include "core/text/embedded_font.h"
 
 #include <QByteArray>
@@ -21,10 +25,13 @@ namespace text_edit {
 // text_spans.h). Throws ArgumentError for a page out of range, PdfiumError when PDFium cannot
 // open the bytes or the page.
 QVariantList page_span_records(const QByteArray& data, int page_index);
+QVariantList page_span_records(const PdfiumDocument& doc, int page_index);
 
 // The span record of the visible text object under (x, y), or nullopt for a page out of
 // range or no visible text there. Throws PdfiumError when PDFium cannot open the bytes.
 std::optional<QVariantMap> find_span_at(const QByteArray& data, int page_index, double x, double y);
+std::optional<QVariantMap> find_span_at(const PdfiumDocument& doc, int page_index, double x,
+                                        double y);
 
 struct Replacement {
   QByteArray bytes;           // the whole document, rewritten

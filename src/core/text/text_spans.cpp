@@ -188,12 +188,18 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
   return out;
 }
 
-QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans) {
+QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans,
+                           std::optional<GreyImage>* picture) {
+  if (picture)
+    picture->reset();
   if (spans.isEmpty())
     return spans;
   std::optional<GreyImage> reference = render_grey(page, 1.0);
   if (!reference)
     return spans;
+  // An object put back goes on top of the others, and a colour that could not be read is
+  // not put back as it was: either may change the picture.
+  bool redrawn = false;
   QList<Span> untested;
   QList<Span> candidates;
   std::vector<PixelBox> boxes;
@@ -250,6 +256,7 @@ QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spa
         reference = std::move(without); // the ghost stays out; `removed` destroys it
       } else if (FPDFPage_InsertObject(page, obj)) {
         removed.release(); // back on the page, which owns it again
+        redrawn = true;
       }
     } else {
       // Not an object of the page itself (inside a Form XObject): paint it loudly instead.
@@ -262,6 +269,7 @@ QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spa
           FPDFPageObj_SetFillColor(obj, r, g, b, a);
         else
           FPDFPageObj_SetFillColor(obj, 0, 0, 0, 255);
+        redrawn = redrawn || !read;
       }
     }
     if (ghost)
@@ -272,6 +280,8 @@ QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spa
   for (const Span& s : candidates)
     if (!s.ghost)
       out.append(s);
+  if (picture && !redrawn)
+    *picture = std::move(reference);
   return out;
 }
 
@@ -286,9 +296,10 @@ QList<Span> page_spans(FPDF_PAGE page, double height) {
 
 std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
   std::optional<QSet<FPDF_PAGEOBJECT>> visible;
+  std::optional<GreyImage> picture;
   {
     QSet<FPDF_PAGEOBJECT> kept;
-    for (const Span& s : drop_invisible(page, height, page_spans_all(page, height)))
+    for (const Span& s : drop_invisible(page, height, page_spans_all(page, height), &picture))
       kept.insert(s.object);
     visible = kept;
   }
@@ -312,7 +323,8 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
   }
   if (candidates.empty())
     return std::nullopt;
-  const std::optional<GreyImage> picture = render_grey(page, 1.0);
+  if (!picture)
+    picture = render_grey(page, 1.0);
   const QString text = text_page_text(tp.get());
   for (FPDF_PAGEOBJECT obj : candidates) {
     if (visible && !visible->contains(obj))
@@ -344,6 +356,25 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
     return s;
   }
   return std::nullopt;
+}
+
+int first_showing(FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, const QRectF& box) {
+  const std::optional<GreyImage> reference = render_grey(page, 1.0);
+  if (!reference)
+    return 0;
+  const PixelBox p = pixel_box(box, *reference);
+  for (size_t k = 0; k < objects.size(); ++k) {
+    unsigned int r = 0, g = 0, b = 0, a = 255;
+    FPDFPageObj_GetFillColor(objects[k], &r, &g, &b, &a);
+    // Black for light text, white for dark: whichever differs most from what it draws.
+    const unsigned int paint = (r * 299 + g * 587 + b * 114) / 1000 > 127 ? 0 : 255;
+    if (!FPDFPageObj_SetFillColor(objects[k], paint, paint, paint, 255))
+      continue;
+    const std::optional<GreyImage> painted = render_grey(page, 1.0);
+    if (painted && !boxes_unchanged(*reference, *painted, {p}))
+      return int(k);
+  }
+  return 0;
 }
 
 QVariantMap span_record(const Span& span) {

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/render/pdfium_api.h"
+#include "core/text/pdfium_edit_support.h"
 
 #include <QList>
 #include <QPointF>
@@ -19,6 +20,7 @@
 #include <QVariantMap>
 #include <array>
 #include <optional>
+#include <vector>
 
 namespace text_edit {
 
@@ -41,8 +43,11 @@ struct Span {
 QList<Span> page_spans_all(FPDF_PAGE page, double height);
 // The spans that are really visible: first those too small to test (in input order), then
 // the tested ones that are neither blank in the picture nor invisible copies of others. A page
-// that cannot be drawn leaves the spans unfiltered. See the .cpp for the tests made.
-QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans);
+// that cannot be drawn leaves the spans unfiltered. See the .cpp for the tests made. When
+// `picture` is given it receives the page's grey render at 1 px/pt as the page stands on return,
+// or nullopt when that render is not at hand.
+QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans,
+                           std::optional<GreyImage>* picture = nullptr);
 // Both of the above.
 QList<Span> page_spans(FPDF_PAGE page, double height);
 
@@ -59,6 +64,12 @@ TextDirection text_direction(FPDF_PAGEOBJECT object);
 // `origin` and `object_origin` are the object's first character), or nullopt when there is no
 // visible text there.
 std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y);
+
+// Of `objects` (text objects of the page that start at one point), the index of the first
+// that shows: painting it in a contrasting colour changes the picture inside `box` (top-left
+// points). 0 when none does or the page cannot be drawn. The objects' fill colours change:
+// give it a page loaded only for this test.
+int first_showing(FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, const QRectF& box);
 
 // Span record of a lookup: text, size, font, rawfont, color [r,g,b], origin [x,y] (PDFium
 // space), baseline [x, H − y], bbox [x0,y0,x1,y1].

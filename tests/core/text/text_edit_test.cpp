@@ -249,6 +249,35 @@ TEST(TextEdit, FailuresLeaveTheDocumentUntouched) {
   EXPECT_EQ(form_doc.generation(), generation);
   EXPECT_EQ(form_doc.tobytes(), before);
 
+  // A compressed content stream damaged halfway: readers draw its first part only, and a
+  // rewrite would keep nothing else.
+  QString lines = line_at(50, 350, "Kept");
+  for (int i = 0; i < 30; ++i)
+    lines += line_at(50, 330 - 10 * i, QStringLiteral("Line %1 of the page").arg(i));
+  QByteArray packed = qCompress(lines.toLatin1()).mid(4); // zlib data without Qt's length
+  for (qsizetype i = packed.size() / 2; i < packed.size() / 2 + 16; ++i)
+    packed[i] = char(packed[i] ^ 0x5a);
+  PdfDocument damaged;
+  damaged.open_bytes(
+      "%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n"
+      "2 0 obj<</Type/Pages/Kids[3 0 R]/Count 1>>endobj\n"
+      "3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 300 400]/Resources<</Font<</F1 5 0 R>>>>"
+      "/Contents 4 0 R>>endobj\n4 0 obj<</Filter/FlateDecode/Length " +
+      QByteArray::number(packed.size()) + ">>stream\n" + packed +
+      "\nendstream endobj\n5 0 obj<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>endobj\n"
+      "trailer<</Root 1 0 R>>\n%%EOF\n");
+  const auto kept = text_edit::find_span_at(damaged, 0, 55, 46);
+  ASSERT_TRUE(kept);
+  const QByteArray damaged_before = damaged.tobytes();
+  try {
+    text_edit::apply_span_edit(damaged, 0, *kept, "Other");
+    ADD_FAILURE() << "a damaged page was rewritten";
+  } catch (const MorvenaError& e) {
+    EXPECT_EQ(e.message(),
+              QStringLiteral("il contenuto della pagina non si puo' riscrivere senza perdite"));
+  }
+  EXPECT_EQ(damaged.tobytes(), damaged_before);
+
   // A span that is no longer there.
   QVariantMap gone = *inside;
   gone.insert("origin", QVariantList{7.0, 7.0});
@@ -274,4 +303,61 @@ TEST(TextEdit, SameSpanTwiceAndAVeryLongReplacement) {
   text_edit::apply_span_edit(doc, 0, *span, long_text);
   EXPECT_EQ(qpdf_check(doc.tobytes()), 0);
   EXPECT_EQ(span_named(doc.tobytes(), long_text).value("text").toString().size(), 10000);
+}
+
+TEST(TextEdit, OfTwoCopiesAtOnePlaceTheVisibleOneIsReplaced) {
+  const QString twice = line_at(50, 350, "Twice");
+  const QString clipped = "q 0 0 10 10 re W n " + twice + "Q\n";
+  const struct {
+    const char* name;
+    QString content;
+  } cases[] = {
+      {"clipped copy first", clipped + twice},
+      {"clipped copy last", twice + clipped},
+      {"copy painted over", twice + "q 1 1 1 rg 40 340 120 30 re f Q\n" + twice},
+  };
+  // What the page must look like: the same edit of a page that draws the text once.
+  PdfDocument single;
+  single.open_bytes(one_page(twice));
+  const auto alone = text_edit::find_span_at(single, 0, 60, 46);
+  ASSERT_TRUE(alone);
+  text_edit::apply_span_edit(single, 0, *alone, "Nuovo");
+  const QImage expected = poppler_page(single.tobytes());
+  for (const auto& c : cases) {
+    PdfDocument doc;
+    doc.open_bytes(one_page(c.content));
+    const auto span = text_edit::find_span_at(doc, 0, 60, 46);
+    ASSERT_TRUE(span) << c.name;
+    text_edit::apply_span_edit(doc, 0, *span, "Nuovo");
+    const QByteArray out = doc.tobytes();
+    EXPECT_EQ(qpdf_check(out), 0) << c.name;
+    EXPECT_TRUE(poppler_words(out).contains("Nuovo")) << c.name;
+    EXPECT_LE(differing_outside(expected, poppler_page(out), {}), 0.0005) << c.name;
+    EXPECT_LE(differing_outside(pdfium_page(single.tobytes()), pdfium_page(out), {}), 0.0005)
+        << c.name;
+  }
+}
+
+TEST(TextEdit, LookupsSeeEveryEditAndEveryOtherChange) {
+  PdfDocument doc;
+  doc.open_bytes(fixtures::make_pdf({{300, 400, line_at(50, 350, "One")},
+                                     {300, 400, line_at(50, 350, "Two")},
+                                     {300, 400, line_at(50, 350, "Three")}}));
+  const auto lookups_match_the_working_copy = [&](const char* step) {
+    const QByteArray bytes = doc.tobytes();
+    for (int p = 0; p < doc.page_count(); ++p)
+      EXPECT_EQ(text_edit::page_spans(doc, p), text_edit::page_span_records(bytes, p))
+          << step << " page " << p;
+  };
+  lookups_match_the_working_copy("opened");
+  for (const QString& text : {QStringLiteral("Due"), QStringLiteral("Deux")}) {
+    const auto span = text_edit::find_span_at(doc, 1, 55, 46);
+    ASSERT_TRUE(span);
+    text_edit::apply_span_edit(doc, 1, *span, text);
+    lookups_match_the_working_copy("edited");
+  }
+  EXPECT_EQ(span_texts(text_edit::page_spans(doc, 1)), QStringList{"Deux"});
+  doc.move_page(2, 0); // any other change of the working copy
+  lookups_match_the_working_copy("moved");
+  EXPECT_EQ(span_texts(text_edit::page_spans(doc, 0)), QStringList{"Three"});
 }
