@@ -24,31 +24,45 @@ std::optional<QByteArray> StyleMeasure::embedded_for(const QString& text, StyleR
   return usable_embedded(fonts_, s.rawfont, text);
 }
 
+std::shared_ptr<const Metrics> StyleMeasure::embedded_metrics(const QString& text,
+                                                              StyleRef style) const {
+  const std::optional<QByteArray> program = embedded_for(text, style);
+  if (!program)
+    return nullptr;
+  // One parse per program for the whole process; subsets are small.
+  static std::mutex mutex;
+  static QHash<QByteArray, std::shared_ptr<const Metrics>> parsed;
+  std::lock_guard<std::mutex> lock(mutex);
+  const QByteArray key = QByteArray::number(program->size()) + program->left(64);
+  const auto it = parsed.constFind(key);
+  if (it != parsed.constEnd())
+    return *it;
+  std::shared_ptr<const Metrics> m;
+  try {
+    m = Metrics::from_bytes(*program);
+  } catch (...) {
+  }
+  parsed.insert(key, m);
+  return m;
+}
+
 double StyleMeasure::operator()(const QString& text, StyleRef style) const {
   if (text.isEmpty())
     return 0.0;
   const TextStyle& s = styles_.at(size_t(style));
-  if (const std::optional<QByteArray> program = embedded_for(text, style)) {
-    // One parse per program for the whole process; subsets are small.
-    static std::mutex mutex;
-    static QHash<QByteArray, std::shared_ptr<const Metrics>> parsed;
-    std::shared_ptr<const Metrics> m;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      const QByteArray key = QByteArray::number(program->size()) + program->left(64);
-      m = parsed.value(key);
-      if (!m) {
-        try {
-          m = Metrics::from_bytes(*program);
-        } catch (...) {
-        }
-        parsed.insert(key, m);
-      }
-    }
-    if (m)
-      return m->text_length(text, s.size);
-  }
+  if (const std::shared_ptr<const Metrics> m = embedded_metrics(text, style))
+    return m->text_length(text, s.size);
   return text_length(text, s.font, s.size);
+}
+
+QList<double> StyleMeasure::advances(const QString& text, StyleRef style) const {
+  const TextStyle& s = styles_.at(size_t(style));
+  const std::shared_ptr<const Metrics> embedded = embedded_metrics(text, style);
+  const std::shared_ptr<const Metrics> m = embedded ? embedded : metrics(s.font);
+  QList<double> out;
+  for (char32_t c : text.toUcs4())
+    out.append(m->text_length(QString::fromUcs4(&c, 1), s.size));
+  return out;
 }
 
 namespace {
@@ -361,7 +375,8 @@ public:
     const QString align = align_.isEmpty() ? QStringLiteral("left") : align_;
     if (!is_list &&
         block_.value(QStringLiteral("mode")).toString() == QStringLiteral("paragraph") &&
-        align == QStringLiteral("left") && lines_.size() >= 2)
+        (align == QStringLiteral("left") || align == QStringLiteral("justify")) &&
+        lines_.size() >= 2)
       plan_reflow(text);
     else if (is_list)
       plan_list(text, list.toMap());
@@ -430,14 +445,40 @@ private:
       if (s < 0)
         s = 0;
     const double width = std::max(bbox_.width(), size_ * 4);
-    const QList<Row> rows = reflow(joined, styles, width,
-                                   [this](const QString& t, StyleRef s) { return measure(t, s); });
+    const bool justify = align_ == QStringLiteral("justify");
+    auto measure_fn = [this](const QString& t, StyleRef s) { return measure(t, s); };
+    // Paragraph by paragraph, so that the last row of each is known: it keeps its natural
+    // spacing when the others are set flush to both edges.
+    QList<Row> rows;
+    QList<bool> last_of_paragraph;
+    for (qsizetype start = 0; start <= joined.size();) {
+      qsizetype end = joined.indexOf(QLatin1Char('\n'), start);
+      if (end < 0)
+        end = joined.size();
+      const QList<Row> part =
+          reflow(joined.mid(start, end - start), styles.mid(start, end - start), width, measure_fn);
+      for (qsizetype k = 0; k < part.size(); ++k) {
+        rows.append(part[k]);
+        last_of_paragraph.append(k + 1 == part.size());
+      }
+      start = end + 1;
+    }
     for (qsizetype r = 0; r < rows.size(); ++r) {
+      double natural = 0;
+      int spaces = 0;
+      for (const Piece& p : rows[r]) {
+        natural += measure(p.text, p.style);
+        spaces += int(p.text.count(QLatin1Char(' ')));
+      }
+      double spacing = 0;
+      if (justify && !last_of_paragraph[r] && spaces > 0)
+        spacing = std::max(0.0, (bbox_.right() - bbox_.left() - natural) / double(spaces));
       double x = bbox_.left();
       const double baseline = first_baseline_ + double(r) * line_h_;
       for (const Piece& p : rows[r]) {
-        place(x, baseline, p.text, p.style);
-        x += measure(p.text, p.style);
+        if (!p.text.trimmed().isEmpty())
+          plan_.placements.append(Placement{x, baseline, p.text, p.style, spacing});
+        x += measure(p.text, p.style) + spacing * double(p.text.count(QLatin1Char(' ')));
       }
     }
     plan_.delta = first_baseline_ + double(rows.size() - 1) * line_h_ - last_baseline();

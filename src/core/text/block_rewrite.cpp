@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace text_edit {
 namespace {
@@ -237,6 +238,20 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
         throw MorvenaError(tr("caricamento font fallito"));
       if (!FPDFText_SetText(text.get(), reinterpret_cast<FPDF_WIDESTRING>(p.text.utf16())))
         throw MorvenaError(tr("rigenerazione contenuto fallita"));
+      if (p.word_spacing > 0) {
+        // Justified: each character at its own x, the spaces widened.
+        const QList<double> advances = measure.advances(p.text, p.style);
+        const QList<uint> codes = p.text.toUcs4();
+        std::vector<float> positions;
+        double x = 0;
+        for (qsizetype k = 0; k + 1 < codes.size(); ++k) {
+          x += advances.value(k) + (codes[k] == ' ' ? p.word_spacing : 0.0);
+          positions.push_back(float(x));
+        }
+        if (!positions.empty() &&
+            !FPDFText_SetPositions(text.get(), positions.data(), positions.size()))
+          throw MorvenaError(tr("rigenerazione contenuto fallita"));
+      }
       FPDFPageObj_SetFillColor(text.get(), channel(style.color[0]), channel(style.color[1]),
                                channel(style.color[2]), 255);
       FPDFPageObj_Transform(text.get(), 1, 0, 0, 1, p.x, height - p.baseline);
