@@ -444,7 +444,29 @@ private:
     for (StyleRef& s : styles)
       if (s < 0)
         s = 0;
-    const double width = std::max(bbox_.width(), size_ * 4);
+    // The column in advance widths, as the rows are measured: the block's box is made of the
+    // glyphs' tight boxes, narrower by the side bearings, and the longest old row would no
+    // longer fit in it. Rows start where the old ones did.
+    double left = bbox_.left(), right = bbox_.right();
+    bool first_left = true;
+    for (const PlanLine& line : lines_) {
+      if (line.spans.isEmpty())
+        continue;
+      const PlanSpan* first = &line.spans.first();
+      const PlanSpan* last = &line.spans.first();
+      for (const PlanSpan& s : line.spans) {
+        if (s.origin_x < first->origin_x)
+          first = &s;
+        if (s.origin_x > last->origin_x)
+          last = &s;
+      }
+      left = first_left ? first->origin_x : std::min(left, first->origin_x);
+      first_left = false;
+      right = std::max(right, last->origin_x + measure(flat(last->text), last->style));
+    }
+    if (first_left || left > bbox_.left() + size_)
+      left = bbox_.left();
+    const double width = std::max(right - left + 0.01, size_ * 4);
     const bool justify = align_ == QStringLiteral("justify");
     auto measure_fn = [this](const QString& t, StyleRef s) { return measure(t, s); };
     // Paragraph by paragraph, so that the last row of each is known: it keeps its natural
@@ -472,8 +494,8 @@ private:
       }
       double spacing = 0;
       if (justify && !last_of_paragraph[r] && spaces > 0)
-        spacing = std::max(0.0, (bbox_.right() - bbox_.left() - natural) / double(spaces));
-      double x = bbox_.left();
+        spacing = std::max(0.0, (right - left - natural) / double(spaces));
+      double x = left;
       const double baseline = first_baseline_ + double(r) * line_h_;
       for (const Piece& p : rows[r]) {
         if (!p.text.trimmed().isEmpty())
