@@ -196,11 +196,31 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
     accepted.append(d);
     return true;
   };
+  // Two lines of one row (a gap too wide split them) are side by side, not one under the
+  // other: figure labels or table cells. Growth stops before such a row rather than taking
+  // one of them or both.
+  auto largest_size = [&](int li) {
+    double size = 0;
+    for (int s : lines[li].spans)
+      size = std::max(size, spans[s].size);
+    return size;
+  };
+  auto same_row = [&](int a, int b) {
+    return std::abs(lines[a].baseline - lines[b].baseline) <=
+           0.4 * std::max(largest_size(a), largest_size(b));
+  };
+  // Growth from column position `from` to `to`, `beyond` the one after it in that direction.
+  auto next_row = [&](int from, int to, int beyond) {
+    if (same_row(column[from], column[to]))
+      return false;
+    if (beyond >= 0 && beyond < column.size() && same_row(column[to], column[beyond]))
+      return false;
+    return accept(std::abs(lines[column[to]].baseline - lines[column[from]].baseline));
+  };
   int first = at, last = at;
-  while (first > 0 && accept(lines[column[first]].baseline - lines[column[first - 1]].baseline))
+  while (first > 0 && next_row(first, first - 1, first - 2))
     --first;
-  while (last + 1 < column.size() &&
-         accept(lines[column[last + 1]].baseline - lines[column[last]].baseline))
+  while (last + 1 < column.size() && next_row(last, last + 1, last + 2))
     ++last;
   Built out;
   for (int k = first; k <= last; ++k)
