@@ -102,6 +102,36 @@ QVariantList page_block_records(const QByteArray& data, int page_index) {
   return page_blocks(spans, width, height);
 }
 
+QList<QVariantList> document_block_records(const QByteArray& data) {
+  pdfium_init();
+  struct PageText {
+    QList<Span> spans;
+    double width = 0, height = 0;
+  };
+  QList<PageText> pages;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    PdfiumDocument doc(data);
+    const int count = FPDF_GetPageCount(doc.get());
+    for (int p = 0; p < count; ++p) {
+      PageHandle page = open_page(doc, p);
+      PageText text;
+      text.width = FPDF_GetPageWidthF(page.get());
+      text.height = FPDF_GetPageHeightF(page.get());
+      text.spans = page_spans(page.get(), text.height);
+      for (Span& s : text.spans)
+        s.object = nullptr;
+      pages.append(std::move(text));
+    }
+    doc.close();
+  }
+  // The blocks are plain computation: built outside the lock.
+  QList<QVariantList> out;
+  for (const PageText& text : pages)
+    out.append(page_blocks(text.spans, text.width, text.height));
+  return out;
+}
+
 BlockReplacement replace_block(const QByteArray& data, int page_index, const QVariantMap& block,
                                const QString& new_text, const EmbeddedFonts& embedded_fonts) {
   pdfium_init();

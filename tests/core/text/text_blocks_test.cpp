@@ -83,6 +83,20 @@ TEST(TextBlocks, ParagraphsSplitAtAnEmptyLineAndHeadingJoinsOnlyFromTheFirstLine
   EXPECT_EQ(text_edit::page_block_records(pdf, 0).size(), 2);
 }
 
+TEST(TextBlocks, EveryPageInOneReadingGivesWhatEachPageGives) {
+  const QByteArray pdf = fixtures::make_pdf(
+      {{400, 500, "BT /F1 12 Tf 40 450 Td (Only line) Tj ET\n", {}},
+       {400, 500, {}, {}},
+       {300, 400, "BT /F1 12 Tf 40 350 Td (One) Tj ET BT /F1 12 Tf 40 336 Td (Two) Tj ET\n", {}}});
+  const QList<QVariantList> all = text_edit::document_block_records(pdf);
+  ASSERT_EQ(all.size(), 3);
+  for (int p = 0; p < 3; ++p)
+    EXPECT_EQ(all[p], text_edit::page_block_records(pdf, p)) << p;
+  EXPECT_EQ(all[0].size(), 1);
+  EXPECT_TRUE(all[1].isEmpty());
+  EXPECT_EQ(all[2].first().toMap().value("edit_text").toString(), "One\nTwo");
+}
+
 TEST(TextBlocks, AClickWithinOnePointOfALineFindsItFartherAwayNothing) {
   const QByteArray pdf = two_paragraphs();
   const QVariantMap b = block_at(pdf, 60, 500 - 440);
