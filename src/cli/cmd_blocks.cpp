@@ -93,10 +93,9 @@ const cli::CliRegistration reg_rewrite(
     "in the block's edit_text). A left-aligned or justified paragraph is reflowed keeping\n"
     "each word's style, a justified one flush to both edges again; a list keeps its levels\n"
     "(four leading spaces or a TAB per level) and is renumbered; other blocks keep their\n"
-    "unchanged rows. The content below moves when the block grows or shrinks. Prints "
-    "{\"old_text\",\"mode\",\"align\",\"rewrite\",\n"
-    "\"lines_before\",\"lines_after\",\"embedded_font\",\"fonts\",\"shift\",\"overflow\",\"bbox\"}."
-    "\n"
+    "unchanged rows. The content below moves when the block grows or shrinks.\n"
+    "Prints {\"old_text\",\"mode\",\"align\",\"rewrite\",\"lines_before\",\n"
+    "\"lines_after\",\"embedded_font\",\"fonts\",\"shift\",\"overflow\",\"bbox\"}.\n"
     "No text under the point, or no room left below: exit 1 and nothing written.",
     &run_rewrite);
 
