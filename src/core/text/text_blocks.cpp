@@ -164,15 +164,14 @@ struct Built {
   QList<int> lines; // indices into the page lines
 };
 
+// The block around (x, y), or with `seed` >= 0 the block of that line. Growth stops at lines
+// `taken` marks (when given): they belong to a block found before.
 std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& lines, double width,
-                           double x, double y) {
+                           double x, double y, int seed = -1, const QList<bool>* taken = nullptr) {
   (void)width;
-  int seed = -1;
-  for (int i = 0; i < int(lines.size()); ++i)
-    if (lines[i].bbox.adjusted(-1, -1, 1, 1).contains(QPointF(x, y))) {
+  for (int i = 0; seed < 0 && i < int(lines.size()); ++i)
+    if (lines[i].bbox.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
       seed = i;
-      break;
-    }
   if (seed < 0)
     return std::nullopt;
   double seed_size = 0;
@@ -211,6 +210,8 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
   };
   // Growth from column position `from` to `to`, `beyond` the one after it in that direction.
   auto next_row = [&](int from, int to, int beyond) {
+    if (taken && (*taken)[column[to]])
+      return false;
     if (same_row(column[from], column[to]))
       return false;
     if (beyond >= 0 && beyond < column.size() && same_row(column[to], column[beyond]))
@@ -451,17 +452,13 @@ QVariantList page_blocks(const QList<Span>& spans, double width, double height) 
     if (taken[i])
       continue;
     const QPointF centre = lines[i].bbox.center();
-    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y());
+    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y(), i, &taken);
     taken[i] = true;
     if (!built)
       continue;
-    bool fresh = false;
-    for (int li : built->lines) {
-      fresh = fresh || li == i;
+    for (int li : built->lines)
       taken[li] = true;
-    }
-    if (fresh)
-      out.append(built->record);
+    out.append(built->record);
   }
   return out;
 }

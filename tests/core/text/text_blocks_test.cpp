@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -268,6 +269,7 @@ TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
     for (int page : pages) {
       const QVariantList blocks = text_edit::page_block_records(pdf, page);
       EXPECT_FALSE(blocks.isEmpty()) << needle.toStdString() << " page " << page;
+      QSet<QString> listed; // every line in one block only
       for (const QVariant& bv : blocks) {
         const QVariantList lines = bv.toMap().value("lines").toList();
         QList<double> baselines;
@@ -284,6 +286,15 @@ TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
           const QVariantList box = l.value("bbox").toList();
           left_column = left_column || box[2].toDouble() < 300;
           right_column = right_column || box[0].toDouble() > 312;
+        }
+        for (const QVariant& lv : lines) {
+          const QVariantMap l = lv.toMap();
+          const QString key = QStringLiteral("%1 at %2,%3")
+                                  .arg(l.value("text").toString())
+                                  .arg(l.value("bbox").toList()[0].toDouble())
+                                  .arg(l.value("baseline").toDouble());
+          EXPECT_FALSE(listed.contains(key)) << "in two blocks: " << key.toStdString();
+          listed.insert(key);
         }
         if (needle == "tracemonkey")
           EXPECT_FALSE(left_column && right_column)
