@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
+#include <vector>
 
 namespace text_edit {
 
@@ -71,29 +71,41 @@ struct Match {
   int a = 0, b = 0, size = 0;
 };
 
+// Lengths of the common substrings ending at each position of b, for the previous and the
+// current position of a, indexed by b's position + 1; only the entries written are reset.
+struct MatchRows {
+  explicit MatchRows(qsizetype n) : previous(size_t(n) + 1, 0), current(size_t(n) + 1, 0) {}
+  std::vector<int> previous, current;
+  std::vector<int> previous_set, current_set;
+};
+
 // The longest common substring of a[alo, ahi) and b[blo, bhi): earliest in a, then in b.
 Match longest_match(const QString& a, const QHash<QChar, std::vector<int>>& b2j, int alo, int ahi,
-                    int blo, int bhi) {
+                    int blo, int bhi, MatchRows& rows) {
   Match best{alo, blo, 0};
-  std::unordered_map<int, int> j2len, next;
   for (int i = alo; i < ahi; ++i) {
-    next.clear();
     const auto it = b2j.constFind(a.at(i));
     if (it != b2j.constEnd()) {
-      for (int j : *it) {
-        if (j < blo)
-          continue;
-        if (j >= bhi)
-          break;
-        const auto prev = j2len.find(j - 1);
-        const int k = (prev == j2len.end() ? 0 : prev->second) + 1;
-        next[j] = k;
+      const std::vector<int>& positions = *it;
+      for (auto p = std::lower_bound(positions.begin(), positions.end(), blo);
+           p != positions.end() && *p < bhi; ++p) {
+        const int j = *p;
+        const int k = rows.previous[size_t(j)] + 1;
+        rows.current[size_t(j) + 1] = k;
+        rows.current_set.push_back(j + 1);
         if (k > best.size)
           best = Match{i - k + 1, j - k + 1, k};
       }
     }
-    std::swap(j2len, next);
+    for (int t : rows.previous_set)
+      rows.previous[size_t(t)] = 0;
+    rows.previous_set.clear();
+    std::swap(rows.previous, rows.current);
+    std::swap(rows.previous_set, rows.current_set);
   }
+  for (int t : rows.previous_set)
+    rows.previous[size_t(t)] = 0;
+  rows.previous_set.clear();
   return best;
 }
 
@@ -102,10 +114,11 @@ QList<Match> matching_blocks(const QString& a, const QString& b) {
   for (int j = 0; j < int(b.size()); ++j)
     b2j[b.at(j)].push_back(j);
   QList<Match> found;
+  MatchRows rows(b.size());
   QList<std::array<int, 4>> queue{{0, int(a.size()), 0, int(b.size())}};
   while (!queue.isEmpty()) {
     const auto [alo, ahi, blo, bhi] = queue.takeLast();
-    const Match m = longest_match(a, b2j, alo, ahi, blo, bhi);
+    const Match m = longest_match(a, b2j, alo, ahi, blo, bhi, rows);
     if (m.size == 0)
       continue;
     found.append(m);

@@ -4,6 +4,7 @@
 // oblique faces, or in an embedded subset.
 #include "core/document/document.h"
 #include "core/platform/errors.h"
+#include "core/text/block_plan.h"
 #include "core/text/block_rewrite.h"
 #include "core/text/text_edit.h"
 #include "core/text/text_edit_pdfium.h"
@@ -165,6 +166,26 @@ QByteArray four_rows(bool justified) {
   }
   content += line(40, 300, "Below the paragraph");
   return three_font_page(content);
+}
+
+TEST(BlockRewrite, MatchedCharactersKeepTheirStyles) {
+  struct Case {
+    const char* name;
+    QString old_text;
+    QList<text_edit::StyleRef> old_styles;
+    QString new_text;
+    QList<text_edit::StyleRef> expected;
+  };
+  const Case cases[] = {
+      {"replaced stretch", "abcXdef", {0, 0, 0, 1, 2, 2, 2}, "abcYYdef", {0, 0, 0, 1, 1, 2, 2, 2}},
+      {"inserted after", "ab cd", {0, 0, 0, 1, 1}, "ab new cd", {0, 0, 0, 0, 0, 0, 0, 1, 1}},
+      // Only one of two swapped words can be matched: the earlier in the old text.
+      {"swapped words", "one two", {0, 0, 0, 0, 1, 1, 1}, "two one", {0, 0, 0, 0, 0, 0, 0}},
+      {"all new", "abc", {2, 2, 2}, "xyz", {2, 2, 2}},
+      {"repeats", "aaab", {0, 1, 2, 3}, "aab", {1, 2, 3}},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(text_edit::carry_styles(c.old_text, c.old_styles, c.new_text), c.expected) << c.name;
 }
 
 // The longest row must still fit its column: the block's box is narrower than the rows'
