@@ -460,25 +460,16 @@ private:
     // The column in advance widths, as the rows are measured: the block's box is made of the
     // glyphs' tight boxes, narrower by the side bearings, and the longest old row would no
     // longer fit in it. Rows start where the old ones did.
-    double left = bbox_.left(), right = bbox_.right();
-    bool first_left = true;
+    const double left = block_start();
+    double right = bbox_.right();
     for (const PlanLine& line : lines_) {
-      if (line.spans.isEmpty())
-        continue;
-      const PlanSpan* first = &line.spans.first();
-      const PlanSpan* last = &line.spans.first();
-      for (const PlanSpan& s : line.spans) {
-        if (s.origin_x < first->origin_x)
-          first = &s;
-        if (s.origin_x > last->origin_x)
+      const PlanSpan* last = nullptr;
+      for (const PlanSpan& s : line.spans)
+        if (!last || s.origin_x > last->origin_x)
           last = &s;
-      }
-      left = first_left ? first->origin_x : std::min(left, first->origin_x);
-      first_left = false;
-      right = std::max(right, last->origin_x + measure(flat(last->text), last->style));
+      if (last)
+        right = std::max(right, last->origin_x + measure(flat(last->text), last->style));
     }
-    if (first_left || left > bbox_.left() + size_)
-      left = bbox_.left();
     const double width = std::max(right - left + 0.01, size_ * 4);
     const bool justify = align_ == QStringLiteral("justify");
     auto measure_fn = [this](const QString& t, StyleRef s) { return measure(t, s); };
@@ -519,6 +510,27 @@ private:
     plan_.delta = first_baseline_ + double(rows.size() - 1) * line_h_ - last_baseline();
     plan_.rows_after = int(rows.size());
     replace_all();
+  }
+
+  // Where a row's text starts: its first character's origin, which lies left of its glyphs'
+  // box by the side bearing; the box's edge when the origin is far from it.
+  static double line_start(const PlanLine& line) {
+    double x = line.bbox.left();
+    bool found = false;
+    for (const PlanSpan& s : line.spans)
+      if (!found || s.origin_x < x) {
+        x = s.origin_x;
+        found = true;
+      }
+    const double size = line.spans.isEmpty() ? 0.0 : line.bbox.height();
+    return found && std::abs(x - line.bbox.left()) <= size ? x : line.bbox.left();
+  }
+
+  double block_start() const {
+    double x = bbox_.left();
+    for (qsizetype k = 0; k < lines_.size(); ++k)
+      x = k == 0 ? line_start(lines_[k]) : std::min(x, line_start(lines_[k]));
+    return x;
   }
 
   double last_baseline() const {
@@ -648,7 +660,7 @@ private:
     QList<NewRow> rows;
     for (int i = 0; i < int(hard.size()); ++i) {
       const StyleRef style = n_old > 0 ? lines_[std::min(i, n_old - 1)].style : 0;
-      const double left = i < n_old ? lines_[i].bbox.left() : bbox_.left();
+      const double left = i < n_old ? line_start(lines_[i]) : block_start();
       const QString& h = hard[i];
       if (h.isEmpty() || old_rows.contains(h)) {
         rows.append(NewRow{h, style, left});

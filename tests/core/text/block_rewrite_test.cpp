@@ -188,6 +188,20 @@ TEST(BlockRewrite, MatchedCharactersKeepTheirStyles) {
     EXPECT_EQ(text_edit::carry_styles(c.old_text, c.old_styles, c.new_text), c.expected) << c.name;
 }
 
+TEST(BlockRewrite, ARewrittenRowStartsWhereTheOldOneStarted) {
+  // Independent lines (an address); "B" and "l" stand well right of their origins.
+  const QByteArray pdf =
+      three_font_page(line(40, 450, "Bianchi Mario") + line(40, 436, "laboratorio 4") +
+                      line(40, 422, "Bologna, Italia e altrove ancora"));
+  const QVariantMap block = block_at(pdf, 45, 500 - 454);
+  ASSERT_EQ(block.value("mode").toString(), "lines");
+  const text_edit::BlockReplacement done = text_edit::replace_block(
+      pdf, 0, block, "Bianchi Mario\nlaboratorio 12\nBologna, Italia e altrove ancora");
+  EXPECT_EQ(done.way, "rows");
+  for (const PopplerLine& l : poppler_lines(done.bytes))
+    EXPECT_NEAR(l.x0, 40, 0.05) << l.text.toStdString();
+}
+
 // The longest row must still fit its column: the block's box is narrower than the rows'
 // advances by the glyphs' side bearings.
 TEST(BlockRewrite, UnchangedTextKeepsTheRowsWhereTheyWere) {
