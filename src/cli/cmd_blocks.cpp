@@ -90,13 +90,13 @@ const cli::CliRegistration reg_rewrite(
     "usage: morvena-cli rewrite-block IN.pdf --page N --at X,Y --text-file NEW.txt -o OUT.pdf\n"
     "       [--password PW]\n"
     "Replaces the block under X,Y on page N by the UTF-8 text of NEW.txt (lines at LF, as\n"
-    "in the block's edit_text). A left-aligned paragraph is reflowed keeping each word's\n"
-    "style; a list keeps its levels (four leading spaces or a TAB per level) and is\n"
-    "renumbered; other blocks keep their unchanged rows. The content below moves when the\n"
-    "block grows or shrinks. Prints {\"old_text\",\"mode\",\"align\",\"rewrite\",\n"
-    "\"lines_before\",\"lines_after\",\"embedded_font\",\"fonts\",\"shift\",\"overflow\",\"bbox\"}."
-    "\n"
-    "No text under the point: exit 1 and nothing written.",
+    "in the block's edit_text). A left-aligned or justified paragraph is reflowed keeping\n"
+    "each word's style, a justified one flush to both edges again; a list keeps its levels\n"
+    "(four leading spaces or a TAB per level) and is renumbered; other blocks keep their\n"
+    "unchanged rows. The content below moves when the block grows or shrinks.\n"
+    "Prints {\"old_text\",\"mode\",\"align\",\"rewrite\",\"lines_before\",\n"
+    "\"lines_after\",\"embedded_font\",\"fonts\",\"shift\",\"overflow\",\"bbox\"}.\n"
+    "No text under the point, or no room left below: exit 1 and nothing written.",
     &run_rewrite);
 
 } // namespace

@@ -238,6 +238,10 @@ FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_
 void FPDFFont_Close(FPDF_FONT font);
 FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
 FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
+// Sets the x of every character but the first, from the object's origin in points: `count`
+// is the number of characters less one (the object writes them with TJ adjustments).
+FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions,
+                                size_t count);
 
 // Saving: PDFium calls WriteBlock with consecutive pieces of the file.
 struct FPDF_FILEWRITE {

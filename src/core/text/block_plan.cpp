@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <unordered_map>
+#include <vector>
 
 namespace text_edit {
 
@@ -24,31 +24,45 @@ std::optional<QByteArray> StyleMeasure::embedded_for(const QString& text, StyleR
   return usable_embedded(fonts_, s.rawfont, text);
 }
 
+std::shared_ptr<const Metrics> StyleMeasure::embedded_metrics(const QString& text,
+                                                              StyleRef style) const {
+  const std::optional<QByteArray> program = embedded_for(text, style);
+  if (!program)
+    return nullptr;
+  // One parse per program for the whole process; subsets are small.
+  static std::mutex mutex;
+  static QHash<QByteArray, std::shared_ptr<const Metrics>> parsed;
+  std::lock_guard<std::mutex> lock(mutex);
+  const QByteArray key = QByteArray::number(program->size()) + program->left(64);
+  const auto it = parsed.constFind(key);
+  if (it != parsed.constEnd())
+    return *it;
+  std::shared_ptr<const Metrics> m;
+  try {
+    m = Metrics::from_bytes(*program);
+  } catch (...) {
+  }
+  parsed.insert(key, m);
+  return m;
+}
+
 double StyleMeasure::operator()(const QString& text, StyleRef style) const {
   if (text.isEmpty())
     return 0.0;
   const TextStyle& s = styles_.at(size_t(style));
-  if (const std::optional<QByteArray> program = embedded_for(text, style)) {
-    // One parse per program for the whole process; subsets are small.
-    static std::mutex mutex;
-    static QHash<QByteArray, std::shared_ptr<const Metrics>> parsed;
-    std::shared_ptr<const Metrics> m;
-    {
-      std::lock_guard<std::mutex> lock(mutex);
-      const QByteArray key = QByteArray::number(program->size()) + program->left(64);
-      m = parsed.value(key);
-      if (!m) {
-        try {
-          m = Metrics::from_bytes(*program);
-        } catch (...) {
-        }
-        parsed.insert(key, m);
-      }
-    }
-    if (m)
-      return m->text_length(text, s.size);
-  }
+  if (const std::shared_ptr<const Metrics> m = embedded_metrics(text, style))
+    return m->text_length(text, s.size);
   return text_length(text, s.font, s.size);
+}
+
+QList<double> StyleMeasure::advances(const QString& text, StyleRef style) const {
+  const TextStyle& s = styles_.at(size_t(style));
+  const std::shared_ptr<const Metrics> embedded = embedded_metrics(text, style);
+  const std::shared_ptr<const Metrics> m = embedded ? embedded : metrics(s.font);
+  QList<double> out;
+  for (char32_t c : text.toUcs4())
+    out.append(m->text_length(QString::fromUcs4(&c, 1), s.size));
+  return out;
 }
 
 namespace {
@@ -57,29 +71,41 @@ struct Match {
   int a = 0, b = 0, size = 0;
 };
 
+// Lengths of the common substrings ending at each position of b, for the previous and the
+// current position of a, indexed by b's position + 1; only the entries written are reset.
+struct MatchRows {
+  explicit MatchRows(qsizetype n) : previous(size_t(n) + 1, 0), current(size_t(n) + 1, 0) {}
+  std::vector<int> previous, current;
+  std::vector<int> previous_set, current_set;
+};
+
 // The longest common substring of a[alo, ahi) and b[blo, bhi): earliest in a, then in b.
 Match longest_match(const QString& a, const QHash<QChar, std::vector<int>>& b2j, int alo, int ahi,
-                    int blo, int bhi) {
+                    int blo, int bhi, MatchRows& rows) {
   Match best{alo, blo, 0};
-  std::unordered_map<int, int> j2len, next;
   for (int i = alo; i < ahi; ++i) {
-    next.clear();
     const auto it = b2j.constFind(a.at(i));
     if (it != b2j.constEnd()) {
-      for (int j : *it) {
-        if (j < blo)
-          continue;
-        if (j >= bhi)
-          break;
-        const auto prev = j2len.find(j - 1);
-        const int k = (prev == j2len.end() ? 0 : prev->second) + 1;
-        next[j] = k;
+      const std::vector<int>& positions = *it;
+      for (auto p = std::lower_bound(positions.begin(), positions.end(), blo);
+           p != positions.end() && *p < bhi; ++p) {
+        const int j = *p;
+        const int k = rows.previous[size_t(j)] + 1;
+        rows.current[size_t(j) + 1] = k;
+        rows.current_set.push_back(j + 1);
         if (k > best.size)
           best = Match{i - k + 1, j - k + 1, k};
       }
     }
-    std::swap(j2len, next);
+    for (int t : rows.previous_set)
+      rows.previous[size_t(t)] = 0;
+    rows.previous_set.clear();
+    std::swap(rows.previous, rows.current);
+    std::swap(rows.previous_set, rows.current_set);
   }
+  for (int t : rows.previous_set)
+    rows.previous[size_t(t)] = 0;
+  rows.previous_set.clear();
   return best;
 }
 
@@ -88,10 +114,11 @@ QList<Match> matching_blocks(const QString& a, const QString& b) {
   for (int j = 0; j < int(b.size()); ++j)
     b2j[b.at(j)].push_back(j);
   QList<Match> found;
+  MatchRows rows(b.size());
   QList<std::array<int, 4>> queue{{0, int(a.size()), 0, int(b.size())}};
   while (!queue.isEmpty()) {
     const auto [alo, ahi, blo, bhi] = queue.takeLast();
-    const Match m = longest_match(a, b2j, alo, ahi, blo, bhi);
+    const Match m = longest_match(a, b2j, alo, ahi, blo, bhi, rows);
     if (m.size == 0)
       continue;
     found.append(m);
@@ -361,7 +388,8 @@ public:
     const QString align = align_.isEmpty() ? QStringLiteral("left") : align_;
     if (!is_list &&
         block_.value(QStringLiteral("mode")).toString() == QStringLiteral("paragraph") &&
-        align == QStringLiteral("left") && lines_.size() >= 2)
+        (align == QStringLiteral("left") || align == QStringLiteral("justify")) &&
+        lines_.size() >= 2)
       plan_reflow(text);
     else if (is_list)
       plan_list(text, list.toMap());
@@ -429,20 +457,80 @@ private:
     for (StyleRef& s : styles)
       if (s < 0)
         s = 0;
-    const double width = std::max(bbox_.width(), size_ * 4);
-    const QList<Row> rows = reflow(joined, styles, width,
-                                   [this](const QString& t, StyleRef s) { return measure(t, s); });
+    // The column in advance widths, as the rows are measured: the block's box is made of the
+    // glyphs' tight boxes, narrower by the side bearings, and the longest old row would no
+    // longer fit in it. Rows start where the old ones did.
+    const double left = block_start();
+    double right = bbox_.right();
+    for (const PlanLine& line : lines_) {
+      const PlanSpan* last = nullptr;
+      for (const PlanSpan& s : line.spans)
+        if (!last || s.origin_x > last->origin_x)
+          last = &s;
+      if (last)
+        right = std::max(right, last->origin_x + measure(flat(last->text), last->style));
+    }
+    const double width = std::max(right - left + 0.01, size_ * 4);
+    const bool justify = align_ == QStringLiteral("justify");
+    auto measure_fn = [this](const QString& t, StyleRef s) { return measure(t, s); };
+    // Paragraph by paragraph, so that the last row of each is known: it keeps its natural
+    // spacing when the others are set flush to both edges.
+    QList<Row> rows;
+    QList<bool> last_of_paragraph;
+    for (qsizetype start = 0; start <= joined.size();) {
+      qsizetype end = joined.indexOf(QLatin1Char('\n'), start);
+      if (end < 0)
+        end = joined.size();
+      const QList<Row> part =
+          reflow(joined.mid(start, end - start), styles.mid(start, end - start), width, measure_fn);
+      for (qsizetype k = 0; k < part.size(); ++k) {
+        rows.append(part[k]);
+        last_of_paragraph.append(k + 1 == part.size());
+      }
+      start = end + 1;
+    }
     for (qsizetype r = 0; r < rows.size(); ++r) {
-      double x = bbox_.left();
+      double natural = 0;
+      int spaces = 0;
+      for (const Piece& p : rows[r]) {
+        natural += measure(p.text, p.style);
+        spaces += int(p.text.count(QLatin1Char(' ')));
+      }
+      double spacing = 0;
+      if (justify && !last_of_paragraph[r] && spaces > 0)
+        spacing = std::max(0.0, (right - left - natural) / double(spaces));
+      double x = left;
       const double baseline = first_baseline_ + double(r) * line_h_;
       for (const Piece& p : rows[r]) {
-        place(x, baseline, p.text, p.style);
-        x += measure(p.text, p.style);
+        if (!p.text.trimmed().isEmpty())
+          plan_.placements.append(Placement{x, baseline, p.text, p.style, spacing});
+        x += measure(p.text, p.style) + spacing * double(p.text.count(QLatin1Char(' ')));
       }
     }
     plan_.delta = first_baseline_ + double(rows.size() - 1) * line_h_ - last_baseline();
     plan_.rows_after = int(rows.size());
     replace_all();
+  }
+
+  // Where a row's text starts: its first character's origin, which lies left of its glyphs'
+  // box by the side bearing; the box's edge when the origin is far from it.
+  static double line_start(const PlanLine& line) {
+    double x = line.bbox.left();
+    bool found = false;
+    for (const PlanSpan& s : line.spans)
+      if (!found || s.origin_x < x) {
+        x = s.origin_x;
+        found = true;
+      }
+    const double size = line.spans.isEmpty() ? 0.0 : line.bbox.height();
+    return found && std::abs(x - line.bbox.left()) <= size ? x : line.bbox.left();
+  }
+
+  double block_start() const {
+    double x = bbox_.left();
+    for (qsizetype k = 0; k < lines_.size(); ++k)
+      x = k == 0 ? line_start(lines_[k]) : std::min(x, line_start(lines_[k]));
+    return x;
   }
 
   double last_baseline() const {
@@ -572,7 +660,7 @@ private:
     QList<NewRow> rows;
     for (int i = 0; i < int(hard.size()); ++i) {
       const StyleRef style = n_old > 0 ? lines_[std::min(i, n_old - 1)].style : 0;
-      const double left = i < n_old ? lines_[i].bbox.left() : bbox_.left();
+      const double left = i < n_old ? line_start(lines_[i]) : block_start();
       const QString& h = hard[i];
       if (h.isEmpty() || old_rows.contains(h)) {
         rows.append(NewRow{h, style, left});

@@ -1,7 +1,8 @@
 // Planning the rewrite of a block (text_blocks.h): which of its rows give way and which new
-// text objects take their place. Three ways: a left-aligned filled paragraph is reflowed in
-// its column with every character keeping the style it had; a list is rewritten item by item
-// with its levels, bullets and renumbering; any other block is compared row by row, so that
+// text objects take their place. Three ways: a left-aligned or justified filled paragraph is
+// reflowed in its column with every character keeping the style it had (a justified one is
+// set flush to both edges again, all but the last row of each paragraph); a list is rewritten item
+// by item with its levels, bullets and renumbering; any other block is compared row by row, so that
 // unchanged rows at the start and at the end stay the existing objects.
 //
 // Plain computation (font metrics and the embedded-font tests of embedded_font.h, which take
@@ -9,6 +10,7 @@
 // exception thrown comes from reading a catalogue font's metrics (MorvenaError).
 #pragma once
 
+#include "core/fonts/font_metrics.h"
 #include "core/text/embedded_font.h"
 #include "core/text/text_spans.h"
 
@@ -34,12 +36,15 @@ struct TextStyle {
 // piece (a stretch of one index) never merges two spans that merely look alike.
 using StyleRef = int;
 
-// One new text object: x and baseline in top-left space.
+// One new text object: x and baseline in top-left space. A justified row widens each ASCII
+// space of its text by `word_spacing` points, the characters being set at their own
+// positions within the one object.
 struct Placement {
   double x = 0;
   double baseline = 0;
   QString text;
   StyleRef style = 0;
+  double word_spacing = 0;
 };
 
 struct Piece {
@@ -54,10 +59,14 @@ class StyleMeasure {
 public:
   StyleMeasure(const std::vector<TextStyle>& styles, const EmbeddedFonts& fonts);
   double operator()(const QString& text, StyleRef style) const;
+  // The advance of each code point of `text`, in the font that writes the whole text.
+  QList<double> advances(const QString& text, StyleRef style) const;
   // The embedded program for `text` in `style`, or nullopt for the catalogue font.
   std::optional<QByteArray> embedded_for(const QString& text, StyleRef style) const;
 
 private:
+  // The metrics of the embedded program chosen for `text`, or null for the catalogue font.
+  std::shared_ptr<const Metrics> embedded_metrics(const QString& text, StyleRef style) const;
   const std::vector<TextStyle>& styles_;
   const EmbeddedFonts& fonts_;
 };

@@ -15,6 +15,7 @@
 #include <cmath>
 #include <map>
 #include <memory>
+#include <vector>
 
 namespace text_edit {
 namespace {
@@ -87,6 +88,36 @@ QVariantList page_block_records(const QByteArray& data, int page_index) {
     doc.close();
   }
   return page_blocks(spans, width, height);
+}
+
+QList<QVariantList> document_block_records(const QByteArray& data) {
+  pdfium_init();
+  struct PageText {
+    QList<Span> spans;
+    double width = 0, height = 0;
+  };
+  QList<PageText> pages;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    PdfiumDocument doc(data);
+    const int count = FPDF_GetPageCount(doc.get());
+    for (int p = 0; p < count; ++p) {
+      PageHandle page = open_page(doc, p);
+      PageText text;
+      text.width = FPDF_GetPageWidthF(page.get());
+      text.height = FPDF_GetPageHeightF(page.get());
+      text.spans = page_spans(page.get(), text.height);
+      for (Span& s : text.spans)
+        s.object = nullptr;
+      pages.append(std::move(text));
+    }
+    doc.close();
+  }
+  // The blocks are plain computation: built outside the lock.
+  QList<QVariantList> out;
+  for (const PageText& text : pages)
+    out.append(page_blocks(text.spans, text.width, text.height));
+  return out;
 }
 
 BlockReplacement replace_block(const QByteArray& data, int page_index, const QVariantMap& block,
@@ -219,8 +250,19 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
         it = loaded.emplace(key, std::move(font)).first;
         result.fonts.append(key);
       }
+      std::vector<float> positions;
+      if (p.word_spacing > 0) {
+        // Justified: each character at its own x, the spaces widened.
+        const QList<double> advances = measure.advances(p.text, p.style);
+        const QList<uint> codes = p.text.toUcs4();
+        double x = 0;
+        for (qsizetype k = 0; k + 1 < codes.size(); ++k) {
+          x += advances.value(k) + (codes[k] == ' ' ? p.word_spacing : 0.0);
+          positions.push_back(float(x));
+        }
+      }
       add_text_object(doc.get(), page.get(), it->second.get(), style.size, p.text, style.color,
-                      {1, 0, 0, 1, p.x, height - p.baseline});
+                      {1, 0, 0, 1, p.x, height - p.baseline}, positions);
     }
     result.bytes = save_edited_page(doc.get(), page.get());
   }

@@ -24,6 +24,9 @@ std::optional<QVariantMap> find_block_at(const QByteArray& data, int page_index,
 // Every block of the page, top to bottom. Throws ArgumentError for a page out of range,
 // PdfiumError when the bytes or the page do not open.
 QVariantList page_block_records(const QByteArray& data, int page_index);
+// The blocks of every page (one list per page, as page_block_records gives them), reading the
+// document once. Throws PdfiumError when the bytes or a page do not open.
+QList<QVariantList> document_block_records(const QByteArray& data);
 
 struct BlockReplacement {
   QByteArray bytes;           // the whole document, rewritten

@@ -112,11 +112,14 @@ unsigned int channel(double v) { return unsigned(std::clamp(std::floor(v * 255),
 
 void add_text_object(FPDF_DOCUMENT doc, FPDF_PAGE page, FPDF_FONT font, double size,
                      const QString& text, const std::array<double, 3>& color,
-                     const std::array<double, 6>& matrix) {
+                     const std::array<double, 6>& matrix, const std::vector<float>& positions) {
   PageObjectHandle object(FPDFPageObj_CreateTextObj(doc, font, float(size)));
   if (!object)
     throw MorvenaError(tr("caricamento font fallito"));
   if (!FPDFText_SetText(object.get(), reinterpret_cast<FPDF_WIDESTRING>(text.utf16())))
+    throw MorvenaError(tr("rigenerazione contenuto fallita"));
+  if (!positions.empty() &&
+      !FPDFText_SetPositions(object.get(), positions.data(), positions.size()))
     throw MorvenaError(tr("rigenerazione contenuto fallita"));
   FPDFPageObj_SetFillColor(object.get(), channel(color[0]), channel(color[1]), channel(color[2]),
                            255);

@@ -56,10 +56,11 @@ PageHandle load_edit_page(const PdfiumDocument& doc, int page_index);
 // A new text object of `text` in `font` at `size`, filled with `color` (0–1 each), placed by
 // `matrix` (a b c d e f) and added on top of the page, which owns it. Throws MorvenaError with a
 // translated message when PDFium refuses it. Caller holds the lock; `font` outlives the page's
-// save.
+// save. `positions`, when not empty, places the characters after the first one (x offsets
+// from the object's origin, one per character after the first; justified rows).
 void add_text_object(FPDF_DOCUMENT doc, FPDF_PAGE page, FPDF_FONT font, double size,
                      const QString& text, const std::array<double, 3>& color,
-                     const std::array<double, 6>& matrix);
+                     const std::array<double, 6>& matrix, const std::vector<float>& positions = {});
 
 // The page's content stream written again from its objects, then the whole document saved
 // to bytes. Throws MorvenaError with a translated message when the content cannot be

@@ -164,15 +164,14 @@ struct Built {
   QList<int> lines; // indices into the page lines
 };
 
+// The block around (x, y), or with `seed` >= 0 the block of that line. Growth stops at lines
+// `taken` marks (when given): they belong to a block found before.
 std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& lines, double width,
-                           double x, double y) {
+                           double x, double y, int seed = -1, const QList<bool>* taken = nullptr) {
   (void)width;
-  int seed = -1;
-  for (int i = 0; i < int(lines.size()); ++i)
-    if (lines[i].bbox.adjusted(-1, -1, 1, 1).contains(QPointF(x, y))) {
+  for (int i = 0; seed < 0 && i < int(lines.size()); ++i)
+    if (lines[i].bbox.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
       seed = i;
-      break;
-    }
   if (seed < 0)
     return std::nullopt;
   double seed_size = 0;
@@ -196,11 +195,33 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
     accepted.append(d);
     return true;
   };
+  // Two lines of one row (a gap too wide split them) are side by side, not one under the
+  // other: figure labels or table cells. Growth stops before such a row rather than taking
+  // one of them or both.
+  auto largest_size = [&](int li) {
+    double size = 0;
+    for (int s : lines[li].spans)
+      size = std::max(size, spans[s].size);
+    return size;
+  };
+  auto same_row = [&](int a, int b) {
+    return std::abs(lines[a].baseline - lines[b].baseline) <=
+           0.4 * std::max(largest_size(a), largest_size(b));
+  };
+  // Growth from column position `from` to `to`, `beyond` the one after it in that direction.
+  auto next_row = [&](int from, int to, int beyond) {
+    if (taken && (*taken)[column[to]])
+      return false;
+    if (same_row(column[from], column[to]))
+      return false;
+    if (beyond >= 0 && beyond < column.size() && same_row(column[to], column[beyond]))
+      return false;
+    return accept(std::abs(lines[column[to]].baseline - lines[column[from]].baseline));
+  };
   int first = at, last = at;
-  while (first > 0 && accept(lines[column[first]].baseline - lines[column[first - 1]].baseline))
+  while (first > 0 && next_row(first, first - 1, first - 2))
     --first;
-  while (last + 1 < column.size() &&
-         accept(lines[column[last + 1]].baseline - lines[column[last]].baseline))
+  while (last + 1 < column.size() && next_row(last, last + 1, last + 2))
     ++last;
   Built out;
   for (int k = first; k <= last; ++k)
@@ -431,17 +452,13 @@ QVariantList page_blocks(const QList<Span>& spans, double width, double height) 
     if (taken[i])
       continue;
     const QPointF centre = lines[i].bbox.center();
-    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y());
+    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y(), i, &taken);
     taken[i] = true;
     if (!built)
       continue;
-    bool fresh = false;
-    for (int li : built->lines) {
-      fresh = fresh || li == i;
+    for (int li : built->lines)
       taken[li] = true;
-    }
-    if (fresh)
-      out.append(built->record);
+    out.append(built->record);
   }
   return out;
 }

@@ -60,7 +60,8 @@ bool is_number_marker(const QString& bullet);
 // (font_metrics.h); a font that cannot be read measures the bullet as empty. Never throws.
 std::optional<QVariantMap> build_block(const QList<Span>& spans, double width, double height,
                                        double x, double y);
-// Every block of the page, top to bottom: each line belongs to the first block found for it.
+// Every block of the page, top to bottom: each line belongs to exactly one block, the first
+// found for it (a block grows no further than a line an earlier block holds).
 QVariantList page_blocks(const QList<Span>& spans, double width, double height);
 
 // The style record of a span.

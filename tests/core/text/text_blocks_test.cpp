@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <gtest/gtest.h>
 
 namespace {
@@ -81,6 +82,20 @@ TEST(TextBlocks, ParagraphsSplitAtAnEmptyLineAndHeadingJoinsOnlyFromTheFirstLine
             "A second paragraph follows after an empty\nline and is a block of its own on this "
             "page\nas well.");
   EXPECT_EQ(text_edit::page_block_records(pdf, 0).size(), 2);
+}
+
+TEST(TextBlocks, EveryPageInOneReadingGivesWhatEachPageGives) {
+  const QByteArray pdf = fixtures::make_pdf(
+      {{400, 500, "BT /F1 12 Tf 40 450 Td (Only line) Tj ET\n", {}},
+       {400, 500, {}, {}},
+       {300, 400, "BT /F1 12 Tf 40 350 Td (One) Tj ET BT /F1 12 Tf 40 336 Td (Two) Tj ET\n", {}}});
+  const QList<QVariantList> all = text_edit::document_block_records(pdf);
+  ASSERT_EQ(all.size(), 3);
+  for (int p = 0; p < 3; ++p)
+    EXPECT_EQ(all[p], text_edit::page_block_records(pdf, p)) << p;
+  EXPECT_EQ(all[0].size(), 1);
+  EXPECT_TRUE(all[1].isEmpty());
+  EXPECT_EQ(all[2].first().toMap().value("edit_text").toString(), "One\nTwo");
 }
 
 TEST(TextBlocks, AClickWithinOnePointOfALineFindsItFartherAwayNothing) {
@@ -160,6 +175,21 @@ TEST(TextBlocks, TwoColumnsStayApartAndTextBesideSetsTheRightLimit) {
   EXPECT_LT(right.value("left_limit").toDouble(), 220);
 }
 
+TEST(TextBlocks, LinesSideBySideInOneRowStayOutOfTheBlockAbove) {
+  // Two labels 0.86 points apart in height, too far apart to be one line, under a wide line.
+  const QByteArray pdf = page_of({
+      {40, 450, "A wide line running over both of the labels"},
+      {40, 436, "left label"},
+      {200, 436.86, "right label"},
+  });
+  EXPECT_EQ(line_texts(block_at(pdf, 50, 500 - 454)),
+            QStringList{"A wide line running over both of the labels"});
+  for (const QVariant& b : text_edit::page_block_records(pdf, 0)) {
+    const QStringList texts = line_texts(b.toMap());
+    EXPECT_FALSE(texts.contains("left label") && texts.contains("right label"));
+  }
+}
+
 TEST(TextBlocks, TwoLevelBulletedListWithWrappedItems) {
   // "-" bullets at 40, deeper "*" bullets at 60; one item wraps onto a continuation line.
   const QByteArray pdf = page_of({
@@ -224,10 +254,10 @@ QString corpus_file(const QString& needle) {
 }
 
 // No block of these corpus pages takes lines from both columns, nor two lines side by side
-// (table cells beside each other stay in separate blocks).
+// (table cells and figure labels beside each other stay in separate blocks).
 TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
   const QList<std::pair<QString, QList<int>>> files = {
-      {"tracemonkey", {1, 3}}, {"word2010-tables", {0}}, {"pdkids-writer", {10, 30}}};
+      {"tracemonkey", {0, 1, 3}}, {"word2010-tables", {0}}, {"pdkids-writer", {0, 10, 30}}};
   int checked = 0;
   for (const auto& [needle, pages] : files) {
     const QString path = corpus_file(needle);
@@ -239,26 +269,36 @@ TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
     for (int page : pages) {
       const QVariantList blocks = text_edit::page_block_records(pdf, page);
       EXPECT_FALSE(blocks.isEmpty()) << needle.toStdString() << " page " << page;
+      QSet<QString> listed; // every line in one block only
       for (const QVariant& bv : blocks) {
         const QVariantList lines = bv.toMap().value("lines").toList();
         QList<double> baselines;
-        double lo = 1e9, hi = -1e9;
+        bool left_column = false, right_column = false;
         for (const QVariant& lv : lines) {
           const QVariantMap l = lv.toMap();
           const double base = l.value("baseline").toDouble();
           for (double other : baselines)
-            if (needle != "tracemonkey")
-              EXPECT_GT(std::abs(other - base), 1.0)
-                  << needle.toStdString() << " page " << page << ": "
-                  << l.value("text").toString().toStdString();
+            EXPECT_GT(std::abs(other - base), 1.0)
+                << needle.toStdString() << " page " << page << ": "
+                << l.value("text").toString().toStdString();
           baselines.append(base);
+          // The paper's columns meet at the middle of its 612-point page.
           const QVariantList box = l.value("bbox").toList();
-          lo = std::min(lo, box[0].toDouble());
-          hi = std::max(hi, box[0].toDouble());
+          left_column = left_column || box[2].toDouble() < 300;
+          right_column = right_column || box[0].toDouble() > 312;
         }
-        // Left edges of one block stay within one column.
+        for (const QVariant& lv : lines) {
+          const QVariantMap l = lv.toMap();
+          const QString key = QStringLiteral("%1 at %2,%3")
+                                  .arg(l.value("text").toString())
+                                  .arg(l.value("bbox").toList()[0].toDouble())
+                                  .arg(l.value("baseline").toDouble());
+          EXPECT_FALSE(listed.contains(key)) << "in two blocks: " << key.toStdString();
+          listed.insert(key);
+        }
         if (needle == "tracemonkey")
-          EXPECT_LT(hi - lo, 150)
+          EXPECT_FALSE(left_column && right_column)
+              << "page " << page << ": "
               << bv.toMap().value("edit_text").toString().left(80).toStdString();
       }
       ++checked;
