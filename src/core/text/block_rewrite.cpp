@@ -102,7 +102,7 @@ QList<QVariantList> document_block_records(const QByteArray& data) {
     PdfiumDocument doc(data);
     const int count = FPDF_GetPageCount(doc.get());
     for (int p = 0; p < count; ++p) {
-      PageHandle page = open_page(doc, p);
+      PageHandle page = load_edit_page(doc, p);
       PageText text;
       text.width = FPDF_GetPageWidthF(page.get());
       text.height = FPDF_GetPageHeightF(page.get());
