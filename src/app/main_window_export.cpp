@@ -19,7 +19,7 @@ void MainWindow::action_export() {
   if (!document_.is_open())
     return;
   const QString path =
-      dialogs_.save_file(this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name()),
+      dialogs_.save_file(this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name(), file_words()),
                          ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
@@ -77,9 +77,11 @@ void MainWindow::action_export_images() {
   const QString folder = dialogs_.folder(this, ::tr("Cartella di destinazione"));
   if (folder.isEmpty())
     return;
-  const QString base = image_base_name(project_path_.value_or(QString()), document_.source_name());
+  const FileNameWords words = file_words();
+  const QString base =
+      image_base_name(project_path_.value_or(QString()), document_.source_name(), words);
 
-  QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
+  QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla", "cancel"), 0,
                            document_.page_count(), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
@@ -90,7 +92,8 @@ void MainWindow::action_export_images() {
                                  [&progress](int done, int) {
                                    progress.setValue(done);
                                    return !progress.wasCanceled();
-                                 });
+                                 },
+                                 words.page);
   } catch (...) {
     progress.setValue(progress.maximum());
     QMessageBox::critical(this, ::tr("Errore"),
@@ -99,8 +102,18 @@ void MainWindow::action_export_images() {
     return;
   }
   progress.setValue(progress.maximum());
-  statusBar()->showMessage(fill(::tr("{} pagine esportate come {} in {}"),
-                                {QString::number(written), options->first, folder}));
+  statusBar()->showMessage(
+      fill(::tr_n("{} pagina esportata come {} in {}|{} pagine esportate come {} in {}", written),
+           {QString::number(written), options->first, folder}));
+}
+
+FileNameWords MainWindow::file_words() {
+  FileNameWords words;
+  words.project = ::tr("progetto.morvena");
+  words.document = ::tr("documento");
+  words.filled = ::tr("_compilato.pdf");
+  words.page = ::tr("_pagina_");
+  return words;
 }
 
 void MainWindow::action_print() {

@@ -122,7 +122,8 @@ void MainWindow::open_path(const QString& path) {
   mark_clean();
   show_view(0);
   statusBar()->showMessage(
-      fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
+      fill(::tr_n("Aperto: {} — {} pagina|Aperto: {} — {} pagine", document_.page_count()),
+           {filename, QString::number(document_.page_count())}));
   signatures_warned_ = false;
   if (document_.signature_count() > 0)
     statusBar()->showMessage(
@@ -189,7 +190,7 @@ bool MainWindow::action_save_as() {
     return false;
   const QString path =
       dialogs_.save_file(this, ::tr("Salva progetto"),
-                         project_name_proposal(document_.source_name()), ::tr(PROJ_FILTER));
+                         project_name_proposal(document_.source_name(), file_words()), ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
   // The new path becomes the project's only once the save has worked: after a failure the
@@ -289,7 +290,7 @@ void MainWindow::action_extract() {
     return;
   }
   statusBar()->showMessage(
-      written_note(fill(::tr("{} pagine estratte in {}"),
+      written_note(fill(::tr_n("{} pagina estratta in {}|{} pagine estratte in {}", indices.size()),
                         {QString::number(indices.size()), QFileInfo(path).fileName()})));
 }
 

@@ -74,7 +74,7 @@ void MainWindow::action_compress() {
   if (!preset)
     return;
   const QString out = dialogs_.save_file(this, ::tr("Salva PDF compresso"),
-                                         QStringLiteral("compresso.pdf"), ::tr(PDF_FILTER));
+                                         ::tr("compresso.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   std::pair<qint64, qint64> sizes;
@@ -111,7 +111,7 @@ void MainWindow::action_protect() {
   if (!choice)
     return;
   const QString out = dialogs_.save_file(this, ::tr("Salva PDF protetto"),
-                                         QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
+                                         ::tr("protetto.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   OwnerPassword how = OwnerPassword::SameAsUser;
@@ -162,7 +162,7 @@ void MainWindow::action_unprotect() {
   }
   const QFileInfo info(src);
   const QString proposal =
-      info.dir().filePath(info.completeBaseName()) + QStringLiteral("_sbloccato.pdf");
+      info.dir().filePath(info.completeBaseName()) + ::tr("_sbloccato.pdf");
   const QString out =
       dialogs_.save_file(this, ::tr("Salva PDF senza password"), proposal, ::tr(PDF_FILTER));
   if (out.isEmpty())

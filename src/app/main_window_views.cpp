@@ -7,6 +7,7 @@
 #include "core/project/signature_library.h"
 #include "ui/dialogs/signature_dialog.h"
 #include "ui/editor/editor.h"
+#include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
 
 #include <QAction>
@@ -98,7 +99,7 @@ void MainWindow::on_page_changed(int current, int total) {
     bars_.page_spin->setMaximum(qMax(total, 1));
     bars_.page_spin->setValue(current);
   }
-  bars_.page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
+  set_keyed_text(bars_.page_total, "text", QStringLiteral(" di {} "), {QString::number(total)});
 }
 
 void MainWindow::on_page_spin(int value) {

@@ -35,7 +35,10 @@ void warn_signatures(const QString& path, int count) {
   if (count <= 0)
     return;
   const QString text =
-      fill(::tr("Il documento contiene {} firme digitali: il file scritto non le conserva valide."),
+      fill(::tr_n("Il documento contiene {} firma digitale: il file scritto non la conserva "
+                  "valida.|Il documento contiene {} firme digitali: il file scritto non le "
+                  "conserva valide.",
+                  count),
            {QString::number(count)});
   std::fprintf(stderr, "%s: %s\n", qUtf8Printable(path), qUtf8Printable(text));
 }

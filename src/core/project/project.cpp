@@ -21,13 +21,13 @@ const QString kPdfEntry = QStringLiteral("working.pdf");
 const QString kAssetPrefix = QStringLiteral("assets/");
 
 [[noreturn]] void bad_project(const QString& reason) {
-  throw MorvenaError(QStringLiteral("project.json non valido: %1").arg(reason));
+  throw MorvenaError(fill(tr("project.json non valido: {}"), {reason}));
 }
 
 QByteArray read_required(ziparc::ZipReader& zip, const QString& name) {
   const qint64 index = zip.find(name);
   if (index < 0)
-    throw MorvenaError(QStringLiteral("l'archivio non contiene \"%1\"").arg(name));
+    throw MorvenaError(fill(tr("l'archivio non contiene «{}»"), {name}));
   return zip.read(index, name);
 }
 
@@ -213,7 +213,7 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   } catch (const PasswordError&) {
     // This application never writes an encrypted working copy, and the caller's
     // password prompt is for PDFs: report it as a damaged project instead.
-    throw MorvenaError(QStringLiteral("\"working.pdf\" è protetto da password"));
+    throw MorvenaError(tr("«working.pdf» è protetto da password"));
   }
   out.doc->set_source_name(path);
   return out;

@@ -80,7 +80,8 @@ NumberingDialog::NumberingDialog(int page_count, QWidget* parent) : QDialog(pare
   layout->addWidget(skip_first_);
   if (page_count != 0) {
     auto* count =
-        new QLabel(fill(::tr("Verranno numerate {} pagine."), {QString::number(page_count)}), this);
+        new QLabel(fill(::tr_n("Verrà numerata {} pagina.|Verranno numerate {} pagine.", page_count),
+                       {QString::number(page_count)}), this);
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count);
   }

@@ -106,7 +106,7 @@ QString licenses_text() {
              "OpenSSL 3 — Apache-2.0 (digital signatures)\n"
              "Qt image format plugins — LGPL-3.0 (image codecs, with libwebp — BSD-3-Clause)\n"
              "\n") +
-         ::tr("Riconoscimento del testo (OCR)") +
+         ::tr("Riconoscimento testo (OCR)") +
          QStringLiteral(":\n"
                         "Tesseract OCR — Apache-2.0, with its Italian and English language "
                         "data (Apache-2.0)\n"
