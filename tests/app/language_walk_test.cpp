@@ -5,7 +5,9 @@
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 #include "core/i18n/i18n.h"
+#include "core/tools/pdf_tools.h"
 #include "support/gui/gui_helpers.h"
+#include "support/pdf_fixtures.h"
 #include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
 
@@ -188,6 +190,8 @@ TEST_P(LanguageWalk, NoItalianTextIsLeftInTheWindowOrItsDialogs) {
       {"watermark", a.watermark},
       {"digital signature", a.digital_sign},
       {"verify signatures", a.verify_signatures},
+      {"fill form", a.fill_form},
+      {"ocr", a.ocr},
       {"compare", a.compare},
       {"about", a.about},
       {"licences", a.licenses},
@@ -214,20 +218,35 @@ TEST_P(LanguageWalk, NoItalianTextIsLeftInTheWindowOrItsDialogs) {
     if (auto* extra = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
       extra->reject();
   }
-  // The signature tool's dialog opens from the editor's request.
+  // The organizer's context menu.
+  std::unique_ptr<QMenu> grid_menu(peek(w).build_grid_menu(w.document().page(0).id));
+  ASSERT_TRUE(grid_menu);
+  for (const QString& line : leftovers_under(grid_menu.get(), code))
+    found.append(QStringLiteral("grid menu → ") + line);
+
+  // Dialogs that the editor and the opening of a protected file bring up.
+  const QString locked = s.dir.filePath(QStringLiteral("locked.pdf"));
+  fixtures::write_file(locked, encrypt_pdf(fixtures::blank_pdf(), QStringLiteral("Segreto1")));
   w.show_view(1);
-  bool answered = false;
-  guitest::answer_next_modal(
-      [&](QWidget* dialog) {
-        answered = true;
-        for (const QString& line : leftovers_under(dialog, code))
-          found.append(QStringLiteral("signature → ") + line);
-        if (auto* d = qobject_cast<QDialog*>(dialog))
-          d->reject();
-      },
-      5000);
-  emit peek(w).editor()->signatureRequested(QPointF(50, 50));
-  QTRY_VERIFY_WITH_TIMEOUT(answered, 6000);
+  const QList<QPair<const char*, std::function<void()>>> openers = {
+      {"signature", [&] { emit peek(w).editor()->signatureRequested(QPointF(50, 50)); }},
+      {"image in page", [&] { a.image_into_page->trigger(); }},
+      {"password", [&] { w.open_path(locked); }},
+  };
+  for (const auto& [name, open] : openers) {
+    bool answered = false;
+    guitest::answer_next_modal(
+        [&, name = name](QWidget* dialog) {
+          answered = true;
+          for (const QString& line : leftovers_under(dialog, code))
+            found.append(QString::fromLatin1(name) + QStringLiteral(" → ") + line);
+          if (auto* d = qobject_cast<QDialog*>(dialog))
+            d->reject();
+        },
+        5000);
+    open();
+    QTRY_VERIFY_WITH_TIMEOUT(answered, 6000);
+  }
 
   EXPECT_TRUE(found.isEmpty()) << code.toStdString() << ":\n"
                                << found.join(QLatin1Char('\n')).toStdString();

@@ -16,14 +16,14 @@
 
 namespace {
 
-struct Run {
+struct CliResult {
   int code = -1;
   QString err;
 };
 
 // Runs the CLI with its own settings and data folders under `home`; `language` is stored as
 // "lingua" unless empty, and `system` is the system's language list (LANGUAGE).
-Run run_in(const QString& home, const QString& language, const QString& system,
+CliResult run_in(const QString& home, const QString& language, const QString& system,
            const QStringList& args) {
   QDir(home).mkpath(QStringLiteral(".config/Morvena"));
   QFile conf(home + QStringLiteral("/.config/Morvena/Morvena.conf"));
@@ -108,7 +108,7 @@ TEST(CliMessages, OneLineInTheInterfaceLanguage) {
     for (const auto& [language, expected] :
          {std::pair{"it", c.italian}, std::pair{"de", c.german}}) {
       QTemporaryDir home;
-      const Run r = run_in(home.path(), QString::fromLatin1(language), QStringLiteral("en"),
+      const CliResult r = run_in(home.path(), QString::fromLatin1(language), QStringLiteral("en"),
                            c.args);
       const std::string what = std::string(c.name) + " (" + language + "): " + r.err.toStdString();
       EXPECT_EQ(r.code, 1) << what;
@@ -140,7 +140,7 @@ TEST(CliMessages, QtImageWarningsGoToTheLogNotToStderr) {
   fixtures::write_file(in, fixtures::blank_pdf());
   fixtures::write_file(image, png_with_bad_ancillary_crc());
   const QString out = dir.filePath("out.pdf");
-  const Run r = run_in(home.path(), QStringLiteral("it"), QStringLiteral("it"),
+  const CliResult r = run_in(home.path(), QStringLiteral("it"), QStringLiteral("it"),
                        {"insert-image", in, image, "-o", out});
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QLatin1String("libpng"))) << r.err.toStdString();

@@ -381,8 +381,11 @@ const QHash<QString, QList<CompiledTemplate>>& compiled_templates() {
           add_template(list, key, form);
     }
     for (QList<CompiledTemplate>& list : out)
+      // On a tie a plural key wins: it says more than an older key without its forms.
       std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
-        return a.fixed_length > b.fixed_length;
+        if (a.fixed_length != b.fixed_length)
+          return a.fixed_length > b.fixed_length;
+        return is_plural_key(a.key) && !is_plural_key(b.key);
       });
     return out;
   }();

@@ -75,7 +75,14 @@ TEST_F(I18n, EveryTextRoundTripsBetweenAllLanguages) {
   for (const auto& [code, name] : LANGUAGES)
     codes.append(code);
   for (const QString& key : CATALOGUE_KEYS()) {
+    // A plural text is no whole entry: it follows a switch as a filled template (below).
+    if (is_plural_key(key))
+      continue;
     for (const QString& source : codes) {
+      // The Italian of a key with a context is the other meaning's text: a widget showing
+      // it keeps its key (set_keyed_text), the text alone cannot name it.
+      if (source == QLatin1String("it") && key_text(key) != key)
+        continue;
       const QString shown = translate_text(key, source);
       for (const QString& a : codes)
         ASSERT_EQ(translate_text(shown, a), translate_text(key, a))
