@@ -18,9 +18,9 @@
 void MainWindow::action_export() {
   if (!document_.is_open())
     return;
-  const QString path =
-      dialogs_.save_file(this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name(), file_words()),
-                         ::tr("Documenti PDF (*.pdf)"));
+  const QString path = dialogs_.save_file(
+      this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name(), file_words()),
+      ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
   editor_sync();
@@ -88,12 +88,13 @@ void MainWindow::action_export_images() {
   int written = 0;
   try {
     const QByteArray baked = baked_tmp();
-    written = export_page_images(baked, folder, base, options->first, options->second,
-                                 [&progress](int done, int) {
-                                   progress.setValue(done);
-                                   return !progress.wasCanceled();
-                                 },
-                                 words.page);
+    written = export_page_images(
+        baked, folder, base, options->first, options->second,
+        [&progress](int done, int) {
+          progress.setValue(done);
+          return !progress.wasCanceled();
+        },
+        words.page);
   } catch (...) {
     progress.setValue(progress.maximum());
     QMessageBox::critical(this, ::tr("Errore"),

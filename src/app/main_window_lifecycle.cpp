@@ -188,9 +188,9 @@ bool MainWindow::action_save() {
 bool MainWindow::action_save_as() {
   if (!document_.is_open())
     return false;
-  const QString path =
-      dialogs_.save_file(this, ::tr("Salva progetto"),
-                         project_name_proposal(document_.source_name(), file_words()), ::tr(PROJ_FILTER));
+  const QString path = dialogs_.save_file(
+      this, ::tr("Salva progetto"), project_name_proposal(document_.source_name(), file_words()),
+      ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
   // The new path becomes the project's only once the save has worked: after a failure the

@@ -139,8 +139,7 @@ void MainWindow::build_toolbars() {
   }
   addToolBarBreak();
 
-  bars_.properties =
-      make_tb("Proprietà dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
+  bars_.properties = make_tb("Proprietà dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
   build_props_bar();
   build_language_selector();
 }

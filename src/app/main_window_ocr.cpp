@@ -53,7 +53,8 @@ void MainWindow::action_ocr() {
 
   const QByteArray before = document_.tobytes();
   const int page_count = document_.page_count();
-  QProgressDialog progress(::tr("Riconoscimento testo…"), ::tr("Annulla", "cancel"), 0, page_count, this);
+  QProgressDialog progress(::tr("Riconoscimento testo…"), ::tr("Annulla", "cancel"), 0, page_count,
+                           this);
   progress.setWindowTitle(::tr("OCR"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);

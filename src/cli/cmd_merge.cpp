@@ -1,7 +1,7 @@
 // morvena-cli merge: the pages of several PDFs, in order, into one.
 #include "cli/cli.h"
-#include "core/i18n/i18n.h"
 #include "cli/doc_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFileInfo>

@@ -16,10 +16,9 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
   try {
     doc.open_pdf(path, password);
   } catch (const PasswordError&) {
-    throw MorvenaError(
-        password.isEmpty()
-            ? fill(::tr("{}: il file richiede una password (--password PW)"), {path})
-            : fill(::tr("{}: password errata"), {path}));
+    throw MorvenaError(password.isEmpty()
+                           ? fill(::tr("{}: il file richiede una password (--password PW)"), {path})
+                           : fill(::tr("{}: password errata"), {path}));
   } catch (const std::exception& e) {
     throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
   }

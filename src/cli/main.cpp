@@ -23,8 +23,8 @@ void log_qt_message(QtMsgType type, const QMessageLogContext&, const QString& me
 
 // The interface language, as the window chooses it: the stored "lingua", else the system's.
 void choose_language() {
-  const QVariant stored =
-      QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena")).value(QStringLiteral("lingua"));
+  const QVariant stored = QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"))
+                              .value(QStringLiteral("lingua"));
   set_language(stored.isValid() ? stored.toString() : system_language());
 }
 

@@ -14,8 +14,8 @@
 #include <QAction>
 #include <QApplication>
 #include <QComboBox>
-#include <QFileInfo>
 #include <QDialog>
+#include <QFileInfo>
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
@@ -50,8 +50,8 @@ QList<Shown> texts_under(QObject* root) {
   QList<QObject*> objects{root};
   objects += root->findChildren<QObject*>();
   for (QObject* o : objects) {
-    const QString where = QString::fromLatin1(o->metaObject()->className()) +
-                          QLatin1Char(' ') + o->objectName();
+    const QString where =
+        QString::fromLatin1(o->metaObject()->className()) + QLatin1Char(' ') + o->objectName();
     for (const char* name :
          {"text", "toolTip", "iconText", "title", "windowTitle", "placeholderText", "plainText"}) {
       const int i = o->metaObject()->indexOfProperty(name);
@@ -116,8 +116,7 @@ QString italian_leftover(const QString& text, const QString& code) {
       return QStringLiteral("contains ") + italian;
   }
   if (const auto found = match_template(text, QStringLiteral("it")))
-    if (!match_template(text, code) &&
-        translate_key(found->key, code, found->values, 2) != text)
+    if (!match_template(text, code) && translate_key(found->key, code, found->values, 2) != text)
       return QStringLiteral("Italian template ") + found->key;
   return {};
 }

@@ -89,7 +89,7 @@ TEST(CliCompare, ExitCodesForUnreadableProtectedAndUsage) {
       {{a, dir.filePath("missing.pdf")}, 1, "missing.pdf"},
       {{a, junk}, 1, "junk.pdf: cannot be read as a PDF"},
       {{a, locked}, 1, "needs a password (--password-b PW)"},
-      {{a, locked, "--password-b", "wrong"}, 1, "wrong password"},
+      {{a, locked, "--password-b", "wrong"}, 1, "password errata"},
       {{locked, a}, 1, "--password-a"},
       {{a}, 2, "expected two input PDFs"},
       {{a, a, "--bogus"}, 2, ""},

@@ -24,12 +24,11 @@ struct CliResult {
 // Runs the CLI with its own settings and data folders under `home`; `language` is stored as
 // "lingua" unless empty, and `system` is the system's language list (LANGUAGE).
 CliResult run_in(const QString& home, const QString& language, const QString& system,
-           const QStringList& args) {
+                 const QStringList& args) {
   QDir(home).mkpath(QStringLiteral(".config/Morvena"));
   QFile conf(home + QStringLiteral("/.config/Morvena/Morvena.conf"));
   if (conf.open(QIODevice::WriteOnly))
-    conf.write(language.isEmpty() ? QByteArray()
-                                  : "[General]\nlingua=" + language.toUtf8() + "\n");
+    conf.write(language.isEmpty() ? QByteArray() : "[General]\nlingua=" + language.toUtf8() + "\n");
   conf.close();
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
@@ -83,33 +82,46 @@ TEST(CliMessages, OneLineInTheInterfaceLanguage) {
     const char* italian;
     const char* german;
   } cases[] = {
-      {"missing input", {"info", missing}, "missing.pdf: file inesistente",
+      {"missing input",
+       {"info", missing},
+       "missing.pdf: file inesistente",
        "missing.pdf: Datei nicht vorhanden"},
-      {"page 0", {"render", three, "--page", "0", "-o", dir.filePath("p.png")},
+      {"page 0",
+       {"render", three, "--page", "0", "-o", dir.filePath("p.png")},
        "pagina 0 fuori intervallo (il documento ha 3 pagine)",
        "Seite 0 außerhalb des Bereichs (das Dokument hat 3 Seiten)"},
-      {"page after the last", {"render", three, "--page", "9", "-o", dir.filePath("p.png")},
+      {"page after the last",
+       {"render", three, "--page", "9", "-o", dir.filePath("p.png")},
        "pagina 9 fuori intervallo (il documento ha 3 pagine)",
        "Seite 9 außerhalb des Bereichs (das Dokument hat 3 Seiten)"},
-      {"page list", {"extract", three, "--pages", "1,x", "-o", out},
-       "elenco di pagine non valido «1,x»", "ungültige Seitenliste „1,x“"},
-      {"page list beyond the end", {"extract", three, "--pages", "2-4", "-o", out},
+      {"page list",
+       {"extract", three, "--pages", "1,x", "-o", out},
+       "elenco di pagine non valido «1,x»",
+       "ungültige Seitenliste „1,x“"},
+      {"page list beyond the end",
+       {"extract", three, "--pages", "2-4", "-o", out},
        "pagina 4 fuori intervallo (il documento ha 3 pagine)",
        "Seite 4 außerhalb des Bereichs (das Dokument hat 3 Seiten)"},
-      {"password needed", {"render", locked, "--page", "1", "-o", dir.filePath("p.png")},
-       "locked.pdf: il file richiede una password", "locked.pdf: Die Datei benötigt ein Kennwort"},
-      {"wrong password", {"info", locked, "--password", "nope"}, "locked.pdf: password errata",
+      {"password needed",
+       {"render", locked, "--page", "1", "-o", dir.filePath("p.png")},
+       "locked.pdf: il file richiede una password",
+       "locked.pdf: Die Datei benötigt ein Kennwort"},
+      {"wrong password",
+       {"info", locked, "--password", "nope"},
+       "locked.pdf: password errata",
        "locked.pdf: falsches Kennwort"},
       {"not a PDF", {"info", garbage}, "garbage.pdf: ", "garbage.pdf: "},
-      {"not a project", {"project-info", broken_project}, "il file non è un archivio ZIP valido",
+      {"not a project",
+       {"project-info", broken_project},
+       "il file non è un archivio ZIP valido",
        "die Datei ist kein gültiges ZIP-Archiv"},
   };
   for (const auto& c : cases) {
     for (const auto& [language, expected] :
          {std::pair{"it", c.italian}, std::pair{"de", c.german}}) {
       QTemporaryDir home;
-      const CliResult r = run_in(home.path(), QString::fromLatin1(language), QStringLiteral("en"),
-                           c.args);
+      const CliResult r =
+          run_in(home.path(), QString::fromLatin1(language), QStringLiteral("en"), c.args);
       const std::string what = std::string(c.name) + " (" + language + "): " + r.err.toStdString();
       EXPECT_EQ(r.code, 1) << what;
       EXPECT_EQ(r.err.count('\n'), 1) << what;
@@ -141,7 +153,7 @@ TEST(CliMessages, QtImageWarningsGoToTheLogNotToStderr) {
   fixtures::write_file(image, png_with_bad_ancillary_crc());
   const QString out = dir.filePath("out.pdf");
   const CliResult r = run_in(home.path(), QStringLiteral("it"), QStringLiteral("it"),
-                       {"insert-image", in, image, "-o", out});
+                             {"insert-image", in, image, "-o", out});
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
   EXPECT_FALSE(r.err.contains(QLatin1String("libpng"))) << r.err.toStdString();
   EXPECT_TRUE(QFile::exists(out));

@@ -17,9 +17,8 @@ namespace {
 
 QString image_file_name(const QString& base, const QString& page_word, int index,
                         const QString& extension) {
-  return base + page_word +
-         QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')) + QLatin1Char('.') +
-         extension;
+  return base + page_word + QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')) +
+         QLatin1Char('.') + extension;
 }
 
 } // namespace

@@ -348,15 +348,16 @@ void add_template(QList<CompiledTemplate>& out, const QString& key, const QStrin
       letters += c.isLetter() ? 1 : 0;
   }
   // Few fixed letters: the values must be numbers, or any short label would match.
-  const QString value = letters < 4 ? QStringLiteral(R"(([-+]?\d[\d.,]*))")
-                                    : QStringLiteral("(.+?)");
+  const QString value =
+      letters < 4 ? QStringLiteral(R"(([-+]?\d[\d.,]*))") : QStringLiteral("(.+?)");
   for (qsizetype i = 0; i < fixed.size(); ++i) {
     if (i > 0)
       pattern += value;
     pattern += QRegularExpression::escape(fixed.at(i));
   }
   pattern += QStringLiteral("$");
-  CompiledTemplate t{key, QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption),
+  CompiledTemplate t{key,
+                     QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption),
                      letters, length};
   if (letters > 0)
     out.append(t);

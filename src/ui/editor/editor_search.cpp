@@ -252,11 +252,10 @@ void TextSearch::release(const QPointF&) {
   selection_anchor_.reset();
   if (selection_range_) {
     const int n = std::abs(selection_range_->second - selection_range_->first) + 1;
-    emit editor_->statusMessage(
-        fill(::tr_n("{} parola selezionata — Ctrl+C per copiare|"
-                    "{} parole selezionate — Ctrl+C per copiare",
-                    n),
-             {QString::number(n)}));
+    emit editor_->statusMessage(fill(::tr_n("{} parola selezionata — Ctrl+C per copiare|"
+                                            "{} parole selezionate — Ctrl+C per copiare",
+                                            n),
+                                     {QString::number(n)}));
   }
 }
 

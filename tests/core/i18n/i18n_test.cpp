@@ -244,10 +244,10 @@ TEST_F(I18n, PluralFormsFollowEachLanguagesRule) {
     const char* code;
     qint64 count;
     int form;
-  } rows[] = {{"it", 0, 1}, {"it", 1, 0}, {"it", 2, 1},   {"en", 1, 0},   {"en", 0, 1},
-              {"de", 21, 1}, {"fr", 0, 0}, {"fr", 1, 0},  {"fr", 2, 1},   {"pt", 0, 0},
-              {"es", 0, 1},  {"pl", 1, 0}, {"pl", 2, 1},  {"pl", 4, 1},   {"pl", 5, 2},
-              {"pl", 11, 2}, {"pl", 12, 2}, {"pl", 14, 2}, {"pl", 21, 2}, {"pl", 22, 1},
+  } rows[] = {{"it", 0, 1},  {"it", 1, 0},  {"it", 2, 1},   {"en", 1, 0},  {"en", 0, 1},
+              {"de", 21, 1}, {"fr", 0, 0},  {"fr", 1, 0},   {"fr", 2, 1},  {"pt", 0, 0},
+              {"es", 0, 1},  {"pl", 1, 0},  {"pl", 2, 1},   {"pl", 4, 1},  {"pl", 5, 2},
+              {"pl", 11, 2}, {"pl", 12, 2}, {"pl", 14, 2},  {"pl", 21, 2}, {"pl", 22, 1},
               {"pl", 24, 1}, {"pl", 0, 2},  {"pl", 112, 2}, {"pl", 102, 1}};
   for (const auto& r : rows)
     EXPECT_EQ(plural_form(r.code, r.count), r.form) << r.code << " " << r.count;
@@ -261,9 +261,9 @@ TEST_F(I18n, PluralFormsFollowEachLanguagesRule) {
     const char* code;
     qint64 count;
     const char* text;
-  } shown[] = {{"it", 1, "1 pagina"},  {"it", 2, "2 pagine"},  {"en", 1, "1 page"},
-               {"en", 55, "55 pages"}, {"fr", 0, "0 page"},    {"pl", 1, "1 strona"},
-               {"pl", 3, "3 strony"},  {"pl", 5, "5 stron"},   {"pl", 13, "13 stron"},
+  } shown[] = {{"it", 1, "1 pagina"},   {"it", 2, "2 pagine"}, {"en", 1, "1 page"},
+               {"en", 55, "55 pages"},  {"fr", 0, "0 page"},   {"pl", 1, "1 strona"},
+               {"pl", 3, "3 strony"},   {"pl", 5, "5 stron"},  {"pl", 13, "13 stron"},
                {"pl", 23, "23 strony"}, {"de", 1, "1 Seite"}};
   for (const auto& s : shown) {
     set_language(s.code);
