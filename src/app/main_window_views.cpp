@@ -136,10 +136,14 @@ bool MainWindow::confirm_fields_on_signed() {
   if (n <= 0)
     return true;
   QMessageBox box(QMessageBox::Question, ::tr("Documento firmato"),
-                  ::tr("Questo documento ha {} firma/e digitale/i.\n\nAggiungere campi di modulo "
-                       "lo modifica, e le firme già presenti risulteranno NON valide a chi lo "
-                       "riceve.\n\nVuoi procedere lo stesso?")
-                      .replace(QStringLiteral("{}"), QString::number(n)),
+                  fill(::tr_n("Questo documento ha {} firma digitale.\n\nAggiungere campi di "
+                              "modulo lo modifica, e la firma già presente risulterà NON valida a "
+                              "chi lo riceve.\n\nVuoi procedere lo stesso?|Questo documento ha {} "
+                              "firme digitali.\n\nAggiungere campi di modulo lo modifica, e le "
+                              "firme già presenti risulteranno NON valide a chi lo riceve.\n\n"
+                              "Vuoi procedere lo stesso?",
+                              n),
+                       {QString::number(n)}),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes)
