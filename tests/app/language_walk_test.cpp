@@ -316,3 +316,41 @@ TEST_F(LanguageSwitch, ImageExportProgressOffersCancelNotUndo) {
       EXPECT_TRUE(QFileInfo::exists(out.filePath(QStringLiteral("doc_page_001.png"))));
   }
 }
+
+TEST_F(LanguageSwitch, ProposedFileNamesFollowTheLanguage) {
+  const struct {
+    const char* code;
+    const char* exported;
+    const char* compressed;
+    const char* protected_name;
+  } rows[] = {{"it", "doc_compilato.pdf", "compresso.pdf", "protetto.pdf"},
+              {"en", "doc_filled.pdf", "compressed.pdf", "protected.pdf"},
+              {"de", "doc_ausgefuellt.pdf", nullptr, nullptr},
+              {"pl", "doc_wypelniony.pdf", nullptr, nullptr}};
+  for (const auto& r : rows) {
+    SwitchedWindow s(QString::fromLatin1(r.code));
+    MainWindow& w = *s.w;
+    QStringList proposals;
+    w.dialogs().save_file = [&](QWidget*, const QString&, const QString& proposal, const QString&) {
+      proposals.append(QFileInfo(proposal).fileName());
+      return QString(); // cancelled: nothing is written
+    };
+    w.dialogs().compress = [](QWidget*) { return std::optional<QString>(u("Equilibrata")); };
+    w.dialogs().protect = [](QWidget*) {
+      return std::optional<MainWindow::Dialogs::Protection>({u("Segreto1"), true, true});
+    };
+    peek(w).actions().export_pdf->trigger();
+    peek(w).actions().compress->trigger();
+    peek(w).actions().protect->trigger();
+    ASSERT_EQ(proposals.size(), 3) << r.code;
+    EXPECT_EQ(proposals.at(0), u(r.exported)) << r.code;
+    if (r.compressed) {
+      EXPECT_EQ(proposals.at(1), u(r.compressed)) << r.code;
+      EXPECT_EQ(proposals.at(2), u(r.protected_name)) << r.code;
+    } else {
+      // Every language proposes its own name, never the Italian one.
+      EXPECT_NE(proposals.at(1), u("compresso.pdf")) << r.code;
+      EXPECT_NE(proposals.at(2), u("protetto.pdf")) << r.code;
+    }
+  }
+}
