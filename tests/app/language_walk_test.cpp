@@ -264,6 +264,11 @@ TEST_F(LanguageSwitch, TemplateTextsFollowALiveSwitch) {
   w.zoom_step(1);
   const QString zoom = w.statusBar()->currentMessage();
   ASSERT_TRUE(zoom.startsWith(u("Zoom "))) << zoom.toStdString();
+  w.switch_language(QStringLiteral("pl"));
+  const QString percent = zoom.mid(5).remove(QLatin1Char(' ')); // "95%": German writes "95 %"
+  EXPECT_EQ(w.statusBar()->currentMessage(), u("Powiększenie ") + percent);
+  w.switch_language(QStringLiteral("de"));
+  EXPECT_EQ(w.statusBar()->currentMessage(), zoom);
   w.show_view(0);
   // The organizer's count, in Polish with its plural form for 55 ("stron"), then German.
   w.switch_language(QStringLiteral("pl"));

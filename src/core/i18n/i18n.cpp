@@ -404,8 +404,10 @@ std::optional<TemplateMatch> match_template(const QString& text, const QString& 
     if (!m.hasMatch())
       continue;
     TemplateMatch found{t.key, code, {}};
+    // Blanks around a value belong to the text around it (German "95 %" read through the
+    // Italian "{:.0f}%" must not carry its blank into another language).
     for (int i = 1; i <= m.lastCapturedIndex(); ++i)
-      found.values.append(m.captured(i));
+      found.values.append(m.captured(i).trimmed());
     return found;
   }
   return std::nullopt;

@@ -281,6 +281,8 @@ TEST_F(I18n, FilledTemplatesAreRebuiltInTheTargetLanguage) {
     const char* expected;
   } rows[] = {
       {"Zoom 150%", "en", "Zoom 150%"},
+      {"Zoom 95 %", "pl", "Powiększenie 95%"},
+      {"Powiększenie 95%", "de", "Zoom 95 %"},
       {" di 55 ", "de", " von 55 "},
       {" of 55 ", "it", " di 55 "},
       {"Aperto: a.pdf — 1 pagina", "pl", "Otwarto: a.pdf — 1 strona"},
