@@ -219,7 +219,7 @@ void MainWindow::action_split() {
       dialogs_.save_file(this, ::tr("Salva prima parte"), ::tr("parte1.pdf"), ::tr(PDF_FILTER));
   if (first.isEmpty())
     return;
-  const QString second = split_second_path(first);
+  const QString second = split_second_path(first, QFileInfo(::tr("parte1.pdf")).completeBaseName());
   // The save dialog confirmed only the first name: ask before replacing the second.
   if (QFileInfo::exists(second) &&
       QMessageBox::question(

@@ -26,10 +26,11 @@ QString strip_extension(const QString& path) {
   return path.left(path.size() - (name.size() - dot));
 }
 
-QString split_second_path(const QString& first_path) {
+QString split_second_path(const QString& first_path, const QString& first_stem) {
   const QFileInfo fi(first_path);
   QString name = fi.fileName();
-  name.replace(QStringLiteral("parte1"), QStringLiteral("parte2"));
+  if (first_stem.endsWith(QLatin1Char('1')))
+    name.replace(first_stem, first_stem.left(first_stem.size() - 1) + QLatin1Char('2'));
   QString second = fi.dir().filePath(name);
   if (name == fi.fileName()) {
     const QString suffix = fi.suffix();

@@ -14,9 +14,12 @@ QString window_title(const QString& name, bool dirty);
 // `recent` with `path` moved (or put) first, at most MAX_RECENT entries.
 QStringList push_recent(QStringList recent, const QString& path);
 
-// The second file of a split: the first file's name with every "parte1" replaced by
-// "parte2" in the same folder; when that changes nothing, name + "_2" + extension.
-QString split_second_path(const QString& first_path);
+// The second file of a split: the first file's name with every `first_stem` (the proposed
+// first name without extension, "parte1" in Italian, "part1" in English) replaced by the same
+// stem ending in 2 instead of 1, in the same folder; when that changes nothing, name + "_2" +
+// extension.
+QString split_second_path(const QString& first_path,
+                          const QString& first_stem = QStringLiteral("parte1"));
 
 // `path` without its last extension (".pdf" of "a/b.pdf"); the folder stays.
 QString strip_extension(const QString& path);

@@ -54,8 +54,10 @@ private:
   void write(const QString& text) {
     QMutexLocker lock(&mutex_);
     // The data folder follows the environment, and one that could not be made may be there
-    // now: an entry goes to the log file of this moment, or is lost when there is none.
-    if (!ok_ || path_ != current_log_file())
+    // now: an entry goes to the log file of this moment, or is lost when there is none. A log
+    // removed while open (the user emptied the data folder) is made again rather than written
+    // into a file nobody can read.
+    if (!ok_ || path_ != current_log_file() || !QFileInfo::exists(path_))
       reopen();
     if (!ok_)
       return;

@@ -70,6 +70,13 @@ TEST(Warn, WritesTimestampedLinesInOrderWithTheHandledException) {
   EXPECT_FALSE(read_log(before).contains("----------"));
 }
 
+TEST(Warn, ALogRemovedWhileOpenIsMadeAgain) {
+  warn("prima della rimozione");
+  ASSERT_TRUE(QFile::remove(LOG_FILE()));
+  warn("dopo la rimozione");
+  EXPECT_TRUE(read_log().contains("dopo la rimozione"));
+}
+
 TEST(Warn, UnwritableDataFolderLosesEntriesSilently) {
   // A plain file where the data folder should be: the folder cannot be created.
   const AppdataRestorer restore;
