@@ -150,6 +150,11 @@ void MainWindow::switch_theme(const QString& name) {
 
 void MainWindow::switch_language(const QString& code) {
   const LanguageSwitch outcome = apply_language(this, code);
+  // Texts that are no widget property: the status message, the cards' tooltips.
+  const QString status = statusBar()->currentMessage();
+  if (!status.isEmpty())
+    statusBar()->showMessage(translate_filled_text(status, outcome.code));
+  organizer_->retranslate();
   rebuild_tooltips();
   update_actions(); // texts made of several catalogue keys: undo, redo, pending commands
   check_language_action(actions_.languages.values(), outcome.code);

@@ -8,6 +8,7 @@
 
 #include "app/autosave.h"
 #include "core/document/document.h"
+#include "core/document/lifecycle_names.h"
 #include "core/project/asset_map.h"
 
 #include <QColor>
@@ -313,6 +314,8 @@ private:
   // Before an output that breaks the document's digital signatures: tells the user once per
   // document (a warning box); false when the user cancels.
   bool accept_broken_signatures();
+  // The words of proposed file names in the interface language.
+  static FileNameWords file_words();
   // The status text of a written file, saying when it keeps the source's protection.
   QString written_note(const QString& text) const;
   bool confirm_discard();

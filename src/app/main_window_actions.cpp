@@ -274,7 +274,7 @@ void MainWindow::update_undo_actions() {
   const auto name = [](const QString& action, const QString& step) {
     return step.isEmpty() ? ::tr(action.toUtf8().constData())
                           : fill(::tr((action + QStringLiteral(" {}")).toUtf8().constData()),
-                                 {::tr(step.toUtf8().constData())});
+                                 {translate_filled_text(step, language())});
   };
   const QString undo = name(QStringLiteral("Annulla"), stack->undoText());
   const QString redo = name(QStringLiteral("Ripristina"), stack->redoText());

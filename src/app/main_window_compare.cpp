@@ -54,7 +54,7 @@ QVariantMap compare_with_progress(QWidget* parent, const QByteArray& own, const 
       error = std::current_exception();
     }
   });
-  QProgressDialog progress(::tr("Confronto in corso…"), ::tr("Annulla"), 0, 0, parent);
+  QProgressDialog progress(::tr("Confronto in corso…"), ::tr("Annulla", "cancel"), 0, 0, parent);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(400);
   progress.setAutoReset(false);
@@ -154,7 +154,9 @@ void MainWindow::action_compare() {
     statusBar()->showMessage(::tr("Confronto: identici"));
   else
     statusBar()->showMessage(
-        fill(::tr("Confronto: {} pagine con differenze"), {QString::number(changed.size())}));
+        fill(::tr_n("Confronto: {} pagina con differenze|Confronto: {} pagine con differenze",
+                    changed.size()),
+             {QString::number(changed.size())}));
   QString text;
   if (changed.isEmpty()) {
     text = ::tr("I documenti sono identici.");

@@ -27,9 +27,9 @@
 void MainWindow::action_export() {
   if (!document_.is_open())
     return;
-  const QString path =
-      dialogs_.save_file(this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name()),
-                         ::tr("Documenti PDF (*.pdf)"));
+  const QString path = dialogs_.save_file(
+      this, ::tr("Esporta PDF"), export_name_proposal(document_.source_name(), file_words()),
+      ::tr("Documenti PDF (*.pdf)"));
   if (path.isEmpty())
     return;
   editor_sync();
@@ -86,20 +86,24 @@ void MainWindow::action_export_images() {
   const QString folder = dialogs_.folder(this, ::tr("Cartella di destinazione"));
   if (folder.isEmpty())
     return;
-  const QString base = image_base_name(project_path_.value_or(QString()), document_.source_name());
+  const FileNameWords words = file_words();
+  const QString base =
+      image_base_name(project_path_.value_or(QString()), document_.source_name(), words);
 
-  QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla"), 0,
+  QProgressDialog progress(::tr("Esportazione immagini…"), ::tr("Annulla", "cancel"), 0,
                            document_.page_count(), this);
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
   int written = 0;
   try {
     const QByteArray baked = baked_tmp();
-    written = export_page_images(baked, folder, base, options->first, options->second,
-                                 [&progress](int done, int) {
-                                   progress.setValue(done);
-                                   return !progress.wasCanceled();
-                                 });
+    written = export_page_images(
+        baked, folder, base, options->first, options->second,
+        [&progress](int done, int) {
+          progress.setValue(done);
+          return !progress.wasCanceled();
+        },
+        words.page);
   } catch (...) {
     progress.setValue(progress.maximum());
     QMessageBox::critical(this, ::tr("Errore"),
@@ -108,8 +112,18 @@ void MainWindow::action_export_images() {
     return;
   }
   progress.setValue(progress.maximum());
-  statusBar()->showMessage(fill(::tr("{} pagine esportate come {} in {}"),
-                                {QString::number(written), options->first, folder}));
+  statusBar()->showMessage(
+      fill(::tr_n("{} pagina esportata come {} in {}|{} pagine esportate come {} in {}", written),
+           {QString::number(written), options->first, folder}));
+}
+
+FileNameWords MainWindow::file_words() {
+  FileNameWords words;
+  words.project = ::tr("progetto.morvena");
+  words.document = ::tr("documento");
+  words.filled = ::tr("_compilato.pdf");
+  words.page = ::tr("_pagina_");
+  return words;
 }
 
 void MainWindow::install_print_dialog() {

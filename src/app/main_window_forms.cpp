@@ -68,7 +68,9 @@ void MainWindow::announce_form() {
         ++count;
   if (count > 0)
     statusBar()->showMessage(
-        fill(::tr("Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi"),
+        fill(::tr_n("Questo modulo ha {} campo da compilare: clicca dentro il campo e scrivi|"
+                    "Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi",
+                    count),
              {QString::number(count)}));
 }
 
@@ -122,6 +124,8 @@ void MainWindow::action_fill_form() {
   editor_goto_page(first.value(QStringLiteral("page")).toInt());
   form_fill_->next_field(true);
   statusBar()->showMessage(
-      fill(::tr("Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi"),
+      fill(::tr_n("Questo modulo ha {} campo da compilare: clicca dentro il campo e scrivi|"
+                  "Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi",
+                  fillable),
            {QString::number(fillable)}));
 }

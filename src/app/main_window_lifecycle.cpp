@@ -128,7 +128,8 @@ void MainWindow::open_path(const QString& path) {
   mark_clean();
   show_view(0);
   statusBar()->showMessage(
-      fill(::tr("Aperto: {} — {} pagine"), {filename, QString::number(document_.page_count())}));
+      fill(::tr_n("Aperto: {} — {} pagina|Aperto: {} — {} pagine", document_.page_count()),
+           {filename, QString::number(document_.page_count())}));
   signatures_warned_ = false;
   if (document_.signature_count() > 0)
     statusBar()->showMessage(
@@ -194,9 +195,9 @@ bool MainWindow::action_save() {
 bool MainWindow::action_save_as() {
   if (!document_.is_open())
     return false;
-  const QString path =
-      dialogs_.save_file(this, ::tr("Salva progetto"),
-                         project_name_proposal(document_.source_name()), ::tr(PROJ_FILTER));
+  const QString path = dialogs_.save_file(
+      this, ::tr("Salva progetto"), project_name_proposal(document_.source_name(), file_words()),
+      ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
   // The new path becomes the project's only once the save has worked: after a failure the
@@ -225,7 +226,7 @@ void MainWindow::action_split() {
       dialogs_.save_file(this, ::tr("Salva prima parte"), ::tr("parte1.pdf"), ::tr(PDF_FILTER));
   if (first.isEmpty())
     return;
-  const QString second = split_second_path(first);
+  const QString second = split_second_path(first, QFileInfo(::tr("parte1.pdf")).completeBaseName());
   // The save dialog confirmed only the first name: ask before replacing the second.
   if (QFileInfo::exists(second) &&
       QMessageBox::question(
@@ -288,7 +289,7 @@ void MainWindow::action_extract() {
     return;
   }
   statusBar()->showMessage(
-      written_note(fill(::tr("{} pagine estratte in {}"),
+      written_note(fill(::tr_n("{} pagina estratta in {}|{} pagine estratte in {}", indices.size()),
                         {QString::number(indices.size()), QFileInfo(path).fileName()})));
 }
 

@@ -140,8 +140,7 @@ void MainWindow::build_toolbars() {
   }
   addToolBarBreak();
 
-  bars_.properties =
-      make_tb("Proprieta' dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
+  bars_.properties = make_tb("Proprietà dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
   build_props_bar();
   build_language_selector();
 }

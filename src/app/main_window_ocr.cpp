@@ -53,7 +53,8 @@ void MainWindow::action_ocr() {
 
   const QByteArray before = document_.tobytes();
   const int page_count = document_.page_count();
-  QProgressDialog progress(::tr("Riconoscimento testo…"), ::tr("Annulla"), 0, page_count, this);
+  QProgressDialog progress(::tr("Riconoscimento testo…"), ::tr("Annulla", "cancel"), 0, page_count,
+                           this);
   progress.setWindowTitle(::tr("OCR"));
   progress.setWindowModality(Qt::WindowModal);
   progress.setMinimumDuration(0);
@@ -124,7 +125,10 @@ void MainWindow::action_ocr() {
     return;
   }
   editor_refresh_current_page();
-  statusBar()->showMessage(fill(::tr("OCR completato su {} pagine: il testo ora è selezionabile "
-                                     "e cercabile (annullabile con Ctrl+Z)"),
-                                {QString::number(result.pages_done)}));
+  statusBar()->showMessage(
+      fill(::tr_n("OCR completato su {} pagina: il testo ora è selezionabile e cercabile "
+                  "(annullabile con Ctrl+Z)|OCR completato su {} pagine: il testo ora è "
+                  "selezionabile e cercabile (annullabile con Ctrl+Z)",
+                  result.pages_done),
+           {QString::number(result.pages_done)}));
 }

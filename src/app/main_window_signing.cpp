@@ -73,7 +73,7 @@ void MainWindow::action_digital_sign() {
     return;
   }
   const QString out =
-      dialogs_.save_file(this, ::tr("Salva PDF firmato"), QStringLiteral("documento_firmato.pdf"),
+      dialogs_.save_file(this, ::tr("Salva PDF firmato"), ::tr("documento_firmato.pdf"),
                          ::tr("Documenti PDF (*.pdf)"));
   if (out.isEmpty())
     return;

@@ -73,8 +73,8 @@ void MainWindow::action_compress() {
   const std::optional<QString> preset = dialogs_.compress(this);
   if (!preset)
     return;
-  const QString out = dialogs_.save_file(this, ::tr("Salva PDF compresso"),
-                                         QStringLiteral("compresso.pdf"), ::tr(PDF_FILTER));
+  const QString out = dialogs_.save_file(this, ::tr("Salva PDF compresso"), ::tr("compresso.pdf"),
+                                         ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   std::pair<qint64, qint64> sizes;
@@ -114,8 +114,8 @@ void MainWindow::action_protect() {
   const std::optional<Dialogs::Protection> choice = dialogs_.protect(this);
   if (!choice)
     return;
-  const QString out = dialogs_.save_file(this, ::tr("Salva PDF protetto"),
-                                         QStringLiteral("protetto.pdf"), ::tr(PDF_FILTER));
+  const QString out =
+      dialogs_.save_file(this, ::tr("Salva PDF protetto"), ::tr("protetto.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   OwnerPassword how = OwnerPassword::SameAsUser;
@@ -165,8 +165,7 @@ void MainWindow::action_unprotect() {
     }
   }
   const QFileInfo info(src);
-  const QString proposal =
-      info.dir().filePath(info.completeBaseName()) + QStringLiteral("_sbloccato.pdf");
+  const QString proposal = info.dir().filePath(info.completeBaseName()) + ::tr("_sbloccato.pdf");
   const QString out =
       dialogs_.save_file(this, ::tr("Salva PDF senza password"), proposal, ::tr(PDF_FILTER));
   if (out.isEmpty())

@@ -7,6 +7,7 @@
 #include "core/project/signature_library.h"
 #include "ui/dialogs/signature_dialog.h"
 #include "ui/editor/editor.h"
+#include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
 
 #include <QAction>
@@ -121,7 +122,7 @@ void MainWindow::on_page_changed(int current, int total) {
     bars_.page_spin->setMaximum(qMax(total, 1));
     bars_.page_spin->setValue(current);
   }
-  bars_.page_total->setText(::tr(" di {} ").replace(QStringLiteral("{}"), QString::number(total)));
+  set_keyed_text(bars_.page_total, "text", QStringLiteral(" di {} "), {QString::number(total)});
 }
 
 void MainWindow::on_page_spin(int value) {
@@ -158,10 +159,14 @@ bool MainWindow::confirm_fields_on_signed() {
   if (n <= 0)
     return true;
   QMessageBox box(QMessageBox::Question, ::tr("Documento firmato"),
-                  ::tr("Questo documento ha {} firma/e digitale/i.\n\nAggiungere campi di modulo "
-                       "lo modifica, e le firme già presenti risulteranno NON valide a chi lo "
-                       "riceve.\n\nVuoi procedere lo stesso?")
-                      .replace(QStringLiteral("{}"), QString::number(n)),
+                  fill(::tr_n("Questo documento ha {} firma digitale.\n\nAggiungere campi di "
+                              "modulo lo modifica, e la firma già presente risulterà NON valida a "
+                              "chi lo riceve.\n\nVuoi procedere lo stesso?|Questo documento ha {} "
+                              "firme digitali.\n\nAggiungere campi di modulo lo modifica, e le "
+                              "firme già presenti risulteranno NON valide a chi lo riceve.\n\n"
+                              "Vuoi procedere lo stesso?",
+                              n),
+                       {QString::number(n)}),
                   QMessageBox::Yes | QMessageBox::No, this);
   box.setDefaultButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes)

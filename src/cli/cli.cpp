@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "core/i18n/i18n.h"
+
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 
@@ -109,6 +111,13 @@ QPointF point_option(const QString& text) {
   return QPointF(x, y);
 }
 
+QString page_out_of_range(int page, int page_count) {
+  return fill(::tr_n("pagina {} fuori intervallo (il documento ha {} pagina)|"
+                     "pagina {} fuori intervallo (il documento ha {} pagine)",
+                     page_count),
+              {QString::number(page), QString::number(page_count)});
+}
+
 QList<int> page_list(const QString& text, int page_count) {
   QList<int> out;
   const QStringList parts = text.split(QLatin1Char(','));
@@ -116,10 +125,9 @@ QList<int> page_list(const QString& text, int page_count) {
     bool ok = false;
     const int v = s.trimmed().toInt(&ok);
     if (!ok)
-      throw MorvenaError(QStringLiteral("malformed page list '%1'").arg(text));
+      throw MorvenaError(fill(::tr("elenco di pagine non valido «{}»"), {text}));
     if (v < 1 || v > page_count)
-      throw MorvenaError(
-          QStringLiteral("page %1 out of range (the document has %2)").arg(v).arg(page_count));
+      throw MorvenaError(page_out_of_range(v, page_count));
     return v - 1;
   };
   for (const QString& part : parts) {
@@ -128,7 +136,7 @@ QList<int> page_list(const QString& text, int page_count) {
       const int a = number(part.left(dash));
       const int b = number(part.mid(dash + 1));
       if (b < a)
-        throw MorvenaError(QStringLiteral("malformed page range '%1'").arg(part));
+        throw MorvenaError(fill(::tr("intervallo di pagine non valido «{}»"), {part}));
       for (int p = a; p <= b; ++p)
         out.append(p);
     } else {

@@ -48,6 +48,9 @@ Args parse(const QStringList& argv, const QStringList& valued, const QStringList
 // "X,Y" in points from the page's top-left corner (the --at option); UsageError otherwise.
 QPointF point_option(const QString& text);
 
+// "page N out of range (the document has M pages)" in the interface language, N 1-based.
+QString page_out_of_range(int page, int page_count);
+
 // A page list such as "4,1,2-3" (1-based) → 0-based indices in the given order.
 // Throws MorvenaError when it is malformed or a page lies outside 1 … page_count.
 QList<int> page_list(const QString& text, int page_count);

@@ -1,5 +1,6 @@
 // morvena-cli compare: the visual page-by-page comparison of two PDFs, as the window does it.
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/compare.h"
 
@@ -82,11 +83,10 @@ int run(const QStringList& argv) {
     const QString path = e.which() == 0 ? path_a : path_b;
     const QString option = e.which() == 0 ? QStringLiteral("--password-a") : "--password-b";
     if (e.needs_password())
-      throw MorvenaError(
-          args.has(option)
-              ? QStringLiteral("%1: wrong password").arg(path)
-              : QStringLiteral("%1: the file needs a password (%2 PW)").arg(path, option));
-    throw MorvenaError(QStringLiteral("%1: cannot be read as a PDF").arg(path));
+      throw MorvenaError(args.has(option) ? fill(::tr("{}: password errata"), {path})
+                                          : fill(::tr("{}: il file richiede una password ({} PW)"),
+                                                 {path, option}));
+    throw MorvenaError(fill(::tr("{}: non si legge come PDF"), {path}));
   } catch (...) {
     // No partial set of images: those written so far go with the failure.
     for (const QString& path : written)

@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "core/document/output_check.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 
@@ -30,9 +31,10 @@ int run(const QStringList& argv) {
   try {
     src = open_plain(original, password);
   } catch (const PasswordError&) {
-    throw MorvenaError(args.positional.at(0) + (args.has(QStringLiteral("--password"))
-                                                    ? QStringLiteral(": wrong password")
-                                                    : QStringLiteral(": password required")));
+    throw MorvenaError(fill(args.has(QStringLiteral("--password"))
+                                ? ::tr("{}: password errata")
+                                : ::tr("{}: il file richiede una password (--password PW)"),
+                            {args.positional.at(0)}));
   }
   const bool is_protected = src.was_protected;
   cli::warn_signatures(args.positional.at(0), src.signatures);

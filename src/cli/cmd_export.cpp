@@ -3,6 +3,7 @@
 #include "cli/cli.h"
 #include "core/document/lifecycle_names.h"
 #include "core/export/bake.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/project/project.h"
 
@@ -17,7 +18,7 @@ int run_export(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one project file"));
   const QString path = args.positional.first();
   if (!QFileInfo(path).isFile())
-    throw MorvenaError(QStringLiteral("no such file: %1").arg(path));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   const LoadedProject project = load_project(path);
   const QString out = args.value(QStringLiteral("-o"), export_name_proposal(path));
   const QStringList warnings =

@@ -1,6 +1,7 @@
 // morvena-cli fields: the form field entries of a PDF's own form, as JSON.
 #include "cli/cli.h"
 #include "core/forms/acroform.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFileInfo>
@@ -14,14 +15,15 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString in = args.positional.at(0);
   if (!QFileInfo(in).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(in));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
   QVariantList fields;
   try {
     fields = forms::list_fields(cli::read_input(in), args.value(QStringLiteral("--password")));
   } catch (const PasswordError&) {
-    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
-                                 ? QStringLiteral(": wrong password")
-                                 : QStringLiteral(": the file needs a password (--password PW)")));
+    throw MorvenaError(fill(args.has(QStringLiteral("--password"))
+                                ? ::tr("{}: password errata")
+                                : ::tr("{}: il file richiede una password (--password PW)"),
+                            {in}));
   }
   cli::print_json(QJsonArray::fromVariantList(fields));
   return 0;

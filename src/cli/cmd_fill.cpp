@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "core/document/doc_backend.h"
 #include "core/forms/acroform.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFileInfo>
@@ -89,7 +90,7 @@ int run(const QStringList& raw) {
     throw cli::UsageError(QStringLiteral("give either --set NAME=VALUE … or --values FILE"));
   const QString in = args.positional.at(0);
   if (!QFileInfo(in).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(in));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
   const QVariantMap given = args.has(QStringLiteral("--values"))
                                 ? read_values_file(args.value(QStringLiteral("--values")))
                                 : set_values;
@@ -118,9 +119,10 @@ int run(const QStringList& raw) {
           QStringLiteral("no such field: %1").arg(unknown.join(QStringLiteral(", "))));
     result = forms::fill_fields(src, values, password);
   } catch (const PasswordError&) {
-    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
-                                 ? QStringLiteral(": wrong password")
-                                 : QStringLiteral(": the file needs a password (--password PW)")));
+    throw MorvenaError(fill(args.has(QStringLiteral("--password"))
+                                ? ::tr("{}: password errata")
+                                : ::tr("{}: il file richiede una password (--password PW)"),
+                            {in}));
   }
   write_file_atomic(out, result);
   cli::print_json(QJsonObject{{"filled", double(given.size())}});

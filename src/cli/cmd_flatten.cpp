@@ -1,6 +1,7 @@
 // morvena-cli flatten: every form widget drawn into its page, the form removed.
 #include "cli/cli.h"
 #include "core/forms/flatten.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 
@@ -16,16 +17,17 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString in = args.positional.at(0);
   if (!QFileInfo(in).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(in));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
   QStringList warnings;
   QByteArray result;
   try {
     result = forms::flatten_fields(cli::read_input(in), &warnings,
                                    args.value(QStringLiteral("--password")));
   } catch (const PasswordError&) {
-    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
-                                 ? QStringLiteral(": wrong password")
-                                 : QStringLiteral(": the file needs a password (--password PW)")));
+    throw MorvenaError(fill(args.has(QStringLiteral("--password"))
+                                ? ::tr("{}: password errata")
+                                : ::tr("{}: il file richiede una password (--password PW)"),
+                            {in}));
   }
   write_file_atomic(out, result);
   cli::print_json(QJsonArray::fromStringList(warnings));

@@ -1,6 +1,7 @@
 // morvena-cli insert-image: an image as a new page (long side 842 points).
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFileInfo>
@@ -22,7 +23,7 @@ int run(const QStringList& argv) {
                           doc.page_count() + 1) -
          1;
   if (!QFileInfo(image).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(image));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {image}));
   doc.insert_image_page(image, at); // its failures name the image
   cli::save_document(doc, out);
   return 0;

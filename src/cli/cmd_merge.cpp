@@ -1,6 +1,7 @@
 // morvena-cli merge: the pages of several PDFs, in order, into one.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFileInfo>
@@ -21,7 +22,7 @@ int run(const QStringList& argv) {
   for (qsizetype i = 1; i < args.positional.size(); ++i) {
     const QString path = args.positional.at(i);
     if (!QFileInfo(path).isFile())
-      throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+      throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
     try {
       doc.insert_pdf_file(path, std::nullopt, password);
       for (const QVariant& r : doc.take_renamed_fields()) {
@@ -30,7 +31,7 @@ int run(const QStringList& argv) {
         renamed.append(entry);
       }
     } catch (const PasswordError&) {
-      throw MorvenaError(QStringLiteral("%1: the file needs a password, or it is wrong").arg(path));
+      throw MorvenaError(fill(::tr("{}: il file richiede una password, oppure è errata"), {path}));
     } catch (const std::exception& e) {
       throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
     }

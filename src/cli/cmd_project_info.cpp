@@ -1,5 +1,6 @@
 // project-info: what a ".morvena" project holds, without opening the application.
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/project/project.h"
 
@@ -15,7 +16,7 @@ int run_project_info(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one project file"));
   const QString path = args.positional.first();
   if (!QFileInfo(path).isFile())
-    throw MorvenaError(QStringLiteral("no such file: %1").arg(path));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
 
   const LoadedProject project = load_project(path);
   QJsonArray pages;

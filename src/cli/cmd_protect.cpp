@@ -30,7 +30,7 @@ int run(const QStringList& argv) {
     try {
       src = decrypt_pdf(src, args.value(QStringLiteral("--password")));
     } catch (const PasswordError&) {
-      throw MorvenaError(args.positional.at(0) + QStringLiteral(": wrong password"));
+      throw MorvenaError(fill(::tr("{}: password errata"), {args.positional.at(0)}));
     }
   }
   try {
@@ -38,9 +38,8 @@ int run(const QStringList& argv) {
                          !args.has(QStringLiteral("--no-print")),
                          !args.has(QStringLiteral("--no-copy")), &how);
   } catch (const PasswordError&) {
-    throw MorvenaError(
-        args.positional.at(0) +
-        QStringLiteral(": already protected (give its password with --password PW)"));
+    throw MorvenaError(fill(::tr("{}: è già protetto (indica la sua password con --password PW)"),
+                            {args.positional.at(0)}));
   }
   // The protected copy must open with the new user password and hold every page.
   verify_output(result, pdf_page_count(src, args.value(QStringLiteral("--password"))), {}, user);

@@ -1,5 +1,6 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 #include "core/render/render_doc.h"
@@ -43,8 +44,8 @@ int run_render(const QStringList& argv) {
     opened = std::make_unique<PdfiumRenderDoc>(bytes, password);
   } catch (const PasswordError&) {
     throw MorvenaError(password.isEmpty()
-                           ? QStringLiteral("%1: the file needs a password (--password PW)").arg(in)
-                           : QStringLiteral("%1: wrong password").arg(in));
+                           ? fill(::tr("{}: il file richiede una password (--password PW)"), {in})
+                           : fill(::tr("{}: password errata"), {in}));
   } catch (const std::exception& e) {
     throw MorvenaError(QStringLiteral("%1: %2").arg(in, QString::fromUtf8(e.what())));
   }
@@ -55,13 +56,12 @@ int run_render(const QStringList& argv) {
   QJsonArray files;
   if (one) {
     if (page < 1 || page > count)
-      throw MorvenaError(
-          QStringLiteral("page %1 out of range (the document has %2)").arg(page).arg(count));
+      throw MorvenaError(cli::page_out_of_range(page, count));
     save_png(doc.render(page - 1, scale), out);
     files.append(out);
   } else {
     if (count == 0)
-      throw MorvenaError(QStringLiteral("the document has no pages"));
+      throw MorvenaError(::tr("il documento non ha pagine"));
     // All pages or none: a failure removes the images already written.
     QStringList written;
     try {

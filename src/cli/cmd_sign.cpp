@@ -19,9 +19,7 @@ QSizeF page_size(const QByteArray& pdf, int index) {
     doc.processMemoryFile("input", pdf.constData(), size_t(pdf.size()));
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
     if (index < 0 || index >= int(pages.size()))
-      throw MorvenaError(QStringLiteral("page %1 out of range (the document has %2)")
-                             .arg(index + 1)
-                             .arg(pages.size()));
+      throw MorvenaError(cli::page_out_of_range(index + 1, int(pages.size())));
     const QPDFObjectHandle::Rectangle m = pages[size_t(index)].getMediaBox().getArrayAsRectangle();
     return QSizeF(m.urx - m.llx, m.ury - m.lly);
   } catch (const MorvenaError&) {

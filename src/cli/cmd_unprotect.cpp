@@ -1,6 +1,7 @@
 // morvena-cli unprotect: a protected PDF written again without its password.
 #include "cli/cli.h"
 #include "core/document/output_check.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
 
@@ -21,12 +22,14 @@ int run(const QStringList& argv) {
     result = decrypt_pdf(original, args.value(QStringLiteral("--password")));
     pages = pdf_page_count(original, args.value(QStringLiteral("--password")));
   } catch (const OwnerPasswordError&) {
-    throw MorvenaError(in + QStringLiteral(": removing the protection needs the owner password, "
-                                           "not the password that opens the file"));
+    throw MorvenaError(fill(::tr("{}: per togliere la protezione serve la password del "
+                                 "proprietario, non quella che apre il file"),
+                            {in}));
   } catch (const PasswordError&) {
-    throw MorvenaError(in + (args.has(QStringLiteral("--password"))
-                                 ? QStringLiteral(": wrong password")
-                                 : QStringLiteral(": password required (--password PW)")));
+    throw MorvenaError(fill(args.has(QStringLiteral("--password"))
+                                ? ::tr("{}: password errata")
+                                : ::tr("{}: il file richiede una password (--password PW)"),
+                            {in}));
   }
   verify_output(result, pages);
   cli::write_output(out, result);

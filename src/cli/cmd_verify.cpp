@@ -1,5 +1,6 @@
 // morvena-cli verify: the digital signatures of a PDF, checked.
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/signing/signature_verify.h"
 
@@ -17,7 +18,8 @@ int run(const QStringList& argv) {
   try {
     entries = list_signatures(src);
   } catch (const PasswordError&) {
-    throw MorvenaError(args.positional.at(0) + QStringLiteral(": needs a password"));
+    throw MorvenaError(
+        fill(::tr("{}: il file richiede una password (--password PW)"), {args.positional.at(0)}));
   }
   // An absent value (not established) is JSON null.
   cli::print_json(QJsonArray::fromVariantList(entries));

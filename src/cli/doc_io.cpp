@@ -12,14 +12,13 @@ namespace cli {
 
 void open_document(PdfDocument& doc, const QString& path, const QString& password) {
   if (!QFileInfo(path).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   try {
     doc.open_pdf(path, password);
   } catch (const PasswordError&) {
-    throw MorvenaError(
-        password.isEmpty()
-            ? QStringLiteral("%1: the file needs a password (--password PW)").arg(path)
-            : QStringLiteral("%1: wrong password").arg(path));
+    throw MorvenaError(password.isEmpty()
+                           ? fill(::tr("{}: il file richiede una password (--password PW)"), {path})
+                           : fill(::tr("{}: password errata"), {path}));
   } catch (const std::exception& e) {
     throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
   }
@@ -35,7 +34,10 @@ void warn_signatures(const QString& path, int count) {
   if (count <= 0)
     return;
   const QString text =
-      fill(::tr("Il documento contiene {} firme digitali: il file scritto non le conserva valide."),
+      fill(::tr_n("Il documento contiene {} firma digitale: il file scritto non la conserva "
+                  "valida.|Il documento contiene {} firme digitali: il file scritto non le "
+                  "conserva valide.",
+                  count),
            {QString::number(count)});
   std::fprintf(stderr, "%s: %s\n", qUtf8Printable(path), qUtf8Printable(text));
 }
@@ -48,9 +50,10 @@ int page_number(const QString& option, const QString& text, int max) {
   bool ok = false;
   const int v = text.trimmed().toInt(&ok);
   if (!ok)
-    throw MorvenaError(QStringLiteral("%1 needs a page number, not '%2'").arg(option, text));
+    throw MorvenaError(fill(::tr("{} richiede un numero di pagina, non «{}»"), {option, text}));
   if (v < 1 || v > max)
-    throw MorvenaError(QStringLiteral("%1 %2 out of range (1…%3)").arg(option).arg(v).arg(max));
+    throw MorvenaError(fill(::tr("{} {} fuori intervallo (1…{})"),
+                            {option, QString::number(v), QString::number(max)}));
   return v;
 }
 

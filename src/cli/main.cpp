@@ -1,12 +1,60 @@
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/platform/version.h"
 
 #include <QCoreApplication>
+#include <QSettings>
 #include <algorithm>
 #include <cstdio>
+#include <new>
 
 namespace {
+
+// Qt's own warnings (image formats, libpng through Qt's PNG reader, fonts) are no failure of
+// the command: they go to the error log, and stderr keeps the one line of a failure.
+void log_qt_message(QtMsgType type, const QMessageLogContext&, const QString& message) {
+  if (type == QtFatalMsg) {
+    std::fprintf(stderr, "%s\n", qUtf8Printable(message));
+    std::abort();
+  }
+  warn(QStringLiteral("Qt: ") + message);
+}
+
+// The interface language, as the window chooses it: the stored "lingua", else the system's.
+void choose_language() {
+  const QVariant stored = QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"))
+                              .value(QStringLiteral("lingua"));
+  set_language(stored.isValid() ? stored.toString() : system_language());
+}
+
+// The one line that reports a failure: the message in the interface language, on one line,
+// never an empty or library-internal text.
+QString failure_line(std::exception_ptr failure) {
+  QString text;
+  try {
+    std::rethrow_exception(failure);
+  } catch (const std::bad_alloc&) {
+    text = tr("memoria insufficiente: il file è troppo grande o danneggiato");
+  } catch (const std::exception& e) {
+    text = QString::fromUtf8(e.what()).trimmed();
+  } catch (...) {
+  }
+  if (text.isEmpty()) {
+    warn(QStringLiteral("errore non descritto nel comando"));
+    text = tr("errore interno: i dettagli sono nel registro degli errori");
+  }
+  text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+  // "name: reason": the reason may be a catalogue text even when the whole line is not.
+  for (qsizetype at = 0; at >= 0; at = text.indexOf(QStringLiteral(": "), at + 2)) {
+    const qsizetype from = at == 0 ? 0 : at + 2;
+    const QString rest = text.mid(from);
+    const QString translated = translate_filled_text(rest, language());
+    if (translated != rest)
+      return text.left(from) + translated;
+  }
+  return text;
+}
 
 void print(FILE* to, const QString& text) {
   const QByteArray b = text.toUtf8();
@@ -35,6 +83,8 @@ int main(int argc, char** argv) {
   QCoreApplication app(argc, argv);
   QCoreApplication::setApplicationName(QStringLiteral("Morvena"));
   QCoreApplication::setOrganizationName(QStringLiteral("Morvena"));
+  qInstallMessageHandler(log_qt_message);
+  choose_language();
   QStringList args = QCoreApplication::arguments().mid(1);
 
   if (args.isEmpty()) {
@@ -66,8 +116,7 @@ int main(int argc, char** argv) {
       return 2;
     } catch (...) {
       print(stderr, QStringLiteral("morvena-cli %1: %2\n")
-                        .arg(c.name, exception_message(std::current_exception())
-                                         .replace(QLatin1Char('\n'), QLatin1Char(' '))));
+                        .arg(c.name, failure_line(std::current_exception())));
       return 1;
     }
   }

@@ -342,11 +342,15 @@ TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
   guitest::answer_next_modal([](QWidget* box) {
     if (auto* m = qobject_cast<QMessageBox*>(box)) {
       guitest::seen_box().title = m->windowTitle();
+      guitest::seen_box().text = m->text();
       m->button(QMessageBox::No)->click();
     }
   });
   text_field->trigger();
   EXPECT_EQ(guitest::seen_box().title, "Documento firmato");
+  // One signature: the singular form.
+  EXPECT_TRUE(guitest::seen_box().text.startsWith("Questo documento ha 1 firma digitale.\n"))
+      << guitest::seen_box().text.toStdString();
   EXPECT_TRUE(peek(*w).actions().tools.value("select")->isChecked());
   // Yes once: the tool is taken and the question is not asked again for this document.
   guitest::answer_next_modal([](QWidget* box) {

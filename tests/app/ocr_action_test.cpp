@@ -40,7 +40,7 @@ TEST(OcrAction, ScannedPagesBecomeSearchableInOneUndoStep) {
   answer_english(*w);
   peek(*w).actions().ocr->trigger();
   EXPECT_EQ(w->statusBar()->currentMessage(),
-            "OCR completato su 1 pagine: il testo ora è selezionabile e cercabile (annullabile "
+            "OCR completato su 1 pagina: il testo ora è selezionabile e cercabile (annullabile "
             "con Ctrl+Z)");
   ASSERT_EQ(peek(*w).page_stack()->count(), 1);
   EXPECT_EQ(peek(*w).page_stack()->undoText(), "Riconoscimento testo (OCR)");

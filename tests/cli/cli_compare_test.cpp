@@ -87,9 +87,9 @@ TEST(CliCompare, ExitCodesForUnreadableProtectedAndUsage) {
     QByteArray err; // a part of the one line on stderr
   } cases[] = {
       {{a, dir.filePath("missing.pdf")}, 1, "missing.pdf"},
-      {{a, junk}, 1, "junk.pdf: cannot be read as a PDF"},
-      {{a, locked}, 1, "needs a password (--password-b PW)"},
-      {{a, locked, "--password-b", "wrong"}, 1, "wrong password"},
+      {{a, junk}, 1, "junk.pdf: non si legge come PDF"},
+      {{a, locked}, 1, "richiede una password (--password-b PW)"},
+      {{a, locked, "--password-b", "wrong"}, 1, "password errata"},
       {{locked, a}, 1, "--password-a"},
       {{a}, 2, "expected two input PDFs"},
       {{a, a, "--bogus"}, 2, ""},

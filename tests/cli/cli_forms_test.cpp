@@ -75,7 +75,7 @@ TEST(CliForms, FailuresWriteNothing) {
       {{"fill", in, "-o", out}, 2, "--set"},
       {{"fill", in, "--set", "name=x"}, 2, "-o"},
       {{"fields"}, 2, "expected"},
-      {{"fields", dir.filePath("missing.pdf")}, 1, "no such file"},
+      {{"fields", dir.filePath("missing.pdf")}, 1, "file inesistente"},
   };
   for (const Case& c : cases) {
     const CliRun r = fixtures::run_cli(c.args);

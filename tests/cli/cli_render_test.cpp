@@ -54,8 +54,8 @@ TEST(RenderCli, FailuresAndUsageErrors) {
     const char* says;
   };
   const QList<Case> cases = {
-      {{in, "--page", "3", "-o", out}, 1, "out of range"},
-      {{in, "--page", "0", "-o", out}, 1, "out of range"},
+      {{in, "--page", "3", "-o", out}, 1, "pagina 3 fuori intervallo"},
+      {{in, "--page", "0", "-o", out}, 1, "pagina 0 fuori intervallo"},
       {{dir.filePath("missing.pdf"), "--page", "1", "-o", out}, 1, "missing.pdf"},
       {{in, "-o", out}, 2, "--page N or --all"},
       {{in, "--page", "1", "--all", "-o", out}, 2, "--page N or --all"},
@@ -77,9 +77,9 @@ TEST(RenderCli, FailuresAndUsageErrors) {
   if (corpus.isEmpty())
     GTEST_SKIP() << "no corpus";
   const QString locked = corpus + "/encrypted/rc4-128-user.pdf";
-  EXPECT_TRUE(cli({locked, "--page", "1", "-o", out}).err.contains("needs a password"));
-  EXPECT_TRUE(
-      cli({locked, "--page", "1", "--password", "nope", "-o", out}).err.contains("wrong password"));
+  EXPECT_TRUE(cli({locked, "--page", "1", "-o", out}).err.contains("richiede una password"));
+  EXPECT_TRUE(cli({locked, "--page", "1", "--password", "nope", "-o", out})
+                  .err.contains("password errata"));
   const CliRun ok = cli({locked, "--page", "1", "--dpi", "20", "--password", "view", "-o", out});
   EXPECT_EQ(ok.code, 0) << ok.err.toStdString();
   EXPECT_FALSE(QImage(out).isNull());

@@ -27,6 +27,9 @@ void make_hermetic() {
   qputenv("TMPDIR", home + "/tmp");
   QFile::setPermissions(g_home->path() + QStringLiteral("/run"),
                         QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+  // The system language of a test run is Italian, whatever the machine's: morvena-cli and a
+  // first start without a stored language read it, and the tests read the Italian texts.
+  qputenv("LANGUAGE", "it");
   // No test reaches the network: the update check is off unless a test names its own server.
   qputenv("MORVENA_UPDATE_URL", "");
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

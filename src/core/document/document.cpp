@@ -129,7 +129,7 @@ std::unique_ptr<DocBackend> PdfDocument::take_content_of(PdfDocument& fresh) {
 void PdfDocument::set_page_items(int index, QVariantList items) {
   if (index < 0 || index >= pages_.size())
     throw ArgumentError(
-        QStringLiteral("pagina %1 fuori intervallo (0…%2)").arg(index).arg(pages_.size() - 1));
+        QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(index + 1).arg(pages_.size()));
   pages_[index].items = std::move(items);
 }
 

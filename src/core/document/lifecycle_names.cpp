@@ -26,10 +26,11 @@ QString strip_extension(const QString& path) {
   return path.left(path.size() - (name.size() - dot));
 }
 
-QString split_second_path(const QString& first_path) {
+QString split_second_path(const QString& first_path, const QString& first_stem) {
   const QFileInfo fi(first_path);
   QString name = fi.fileName();
-  name.replace(QStringLiteral("parte1"), QStringLiteral("parte2"));
+  if (first_stem.endsWith(QLatin1Char('1')))
+    name.replace(first_stem, first_stem.left(first_stem.size() - 1) + QLatin1Char('2'));
   QString second = fi.dir().filePath(name);
   if (name == fi.fileName()) {
     const QString suffix = fi.suffix();
@@ -39,28 +40,30 @@ QString split_second_path(const QString& first_path) {
   return second;
 }
 
-QString project_name_proposal(const QString& source_name) {
+QString project_name_proposal(const QString& source_name, const FileNameWords& words) {
   if (source_name.isEmpty())
-    return QStringLiteral("progetto.morvena");
+    return words.project;
   return strip_extension(source_name) + QStringLiteral(".morvena");
 }
 
-QString export_name_proposal(const QString& source_name) {
+QString export_name_proposal(const QString& source_name, const FileNameWords& words) {
   if (source_name.isEmpty())
-    return QStringLiteral("documento_compilato.pdf");
+    return words.document + words.filled;
   QString base = strip_extension(source_name);
   if (base.endsWith(QStringLiteral(".morvena"), Qt::CaseInsensitive))
     base.chop(8);
-  return base + QStringLiteral("_compilato.pdf");
+  return base + words.filled;
 }
 
-QString image_base_name(const QString& project_path, const QString& source_name) {
+QString image_base_name(const QString& project_path, const QString& source_name,
+                        const FileNameWords& words) {
   const QString from = !project_path.isEmpty() ? project_path : source_name;
   if (from.isEmpty())
-    return QStringLiteral("documento");
+    return words.document;
   return QFileInfo(strip_extension(from)).fileName();
 }
 
-QString page_image_name(const QString& base, int number, const QString& ext) {
-  return QStringLiteral("%1_pagina_%2.%3").arg(base).arg(number, 3, 10, QLatin1Char('0')).arg(ext);
+QString page_image_name(const QString& base, int number, const QString& ext,
+                        const FileNameWords& words) {
+  return base + words.page + QStringLiteral("%1.%2").arg(number, 3, 10, QLatin1Char('0')).arg(ext);
 }

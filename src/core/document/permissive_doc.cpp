@@ -74,8 +74,7 @@ int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPag
 void PermissiveDoc::check_index(int index) const {
   const int n = page_count();
   if (index < 0 || index >= n)
-    throw ArgumentError(
-        QStringLiteral("indice di pagina %1 fuori intervallo (0…%2)").arg(index).arg(n - 1));
+    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(index + 1).arg(n));
 }
 
 void PermissiveDoc::check_insert_at(int at) const {

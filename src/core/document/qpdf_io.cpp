@@ -37,7 +37,10 @@ bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::s
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)
       return false;
-    throw QpdfError(QString::fromUtf8(e.what()));
+    // The detail alone: what() starts with the in-memory name ("documento: …"), which is no
+    // file the user knows; callers name the file.
+    const std::string detail = e.getMessageDetail();
+    throw QpdfError(QString::fromUtf8(detail.empty() ? e.what() : detail.c_str()));
   } catch (const MorvenaError&) {
     throw;
   } catch (const std::exception& e) {

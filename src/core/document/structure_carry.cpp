@@ -335,8 +335,7 @@ QByteArray extract_with_structure(QPDF& working, const QList<int>& indices, Writ
   const int n = static_cast<int>(working.getAllPages().size());
   for (int i : indices)
     if (i < 0 || i >= n)
-      throw ArgumentError(
-          QStringLiteral("indice di pagina %1 fuori intervallo (0…%2)").arg(i).arg(n - 1));
+      throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(i + 1).arg(n));
   // A private copy of the document: its pages lose their /Annots while they are copied.
   const QByteArray bytes = write_qpdf(working);
   std::unique_ptr<QPDF> source = open_qpdf(bytes, {});

@@ -15,10 +15,10 @@
 
 namespace {
 
-QString image_file_name(const QString& base, int index, const QString& extension) {
-  return base + QStringLiteral("_pagina_") +
-         QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')) + QLatin1Char('.') +
-         extension;
+QString image_file_name(const QString& base, const QString& page_word, int index,
+                        const QString& extension) {
+  return base + page_word + QStringLiteral("%1").arg(index + 1, 3, 10, QLatin1Char('0')) +
+         QLatin1Char('.') + extension;
 }
 
 } // namespace
@@ -32,7 +32,7 @@ QImage render_pdf_page(const QByteArray& pdf, int index, double scale) {
 
 int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
                        const QString& format, double dpi,
-                       const std::function<bool(int, int)>& progress) {
+                       const std::function<bool(int, int)>& progress, const QString& page_word) {
   if (!(dpi > 0) || !std::isfinite(dpi))
     throw ArgumentError(QStringLiteral("risoluzione non valida"));
   const bool png = format.compare(QLatin1String("PNG"), Qt::CaseInsensitive) == 0;
@@ -49,7 +49,7 @@ int export_page_images(const QByteArray& pdf, const QString& folder, const QStri
       if (progress && !progress(i, total))
         break;
       const QImage image = doc->render(i, dpi / 72.0);
-      const QString path = dir.filePath(image_file_name(name_base, i, extension));
+      const QString path = dir.filePath(image_file_name(name_base, page_word, i, extension));
       save_image_atomic(path, image, png ? "PNG" : "JPEG", png ? -1 : 92);
       written.append(path);
     }

@@ -11,7 +11,7 @@
 // PdfiumError (PasswordError for a protected file) or ArgumentError for a bad index.
 QImage render_pdf_page(const QByteArray& pdf, int index, double scale);
 
-// Writes every page of `pdf` as an image in `folder`, named base + "_pagina_" + the 1-based
+// Writes every page of `pdf` as an image in `folder`, named base + `page_word` + the 1-based
 // page number with at least three digits + "." + the extension "png" for `format` "PNG" and "jpg"
 // otherwise (JPEG quality 92, PNG with the codec's default), rendered at dpi / 72. Only the
 // file-name part of `base` is used. `progress` (may be empty) is called with (pages done, page
@@ -22,7 +22,8 @@ QImage render_pdf_page(const QByteArray& pdf, int index, double scale);
 // failure none of the images written by this call is left (a stop through `progress` keeps them).
 int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
                        const QString& format, double dpi,
-                       const std::function<bool(int done, int total)>& progress = {});
+                       const std::function<bool(int done, int total)>& progress = {},
+                       const QString& page_word = QStringLiteral("_pagina_"));
 
 // Writes a baked copy for printing to a new file "morvena_stampa_XXXXXX.pdf" in the system's
 // temporary folder and returns its path. The file is kept: the printing system reads it

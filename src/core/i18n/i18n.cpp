@@ -8,6 +8,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <QMap>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <atomic>
@@ -80,6 +81,7 @@ Catalogue load_catalogue(const QString& code, const QStringList& keys) {
 
 struct Tables {
   QStringList keys;
+  QSet<QString> key_set;
   QList<QPair<QString, Catalogue>> catalogues;
   QList<QHash<QString, QString>> inverse; // same order as catalogues
 };
@@ -95,6 +97,7 @@ const Tables& tables() {
   static const Tables t = [] {
     Tables t;
     t.keys = load_keys();
+    t.key_set = QSet<QString>(t.keys.begin(), t.keys.end());
     QStringList codes;
     for (const char* c : CATALOGUE_CODES) {
       const QString code = QString::fromLatin1(c);
@@ -160,7 +163,7 @@ QHash<QString, QString> reverse_map(const Catalogue& catalogue) {
   QHash<QString, QString> reverse;
   for (const QString& key : catalogue.order) {
     const QString text = catalogue.entries.value(key);
-    if (text.isEmpty() || text == key)
+    if (text.isEmpty() || text == key || is_plural_key(key))
       continue;
     reverse.insert(text, key); // a later key overwrites an earlier one
   }
@@ -207,23 +210,234 @@ QString tr(const QString& text) {
   return (it == cat->entries.cend() || it->isEmpty()) ? text : *it;
 }
 
-QString translate_text(const QString& text, const QString& target) {
+namespace {
+
+// The Italian key of a text written in any language, or nothing when no entry holds it.
+std::optional<QString> key_of(const QString& text) {
   const Tables& t = tables();
-  QString key = text;
   for (const QHash<QString, QString>& reverse : t.inverse) {
     const auto it = reverse.constFind(text);
-    if (it != reverse.cend()) {
-      key = *it;
-      break;
-    }
+    if (it != reverse.cend())
+      return *it;
   }
-  if (target == QLatin1String("it"))
-    return key;
+  if (t.key_set.contains(text))
+    return text;
+  return std::nullopt;
+}
+
+} // namespace
+
+QString translate_text(const QString& text, const QString& target) {
+  return translate_key(key_of(text).value_or(text), target);
+}
+
+QString context_key(const QString& text, const QString& context) {
+  return text + QStringLiteral("@@") + context;
+}
+
+QString key_text(const QString& key) {
+  const qsizetype at = key.indexOf(QStringLiteral("@@"));
+  return at < 0 ? key : key.left(at);
+}
+
+QString tr(const QString& text, const QString& context) {
+  if (g_language.load() == 0)
+    return text;
+  const QString translated = tr(context_key(text, context));
+  return translated.contains(QStringLiteral("@@")) ? text : translated;
+}
+
+bool is_plural_key(const QString& key) { return key.contains(QLatin1Char('|')); }
+
+int plural_form_count(const QString& code) { return code == QLatin1String("pl") ? 3 : 2; }
+
+int plural_form(const QString& code, qint64 count) {
+  const qint64 n = count < 0 ? -count : count;
+  if (code == QLatin1String("pl")) {
+    if (n == 1)
+      return 0;
+    const qint64 last = n % 10, last_two = n % 100;
+    return (last >= 2 && last <= 4 && !(last_two >= 12 && last_two <= 14)) ? 1 : 2;
+  }
+  if (code == QLatin1String("fr") || code == QLatin1String("pt"))
+    return n <= 1 ? 0 : 1;
+  return n == 1 ? 0 : 1;
+}
+
+namespace {
+
+// "{}", "{:.0f}" and "{:.2f}": the placeholders filled in order.
+const QRegularExpression& positional_placeholder() {
+  static const QRegularExpression re(QStringLiteral(R"(\{(?::\.[02]f)?\})"));
+  return re;
+}
+
+// The form of `count` in a "|"-separated value written in `code`; a value with fewer forms
+// than the language needs gives its last one.
+QString pick_form(const QString& value, const QString& code, qint64 count) {
+  const QStringList forms = value.split(QLatin1Char('|'));
+  return forms.value(plural_form(code, count), forms.last());
+}
+
+// The catalogue value of `key` in `target`, or nothing (Italian, or no translation).
+std::optional<QString> catalogue_value(const QString& key, const QString& target) {
   const Catalogue* cat = catalogue_of(target);
   if (!cat)
-    return key;
-  const QString translated = cat->entries.value(key);
-  return translated.isEmpty() ? key : translated;
+    return std::nullopt;
+  const QString value = cat->entries.value(key);
+  if (value.isEmpty())
+    return std::nullopt;
+  return value;
+}
+
+} // namespace
+
+QString tr_n(const QString& forms, qint64 count) {
+  const QString code = language();
+  if (const auto value = catalogue_value(forms, code))
+    return pick_form(*value, code, count);
+  return pick_form(forms, QStringLiteral("it"), count);
+}
+
+QString translate_key(const QString& key, const QString& target, const QStringList& values,
+                      qint64 count) {
+  QString text;
+  if (const auto value = catalogue_value(key, target))
+    text = is_plural_key(key) ? pick_form(*value, target, count) : *value;
+  else
+    text = is_plural_key(key) ? pick_form(key, QStringLiteral("it"), count) : key_text(key);
+  // "{:.0f}" and "{:.2f}" take their value as it is: the values come formatted.
+  qsizetype from = 0;
+  for (const QString& v : values) {
+    const QRegularExpressionMatch m = positional_placeholder().match(text, from);
+    if (!m.hasMatch())
+      break;
+    text.replace(m.capturedStart(), m.capturedLength(), v);
+    from = m.capturedStart() + v.size();
+  }
+  return text;
+}
+
+namespace {
+
+// One template of a language compiled for matching whole texts.
+struct CompiledTemplate {
+  QString key;
+  QRegularExpression pattern;
+  int fixed_letters = 0;
+  int fixed_length = 0;
+};
+
+void add_template(QList<CompiledTemplate>& out, const QString& key, const QString& text) {
+  const QRegularExpression& ph = positional_placeholder();
+  if (!text.contains(ph))
+    return;
+  QString pattern = QStringLiteral("^");
+  int letters = 0, length = 0;
+  qsizetype from = 0;
+  QList<QString> fixed;
+  for (auto it = ph.globalMatch(text); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    fixed.append(text.mid(from, m.capturedStart() - from));
+    from = m.capturedEnd();
+  }
+  fixed.append(text.mid(from));
+  for (const QString& part : fixed) {
+    length += part.size();
+    for (const QChar c : part)
+      letters += c.isLetter() ? 1 : 0;
+  }
+  // Few fixed letters: the values must be numbers, or any short label would match.
+  const QString value =
+      letters < 4 ? QStringLiteral(R"(([-+]?\d[\d.,]*))") : QStringLiteral("(.+?)");
+  for (qsizetype i = 0; i < fixed.size(); ++i) {
+    if (i > 0)
+      pattern += value;
+    pattern += QRegularExpression::escape(fixed.at(i));
+  }
+  pattern += QStringLiteral("$");
+  CompiledTemplate t{key,
+                     QRegularExpression(pattern, QRegularExpression::DotMatchesEverythingOption),
+                     letters, length};
+  if (letters > 0)
+    out.append(t);
+}
+
+// The templates of every language, the most fixed characters first. Built once.
+const QHash<QString, QList<CompiledTemplate>>& compiled_templates() {
+  static const QHash<QString, QList<CompiledTemplate>> all = [] {
+    QHash<QString, QList<CompiledTemplate>> out;
+    const Tables& t = tables();
+    auto forms = [](const QString& key, const QString& value) {
+      return is_plural_key(key) ? value.split(QLatin1Char('|')) : QStringList{value};
+    };
+    QList<CompiledTemplate>& italian = out[QStringLiteral("it")];
+    for (const QString& key : t.keys)
+      for (const QString& form : forms(key, key_text(key)))
+        add_template(italian, key, form);
+    for (const auto& [code, cat] : t.catalogues) {
+      QList<CompiledTemplate>& list = out[code];
+      for (const QString& key : cat.order)
+        for (const QString& form : forms(key, cat.entries.value(key)))
+          add_template(list, key, form);
+    }
+    for (QList<CompiledTemplate>& list : out)
+      // On a tie a plural key wins: it says more than an older key without its forms.
+      std::stable_sort(list.begin(), list.end(), [](const auto& a, const auto& b) {
+        if (a.fixed_length != b.fixed_length)
+          return a.fixed_length > b.fixed_length;
+        return is_plural_key(a.key) && !is_plural_key(b.key);
+      });
+    return out;
+  }();
+  return all;
+}
+
+} // namespace
+
+std::optional<TemplateMatch> match_template(const QString& text, const QString& code) {
+  const auto it = compiled_templates().constFind(code);
+  if (it == compiled_templates().cend())
+    return std::nullopt;
+  for (const CompiledTemplate& t : *it) {
+    const QRegularExpressionMatch m = t.pattern.match(text);
+    if (!m.hasMatch())
+      continue;
+    TemplateMatch found{t.key, code, {}};
+    // Blanks around a value belong to the text around it (German "95 %" read through the
+    // Italian "{:.0f}%" must not carry its blank into another language).
+    for (int i = 1; i <= m.lastCapturedIndex(); ++i)
+      found.values.append(m.captured(i).trimmed());
+    return found;
+  }
+  return std::nullopt;
+}
+
+QString translate_filled_text(const QString& text, const QString& target) {
+  if (key_of(text))
+    return translate_text(text, target);
+  QStringList codes{QStringLiteral("it")};
+  for (const auto& [code, cat] : CATALOGUES())
+    codes.append(code);
+  for (const QString& code : codes) {
+    const auto found = match_template(text, code);
+    if (!found)
+      continue;
+    QStringList values;
+    qint64 count = 1;
+    bool counted = false;
+    for (const QString& v : found->values) {
+      values.append(translate_text(v, target));
+      bool ok = false;
+      const qint64 n = v.trimmed().toLongLong(&ok);
+      if (ok && !counted) {
+        count = n;
+        counted = true;
+      }
+    }
+    return translate_key(found->key, target, values, count);
+  }
+  return text;
 }
 
 QStringList missing_translations(const QString& code) {

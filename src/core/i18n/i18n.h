@@ -17,6 +17,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 class QCoreApplication;
 
 // One translation catalogue: Italian key -> translated text, plus the order of its entries
@@ -71,10 +73,61 @@ QString language_from_preferences(const QStringList& preferred,
 QString tr(const QString& text);
 inline QString tr(const char* text) { return tr(QString::fromUtf8(text)); }
 
+// An Italian text with two meanings ("Annulla" is Undo and Cancel) has one key per meaning
+// beyond the first: the text, "@@" and a short context ("Annulla@@cancel"). The Italian text
+// shown is the key without its context.
+QString context_key(const QString& text, const QString& context);
+// The Italian text a key shows: the key without "@@" and its context.
+QString key_text(const QString& key);
+// The translation of `text` in `context` (Italian: `text` itself).
+QString tr(const QString& text, const QString& context);
+inline QString tr(const char* text, const char* context) {
+  return tr(QString::fromUtf8(text), QString::fromUtf8(context));
+}
+
+// Plural keys hold the Italian forms separated by "|" ("{} pagina|{} pagine"); each
+// translation holds its language's forms the same way: two for every language but Polish,
+// which has three (one, few, many).
+bool is_plural_key(const QString& key);
+// How many plural forms the catalogue of `code` writes ("it" included).
+int plural_form_count(const QString& code);
+// Which form of `code` a count takes: 0 for the singular; French and Brazilian Portuguese
+// also use it for 0; Polish uses 1 for 2-4, 22-24… (not 12-14) and 2 for the rest.
+int plural_form(const QString& code, qint64 count);
+// The form of the plural key `forms` that `count` takes in the current language, placeholders
+// left for `fill`. A missing translation gives the Italian form.
+QString tr_n(const QString& forms, qint64 count);
+inline QString tr_n(const char* forms, qint64 count) {
+  return tr_n(QString::fromUtf8(forms), count);
+}
+
+// A key's text in `target` ("it": key_text), placeholders filled with `values`; a plural key
+// takes the form of `count`. A missing translation gives the Italian.
+QString translate_key(const QString& key, const QString& target, const QStringList& values = {},
+                      qint64 count = 1);
+
+// A text built from a template of the catalogue: the key and the values in its placeholders.
+struct TemplateMatch {
+  QString key;
+  QString language; // the language the text was written in
+  QStringList values;
+};
+// Finds the template of `code`'s texts (the Italian keys for "it") that `text` fills whole;
+// the template with the most fixed characters wins. Templates whose fixed part has fewer than
+// four letters (" di {} ") only match numbers in their placeholders, so that a file name such
+// as "Foto di Mario" is no template text. Positional placeholders only ("{}", "{:.0f}",
+// "{:.2f}"); the named ones are fixed text.
+std::optional<TemplateMatch> match_template(const QString& text, const QString& code);
+
 // Translates a text written in any of the eight languages into `target`, always through the
 // Italian key: the reverse maps are searched in catalogue order, a text found in none is taken
 // as Italian. A missing target translation returns the Italian key.
 QString translate_text(const QString& text, const QString& target);
+// The same, and a text that no entry holds whole but that fills a template (match_template,
+// Italian first, then catalogue order) is rebuilt from the target's template, each value
+// translated by translate_text and a plural taking the form of its first number. Status
+// messages and labels built from templates follow a language switch this way.
+QString translate_filled_text(const QString& text, const QString& target);
 
 // Keys of the English catalogue with no (or an empty) translation in `code`, sorted.
 QStringList missing_translations(const QString& code = QStringLiteral("en"));

@@ -34,7 +34,7 @@ bool make_data_folder();
 
 class FileLogger final : public Logger {
 public:
-  FileLogger() { reopen(); }
+  FileLogger() = default;
 
   void warning(const QString& message, const QString& details) override {
     const QString stamp =
@@ -53,27 +53,17 @@ public:
 private:
   void write(const QString& text) {
     QMutexLocker lock(&mutex_);
-    // The data folder follows the environment, and one that could not be made may be there
-    // now: an entry goes to the log file of this moment, or is lost when there is none.
-    if (!ok_ || path_ != current_log_file())
-      reopen();
-    if (!ok_)
-      return;
-    file_.write(normalize_eol(text).toUtf8());
-    file_.flush();
-  }
-
-  void reopen() {
-    file_.close();
-    path_ = current_log_file();
+    // Opened for each entry: the data folder follows the environment, one that could not be
+    // made may be there now, and a log removed while the program runs (the user emptied the
+    // data folder, or another process made it again) must not swallow the entries into a
+    // file nobody can read. An entry is lost only when there is no log file to write.
+    QFile file(current_log_file());
     make_data_folder();
-    file_.setFileName(path_);
-    ok_ = file_.open(QIODevice::WriteOnly | QIODevice::Append);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+      return;
+    file.write(normalize_eol(text).toUtf8());
   }
 
-  QString path_;
-  QFile file_;
-  bool ok_ = false;
   QMutex mutex_;
 };
 

@@ -21,22 +21,22 @@ const QString kPdfEntry = QStringLiteral("working.pdf");
 const QString kAssetPrefix = QStringLiteral("assets/");
 
 [[noreturn]] void bad_project(const QString& reason) {
-  throw MorvenaError(QStringLiteral("project.json non valido: %1").arg(reason));
+  throw MorvenaError(fill(tr("project.json non valido: {}"), {reason}));
 }
 
 QByteArray read_required(ziparc::ZipReader& zip, const QString& name) {
   const qint64 index = zip.find(name);
   if (index < 0)
-    throw MorvenaError(QStringLiteral("l'archivio non contiene \"%1\"").arg(name));
+    throw MorvenaError(fill(tr("l'archivio non contiene \"{}\""), {name}));
   return zip.read(index, name);
 }
 
 double page_number(const QJsonObject& page, const QString& key, qsizetype n) {
   const QJsonValue v = page.value(key);
   if (v.isUndefined())
-    bad_project(QStringLiteral("la pagina %1 non ha \"%2\"").arg(n + 1).arg(key));
+    bad_project(fill(tr("la pagina {} non ha \"{}\""), {QString::number(n + 1), key}));
   if (!v.isDouble())
-    bad_project(QStringLiteral("\"%2\" della pagina %1 non è un numero").arg(n + 1).arg(key));
+    bad_project(fill(tr("\"{}\" della pagina {} non è un numero"), {key, QString::number(n + 1)}));
   return v.toDouble();
 }
 
@@ -46,9 +46,9 @@ QList<PageModel> page_models(const QJsonObject& root) {
   const QJsonValue pages_v = root.value(QStringLiteral("pages"));
   const QJsonValue overlays_v = root.value(QStringLiteral("overlays"));
   if (!pages_v.isUndefined() && !pages_v.isArray())
-    bad_project(QStringLiteral("\"pages\" non è una lista"));
+    bad_project(fill(tr("\"{}\" non è una lista"), {QStringLiteral("pages")}));
   if (!overlays_v.isUndefined() && !overlays_v.isObject())
-    bad_project(QStringLiteral("\"overlays\" non è un oggetto"));
+    bad_project(fill(tr("\"{}\" non è un oggetto"), {QStringLiteral("overlays")}));
   const QJsonArray pages = pages_v.toArray();
   const QJsonObject overlays = overlays_v.toObject();
 
@@ -56,24 +56,26 @@ QList<PageModel> page_models(const QJsonObject& root) {
   out.reserve(pages.size());
   for (qsizetype i = 0; i < pages.size(); ++i) {
     if (!pages.at(i).isObject())
-      bad_project(QStringLiteral("la pagina %1 non è un oggetto").arg(i + 1));
+      bad_project(fill(tr("la pagina {} non è un oggetto"), {QString::number(i + 1)}));
     const QJsonObject page = pages.at(i).toObject();
     PageModel m;
     const QJsonValue id = page.value(QStringLiteral("id"));
     if (id.isUndefined())
-      bad_project(QStringLiteral("la pagina %1 non ha \"id\"").arg(i + 1));
+      bad_project(
+          fill(tr("la pagina {} non ha \"{}\""), {QString::number(i + 1), QStringLiteral("id")}));
     if (!id.isString())
-      bad_project(QStringLiteral("\"id\" della pagina %1 non è un testo").arg(i + 1));
+      bad_project(fill(tr("\"{}\" della pagina {} non è un testo"),
+                       {QStringLiteral("id"), QString::number(i + 1)}));
     m.id = id.toString();
     m.width = page_number(page, QStringLiteral("width"), i);
     m.height = page_number(page, QStringLiteral("height"), i);
     const QJsonValue items = overlays.value(m.id);
     if (!items.isUndefined()) {
       if (!items.isArray())
-        bad_project(QStringLiteral("gli overlay della pagina %1 non sono una lista").arg(m.id));
+        bad_project(fill(tr("gli overlay della pagina {} non sono una lista"), {m.id}));
       for (const QJsonValue& rec : items.toArray()) {
         if (!rec.isObject())
-          bad_project(QStringLiteral("un overlay della pagina %1 non è un oggetto").arg(m.id));
+          bad_project(fill(tr("un overlay della pagina {} non è un oggetto"), {m.id}));
         m.items.append(rec.toObject().toVariantMap());
       }
     }
@@ -179,15 +181,14 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   QJsonParseError perr;
   const QJsonDocument json = QJsonDocument::fromJson(json_bytes, &perr);
   if (perr.error != QJsonParseError::NoError)
-    bad_project(
-        QStringLiteral("%1 (posizione %2)").arg(perr.errorString(), QString::number(perr.offset)));
+    bad_project(fill(tr("{} (posizione {})"), {perr.errorString(), QString::number(perr.offset)}));
   if (!json.isObject())
-    bad_project(QStringLiteral("il contenuto non è un oggetto JSON"));
+    bad_project(tr("il contenuto non è un oggetto JSON"));
   const QJsonObject root = json.object();
 
   const QJsonValue schema = root.value(QStringLiteral("schema"));
   if (!schema.isUndefined() && !schema.isDouble())
-    bad_project(QStringLiteral("\"schema\" non è un numero"));
+    bad_project(fill(tr("\"{}\" non è un numero"), {QStringLiteral("schema")}));
   if (schema.toDouble(0) > SCHEMA)
     throw MorvenaError(newer_schema_message());
 
@@ -222,7 +223,7 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   } catch (const PasswordError&) {
     // This application never writes an encrypted working copy, and the caller's
     // password prompt is for PDFs: report it as a damaged project instead.
-    throw MorvenaError(QStringLiteral("\"working.pdf\" è protetto da password"));
+    throw MorvenaError(tr("\"working.pdf\" è protetto da password"));
   }
   out.doc->set_source_name(path);
   return out;

@@ -1,5 +1,7 @@
 #include "core/project/zip_archive.h"
 
+#include "core/i18n/i18n.h"
+
 #include "core/platform/errors.h"
 
 #include <QFile>
@@ -148,12 +150,12 @@ ZipReader::ZipReader(const QString& path, qint64 budget) : budget_(budget), limi
   za_ = zip_open(native_path(path).constData(), ZIP_RDONLY, &code);
   if (!za_) {
     if (code == ZIP_ER_NOZIP || code == ZIP_ER_INCONS)
-      throw MorvenaError(QStringLiteral("il file non è un archivio ZIP valido"));
+      throw MorvenaError(tr("il file non è un archivio ZIP valido"));
     zip_error_t err;
     zip_error_init_with_code(&err, code);
     const QString text = error_text(&err);
     zip_error_fini(&err);
-    throw MorvenaError(QStringLiteral("archivio non aperto: %1").arg(text));
+    throw MorvenaError(fill(tr("archivio non aperto: {}"), {text}));
   }
 }
 
@@ -203,11 +205,10 @@ QByteArray ZipReader::read(qint64 index, const QString& name) {
   zip_stat_init(&st);
   if (zip_stat_index(za_, static_cast<zip_uint64_t>(index), 0, &st) != 0)
     throw MorvenaError(
-        QStringLiteral("voce %1 illeggibile: %2").arg(name, QString::fromUtf8(zip_strerror(za_))));
-  const QString too_big =
-      QStringLiteral("la voce %1 è troppo grande: l'archivio supera il limite di %2 "
-                     "di dati decompressi")
-          .arg(name, size_text(limit_));
+        fill(tr("voce {} illeggibile: {}"), {name, QString::fromUtf8(zip_strerror(za_))}));
+  const QString too_big = fill(tr("la voce {} è troppo grande: l'archivio supera il limite di {} "
+                                  "di dati decompressi"),
+                               {name, size_text(limit_)});
   if ((st.valid & ZIP_STAT_SIZE) && st.size > zip_uint64_t(budget_))
     throw MorvenaError(too_big);
 
@@ -215,7 +216,7 @@ QByteArray ZipReader::read(qint64 index, const QString& name) {
       zip_fopen_index(za_, static_cast<zip_uint64_t>(index), 0));
   if (!f)
     throw MorvenaError(
-        QStringLiteral("voce %1 illeggibile: %2").arg(name, QString::fromUtf8(zip_strerror(za_))));
+        fill(tr("voce {} illeggibile: {}"), {name, QString::fromUtf8(zip_strerror(za_))}));
   QByteArray out;
   if (st.valid & ZIP_STAT_SIZE)
     out.reserve(static_cast<qsizetype>(st.size)); // bounded by the budget just checked
@@ -224,8 +225,8 @@ QByteArray ZipReader::read(qint64 index, const QString& name) {
   for (;;) {
     const zip_int64_t n = zip_fread(f.get(), chunk, kChunk);
     if (n < 0)
-      throw MorvenaError(QStringLiteral("voce %1 danneggiata: %2")
-                             .arg(name, QString::fromUtf8(zip_file_strerror(f.get()))));
+      throw MorvenaError(fill(tr("voce {} danneggiata: {}"),
+                              {name, QString::fromUtf8(zip_file_strerror(f.get()))}));
     if (n == 0)
       break;
     if (n > budget_)

@@ -1,5 +1,6 @@
 #include "core/render/pdfium_lock.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <atomic>
@@ -32,22 +33,19 @@ void pdfium_init() {
   g_initialised.store(true, std::memory_order_release);
 }
 
-const char* pdfium_error_text(unsigned long code) {
+QString pdfium_error_text(unsigned long code) {
   switch (code) {
-  case FPDF_ERR_SUCCESS:
-    return "no error";
   case FPDF_ERR_FILE:
-    return "file not found or could not be opened";
-  case FPDF_ERR_FORMAT:
-    return "not a PDF or damaged";
+    return tr("file non trovato o non apribile");
   case FPDF_ERR_PASSWORD:
-    return "password";
+    return tr("password mancante o errata");
   case FPDF_ERR_SECURITY:
-    return "unsupported security scheme";
+    return tr("schema di protezione non supportato");
   case FPDF_ERR_PAGE:
-    return "page not found or content error";
+    return tr("pagina non trovata o contenuto non valido");
   default:
-    return "unknown error";
+    // FPDF_ERR_FORMAT, and a failure PDFium gives no reason for ("success" or unknown codes).
+    return tr("non è un PDF oppure è danneggiato");
   }
 }
 
@@ -62,7 +60,7 @@ PdfiumDocument::PdfiumDocument(QByteArray bytes, const QByteArray& password)
     bytes_.clear();
     if (code == FPDF_ERR_PASSWORD)
       throw PasswordError();
-    throw PdfiumError(QStringLiteral("PDFium: %1").arg(QLatin1String(pdfium_error_text(code))));
+    throw PdfiumError(QStringLiteral("PDFium: ") + pdfium_error_text(code));
   }
 }
 

@@ -9,6 +9,7 @@
 #include "core/render/pdfium_api.h"
 
 #include <QByteArray>
+#include <QString>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -75,5 +76,6 @@ private:
   FPDF_FORMHANDLE form_ = nullptr;
 };
 
-// Text for PDFium's last error code, for messages.
-const char* pdfium_error_text(unsigned long code);
+// Text for PDFium's last error code, for messages, in the interface language; a failure PDFium
+// gives no reason for reads as a damaged file, never as "no error".
+QString pdfium_error_text(unsigned long code);

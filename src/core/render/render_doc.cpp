@@ -1,6 +1,7 @@
 #include "core/render/render_doc.h"
 
 #include "core/document/engine.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <cmath>
@@ -24,9 +25,8 @@ public:
   LoadedPage(FPDF_DOCUMENT doc, FPDF_FORMHANDLE form, int index)
       : page_(FPDF_LoadPage(doc, index)), form_(form) {
     if (!page_)
-      throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile: %2")
-                            .arg(index)
-                            .arg(QLatin1String(pdfium_error_text(FPDF_GetLastError()))));
+      throw PdfiumError(QStringLiteral("PDFium: ") +
+                        fill(tr("pagina {} non caricabile"), {QString::number(index + 1)}));
     if (form_)
       FORM_OnAfterLoadPage(page_.get(), form_);
   }
@@ -60,17 +60,18 @@ int PdfiumRenderDoc::page_count() {
 QSizeF PdfiumRenderDoc::page_size(int index) {
   PdfiumGuard lock(PDFIUM_LOCK);
   if (index < 0 || index >= page_count())
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(index + 1)}));
   PageHandle page(FPDF_LoadPage(doc_.get(), index));
   if (!page)
-    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(index));
+    throw PdfiumError(QStringLiteral("PDFium: ") +
+                      fill(tr("pagina {} non caricabile"), {QString::number(index + 1)}));
   return QSizeF(FPDF_GetPageWidthF(page.get()), FPDF_GetPageHeightF(page.get()));
 }
 
 QImage PdfiumRenderDoc::render(int index, double scale) {
   PdfiumGuard lock(PDFIUM_LOCK);
   if (index < 0 || index >= page_count())
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(index + 1)}));
   if (!(scale > 0) || !std::isfinite(scale))
     throw ArgumentError(QStringLiteral("scala non valida: %1").arg(scale));
 

@@ -158,7 +158,7 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
   const int page_index = visible ? *options.visible_page : 0;
   if (page_index < 0 || page_index >= int(pages.size()))
     throw ArgumentError(
-        QStringLiteral("pagina %1 fuori intervallo (0…%2)").arg(page_index).arg(pages.size() - 1));
+        QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(page_index + 1).arg(pages.size()));
   QPDFObjectHandle page = pages[size_t(page_index)].getObjectHandle();
 
   QRectF box;

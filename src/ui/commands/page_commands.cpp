@@ -1,5 +1,7 @@
 #include "ui/commands/page_commands.h"
 
+#include "core/i18n/i18n.h"
+
 #include <QFile>
 #include <QUndoStack>
 #include <algorithm>
@@ -81,7 +83,8 @@ namespace {
 QString file_label(const QString& path) {
   QString p = path;
   p.replace(QLatin1Char('\\'), QLatin1Char('/'));
-  return QStringLiteral("Inserisci ") + p.section(QLatin1Char('/'), -1);
+  // Kept in Italian like every undo text: the window translates it when it shows it.
+  return fill(QStringLiteral("Inserisci {}"), {p.section(QLatin1Char('/'), -1)});
 }
 
 std::optional<QByteArray> read_all(const QString& path) {

@@ -79,8 +79,10 @@ NumberingDialog::NumberingDialog(int page_count, QWidget* parent) : QDialog(pare
   skip_first_->setObjectName(QStringLiteral("skip_first"));
   layout->addWidget(skip_first_);
   if (page_count != 0) {
-    auto* count =
-        new QLabel(fill(::tr("Verranno numerate {} pagine."), {QString::number(page_count)}), this);
+    auto* count = new QLabel(
+        fill(::tr_n("Verrà numerata {} pagina.|Verranno numerate {} pagine.", page_count),
+             {QString::number(page_count)}),
+        this);
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count);
   }

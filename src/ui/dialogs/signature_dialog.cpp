@@ -21,7 +21,8 @@
 
 namespace {
 
-const QString kDefaultName = QStringLiteral("Firma");
+// The name of a signature the user did not name, in the interface language (its file name).
+QString default_name() { return ::tr("Firma"); }
 
 QPushButton* button(const char* text, QWidget* parent) {
   return new QPushButton(::tr(text), parent);
@@ -155,7 +156,7 @@ void SignatureDialog::save_drawn() {
   const QByteArray png = pad_->to_png_bytes();
   if (png.isEmpty())
     return;
-  add_signature(kDefaultName, png);
+  add_signature(default_name(), png);
   pad_->clear();
   refresh_list();
 }
@@ -222,7 +223,7 @@ void SignatureDialog::use_selected() {
     return;
   }
   QByteArray png;
-  QString name = kDefaultName;
+  QString name = default_name();
   if (tabs_->currentWidget() == type_tab_) {
     png = current_typed_png();
     if (!name_->text().trimmed().isEmpty())

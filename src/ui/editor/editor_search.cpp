@@ -280,8 +280,10 @@ void TextSearch::release(const QPointF&) {
   selection_anchor_.reset();
   if (selection_range_) {
     const int n = std::abs(selection_range_->second - selection_range_->first) + 1;
-    emit editor_->statusMessage(
-        fill(::tr("{} parole selezionate — Ctrl+C per copiare"), {QString::number(n)}));
+    emit editor_->statusMessage(fill(::tr_n("{} parola selezionata — Ctrl+C per copiare|"
+                                            "{} parole selezionate — Ctrl+C per copiare",
+                                            n),
+                                     {QString::number(n)}));
   }
 }
 
@@ -331,7 +333,8 @@ bool TextSearch::copy_selection() {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
   const auto pieces = text.split(ws, Qt::SkipEmptyParts).size();
   emit editor_->statusMessage(
-      fill(::tr("Copiate {} parole negli appunti"), {QString::number(pieces)}));
+      fill(::tr_n("Copiata {} parola negli appunti|Copiate {} parole negli appunti", pieces),
+           {QString::number(pieces)}));
   return true;
 }
 

@@ -12,6 +12,8 @@
 #include <QTabBar>
 #include <QTabWidget>
 
+#include <optional>
+
 namespace {
 
 // The text properties rewritten, in this order.
@@ -31,6 +33,28 @@ template <typename Tabs> int translate_tabs(Tabs* tabs, const QString& target) {
     }
   }
   return changed;
+}
+
+// The dynamic property that keeps the source of a keyed text property.
+QByteArray key_property(const char* property) { return QByteArray("i18nKey_") + property; }
+
+// The text of a keyed property in `target`, or nothing when `text` is not what the kept
+// source gives in any language (the program has replaced the text since).
+std::optional<QString> keyed_text(const QObject* obj, const char* property, const QString& text,
+                                  const QString& target) {
+  const QVariantMap source = obj->property(key_property(property)).toMap();
+  if (source.isEmpty())
+    return std::nullopt;
+  const QString key = source.value(QStringLiteral("key")).toString();
+  const QStringList values = source.value(QStringLiteral("values")).toStringList();
+  const qint64 count = source.value(QStringLiteral("count")).toLongLong();
+  auto in = [&](const QString& code) { return translate_key(key, code, values, count); };
+  bool shown = in(QStringLiteral("it")) == text;
+  for (const auto& [code, cat] : CATALOGUES())
+    shown = shown || in(code) == text;
+  if (!shown)
+    return std::nullopt;
+  return in(target);
 }
 
 int translate_object(QObject* obj, const QString& target) {
@@ -57,7 +81,8 @@ int translate_object(QObject* obj, const QString& target) {
     const QString text = value.toString();
     if (text.trimmed().isEmpty() || is_qt_button_text(obj, text))
       continue;
-    const QString fresh = translate_text(text, target);
+    const QString fresh =
+        keyed_text(obj, name, text, target).value_or(translate_filled_text(text, target));
     if (fresh != text && prop.write(obj, fresh))
       ++changed;
   }
@@ -85,6 +110,16 @@ protected:
 QPointer<NewWindowFilter> g_filtro;
 
 } // namespace
+
+void set_keyed_text(QObject* obj, const char* property, const QString& key,
+                    const QStringList& values, qint64 count) {
+  if (!obj)
+    return;
+  obj->setProperty(key_property(property), QVariantMap{{QStringLiteral("key"), key},
+                                                       {QStringLiteral("values"), values},
+                                                       {QStringLiteral("count"), count}});
+  obj->setProperty(property, translate_key(key, language(), values, count));
+}
 
 bool is_qt_button_text(const QObject* obj, const QString& text) {
   if (!qt_button_texts().contains(QString(text).remove(QLatin1Char('&'))))

@@ -26,6 +26,14 @@ class QWidget;
 // texts changed.
 int translate_tree(QObject* root, const QString& target = language());
 
+// Sets the text property `property` of `obj` ("text", "toolTip", "windowTitle", …) to `key` in
+// the current language, filled with `values` (a plural key takes the form of `count`), and
+// keeps key, values and count on the object: translate_tree then rebuilds the text from them
+// as long as the property still shows that text in some language. For texts whose Italian is
+// ambiguous (a key with a context) and texts built from templates.
+void set_keyed_text(QObject* obj, const char* property, const QString& key,
+                    const QStringList& values = {}, qint64 count = 1);
+
 // True when `text` on `obj` is a button text drawn by Qt itself, which Qt's own catalogue
 // translates: `text` without "&" is a standard button text of any language and `obj` lies
 // inside a QDialogButtonBox.

@@ -14,6 +14,17 @@
 #include <algorithm>
 #include <cmath>
 
+namespace {
+
+// The tooltip of the card of page `index` (0-based) out of `total`.
+QString card_tip(int index, int total) {
+  return fill(::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto destro: sposta, "
+                   "ruota, estrai…"),
+              {QString::number(index + 1), QString::number(total)});
+}
+
+} // namespace
+
 OrganizerView::OrganizerView(PdfDocument* document, ThumbRenderer* renderer, QUndoStack* undo_stack,
                              QWidget* parent)
     : QWidget(parent), document_(document), renderer_(renderer), undo_stack_(undo_stack) {
@@ -97,9 +108,6 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
     renderer_->sync_document(document_);
 
   const int total = document_->pages().size();
-  const QString tip_template = ::tr("Pagina {} di {}\nDoppio click: apri nell'editor\nTasto "
-                                    "destro: sposta, ruota, estrai…");
-  const QString total_text = QString::number(total);
   const QIcon placeholder = placeholder_icon();
   const QSize card = card_size();
   const int generation = document_->generation();
@@ -109,7 +117,7 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
     auto* it = new QListWidgetItem();
     it->setData(Qt::UserRole, page.id);
     it->setText(QString::number(i + 1));
-    it->setToolTip(fill(tip_template, {QString::number(i + 1), total_text}));
+    it->setToolTip(card_tip(i, total));
     it->setSizeHint(card);
     auto cached = thumb_cache_.find(page.id);
     // Overlays changed since the picture was drawn (the editor wrote its items back, an undo):
@@ -156,7 +164,12 @@ void OrganizerView::rebuild(const QList<int>& indices, const QStringList& ids, b
     list_->setCurrentItem(list_->item(rows.first()), QItemSelectionModel::NoUpdate);
   list_->setUpdatesEnabled(true);
   refreshing_ = false;
-  emit statusMessage(fill(::tr("{} pagine"), {QString::number(total)}));
+  emit statusMessage(fill(::tr_n("{} pagina|{} pagine", total), {QString::number(total)}));
+}
+
+void OrganizerView::retranslate() {
+  for (int i = 0; i < list_->count(); ++i)
+    list_->item(i)->setToolTip(card_tip(i, list_->count()));
 }
 
 void OrganizerView::mark_stale(const QList<int>& indices) {

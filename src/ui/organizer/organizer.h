@@ -76,6 +76,8 @@ public:
   void refresh(const QList<int>& select_indices = {});
   void refresh(const QStringList& select_ids);
   void mark_stale(const QList<int>& indices) override;
+  // Rewrites the cards' tooltips in the current language (after a language switch).
+  void retranslate();
   void clear_cache();
   // Clamps to MIN_THUMB_W..MAX_THUMB_W; the thumbnails are rendered again 350 ms after the
   // last change.

@@ -30,6 +30,10 @@ TEST(LifecycleNames, ProposedAndDerivedNames) {
        {Case{"C:/lavori/parte1.pdf", "C:/lavori/parte2.pdf"}, Case{"/x/fine.pdf", "/x/fine_2.pdf"},
         Case{"/x/parte1_parte1.pdf", "/x/parte2_parte2.pdf"}, Case{"/x/senza", "/x/senza_2"}})
     EXPECT_EQ(split_second_path(c.in), c.expected) << c.in.toStdString();
+  // The window's first proposal follows the language, and so does the second name.
+  EXPECT_EQ(split_second_path("/x/part1.pdf", "part1"), "/x/part2.pdf");
+  EXPECT_EQ(split_second_path("/x/teil1.pdf", "teil1"), "/x/teil2.pdf");
+  EXPECT_EQ(split_second_path("/x/parte1.pdf", "part1"), "/x/parte1_2.pdf");
 
   EXPECT_EQ(project_name_proposal(""), "progetto.morvena");
   EXPECT_EQ(project_name_proposal("/docs/fattura.pdf"), "/docs/fattura.morvena");

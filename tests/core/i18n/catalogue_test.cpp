@@ -5,6 +5,8 @@
 #include <QSet>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 namespace {
 
 QSet<QString> keys_of(const Catalogue& c) {
@@ -73,10 +75,22 @@ TEST(I18nCatalogue, TranslationsKeepPlaceholdersMnemonicsAndOuterBlanks) {
       const std::string ctx =
           code.toStdString() + ": " + k.toStdString() + " -> " + v.toStdString();
       ASSERT_FALSE(v.trimmed().isEmpty()) << ctx;
-      EXPECT_EQ(placeholders(v), placeholders(k)) << ctx;
-      EXPECT_EQ(mnemonics(v), mnemonics(k)) << ctx;
-      EXPECT_EQ(v.startsWith(QLatin1Char(' ')), k.startsWith(QLatin1Char(' '))) << ctx;
-      EXPECT_EQ(v.endsWith(QLatin1Char(' ')), k.endsWith(QLatin1Char(' '))) << ctx;
+      // A plural key is checked form by form: the singular against the Italian singular,
+      // every further form against the Italian plural.
+      const QStringList italian = is_plural_key(k) ? k.split('|') : QStringList{key_text(k)};
+      const QStringList forms = is_plural_key(k) ? v.split('|') : QStringList{v};
+      if (is_plural_key(k)) {
+        ASSERT_EQ(italian.size(), 2) << ctx;
+        ASSERT_EQ(forms.size(), plural_form_count(code)) << ctx;
+      }
+      for (int i = 0; i < forms.size(); ++i) {
+        const QString& ki = italian.at(std::min(i, int(italian.size()) - 1));
+        const QString& vi = forms.at(i);
+        EXPECT_EQ(placeholders(vi), placeholders(ki)) << ctx;
+        EXPECT_EQ(mnemonics(vi), mnemonics(ki)) << ctx;
+        EXPECT_EQ(vi.startsWith(QLatin1Char(' ')), ki.startsWith(QLatin1Char(' '))) << ctx;
+        EXPECT_EQ(vi.endsWith(QLatin1Char(' ')), ki.endsWith(QLatin1Char(' '))) << ctx;
+      }
     }
   }
 }

@@ -75,7 +75,14 @@ TEST_F(I18n, EveryTextRoundTripsBetweenAllLanguages) {
   for (const auto& [code, name] : LANGUAGES)
     codes.append(code);
   for (const QString& key : CATALOGUE_KEYS()) {
+    // A plural text is no whole entry: it follows a switch as a filled template (below).
+    if (is_plural_key(key))
+      continue;
     for (const QString& source : codes) {
+      // The Italian of a key with a context is the other meaning's text: a widget showing
+      // it keeps its key (set_keyed_text), the text alone cannot name it.
+      if (source == QLatin1String("it") && key_text(key) != key)
+        continue;
       const QString shown = translate_text(key, source);
       for (const QString& a : codes)
         ASSERT_EQ(translate_text(shown, a), translate_text(key, a))
@@ -203,4 +210,100 @@ TEST_F(I18n, MissingQtCatalogueIsLoggedAndLeavesQtInEnglish) {
                               "resteranno in inglese (cercato in: " +
                               c.list + ")"));
   }
+}
+
+TEST_F(I18n, AContextGivesTheSecondMeaningOfAnItalianText) {
+  EXPECT_EQ(context_key("Annulla", "cancel"), "Annulla@@cancel");
+  EXPECT_EQ(key_text("Annulla@@cancel"), "Annulla");
+  EXPECT_EQ(key_text("Annulla"), "Annulla");
+  const struct {
+    const char* code;
+    const char* undo;
+    const char* cancel;
+  } rows[] = {{"it", "Annulla", "Annulla"},
+              {"en", "Undo", "Cancel"},
+              {"de", "Rückgängig", "Abbrechen"},
+              {"pl", "Cofnij", "Anuluj"}};
+  for (const auto& r : rows) {
+    set_language(r.code);
+    EXPECT_EQ(tr("Annulla"), QString::fromUtf8(r.undo)) << r.code;
+    EXPECT_EQ(tr("Annulla", "cancel"), QString::fromUtf8(r.cancel)) << r.code;
+  }
+  // A context no catalogue knows shows the Italian text, never the key.
+  set_language("en");
+  EXPECT_EQ(tr("Annulla", "nessun contesto"), "Annulla");
+  // The live switch finds the meaning from the text shown and keeps it.
+  EXPECT_EQ(translate_text("Cancel", "de"), "Abbrechen");
+  EXPECT_EQ(translate_text("Anuluj", "en"), "Cancel");
+  EXPECT_EQ(translate_text("Abbrechen", "it"), "Annulla");
+  EXPECT_EQ(translate_text("Undo", "pl"), "Cofnij");
+}
+
+TEST_F(I18n, PluralFormsFollowEachLanguagesRule) {
+  const struct {
+    const char* code;
+    qint64 count;
+    int form;
+  } rows[] = {{"it", 0, 1},  {"it", 1, 0},  {"it", 2, 1},   {"en", 1, 0},  {"en", 0, 1},
+              {"de", 21, 1}, {"fr", 0, 0},  {"fr", 1, 0},   {"fr", 2, 1},  {"pt", 0, 0},
+              {"es", 0, 1},  {"pl", 1, 0},  {"pl", 2, 1},   {"pl", 4, 1},  {"pl", 5, 2},
+              {"pl", 11, 2}, {"pl", 12, 2}, {"pl", 14, 2},  {"pl", 21, 2}, {"pl", 22, 1},
+              {"pl", 24, 1}, {"pl", 0, 2},  {"pl", 112, 2}, {"pl", 102, 1}};
+  for (const auto& r : rows)
+    EXPECT_EQ(plural_form(r.code, r.count), r.form) << r.code << " " << r.count;
+  EXPECT_EQ(plural_form_count("pl"), 3);
+  EXPECT_EQ(plural_form_count("en"), 2);
+
+  const char* key = "{} pagina|{} pagine";
+  EXPECT_TRUE(is_plural_key(key));
+  EXPECT_FALSE(is_plural_key("{} pagine"));
+  const struct {
+    const char* code;
+    qint64 count;
+    const char* text;
+  } shown[] = {{"it", 1, "1 pagina"},   {"it", 2, "2 pagine"}, {"en", 1, "1 page"},
+               {"en", 55, "55 pages"},  {"fr", 0, "0 page"},   {"pl", 1, "1 strona"},
+               {"pl", 3, "3 strony"},   {"pl", 5, "5 stron"},  {"pl", 13, "13 stron"},
+               {"pl", 23, "23 strony"}, {"de", 1, "1 Seite"}};
+  for (const auto& s : shown) {
+    set_language(s.code);
+    EXPECT_EQ(fill(tr_n(key, s.count), {QString::number(s.count)}), QString::fromUtf8(s.text))
+        << s.code << " " << s.count;
+    EXPECT_EQ(translate_key(key, s.code, {QString::number(s.count)}, s.count),
+              QString::fromUtf8(s.text));
+  }
+}
+
+TEST_F(I18n, FilledTemplatesAreRebuiltInTheTargetLanguage) {
+  const struct {
+    const char* text;
+    const char* target;
+    const char* expected;
+  } rows[] = {
+      {"Zoom 150%", "en", "Zoom 150%"},
+      {"Zoom 95 %", "pl", "Powiększenie 95%"},
+      {"Powiększenie 95%", "de", "Zoom 95 %"},
+      {" di 55 ", "de", " von 55 "},
+      {" of 55 ", "it", " di 55 "},
+      {"Aperto: a.pdf — 1 pagina", "pl", "Otwarto: a.pdf — 1 strona"},
+      {"Opened: a.pdf — 3 pages", "pl", "Otwarto: a.pdf — 3 strony"},
+      {"Opened: a.pdf — 3 pages", "it", "Aperto: a.pdf — 3 pagine"},
+      {"Inserisci note.pdf", "en", "Insert note.pdf"},
+      // Values that are catalogue texts are translated too.
+      {"Inserisci Annulla", "de", "Rückgängig einfügen"},
+      // A template with few fixed letters only takes numbers: a name is no template text.
+      {"Foto di Mario", "en", "Foto di Mario"},
+      {"Un testo qualunque", "en", "Un testo qualunque"},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(translate_filled_text(QString::fromUtf8(r.text), r.target),
+              QString::fromUtf8(r.expected))
+        << r.text << " -> " << r.target;
+  const auto found = match_template(QString::fromUtf8("Pagina 3 di 7\nDoppio click: apri "
+                                                      "nell'editor\nTasto destro: sposta, "
+                                                      "ruota, estrai…"),
+                                    "it");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(found->values, (QStringList{"3", "7"}));
+  EXPECT_FALSE(match_template("Foto di Mario", "it"));
 }

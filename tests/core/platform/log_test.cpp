@@ -70,6 +70,22 @@ TEST(Warn, WritesTimestampedLinesInOrderWithTheHandledException) {
   EXPECT_FALSE(read_log(before).contains("----------"));
 }
 
+TEST(Warn, ALogRemovedOrMadeAgainByAnotherProcessKeepsItsEntries) {
+  warn("prima della rimozione");
+  ASSERT_TRUE(QFile::remove(LOG_FILE()));
+  warn("dopo la rimozione");
+  EXPECT_TRUE(read_log().contains("dopo la rimozione"));
+  // Another process (a morvena-cli run) removes the log and makes a new one.
+  ASSERT_TRUE(QFile::remove(LOG_FILE()));
+  QFile other(LOG_FILE());
+  ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+  other.write("altro processo\n");
+  other.close();
+  warn("dopo l'altro processo");
+  EXPECT_TRUE(read_log().contains("altro processo\n"));
+  EXPECT_TRUE(read_log().contains("dopo l'altro processo"));
+}
+
 TEST(Warn, UnwritableDataFolderLosesEntriesSilently) {
   // A plain file where the data folder should be: the folder cannot be created.
   const AppdataRestorer restore;

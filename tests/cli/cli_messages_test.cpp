@@ -1,0 +1,163 @@
+// morvena-cli's failure lines: one line on stderr in the interface language (the stored
+// "lingua", else the system's), 1-based page numbers, the file's own name, no library
+// internals; Qt's image warnings go to the error log.
+#include "core/tools/pdf_tools.h"
+#include "support/pdf_fixtures.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct CliResult {
+  int code = -1;
+  QString err;
+};
+
+// Runs the CLI with its own settings and data folders under `home`; `language` is stored as
+// "lingua" unless empty, and `system` is the system's language list (LANGUAGE).
+CliResult run_in(const QString& home, const QString& language, const QString& system,
+                 const QStringList& args) {
+  QDir(home).mkpath(QStringLiteral(".config/Morvena"));
+  QFile conf(home + QStringLiteral("/.config/Morvena/Morvena.conf"));
+  if (conf.open(QIODevice::WriteOnly))
+    conf.write(language.isEmpty() ? QByteArray() : "[General]\nlingua=" + language.toUtf8() + "\n");
+  conf.close();
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  env.insert(QStringLiteral("XDG_CONFIG_HOME"), home + QStringLiteral("/.config"));
+  env.insert(QStringLiteral("APPDATA"), home + QStringLiteral("/data"));
+  env.insert(QStringLiteral("LANGUAGE"), system);
+  QProcess p;
+  p.setProcessEnvironment(env);
+  p.start(QStringLiteral(MORVENA_CLI), args);
+  p.waitForFinished(60000);
+  return {p.exitCode(), QString::fromUtf8(p.readAllStandardError())};
+}
+
+// A PNG whose text chunk has a wrong checksum: libpng warns through Qt and reads on.
+QByteArray png_with_bad_ancillary_crc() {
+  QImage image(8, 8, QImage::Format_RGB888);
+  image.fill(Qt::red);
+  QByteArray png;
+  {
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+  }
+  QByteArray chunk;
+  const QByteArray data("Comment\0hello", 13);
+  uchar length[4];
+  qToBigEndian<quint32>(quint32(data.size()), length);
+  chunk.append(reinterpret_cast<const char*>(length), 4);
+  chunk.append("tEXt").append(data).append("\xde\xad\xbe\xef", 4);
+  png.insert(8 + 25, chunk); // after the signature and the IHDR chunk
+  return png;
+}
+
+} // namespace
+
+TEST(CliMessages, OneLineInTheInterfaceLanguage) {
+  QTemporaryDir dir;
+  const QString three = dir.filePath("three.pdf");
+  fixtures::write_file(three, fixtures::blank_pdf(612, 792, 3));
+  const QString locked = dir.filePath("locked.pdf");
+  fixtures::write_file(locked, encrypt_pdf(fixtures::blank_pdf(), QStringLiteral("Segreto1")));
+  const QString garbage = dir.filePath("garbage.pdf");
+  fixtures::write_file(garbage, "this is no PDF at all\n");
+  const QString broken_project = dir.filePath("broken.morvena");
+  fixtures::write_file(broken_project, "PK not a zip");
+  const QString out = dir.filePath("out.pdf");
+  const QString missing = dir.filePath("missing.pdf");
+
+  const struct {
+    const char* name;
+    QStringList args;
+    const char* italian;
+    const char* german;
+  } cases[] = {
+      {"missing input",
+       {"info", missing},
+       "missing.pdf: file inesistente",
+       "missing.pdf: Datei nicht vorhanden"},
+      {"page 0",
+       {"render", three, "--page", "0", "-o", dir.filePath("p.png")},
+       "pagina 0 fuori intervallo (il documento ha 3 pagine)",
+       "Seite 0 außerhalb des Bereichs (das Dokument hat 3 Seiten)"},
+      {"page after the last",
+       {"render", three, "--page", "9", "-o", dir.filePath("p.png")},
+       "pagina 9 fuori intervallo (il documento ha 3 pagine)",
+       "Seite 9 außerhalb des Bereichs (das Dokument hat 3 Seiten)"},
+      {"page list",
+       {"extract", three, "--pages", "1,x", "-o", out},
+       "elenco di pagine non valido «1,x»",
+       "ungültige Seitenliste „1,x“"},
+      {"page list beyond the end",
+       {"extract", three, "--pages", "2-4", "-o", out},
+       "pagina 4 fuori intervallo (il documento ha 3 pagine)",
+       "Seite 4 außerhalb des Bereichs (das Dokument hat 3 Seiten)"},
+      {"password needed",
+       {"render", locked, "--page", "1", "-o", dir.filePath("p.png")},
+       "locked.pdf: il file richiede una password",
+       "locked.pdf: Die Datei benötigt ein Kennwort"},
+      {"wrong password",
+       {"info", locked, "--password", "nope"},
+       "locked.pdf: password errata",
+       "locked.pdf: falsches Kennwort"},
+      {"not a PDF", {"info", garbage}, "garbage.pdf: ", "garbage.pdf: "},
+      {"not a project",
+       {"project-info", broken_project},
+       "il file non è un archivio ZIP valido",
+       "die Datei ist kein gültiges ZIP-Archiv"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [language, expected] :
+         {std::pair{"it", c.italian}, std::pair{"de", c.german}}) {
+      QTemporaryDir home;
+      const CliResult r =
+          run_in(home.path(), QString::fromLatin1(language), QStringLiteral("en"), c.args);
+      const std::string what = std::string(c.name) + " (" + language + "): " + r.err.toStdString();
+      EXPECT_EQ(r.code, 1) << what;
+      EXPECT_EQ(r.err.count('\n'), 1) << what;
+      EXPECT_TRUE(r.err.contains(QString::fromUtf8(expected))) << what;
+      for (const char* never : {"no error", "Unknown error", "unknown error", "bad_alloc",
+                                "documento:", "errore sconosciuto"})
+        EXPECT_FALSE(r.err.contains(QLatin1String(never))) << what;
+    }
+  }
+  EXPECT_FALSE(QFile::exists(out));
+}
+
+TEST(CliMessages, WithoutAStoredLanguageTheSystemsIsUsed) {
+  QTemporaryDir dir, home;
+  const QString missing = dir.filePath("missing.pdf");
+  EXPECT_TRUE(run_in(home.path(), {}, QStringLiteral("pl_PL:en"), {"info", missing})
+                  .err.contains(QString::fromUtf8("missing.pdf: plik nie istnieje")));
+  EXPECT_TRUE(run_in(home.path(), {}, QStringLiteral("sv_SE"), {"info", missing})
+                  .err.contains(QString::fromUtf8("missing.pdf: no such file")));
+  // A stored language wins over the system's.
+  EXPECT_TRUE(run_in(home.path(), QStringLiteral("it"), QStringLiteral("pl"), {"info", missing})
+                  .err.contains(QString::fromUtf8("missing.pdf: file inesistente")));
+}
+
+TEST(CliMessages, QtImageWarningsGoToTheLogNotToStderr) {
+  QTemporaryDir dir, home;
+  const QString in = dir.filePath("in.pdf"), image = dir.filePath("warned.png");
+  fixtures::write_file(in, fixtures::blank_pdf());
+  fixtures::write_file(image, png_with_bad_ancillary_crc());
+  const QString out = dir.filePath("out.pdf");
+  const CliResult r = run_in(home.path(), QStringLiteral("it"), QStringLiteral("it"),
+                             {"insert-image", in, image, "-o", out});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_FALSE(r.err.contains(QLatin1String("libpng"))) << r.err.toStdString();
+  EXPECT_TRUE(QFile::exists(out));
+  QFile log(home.path() + QStringLiteral("/data/Morvena/error.log"));
+  ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+  EXPECT_TRUE(log.readAll().contains("libpng")) << "the warning was not logged";
+}
