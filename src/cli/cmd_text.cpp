@@ -26,7 +26,7 @@ int run_text(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QJsonArray out;
   if (args.has(QStringLiteral("--page"))) {
@@ -46,7 +46,7 @@ int run_search(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
   if (args.positional.size() != 2)
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QJsonArray out;
   for (const text_extract::Hit& h : text_extract::search(doc, args.positional.at(1))) {

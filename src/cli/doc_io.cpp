@@ -10,11 +10,21 @@
 
 namespace cli {
 
+PdfDocument& kept_document() { return keep_until_exit(std::make_unique<PdfDocument>()); }
+
 void open_document(PdfDocument& doc, const QString& path, const QString& password) {
   if (!QFileInfo(path).isFile())
     throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
   try {
     doc.open_pdf(path, password);
+  } catch (...) {
+    rethrow_open_failure(path, password);
+  }
+}
+
+void rethrow_open_failure(const QString& path, const QString& password) {
+  try {
+    throw;
   } catch (const PasswordError&) {
     throw MorvenaError(
         password.isEmpty()

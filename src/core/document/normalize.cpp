@@ -233,6 +233,15 @@ PageMatrix normalization_matrix(int rotation, const PageBox& box) {
   }
 }
 
+std::pair<double, double> normalized_size(QPDFObjectHandle page) {
+  const int r = ((read_rotate(page) % 360) + 360) % 360;
+  const PageBox box = effective_box(page);
+  const bool quarter = r == 90 || r == 270;
+  // The sides as the /MediaBox of the normalized page holds them (pdf_number's rounding).
+  const auto side = [](double v) { return pdf_number(v).getNumericValue(); };
+  return {side(quarter ? box.height : box.width), side(quarter ? box.width : box.height)};
+}
+
 std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page) {
   const int raw = read_rotate(page);
   int r = ((raw % 360) + 360) % 360;

@@ -5,6 +5,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <utility>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -46,6 +47,11 @@ struct PageTurn {
 // of coordinates, or nothing when the page was already normalized; destinations pointing
 // at the page are left to transform_destinations. Throws what qpdf throws for a broken page.
 std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page);
+
+// The width and height normalize_page gives the page, read without changing it: the
+// effective box turned by /Rotate, each side as the new /MediaBox writes it. Inherited
+// attributes must already be on the page (open_qpdf pushes them down). Never logs.
+std::pair<double, double> normalized_size(QPDFObjectHandle page);
 
 // Moves into their pages' new coordinates the destinations that point at pages normalized
 // with `turns` (by page object): /XYZ points, /FitR rectangles, /FitH, /FitV, /FitBH and

@@ -100,12 +100,20 @@ QStringList take_warnings(QPDF& pdf) {
   return out;
 }
 
-QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
+QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
   QByteArray out;
   qpdf_guard([&] {
     ByteArraySink sink(out);
     QPDFWriter w(pdf);
     w.setOutputPipeline(&sink);
+    setup(w);
+    w.write();
+  });
+  return out;
+}
+
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
+  return write_qpdf_with(pdf, [&](QPDFWriter& w) {
     w.setPreserveEncryption(false);
     // The /ID from the content, not the clock: the same document always writes the same
     // bytes, so an undone operation gives back exactly what was there before.
@@ -116,9 +124,7 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version)
       w.setCompressStreams(true);
       w.setObjectStreamMode(qpdf_o_generate);
     }
-    w.write();
   });
-  return out;
 }
 
 void qpdf_guard(const std::function<void()>& fn) {
@@ -133,13 +139,5 @@ void qpdf_guard(const std::function<void()>& fn) {
 
 QByteArray write_with_encryption_of(const QByteArray& plain, QPDF& source) {
   std::unique_ptr<QPDF> pdf = open_qpdf(plain, {});
-  QByteArray out;
-  qpdf_guard([&] {
-    ByteArraySink sink(out);
-    QPDFWriter w(*pdf);
-    w.setOutputPipeline(&sink);
-    w.copyEncryptionParameters(source);
-    w.write();
-  });
-  return out;
+  return write_qpdf_with(*pdf, [&](QPDFWriter& w) { w.copyEncryptionParameters(source); });
 }

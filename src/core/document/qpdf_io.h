@@ -8,6 +8,8 @@
 #include <memory>
 #include <qpdf/QPDF.hh>
 
+class QPDFWriter;
+
 // Opens `source` with qpdf: warnings suppressed (kept for getWarnings), recovery allowed,
 // inherited page attributes pushed down. `source` must outlive the returned document.
 // Throws PasswordError on qpdf's password failure, QpdfError otherwise.
@@ -35,6 +37,10 @@ enum class WriteMode {
 // document built from another keeps that one's version). Throws QpdfError.
 QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default,
                       const std::string& min_version = {});
+
+// Runs qpdf's writer over `pdf` after `setup` has configured it, its output collected straight
+// into the result as it is written (no second whole copy). Throws QpdfError.
+QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup);
 
 // `plain` (an unencrypted PDF) written again with the encryption of `source`, a document
 // opened from an encrypted file: same method, same passwords, same permissions. Throws

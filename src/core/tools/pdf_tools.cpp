@@ -82,19 +82,11 @@ private:
 };
 
 QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
-  QByteArray out;
-  qpdf_guard([&] {
-    QPDFWriter w(pdf);
-    w.setOutputMemory();
+  return write_qpdf_with(pdf, [&](QPDFWriter& w) {
     w.setPreserveEncryption(false);
     w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
     setup(w);
-    w.write();
-    std::unique_ptr<Buffer> buf(w.getBuffer());
-    out = QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
-                     static_cast<qsizetype>(buf->getSize()));
   });
-  return out;
 }
 
 void save_whole(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }
@@ -412,10 +404,9 @@ void keep_streams_that_do_not_shrink(QPDF& pdf) {
   }
 }
 
-bool has_form(const QByteArray& src) {
+bool has_form(QPDF& pdf) {
   try {
-    auto pdf = open_qpdf(src, {});
-    QPDFObjectHandle fields = pdf->getRoot().getKey("/AcroForm").getKey("/Fields");
+    QPDFObjectHandle fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
     return fields.isArray() && fields.getArrayNItems() > 0;
   } catch (...) {
     warn(QStringLiteral("impossibile capire se il PDF ha un modulo: protetto senza compilazione"));
@@ -503,7 +494,6 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
                        bool allow_print, bool allow_copy, OwnerPassword* how) {
   if (user_pw.isEmpty())
     throw ArgumentError(QStringLiteral("password vuota"));
-  const bool form = has_form(src);
   const std::string user = prepare_password(user_pw).toUtf8().toStdString();
   std::string owner;
   OwnerPassword chosen = OwnerPassword::Given;
@@ -523,6 +513,7 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   if (how)
     *how = chosen;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+  const bool form = has_form(*pdf);
   return write_with(*pdf, [&](QPDFWriter& w) {
     w.setDeterministicID(false); // an encrypted file needs a random /ID
     w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,

@@ -1,0 +1,23 @@
+#include "core/document/page_summary.h"
+
+#include "core/document/normalize.h"
+#include "core/document/qpdf_io.h"
+
+#include <qpdf/QPDF.hh>
+
+PageSummary read_page_summary(const QByteArray& source, const QString& password,
+                              std::unique_ptr<QPDF>* keep) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(source, password);
+  PageSummary out;
+  qpdf_guard([&] {
+    out.encrypted = pdf->isEncrypted();
+    const std::vector<QPDFObjectHandle>& pages = pdf->getAllPages();
+    out.sizes.reserve(static_cast<qsizetype>(pages.size()));
+    for (const QPDFObjectHandle& page : pages)
+      out.sizes.append(normalized_size(page));
+  });
+  out.warnings = take_warnings(*pdf);
+  if (keep)
+    *keep = std::move(pdf);
+  return out;
+}
