@@ -22,7 +22,7 @@ int run(const QStringList& argv) {
   // A question about the pages: read from the page tree, the document is not normalized.
   PageSummary summary;
   try {
-    const QByteArray& bytes = cli::keep_until_exit(std::make_unique<QByteArray>(cli::read_input(path)));
+    const QByteArray& bytes = cli::mapped_input(path);
     std::unique_ptr<QPDF> pdf;
     summary = read_page_summary(bytes, password, &pdf);
     cli::keep_until_exit(std::move(pdf));

@@ -1,25 +1,36 @@
 // morvena-cli text / search: the words of a PDF's pages and a search over them, as JSON.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "cli/json_out.h"
 #include "core/text/text_extract.h"
-
-#include <QJsonArray>
-#include <QJsonObject>
 
 namespace {
 
-QJsonArray words_json(const QList<text_extract::Word>& words) {
-  QJsonArray out;
-  for (const text_extract::Word& w : words)
-    out.append(QJsonArray::fromVariantList(text_extract::word_tuple(w)));
-  return out;
-}
-
-QJsonObject page_json(int index, const QList<text_extract::Word>& words) {
-  QJsonObject o;
-  o.insert(QStringLiteral("page"), index + 1);
-  o.insert(QStringLiteral("words"), words_json(words));
-  return o;
+// One page of the result, {"page": N, "words": [[x0,y0,x1,y1,text,block,line,word],...]},
+// appended to `out`.
+void append_page(QByteArray& out, int index, const QList<text_extract::Word>& words) {
+  out.append("{\"page\":");
+  out.append(QByteArray::number(index + 1));
+  out.append(",\"words\":[");
+  for (qsizetype k = 0; k < words.size(); ++k) {
+    const text_extract::Word& w = words.at(k);
+    if (k > 0)
+      out.append(',');
+    out.append('[');
+    for (const double v : {w.x0, w.y0, w.x1, w.y1}) {
+      cli::append_json_number(out, v);
+      out.append(',');
+    }
+    cli::append_json_string(out, w.text);
+    out.append(',');
+    out.append(QByteArray::number(w.block));
+    out.append(',');
+    out.append(QByteArray::number(w.line));
+    out.append(',');
+    out.append(QByteArray::number(w.word));
+    out.append(']');
+  }
+  out.append("]}");
 }
 
 int run_text(const QStringList& argv) {
@@ -28,17 +39,29 @@ int run_text(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  QJsonArray out;
+  QByteArray out;
   if (args.has(QStringLiteral("--page"))) {
     const int n = cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")),
                                    doc.page_count());
-    out.append(page_json(n - 1, text_extract::page_words(doc, n - 1)));
-  } else {
-    const QList<QList<text_extract::Word>> all = text_extract::document_words(doc);
-    for (qsizetype i = 0; i < all.size(); ++i)
-      out.append(page_json(static_cast<int>(i), all.at(i)));
+    out.append('[');
+    append_page(out, n - 1, text_extract::page_words(doc, n - 1));
+    out.append("]\n");
+    cli::write_stdout(out);
+    return 0;
   }
-  cli::print_json(out);
+  // Written page by page as the words come: a long document's result is never held whole.
+  out.append('[');
+  text_extract::for_each_page_words(doc, [&](int page, const QList<text_extract::Word>& words) {
+    if (page > 0)
+      out.append(',');
+    append_page(out, page, words);
+    if (out.size() > (1 << 16)) {
+      cli::write_stdout(out);
+      out.clear();
+    }
+  });
+  out.append("]\n");
+  cli::write_stdout(out);
   return 0;
 }
 
@@ -48,15 +71,23 @@ int run_search(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  QJsonArray out;
+  QByteArray out("[");
+  bool first = true;
   for (const text_extract::Hit& h : text_extract::search(doc, args.positional.at(1))) {
-    QJsonObject o;
-    o.insert(QStringLiteral("page"), h.page + 1);
-    o.insert(QStringLiteral("box"),
-             QJsonArray{h.box.left(), h.box.top(), h.box.right(), h.box.bottom()});
-    out.append(o);
+    out.append(first ? "{\"page\":" : ",{\"page\":");
+    first = false;
+    out.append(QByteArray::number(h.page + 1));
+    out.append(",\"box\":[");
+    const double box[4] = {h.box.left(), h.box.top(), h.box.right(), h.box.bottom()};
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0)
+        out.append(',');
+      cli::append_json_number(out, box[i]);
+    }
+    out.append("]}");
   }
-  cli::print_json(out);
+  out.append("]\n");
+  cli::write_stdout(out);
   return 0;
 }
 
@@ -65,7 +96,8 @@ const cli::CliRegistration
              "usage: morvena-cli text IN.pdf [--page N] [--password PW]\n"
              "Prints [{\"page\": N, \"words\": [[x0,y0,x1,y1,text,block,line,word],...]},...]\n"
              "for every page, or only page N (1-based). Boxes are points from the page's\n"
-             "top-left corner, y downwards; words are in reading order.",
+             "top-left corner, y downwards, to a thousandth of a point; words are in reading\n"
+             "order. The result is written page by page as the words are read.",
              &run_text);
 
 const cli::CliRegistration

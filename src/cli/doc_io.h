@@ -18,6 +18,11 @@ template <class T> T& keep_until_exit(std::unique_ptr<T> object) { return *objec
 // A new empty document kept until the process ends (keep_until_exit).
 PdfDocument& kept_document();
 
+// The bytes of an input file for a command that only reads them, mapped into memory rather
+// than copied (read_input_file's checks first; read as a copy where mapping fails), valid
+// until the process ends. Only the parts a reader touches are loaded from the disk.
+const QByteArray& mapped_input(const QString& path);
+
 // Opens `path` into `doc` (pages normalized). A missing or wrong password becomes a clear
 // one-line MorvenaError that names the file; other failures keep their message, prefixed
 // with the path.

@@ -233,9 +233,28 @@ PageMatrix normalization_matrix(int rotation, const PageBox& box) {
   }
 }
 
+namespace {
+// The page's own entry, else the nearest ancestor's in the page tree (as qpdf pushes
+// inherited attributes down); a null object when none has it. The walk up is bounded, so a
+// /Parent loop ends.
+QPDFObjectHandle inherited(QPDFObjectHandle page, const char* key) {
+  QPDFObjectHandle node = page;
+  for (int depth = 0; depth < 64 && node.isDictionary(); ++depth) {
+    if (node.hasKey(key))
+      return node.getKey(key);
+    node = node.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+} // namespace
+
 std::pair<double, double> normalized_size(QPDFObjectHandle page) {
-  const int r = ((read_rotate(page) % 360) + 360) % 360;
-  const PageBox box = effective_box(page);
+  QPDFObjectHandle own = QPDFObjectHandle::newDictionary();
+  for (const char* key : {"/Rotate", "/CropBox", "/MediaBox"})
+    if (QPDFObjectHandle v = inherited(page, key); !v.isNull())
+      own.replaceKey(key, v);
+  const int r = ((read_rotate(own) % 360) + 360) % 360;
+  const PageBox box = effective_box(own);
   const bool quarter = r == 90 || r == 270;
   // The sides as the /MediaBox of the normalized page holds them (pdf_number's rounding).
   const auto side = [](double v) { return pdf_number(v).getNumericValue(); };

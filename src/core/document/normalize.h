@@ -49,8 +49,9 @@ struct PageTurn {
 std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page);
 
 // The width and height normalize_page gives the page, read without changing it: the
-// effective box turned by /Rotate, each side as the new /MediaBox writes it. Inherited
-// attributes must already be on the page (open_qpdf pushes them down). Never logs.
+// effective box turned by /Rotate, each side as the new /MediaBox writes it. Attributes the
+// page inherits are looked up in the page tree, so the document need not have had them
+// pushed down. Never logs.
 std::pair<double, double> normalized_size(QPDFObjectHandle page);
 
 // Moves into their pages' new coordinates the destinations that point at pages normalized

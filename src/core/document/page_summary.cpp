@@ -7,7 +7,7 @@
 
 PageSummary read_page_summary(const QByteArray& source, const QString& password,
                               std::unique_ptr<QPDF>* keep) {
-  std::unique_ptr<QPDF> pdf = open_qpdf(source, password);
+  std::unique_ptr<QPDF> pdf = open_qpdf(source, password, /*push_inherited*/ false);
   PageSummary out;
   qpdf_guard([&] {
     out.encrypted = pdf->isEncrypted();

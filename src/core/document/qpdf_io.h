@@ -22,7 +22,10 @@ QString prepare_password(const QString& password);
 // Opens `source` with qpdf, which reads from those bytes for as long as the QPDF lives and
 // copies nothing: `source` must outlive the result (never pass a temporary). Throws
 // PasswordError for a missing or wrong password, QpdfError otherwise.
-std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password);
+// `push_inherited`: page attributes inherited from the page tree are copied onto every
+// page, as every editing use needs; a reader that only looks may leave them.
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password,
+                                bool push_inherited = true);
 
 // The warnings qpdf has issued so far (and clears them), each reduced to the text after the
 // first ": ", trimmed. Empty when they cannot be read. Never throws.

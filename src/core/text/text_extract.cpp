@@ -128,40 +128,63 @@ QList<QList<Word>> document_words(const PdfDocument& doc) {
   return out;
 }
 
-QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query) {
+void for_each_page_words(const PdfDocument& doc,
+                         const std::function<void(int page, const QList<Word>& words)>& sink) {
+  // The one-time initialisation takes the lock itself: before the lock is held here.
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument pdf = open_pdfium(doc);
+  const int count = FPDF_GetPageCount(pdf.get());
+  for (int i = 0; i < count; ++i)
+    sink(i, words_of_page(pdf.get(), i));
+  pdf.close();
+}
+
+QStringList search_terms(const QString& query) {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
-  const QStringList terms = query.toLower().split(ws, Qt::SkipEmptyParts);
-  QList<Hit> hits;
-  if (terms.isEmpty())
-    return hits;
+  return query.toLower().split(ws, Qt::SkipEmptyParts);
+}
+
+void search_page(const QList<Word>& words, int page, const QStringList& terms, QList<Hit>& hits) {
   const qsizetype m = terms.size();
-  for (qsizetype p = 0; p < pages.size(); ++p) {
-    const QList<Word>& words = pages.at(p);
-    QStringList lower;
-    lower.reserve(words.size());
-    for (const Word& w : words)
-      lower.append(w.text.toLower());
-    for (qsizetype k = 0; k + m <= words.size(); ++k) {
-      bool ok = true;
-      QRectF box;
-      for (qsizetype i = 0; i < m && ok; ++i) {
-        const Word& w = words.at(k + i);
-        ok = w.same_line(words.at(k)) && lower.at(k + i).contains(terms.at(i));
-        if (ok)
-          box = i == 0 ? w.box() : box.united(w.box());
-      }
+  if (m == 0)
+    return;
+  QStringList lower;
+  lower.reserve(words.size());
+  for (const Word& w : words)
+    lower.append(w.text.toLower());
+  for (qsizetype k = 0; k + m <= words.size(); ++k) {
+    bool ok = true;
+    QRectF box;
+    for (qsizetype i = 0; i < m && ok; ++i) {
+      const Word& w = words.at(k + i);
+      ok = w.same_line(words.at(k)) && lower.at(k + i).contains(terms.at(i));
       if (ok)
-        hits.append(Hit{static_cast<int>(p), box});
+        box = i == 0 ? w.box() : box.united(w.box());
     }
+    if (ok)
+      hits.append(Hit{page, box});
   }
+}
+
+QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query) {
+  const QStringList terms = search_terms(query);
+  QList<Hit> hits;
+  for (qsizetype p = 0; p < pages.size() && !terms.isEmpty(); ++p)
+    search_page(pages.at(p), static_cast<int>(p), terms, hits);
   return hits;
 }
 
 QList<Hit> search(const PdfDocument& doc, const QString& query) {
-  static const QRegularExpression ws(QStringLiteral("\\s+"));
-  if (query.split(ws, Qt::SkipEmptyParts).isEmpty())
-    return {};
-  return search_words(document_words(doc), query);
+  const QStringList terms = search_terms(query);
+  QList<Hit> hits;
+  if (terms.isEmpty())
+    return hits;
+  // Page by page: only the hits are kept, not every page's words.
+  for_each_page_words(doc, [&](int page, const QList<Word>& words) {
+    search_page(words, page, terms, hits);
+  });
+  return hits;
 }
 
 QVariantList word_tuple(const Word& w) {
