@@ -48,6 +48,10 @@ Args parse(const QStringList& argv, const QStringList& valued, const QStringList
 // "X,Y" in points from the page's top-left corner (the --at option); UsageError otherwise.
 QPointF point_option(const QString& text);
 
+// The --jobs N option (workers of a batch, at least 1): default_job_count() when absent;
+// UsageError for anything but a positive integer.
+int job_count(const Args& args);
+
 // A page list such as "4,1,2-3" (1-based) → 0-based indices in the given order.
 // Throws MorvenaError when it is malformed or a page lies outside 1 … page_count.
 QList<int> page_list(const QString& text, int page_count);

@@ -36,8 +36,8 @@ TEST(PngEncode, DecodesToTheSamePixelsInTheNarrowestType) {
   page.fill(Qt::white);
   {
     QPainter p(&page);
-    p.setPen(Qt::red);
-    p.drawText(20, 40, QStringLiteral("Morvena"));
+    p.setPen(QPen(Qt::red, 3));
+    p.drawLine(20, 40, 300, 7);
     p.fillRect(100, 100, 50, 30, QColor(10, 200, 30));
   }
   struct Case {

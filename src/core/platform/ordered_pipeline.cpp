@@ -1,0 +1,18 @@
+#include "core/platform/ordered_pipeline.h"
+
+#include <algorithm>
+
+#ifdef __linux__
+#include <sched.h>
+#endif
+
+int default_job_count() {
+#ifdef __linux__
+  // The cores this process may run on (taskset, a container's limit), not all of the machine's.
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0)
+    return std::max(1, CPU_COUNT(&set));
+#endif
+  return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
+}
