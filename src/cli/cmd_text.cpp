@@ -2,7 +2,16 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
+#include "core/platform/errors.h"
 #include "core/text/text_extract.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <vector>
 
 namespace {
 
@@ -33,35 +42,132 @@ void append_page(QByteArray& out, int index, const QList<text_extract::Word>& wo
   out.append("]}");
 }
 
+// The pages first … last (0-based) as the JSON items of the result, without the brackets,
+// written to stdout page by page.
+void write_pages(const PdfDocument& doc, int first, int last) {
+  QByteArray out;
+  text_extract::for_each_page_words(
+      doc,
+      [&](int page, const QList<text_extract::Word>& words) {
+        if (page > first)
+          out.append(',');
+        append_page(out, page, words);
+        if (out.size() > (1 << 16)) {
+          cli::write_stdout(out);
+          out.clear();
+        }
+      },
+      first, last);
+  cli::write_stdout(out);
+}
+
+// Pages per worker process below which a document is read in this process alone: starting a
+// process and opening the document again costs about as much as reading that many pages.
+constexpr int PAGES_PER_PROCESS = 48;
+
+// The words of every page read by `workers` copies of this program, each over its own range
+// of pages (PDFium serializes every reader in one process; processes do not share the lock).
+// Each writes its part to a file of its own; the parts are then copied to stdout in order.
+void write_pages_in_processes(const QString& path, const QString& password, int count,
+                              int workers) {
+  QTemporaryDir dir;
+  if (!dir.isValid())
+    throw MorvenaError(QStringLiteral("cannot create a temporary folder for the workers"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!password.isEmpty())
+    env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password); // not on the command line
+  std::vector<std::unique_ptr<QProcess>> children;
+  const int per = (count + workers - 1) / workers;
+  for (int first = 0; first < count; first += per) {
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setStandardOutputFile(dir.filePath(QString::number(children.size())));
+    child->setStandardErrorFile(dir.filePath(QString::number(children.size()) + ".err"));
+    child->start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("text"), path, QStringLiteral("--pages"),
+                  QStringLiteral("%1-%2").arg(first + 1).arg(std::min(count, first + per)),
+                  QStringLiteral("--jobs"), QStringLiteral("1")});
+    children.push_back(std::move(child));
+  }
+  QString failure;
+  for (size_t k = 0; k < children.size(); ++k) {
+    QProcess& child = *children[k];
+    child.waitForFinished(-1);
+    if (failure.isEmpty() &&
+        (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
+      QFile err(dir.filePath(QString::number(k) + ".err"));
+      err.open(QIODevice::ReadOnly);
+      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+      if (failure.isEmpty())
+        failure = QStringLiteral("a worker process failed");
+    }
+  }
+  if (!failure.isEmpty())
+    throw MorvenaError(failure.section(QStringLiteral(": "), 1).isEmpty()
+                           ? failure
+                           : failure.section(QStringLiteral(": "), 1));
+  cli::write_stdout("[");
+  for (size_t k = 0; k < children.size(); ++k) {
+    QFile part(dir.filePath(QString::number(k)));
+    if (!part.open(QIODevice::ReadOnly))
+      throw MorvenaError(QStringLiteral("cannot read a worker's result"));
+    if (k > 0)
+      cli::write_stdout(",");
+    // Each part is "[...]\n": its items go between this array's brackets.
+    QByteArray chunk;
+    qint64 left = part.size() - 3;
+    part.seek(1);
+    while (left > 0) {
+      chunk = part.read(std::min<qint64>(left, 1 << 20));
+      if (chunk.isEmpty())
+        throw MorvenaError(QStringLiteral("cannot read a worker's result"));
+      cli::write_stdout(chunk);
+      left -= chunk.size();
+    }
+  }
+  cli::write_stdout("]\n");
+}
+
 int run_text(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
+  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
+                                           QStringLiteral("--pages"), QStringLiteral("--jobs")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  if (args.has(QStringLiteral("--page")) && args.has(QStringLiteral("--pages")))
+    throw cli::UsageError(QStringLiteral("give --page or --pages, not both"));
+  const int jobs = cli::job_count(args);
+  const QString password = args.has(QStringLiteral("--password"))
+                               ? args.value(QStringLiteral("--password"))
+                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
   PdfDocument& doc = cli::kept_document();
-  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  QByteArray out;
+  cli::open_document(doc, args.positional.at(0), password);
+  const int count = doc.page_count();
+  int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--page"))) {
-    const int n = cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")),
-                                   doc.page_count());
-    out.append('[');
-    append_page(out, n - 1, text_extract::page_words(doc, n - 1));
-    out.append("]\n");
-    cli::write_stdout(out);
+    first = last =
+        cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")), count) - 1;
+  } else if (args.has(QStringLiteral("--pages"))) {
+    const QString range = args.value(QStringLiteral("--pages"));
+    first =
+        cli::page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) -
+        1;
+    last = cli::page_number(QStringLiteral("--pages"),
+                            range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1)
+                                                             : range,
+                            count) -
+           1;
+    if (last < first)
+      throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
+  }
+  const int workers = std::min(jobs, (last - first + 1) / PAGES_PER_PROCESS);
+  if (first == 0 && last == count - 1 && workers > 1) {
+    write_pages_in_processes(args.positional.at(0), password, count, workers);
     return 0;
   }
   // Written page by page as the words come: a long document's result is never held whole.
-  out.append('[');
-  text_extract::for_each_page_words(doc, [&](int page, const QList<text_extract::Word>& words) {
-    if (page > 0)
-      out.append(',');
-    append_page(out, page, words);
-    if (out.size() > (1 << 16)) {
-      cli::write_stdout(out);
-      out.clear();
-    }
-  });
-  out.append("]\n");
-  cli::write_stdout(out);
+  cli::write_stdout("[");
+  write_pages(doc, first, last);
+  cli::write_stdout("]\n");
   return 0;
 }
 
@@ -93,9 +199,12 @@ int run_search(const QStringList& argv) {
 
 const cli::CliRegistration
     reg_text("text", "the words of a PDF's pages with their boxes",
-             "usage: morvena-cli text IN.pdf [--page N] [--password PW]\n"
+             "usage: morvena-cli text IN.pdf [--page N | --pages FIRST-LAST] [--jobs N]\n"
+             "       [--password PW]\n"
              "Prints [{\"page\": N, \"words\": [[x0,y0,x1,y1,text,block,line,word],...]},...]\n"
-             "for every page, or only page N (1-based). Boxes are points from the page's\n"
+             "for every page, page N or pages FIRST to LAST (1-based). A long document is\n"
+             "read by --jobs worker processes (default: one per core), each over a range of\n"
+             "pages, the result put together in page order. Boxes are points from the page's\n"
              "top-left corner, y downwards, to a thousandth of a point; words are in reading\n"
              "order. The result is written page by page as the words are read.",
              &run_text);

@@ -51,9 +51,9 @@ QByteArray encode_png(const QImage& image) {
     return {};
   const bool alpha = image.hasAlphaChannel();
   QImage src = alpha ? image.convertToFormat(QImage::Format_RGBA8888)
-                     : image.format() == QImage::Format_Grayscale8
-                         ? image
-                         : image.convertToFormat(QImage::Format_RGB888);
+               : image.format() == QImage::Format_Grayscale8
+                   ? image
+                   : image.convertToFormat(QImage::Format_RGB888);
   if (src.isNull())
     return {};
   bool grey = src.format() == QImage::Format_Grayscale8;

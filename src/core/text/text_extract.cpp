@@ -129,13 +129,15 @@ QList<QList<Word>> document_words(const PdfDocument& doc) {
 }
 
 void for_each_page_words(const PdfDocument& doc,
-                         const std::function<void(int page, const QList<Word>& words)>& sink) {
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first, int last) {
   // The one-time initialisation takes the lock itself: before the lock is held here.
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument pdf = open_pdfium(doc);
   const int count = FPDF_GetPageCount(pdf.get());
-  for (int i = 0; i < count; ++i)
+  const int end = last < 0 ? count - 1 : std::min(last, count - 1);
+  for (int i = std::max(0, first); i <= end; ++i)
     sink(i, words_of_page(pdf.get(), i));
   pdf.close();
 }

@@ -53,8 +53,10 @@ QList<QList<Word>> document_words(const PdfDocument& doc);
 // The words of every page, in page order, handed to `sink` one page at a time (the document
 // opened once; no more than one page's words and text page are held). `sink` runs with
 // PDFIUM_LOCK held and must not call PDFium; what it throws ends the walk and propagates.
+// Only pages first … last (0-based, inclusive; last < 0 = the last page) when given.
 void for_each_page_words(const PdfDocument& doc,
-                         const std::function<void(int page, const QList<Word>& words)>& sink);
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first = 0, int last = -1);
 // Case-insensitive search of the white-space separated terms of `query`; a match of m
 // terms is m consecutive words of one line, the i-th containing the i-th term. Hits in
 // page order and, within a page, in word order. An empty query gives no hits.

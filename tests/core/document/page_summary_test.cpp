@@ -29,13 +29,13 @@ void expect_same_as_normalized(const QByteArray& bytes, const QString& password,
 TEST(PageSummary, TurnsAndBoxesAsNormalizationMakesThem) {
   const QList<fixtures::PageSpec> pages = {
       {612, 792, {}, {}},
-      {595.27559, 841.88976, {}, "/Rotate 90"},        // fractional sides
+      {595.27559, 841.88976, {}, "/Rotate 90"},               // fractional sides
       {400, 300, {}, "/Rotate -90 /CropBox [10 20 110 220]"}, // crop off the origin, turned
-      {400, 300, {}, "/Rotate 450"},                    // one turn and a quarter
-      {400, 300, {}, "/Rotate 45"},                     // not a quarter turn: ignored
-      {400, 300, {}, "/Rotate 180.4"},                  // a real rounded to 180
-      {400, 300, {}, "/CropBox [300 200 0 0]"},          // reversed corners
-      {400, 300, {}, "/CropBox [1 2 3]"},               // unreadable crop box: media box
+      {400, 300, {}, "/Rotate 450"},                          // one turn and a quarter
+      {400, 300, {}, "/Rotate 45"},                           // not a quarter turn: ignored
+      {400, 300, {}, "/Rotate 180.4"},                        // a real rounded to 180
+      {400, 300, {}, "/CropBox [300 200 0 0]"},               // reversed corners
+      {400, 300, {}, "/CropBox [1 2 3]"},                     // unreadable crop box: media box
   };
   expect_same_as_normalized(fixtures::make_pdf(pages), {}, QStringLiteral("fixture"));
   const PageSummary s = read_page_summary(fixtures::make_pdf(pages));

@@ -71,8 +71,8 @@ TEST(OrderedPipeline, AFailureInAnyStageEndsTheBatch) {
     int produce, work, deliver;
     const char* what;
   };
-  for (const Case c : {Case{17, -1, -1, "produce"}, Case{-1, 17, -1, "work"},
-                       Case{-1, -1, 17, "deliver"}})
+  for (const Case c :
+       {Case{17, -1, -1, "produce"}, Case{-1, 17, -1, "work"}, Case{-1, -1, 17, "deliver"}})
     for (const int workers : {1, 3}) {
       Trace t;
       try {

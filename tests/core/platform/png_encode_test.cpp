@@ -2,8 +2,8 @@
 // the pixels it was given, in the narrowest colour type that holds them.
 #include "core/platform/png_encode.h"
 
-#include <QImageReader>
 #include <QBuffer>
+#include <QImageReader>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <gtest/gtest.h>
