@@ -60,12 +60,12 @@ once() {
 median() { sort -n | awk '{v[NR]=$1} END{print (NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2}'; }
 
 printf '%-34s %10s %10s %7s %11s %11s  %s\n' operation morvena peer ratio "rss ours" "rss peer" peer
-# compare LABEL PEER_NAME -- OUR COMMAND... -- PEER COMMAND...
+# compare LABEL PEER_NAME :: OUR COMMAND... :: PEER COMMAND...  ("::" since commands use "--")
 compare() {
   local label=$1 peer=$2 ours=() theirs=() side=0 a
   shift 2
   for a in "$@"; do
-    if [ "$a" = "--" ]; then side=$((side + 1)); continue; fi
+    if [ "$a" = "::" ] && [ $side -lt 2 ]; then side=$((side + 1)); continue; fi
     if [ $side -eq 1 ]; then ours+=("$a"); else theirs+=("$a"); fi
   done
   : >"$work/ours" ; : >"$work/theirs"
@@ -83,34 +83,34 @@ compare() {
 o="$work/out"
 for n in $sizes; do
   p="$work/p$n.pdf"
-  compare "info $n pages" "qpdf --show-npages" -- "$cli" info "$p" -- qpdf --show-npages "$p"
-  compare "info $n pages" "pdfinfo -l (every size)" -- "$cli" info "$p" -- \
+  compare "info $n pages" "qpdf --show-npages" :: "$cli" info "$p" :: qpdf --show-npages "$p"
+  compare "info $n pages" "pdfinfo -l (every size)" :: "$cli" info "$p" :: \
     pdfinfo -f 1 -l "$n" "$p"
-  compare "text $n pages" "pdftotext -bbox" -- "$cli" text "$p" -- pdftotext -bbox "$p" "$o/t"
-  have mutool && compare "text $n pages" "mutool draw -F txt" -- "$cli" text "$p" -- \
+  compare "text $n pages" "pdftotext -bbox" :: "$cli" text "$p" :: pdftotext -bbox "$p" "$o/t"
+  have mutool && compare "text $n pages" "mutool draw -F txt" :: "$cli" text "$p" :: \
     mutool draw -q -F txt -o "$o/t.txt" "$p"
-  compare "search $n pages" "pdftotext | grep" -- "$cli" search "$p" "culture" -- \
+  compare "search $n pages" "pdftotext | grep" :: "$cli" search "$p" "culture" :: \
     sh -c "pdftotext '$p' - | grep -ci culture"
   if [ "$n" -le 1000 ]; then
-    compare "render --all $n pages 150 dpi" "pdftoppm (PPM)" -- \
-      "$cli" render "$p" --all -o "$o/m" -- pdftoppm -r 150 "$p" "$o/p"
-    have mutool && compare "render --all $n pages 150 dpi" "mutool draw (PNG)" -- \
-      "$cli" render "$p" --all -o "$o/m" -- mutool draw -q -r 150 -o "$o/mu%d.png" "$p"
-    compare "render --all $n, 2 cores" "pdftoppm (PPM)" -- taskset -c 0,1 \
-      "$cli" render "$p" --all -o "$o/m" -- taskset -c 0,1 pdftoppm -r 150 "$p" "$o/p"
+    compare "render --all $n pages 150 dpi" "pdftoppm (PPM)" :: \
+      "$cli" render "$p" --all -o "$o/m" :: pdftoppm -r 150 "$p" "$o/p"
+    have mutool && compare "render --all $n pages 150 dpi" "mutool draw (PNG)" :: \
+      "$cli" render "$p" --all -o "$o/m" :: mutool draw -q -r 150 -o "$o/mu%d.png" "$p"
+    compare "render --all $n, 2 cores" "pdftoppm (PPM)" :: taskset -c 0,1 \
+      "$cli" render "$p" --all -o "$o/m" :: taskset -c 0,1 pdftoppm -r 150 "$p" "$o/p"
   fi
-  compare "merge $n pages with itself" "qpdf --pages" -- "$cli" merge -o "$o/m.pdf" "$p" "$p" \
-    -- qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
+  compare "merge $n pages with itself" "qpdf --pages" :: "$cli" merge -o "$o/m.pdf" "$p" "$p" \
+    :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
 done
 s="$work/scan200.pdf"
-compare "render --all scan 300 dpi, 1 core" "pdftoppm (PPM)" -- taskset -c 0 \
-  "$cli" render "$s" --all --dpi 300 --jobs 1 -o "$o/m" -- \
+compare "render --all scan 300 dpi, 1 core" "pdftoppm (PPM)" :: taskset -c 0 \
+  "$cli" render "$s" --all --dpi 300 --jobs 1 -o "$o/m" :: \
   taskset -c 0 pdftoppm -r 300 "$s"
-compare "render --all scan 300 dpi" "pdftoppm (PPM)" -- \
-  "$cli" render "$s" --all --dpi 300 -o "$o/m" -- pdftoppm -r 300 "$s"
-compare "protect scan (200 pages)" "qpdf --encrypt" -- \
-  "$cli" protect "$s" --user-password u -o "$o/m.pdf" -- \
+compare "render --all scan 300 dpi" "pdftoppm (PPM)" :: \
+  "$cli" render "$s" --all --dpi 300 -o "$o/m" :: pdftoppm -r 300 "$s"
+compare "protect scan (200 pages)" "qpdf --encrypt" :: \
+  "$cli" protect "$s" --user-password u -o "$o/m.pdf" :: \
   qpdf --encrypt u u 256 -- "$s" "$o/q.pdf"
-compare "compress scan (200 pages)" "qpdf --recompress-flate" -- \
-  "$cli" compress "$s" -o "$o/m.pdf" -- \
+compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
+  "$cli" compress "$s" -o "$o/m.pdf" :: \
   qpdf --compress-streams=y --recompress-flate --object-streams=generate "$s" "$o/q.pdf"

@@ -103,8 +103,11 @@ QStringList take_warnings(QPDF& pdf) {
   return out;
 }
 
-QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
+QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                           qsizetype expected_size) {
   QByteArray out;
+  if (expected_size > 0)
+    out.reserve(expected_size);
   qpdf_guard([&] {
     ByteArraySink sink(out);
     QPDFWriter w(pdf);

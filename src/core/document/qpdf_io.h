@@ -42,8 +42,10 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default,
                       const std::string& min_version = {});
 
 // Runs qpdf's writer over `pdf` after `setup` has configured it, its output collected straight
-// into the result as it is written (no second whole copy). Throws QpdfError.
-QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup);
+// into the result as it is written (no second whole copy). `expected_size`, when known,
+// is reserved first. Throws QpdfError.
+QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                           qsizetype expected_size = 0);
 
 // `plain` (an unencrypted PDF) written again with the encryption of `source`, a document
 // opened from an encrypted file: same method, same passwords, same permissions. Throws

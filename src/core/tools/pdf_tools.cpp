@@ -81,12 +81,16 @@ private:
   std::vector<QPDFObjectHandle> operands_;
 };
 
-QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
-  return write_qpdf_with(pdf, [&](QPDFWriter& w) {
-    w.setPreserveEncryption(false);
-    w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
-    setup(w);
-  });
+QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                      qsizetype expected_size = 0) {
+  return write_qpdf_with(
+      pdf,
+      [&](QPDFWriter& w) {
+        w.setPreserveEncryption(false);
+        w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
+        setup(w);
+      },
+      expected_size);
 }
 
 void save_whole(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }
@@ -491,7 +495,7 @@ std::string random_owner_password() {
 } // namespace
 
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
-                       bool allow_print, bool allow_copy, OwnerPassword* how) {
+                       bool allow_print, bool allow_copy, OwnerPassword* how, int* page_count) {
   if (user_pw.isEmpty())
     throw ArgumentError(QStringLiteral("password vuota"));
   const std::string user = prepare_password(user_pw).toUtf8().toStdString();
@@ -514,14 +518,21 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
     *how = chosen;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   const bool form = has_form(*pdf);
-  return write_with(*pdf, [&](QPDFWriter& w) {
+  if (page_count)
+    qpdf_guard([&] { *page_count = static_cast<int>(pdf->getAllPages().size()); });
+  // The encrypted copy is about as large as the source: room for it from the start, so that
+  // growing the buffer never holds two copies at once.
+  return write_with(
+      *pdf,
+      [&](QPDFWriter& w) {
     w.setDeterministicID(false); // an encrypted file needs a random /ID
     w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
                                 /*extract*/ allow_copy, /*assemble*/ false,
                                 /*annotate_and_form*/ form, /*form_filling*/ form,
                                 /*modify_other*/ false, allow_print ? qpdf_r3p_full : qpdf_r3p_none,
                                 /*encrypt_metadata*/ true);
-  });
+      },
+      src.size() + src.size() / 16 + 65536);
 }
 
 void encrypt_pdf_to_file(const QByteArray& src, const QString& out_path, const QString& user_pw,
