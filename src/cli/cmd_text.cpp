@@ -2,11 +2,13 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
+#include "core/document/page_summary.h"
 #include "core/platform/errors.h"
 #include "core/text/text_extract.h"
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -42,12 +44,30 @@ void append_page(QByteArray& out, int index, const QList<text_extract::Word>& wo
   out.append("]}");
 }
 
+using PageWalk = std::function<void(
+    const std::function<void(int, const QList<text_extract::Word>&)>& sink, int first, int last)>;
+
+// A walk over the words of the input's pages: straight from the file's bytes when its pages
+// normalization only moves (sound, unencrypted, no page turned), else through the working
+// copy.
+PageWalk page_walk(const QString& path, const QString& password, const PageSummary& summary,
+                   const QByteArray& bytes) {
+  if (!summary.offsets.isEmpty() && summary.warnings.isEmpty() && !summary.encrypted)
+    return [&bytes, password, offsets = summary.offsets](const auto& sink, int first, int last) {
+      text_extract::for_each_page_words(bytes, password, offsets, sink, first, last);
+    };
+  PdfDocument& doc = cli::kept_document();
+  cli::open_document(doc, path, password);
+  return [&doc](const auto& sink, int first, int last) {
+    text_extract::for_each_page_words(doc, sink, first, last);
+  };
+}
+
 // The pages first … last (0-based) as the JSON items of the result, without the brackets,
 // written to stdout page by page.
-void write_pages(const PdfDocument& doc, int first, int last) {
+void write_pages(const PageWalk& walk, int first, int last) {
   QByteArray out;
-  text_extract::for_each_page_words(
-      doc,
+  walk(
       [&](int page, const QList<text_extract::Word>& words) {
         if (page > first)
           out.append(',');
@@ -59,6 +79,18 @@ void write_pages(const PdfDocument& doc, int first, int last) {
       },
       first, last);
   cli::write_stdout(out);
+}
+
+// The input's bytes and what its page tree says, for a command that only reads them.
+std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password) {
+  if (!QFileInfo(path).isFile())
+    throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+  try {
+    const QByteArray& bytes = cli::mapped_input(path);
+    return {bytes, read_page_summary(bytes, password)};
+  } catch (...) {
+    cli::rethrow_open_failure(path, password);
+  }
 }
 
 // Pages per worker process below which a document is read in this process alone: starting a
@@ -139,9 +171,9 @@ int run_text(const QStringList& argv) {
   const QString password = args.has(QStringLiteral("--password"))
                                ? args.value(QStringLiteral("--password"))
                                : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
-  PdfDocument& doc = cli::kept_document();
-  cli::open_document(doc, args.positional.at(0), password);
-  const int count = doc.page_count();
+  const QString path = args.positional.at(0);
+  const auto [bytes, summary] = read_input(path, password);
+  const int count = static_cast<int>(summary.sizes.size());
   int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--page"))) {
     first = last =
@@ -158,15 +190,13 @@ int run_text(const QStringList& argv) {
            1;
     if (last < first)
       throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
-  }
-  const int workers = std::min(jobs, (last - first + 1) / PAGES_PER_PROCESS);
-  if (first == 0 && last == count - 1 && workers > 1) {
-    write_pages_in_processes(args.positional.at(0), password, count, workers);
+  } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1) {
+    write_pages_in_processes(path, password, count, workers);
     return 0;
   }
   // Written page by page as the words come: a long document's result is never held whole.
   cli::write_stdout("[");
-  write_pages(doc, first, last);
+  write_pages(page_walk(path, password, summary, bytes), first, last);
   cli::write_stdout("]\n");
   return 0;
 }
@@ -175,11 +205,20 @@ int run_search(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
   if (args.positional.size() != 2)
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
-  PdfDocument& doc = cli::kept_document();
-  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  const QString path = args.positional.at(0);
+  const QString password = args.value(QStringLiteral("--password"));
+  const auto [bytes, summary] = read_input(path, password);
+  const QStringList terms = text_extract::search_terms(args.positional.at(1));
+  QList<text_extract::Hit> hits;
+  if (!terms.isEmpty())
+    page_walk(path, password, summary, bytes)(
+        [&](int page, const QList<text_extract::Word>& words) {
+          text_extract::search_page(words, page, terms, hits);
+        },
+        0, -1);
   QByteArray out("[");
   bool first = true;
-  for (const text_extract::Hit& h : text_extract::search(doc, args.positional.at(1))) {
+  for (const text_extract::Hit& h : hits) {
     out.append(first ? "{\"page\":" : ",{\"page\":");
     first = false;
     out.append(QByteArray::number(h.page + 1));

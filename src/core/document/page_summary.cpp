@@ -13,8 +13,18 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
     out.encrypted = pdf->isEncrypted();
     const std::vector<QPDFObjectHandle>& pages = pdf->getAllPages();
     out.sizes.reserve(static_cast<qsizetype>(pages.size()));
-    for (const QPDFObjectHandle& page : pages)
+    bool shifts_only = true;
+    for (const QPDFObjectHandle& page : pages) {
       out.sizes.append(normalized_size(page));
+      if (!shifts_only)
+        continue;
+      if (const auto offset = normalization_offset(page))
+        out.offsets.append(*offset);
+      else
+        shifts_only = false;
+    }
+    if (!shifts_only)
+      out.offsets.clear();
   });
   out.warnings = take_warnings(*pdf);
   if (keep)

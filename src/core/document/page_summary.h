@@ -22,6 +22,11 @@ struct PageSummary {
   // qpdf's repair messages for a damaged file; empty for a sound one.
   QStringList warnings;
   bool encrypted = false;
+  // When normalization only moves every page's origin (normalization_offset in
+  // core/document/normalize.h): the corner that moves to (0, 0) on each page, so that a reader
+  // of the file's own bytes can place what it finds as in the working copy. Empty when some
+  // page is turned or cropped outside its media box.
+  QList<std::pair<double, double>> offsets;
 };
 
 // Reads `source` with the password (empty = none). The qpdf document is destroyed on return,

@@ -128,6 +128,18 @@ QList<QList<Word>> document_words(const PdfDocument& doc) {
   return out;
 }
 
+namespace {
+// Caller holds PDFIUM_LOCK.
+void walk_pages(FPDF_DOCUMENT pdf,
+                const std::function<void(int page, const QList<Word>& words)>& sink, int first,
+                int last) {
+  const int count = FPDF_GetPageCount(pdf);
+  const int end = last < 0 ? count - 1 : std::min(last, count - 1);
+  for (int i = std::max(0, first); i <= end; ++i)
+    sink(i, words_of_page(pdf, i));
+}
+} // namespace
+
 void for_each_page_words(const PdfDocument& doc,
                          const std::function<void(int page, const QList<Word>& words)>& sink,
                          int first, int last) {
@@ -135,10 +147,37 @@ void for_each_page_words(const PdfDocument& doc,
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument pdf = open_pdfium(doc);
-  const int count = FPDF_GetPageCount(pdf.get());
-  const int end = last < 0 ? count - 1 : std::min(last, count - 1);
-  for (int i = std::max(0, first); i <= end; ++i)
-    sink(i, words_of_page(pdf.get(), i));
+  walk_pages(pdf.get(), sink, first, last);
+  pdf.close();
+}
+
+void for_each_page_words(const QByteArray& bytes, const QString& password,
+                         const QList<std::pair<double, double>>& offsets,
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first, int last) {
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument pdf(bytes, password.toUtf8());
+  if (FPDF_GetPageCount(pdf.get()) != offsets.size())
+    throw ArgumentError(QStringLiteral("one offset per page expected"));
+  // The page's box corner goes to (0, 0): x moves left by its x, and y (measured down from the
+  // top, whose height is the same box's) moves down by its y.
+  walk_pages(
+      pdf.get(),
+      [&](int page, const QList<Word>& words) {
+        const auto [dx, dy] = offsets.at(page);
+        if (dx == 0 && dy == 0) {
+          sink(page, words);
+          return;
+        }
+        QList<Word> moved = words;
+        for (Word& w : moved) {
+          w.x0 -= dx, w.x1 -= dx;
+          w.y0 += dy, w.y1 += dy;
+        }
+        sink(page, moved);
+      },
+      first, last);
   pdf.close();
 }
 
@@ -183,9 +222,8 @@ QList<Hit> search(const PdfDocument& doc, const QString& query) {
   if (terms.isEmpty())
     return hits;
   // Page by page: only the hits are kept, not every page's words.
-  for_each_page_words(doc, [&](int page, const QList<Word>& words) {
-    search_page(words, page, terms, hits);
-  });
+  for_each_page_words(
+      doc, [&](int page, const QList<Word>& words) { search_page(words, page, terms, hits); });
   return hits;
 }
 

@@ -57,6 +57,15 @@ QList<QList<Word>> document_words(const PdfDocument& doc);
 void for_each_page_words(const PdfDocument& doc,
                          const std::function<void(int page, const QList<Word>& words)>& sink,
                          int first = 0, int last = -1);
+// The same walk over a PDF's own bytes (opened with `password`), for a file whose pages
+// normalization only moves (PageSummary::offsets, core/document/page_summary.h, one per
+// page): each page's words are moved by its offset to where the working copy has them,
+// without building it. Throws PasswordError for a missing or wrong password, PdfiumError when
+// PDFium cannot open the bytes, ArgumentError when `offsets` does not have one entry a page.
+void for_each_page_words(const QByteArray& pdf, const QString& password,
+                         const QList<std::pair<double, double>>& offsets,
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first = 0, int last = -1);
 // Case-insensitive search of the white-space separated terms of `query`; a match of m
 // terms is m consecutive words of one line, the i-th containing the i-th term. Hits in
 // page order and, within a page, in word order. An empty query gives no hits.
