@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -100,7 +101,8 @@ constexpr int PAGES_PER_PROCESS = 48;
 // The words of every page read by `workers` copies of this program, each over its own range
 // of pages (PDFium serializes every reader in one process; processes do not share the lock).
 // Each writes its part to a file of its own; the parts are then copied to stdout in order.
-void write_pages_in_processes(const QString& path, const QString& password, int count,
+// `command` is the child's subcommand and its arguments before the page range.
+void write_pages_in_processes(const QStringList& command, const QString& password, int count,
                               int workers) {
   QTemporaryDir dir;
   if (!dir.isValid())
@@ -116,9 +118,10 @@ void write_pages_in_processes(const QString& path, const QString& password, int 
     child->setStandardOutputFile(dir.filePath(QString::number(children.size())));
     child->setStandardErrorFile(dir.filePath(QString::number(children.size()) + ".err"));
     child->start(QCoreApplication::applicationFilePath(),
-                 {QStringLiteral("text"), path, QStringLiteral("--pages"),
-                  QStringLiteral("%1-%2").arg(first + 1).arg(std::min(count, first + per)),
-                  QStringLiteral("--jobs"), QStringLiteral("1")});
+                 command + QStringList{QStringLiteral("--pages"),
+                                       QStringLiteral("%1-%2").arg(first + 1).arg(
+                                           std::min(count, first + per)),
+                                       QStringLiteral("--jobs"), QStringLiteral("1")});
     children.push_back(std::move(child));
   }
   QString failure;
@@ -139,15 +142,19 @@ void write_pages_in_processes(const QString& path, const QString& password, int 
                            ? failure
                            : failure.section(QStringLiteral(": "), 1));
   cli::write_stdout("[");
+  bool any = false;
   for (size_t k = 0; k < children.size(); ++k) {
     QFile part(dir.filePath(QString::number(k)));
     if (!part.open(QIODevice::ReadOnly))
       throw MorvenaError(QStringLiteral("cannot read a worker's result"));
-    if (k > 0)
-      cli::write_stdout(",");
-    // Each part is "[...]\n": its items go between this array's brackets.
-    QByteArray chunk;
+    // Each part is "[...]\n": its items go between this array's brackets ("[]\n": none).
     qint64 left = part.size() - 3;
+    if (left <= 0)
+      continue;
+    if (any)
+      cli::write_stdout(",");
+    any = true;
+    QByteArray chunk;
     part.seek(1);
     while (left > 0) {
       chunk = part.read(std::min<qint64>(left, 1 << 20));
@@ -158,6 +165,20 @@ void write_pages_in_processes(const QString& path, const QString& password, int 
     }
   }
   cli::write_stdout("]\n");
+}
+
+// The --pages FIRST-LAST option as 0-based indices checked against the page count.
+std::pair<int, int> page_range(const QString& range, int count) {
+  const int first =
+      cli::page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) - 1;
+  const int last =
+      cli::page_number(
+          QStringLiteral("--pages"),
+          range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1) : range, count) -
+      1;
+  if (last < first)
+    throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
+  return {first, last};
 }
 
 int run_text(const QStringList& argv) {
@@ -179,19 +200,9 @@ int run_text(const QStringList& argv) {
     first = last =
         cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")), count) - 1;
   } else if (args.has(QStringLiteral("--pages"))) {
-    const QString range = args.value(QStringLiteral("--pages"));
-    first =
-        cli::page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) -
-        1;
-    last = cli::page_number(QStringLiteral("--pages"),
-                            range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1)
-                                                             : range,
-                            count) -
-           1;
-    if (last < first)
-      throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
+    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
   } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1) {
-    write_pages_in_processes(path, password, count, workers);
+    write_pages_in_processes({QStringLiteral("text"), path}, password, count, workers);
     return 0;
   }
   // Written page by page as the words come: a long document's result is never held whole.
@@ -202,25 +213,39 @@ int run_text(const QStringList& argv) {
 }
 
 int run_search(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
+  const cli::Args args = cli::parse(
+      argv, {QStringLiteral("--password"), QStringLiteral("--pages"), QStringLiteral("--jobs")});
   if (args.positional.size() != 2)
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
+  const int jobs = cli::job_count(args);
   const QString path = args.positional.at(0);
-  const QString password = args.value(QStringLiteral("--password"));
+  const QString password = args.has(QStringLiteral("--password"))
+                               ? args.value(QStringLiteral("--password"))
+                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
   const auto [bytes, summary] = read_input(path, password);
+  const int count = static_cast<int>(summary.sizes.size());
   const QStringList terms = text_extract::search_terms(args.positional.at(1));
+  int first = 0, last = count - 1;
+  if (args.has(QStringLiteral("--pages"))) {
+    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+  } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS);
+             workers > 1 && !terms.isEmpty()) {
+    write_pages_in_processes({QStringLiteral("search"), path, args.positional.at(1)}, password,
+                             count, workers);
+    return 0;
+  }
   QList<text_extract::Hit> hits;
   if (!terms.isEmpty())
     page_walk(path, password, summary, bytes)(
         [&](int page, const QList<text_extract::Word>& words) {
           text_extract::search_page(words, page, terms, hits);
         },
-        0, -1);
+        first, last);
   QByteArray out("[");
-  bool first = true;
+  bool opening = true;
   for (const text_extract::Hit& h : hits) {
-    out.append(first ? "{\"page\":" : ",{\"page\":");
-    first = false;
+    out.append(opening ? "{\"page\":" : ",{\"page\":");
+    opening = false;
     out.append(QByteArray::number(h.page + 1));
     out.append(",\"box\":[");
     const double box[4] = {h.box.left(), h.box.top(), h.box.right(), h.box.bottom()};
@@ -250,10 +275,12 @@ const cli::CliRegistration
 
 const cli::CliRegistration
     reg_search("search", "find a text in a PDF (case-insensitive, within one line)",
-               "usage: morvena-cli search IN.pdf QUERY [--password PW]\n"
+               "usage: morvena-cli search IN.pdf QUERY [--pages FIRST-LAST] [--jobs N]\n"
+               "       [--password PW]\n"
                "Prints [{\"page\": N, \"box\": [x0,y0,x1,y1]},...] in page order (1-based\n"
                "pages, points from the page's top-left corner). Several words in QUERY match\n"
-               "consecutive words of one line, each containing its term.",
+               "consecutive words of one line, each containing its term. A long document is\n"
+               "searched by --jobs worker processes (default: one per core).",
                &run_search);
 
 } // namespace

@@ -93,4 +93,15 @@ TEST(CliText, WorkerProcessesGiveTheSameResultInPageOrder) {
     EXPECT_NE(run_cli({QStringLiteral("text"), src, QStringLiteral("--pages"), bad}).code, 0)
         << bad;
   EXPECT_EQ(run_cli({QStringLiteral("text"), src, QStringLiteral("--jobs"), "0"}).code, 2);
+
+  // The search in worker processes: the same hits in page order; none at all is still [].
+  const Out hits_one = run_cli({"search", src, "pagina 14", "--jobs", "1"});
+  const Out hits_many = run_cli({"search", src, "pagina 14", "--jobs", "3"});
+  ASSERT_EQ(hits_many.code, 0);
+  EXPECT_EQ(hits_one.out, hits_many.out);
+  const QJsonArray found = QJsonDocument::fromJson(hits_many.out).array();
+  ASSERT_EQ(found.size(), 12); // 14, 114 and 140 … 149
+  EXPECT_EQ(found[0].toObject()[QStringLiteral("page")].toInt(), 14);
+  EXPECT_EQ(found[10].toObject()[QStringLiteral("page")].toInt(), 149);
+  EXPECT_EQ(run_cli({"search", src, "assente", "--jobs", "3"}).out.trimmed(), "[]");
 }
