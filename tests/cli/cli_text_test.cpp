@@ -102,6 +102,6 @@ TEST(CliText, WorkerProcessesGiveTheSameResultInPageOrder) {
   const QJsonArray found = QJsonDocument::fromJson(hits_many.out).array();
   ASSERT_EQ(found.size(), 12); // 14, 114 and 140 … 149
   EXPECT_EQ(found[0].toObject()[QStringLiteral("page")].toInt(), 14);
-  EXPECT_EQ(found[10].toObject()[QStringLiteral("page")].toInt(), 149);
+  EXPECT_EQ(found[11].toObject()[QStringLiteral("page")].toInt(), 149);
   EXPECT_EQ(run_cli({"search", src, "assente", "--jobs", "3"}).out.trimmed(), "[]");
 }
