@@ -34,7 +34,7 @@ QString overview() {
 // (cli::keep_until_exit) and the application's own are not torn down: the system takes the
 // memory back at once. A failure to flush what was printed turns success into failure.
 [[noreturn]] void finish(int code) {
-  if (std::fflush(stdout) != 0 && code == 0) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code == 0) {
     std::fputs("morvena-cli: could not write the result to standard output\n", stderr);
     code = 1;
   }
