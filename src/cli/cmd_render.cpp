@@ -74,8 +74,11 @@ int run_render(const QStringList& argv) {
     std::mutex written_mutex;
     QStringList written;
     try {
+      // Workers hold whole page images: at 300 dpi a page is tens of megabytes.
+      const QSizeF first = doc.page_size(0) * scale;
+      const int workers = workers_within(jobs, first.width() * first.height() * 3);
       run_ordered_pipeline<QImage, QString>(
-          count, jobs, [&](int i) { return doc.render(i, scale); },
+          count, workers, [&](int i) { return doc.render(i, scale); },
           [&](int i, QImage&& image) {
             const QString path =
                 QStringLiteral("%1_%2.png").arg(out).arg(i + 1, 3, 10, QLatin1Char('0'));

@@ -51,8 +51,11 @@ int export_page_images(const QByteArray& pdf, const QString& folder, const QStri
   try {
     // Pages are drawn here in order (PDFium is one lock) while workers encode and write the
     // ones before.
+    // Workers hold whole page images: at 300 dpi a page is tens of megabytes.
+    const QSizeF first = total > 0 ? doc->page_size(0) * (dpi / 72.0) : QSizeF();
     run_ordered_pipeline<QImage, bool>(
-        total, jobs > 0 ? jobs : default_job_count(),
+        total,
+        workers_within(jobs > 0 ? jobs : default_job_count(), first.width() * first.height() * 3),
         [&](int i) {
           next = i + 1;
           return doc->render(i, dpi / 72.0);

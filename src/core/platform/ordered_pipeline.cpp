@@ -16,3 +16,10 @@ int default_job_count() {
 #endif
   return std::max(1, static_cast<int>(std::thread::hardware_concurrency()));
 }
+
+int workers_within(int jobs, double item_bytes, double budget) {
+  if (!(item_bytes > 0))
+    return std::max(1, jobs);
+  const double fit = budget / item_bytes - 1; // workers + 1 items are under way
+  return std::clamp(static_cast<int>(fit), 1, std::max(1, jobs));
+}

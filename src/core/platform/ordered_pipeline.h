@@ -4,7 +4,7 @@
 // (encoding, formatting, comparing); `deliver` runs back on the calling thread strictly in
 // item order (writing the result, reporting progress).
 //
-// At most 2 × workers items are between produce and deliver at any time, so a batch of any
+// At most workers + 1 items are between produce and deliver at any time, so a batch of any
 // length holds a bounded number of pages' data. With `workers` ≤ 1 everything runs on the
 // calling thread, one item at a time. `stop` (optional) is asked before each item is
 // produced; when it says true nothing more is produced and the items already under way are
@@ -27,6 +27,10 @@
 
 // The number of workers a batch uses by default: one per core the system reports.
 int default_job_count();
+
+// `jobs` workers, fewer when the items are large: as many as keep about `budget` bytes of
+// items of `item_bytes` each under way (at least one).
+int workers_within(int jobs, double item_bytes, double budget = 64.0 * 1024 * 1024);
 
 template <class T, class R>
 int run_ordered_pipeline(int count, int workers, const std::function<T(int)>& produce,
@@ -83,7 +87,7 @@ int run_ordered_pipeline(int count, int workers, const std::function<T(int)>& pr
       }
     });
 
-  const int limit = 2 * workers;
+  const int limit = workers + 1;
   int produced = 0, delivered = 0;
   // Delivers every result that is next in order; with `wait_for_one`, first waits until the
   // next one is in. False once the batch has failed.

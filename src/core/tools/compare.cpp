@@ -169,8 +169,11 @@ QVariantMap compare_pdfs(const Input& a, const Input& b, const Options& options)
     QImage a;
     CellDiff diff;
   };
+  const QSizeF first = std::min(na, nb) > 0 ? doc_a->page_size(0) * options.scale : QSizeF();
   run_ordered_pipeline<Pair, Compared>(
-      total, options.jobs > 0 ? options.jobs : default_job_count(),
+      total,
+      workers_within(options.jobs > 0 ? options.jobs : default_job_count(),
+                     first.width() * first.height() * 6), // a pair of images
       [&](int i) {
         if (i >= na || i >= nb)
           return Pair{};

@@ -60,7 +60,7 @@ TEST(OrderedPipeline, InOrderAndBounded) {
     Trace t;
     EXPECT_EQ(run(t, 60, workers), 60) << workers;
     EXPECT_EQ(t.delivered, iota(60)) << workers;
-    EXPECT_LE(t.most_in_flight.load(), std::max(1, 2 * workers)) << workers;
+    EXPECT_LE(t.most_in_flight.load(), workers + 1) << workers;
   }
   Trace empty;
   EXPECT_EQ(run(empty, 0, 4), 0);
@@ -94,7 +94,15 @@ TEST(OrderedPipeline, StopEndsAfterWhatIsUnderWay) {
     Trace t;
     const int delivered = run(t, 500, workers, -1, -1, -1, 10);
     EXPECT_GE(delivered, 10);
-    EXPECT_LE(delivered, 10 + 2 * workers + 1);
+    EXPECT_LE(delivered, 10 + workers + 2);
     EXPECT_EQ(t.delivered, iota(delivered));
   }
+}
+
+TEST(OrderedPipeline, LargeItemsUseFewerWorkers) {
+  EXPECT_EQ(workers_within(8, 0), 8);
+  EXPECT_EQ(workers_within(8, 1024), 8);
+  EXPECT_EQ(workers_within(8, 26e6, 130e6), 4); // five 26 MB pages under way
+  EXPECT_EQ(workers_within(8, 500e6, 130e6), 1);
+  EXPECT_EQ(workers_within(0, 1024), 1);
 }
