@@ -4,6 +4,7 @@
 
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
+#include "core/platform/ordered_pipeline.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -156,6 +157,16 @@ void print_json(const QJsonValue& value) {
     text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact).mid(1).chopped(1);
   std::fwrite(text.constData(), 1, static_cast<size_t>(text.size()), stdout);
   std::fputc('\n', stdout);
+}
+
+int job_count(const Args& args) {
+  if (!args.has(QStringLiteral("--jobs")))
+    return default_job_count();
+  bool ok = false;
+  const int n = args.value(QStringLiteral("--jobs")).toInt(&ok);
+  if (!ok || n < 1 || n > 1024)
+    throw UsageError(QStringLiteral("--jobs needs a number of workers from 1 to 1024"));
+  return n;
 }
 
 void write_output(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }

@@ -50,6 +50,9 @@ QPointF point_option(const QString& text);
 
 // "page N out of range (the document has M pages)" in the interface language, N 1-based.
 QString page_out_of_range(int page, int page_count);
+// The --jobs N option (workers of a batch, at least 1): default_job_count() when absent;
+// UsageError for anything but a positive integer.
+int job_count(const Args& args);
 
 // A page list such as "4,1,2-3" (1-based) → 0-based indices in the given order.
 // Throws MorvenaError when it is malformed or a page lies outside 1 … page_count.

@@ -21,7 +21,7 @@ int run_blocks(const QStringList& argv) {
   std::optional<QPointF> at;
   if (args.has(QStringLiteral("--at")))
     at = cli::point_option(args.value(QStringLiteral("--at")));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
   if (!at) {
@@ -47,7 +47,7 @@ int run_rewrite(const QStringList& argv) {
   const QString text_file = args.required(QStringLiteral("--text-file"));
   const QString out = args.required(QStringLiteral("-o"));
   const QString new_text = QString::fromUtf8(cli::read_input(text_file));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
   const std::optional<QVariantMap> block = text_edit::find_block_at(doc, n - 1, at.x(), at.y());

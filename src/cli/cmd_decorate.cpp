@@ -156,7 +156,7 @@ int run(const QStringList& raw) {
         QStringLiteral("nothing to add: give --numbers, --bates, --header, --footer or "
                        "--watermark"));
 
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QByteArray bytes = doc.tobytes();
   QJsonArray layers;

@@ -13,7 +13,7 @@ int run(const QStringList& argv) {
   const QString list = args.required(QStringLiteral("--pages"));
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const QList<int> pages = cli::page_list(list, doc.page_count());
   cli::warn_signatures(doc);

@@ -47,7 +47,7 @@ int run_images(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const auto page_images = [&](int index) {
     QJsonArray images;
@@ -103,7 +103,7 @@ int run_image(const QStringList& argv) {
   if (op == QStringLiteral("--replace"))
     picture = read_input_file(args.value(op));
 
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
   const std::optional<QVariantMap> found =
@@ -157,7 +157,7 @@ int run_add(const QStringList& argv) {
   const QString out = args.required(QStringLiteral("-o"));
   const QRectF box = QRectF(QPointF(b[0], b[1]), QPointF(b[2], b[3])).normalized();
   const QByteArray picture = read_input_file(image_path);
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
   const bool behind = args.has(QStringLiteral("--behind-text"));

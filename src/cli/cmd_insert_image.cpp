@@ -15,7 +15,7 @@ int run(const QStringList& argv) {
   if (args.positional.size() != 2)
     throw cli::UsageError(QStringLiteral("expected an input PDF and an image"));
   const QString image = args.positional.at(1);
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   std::optional<int> at;
   if (args.has(QStringLiteral("--at")))

@@ -16,7 +16,7 @@ int run(const QStringList& argv) {
   if (args.positional.isEmpty())
     throw cli::UsageError(QStringLiteral("expected at least one input PDF"));
   const QString password = args.value(QStringLiteral("--password"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), password);
   QJsonArray renamed;
   for (qsizetype i = 1; i < args.positional.size(); ++i) {

@@ -45,7 +45,7 @@ int run(const QStringList& argv) {
   }
   options.jobs = jobs;
 
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const std::optional<QString> exe = find_tesseract();
   if (!exe)

@@ -25,6 +25,7 @@ int run(const QStringList& argv) {
   QByteArray src = cli::read_input(args.positional.at(0));
   QByteArray result;
   OwnerPassword how = OwnerPassword::Given;
+  int pages = 0;
   if (args.has(QStringLiteral("--password"))) {
     // A protected input is opened with its password and protected anew.
     try {
@@ -36,13 +37,13 @@ int run(const QStringList& argv) {
   try {
     result = encrypt_pdf(src, user, args.value(QStringLiteral("--owner-password")),
                          !args.has(QStringLiteral("--no-print")),
-                         !args.has(QStringLiteral("--no-copy")), &how);
+                         !args.has(QStringLiteral("--no-copy")), &how, &pages);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(::tr("{}: è già protetto (indica la sua password con --password PW)"),
                             {args.positional.at(0)}));
   }
   // The protected copy must open with the new user password and hold every page.
-  verify_output(result, pdf_page_count(src, args.value(QStringLiteral("--password"))), {}, user);
+  verify_output(result, pages, {}, user);
   cli::write_output(out, result);
   if (how == OwnerPassword::Generated)
     std::fprintf(stderr, "%s\n",

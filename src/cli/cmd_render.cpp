@@ -3,6 +3,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
+#include "core/platform/ordered_pipeline.h"
 #include "core/render/render_doc.h"
 
 #include <QFile>
@@ -10,20 +11,24 @@
 #include <QJsonObject>
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
 const char* USAGE =
     "usage: morvena-cli render IN.pdf --page N [--dpi 150] [--password PW] -o OUT.png\n"
-    "       morvena-cli render IN.pdf --all [--dpi 150] [--password PW] -o PREFIX\n\n"
+    "       morvena-cli render IN.pdf --all [--dpi 150] [--jobs N] [--password PW] -o PREFIX\n\n"
     "Renders page N (1-based), or with --all every page to PREFIX_001.png, PREFIX_002.png,\n"
     "..., with forms and annotations drawn on white, at --dpi dots per inch (default 150).\n"
+    "--jobs N: threads that encode and write the images while the next pages are drawn\n"
+    "(default: one per core; 1 does everything on one thread).\n"
     "Prints {\"files\": [...]} with the images written.";
 
 void save_png(const QImage& image, const QString& path) { save_image_atomic(path, image, "PNG"); }
 
 int run_render(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {"--page", "--dpi", "--password", "-o"}, {"--all"});
+  const cli::Args args =
+      cli::parse(argv, {"--page", "--dpi", "--password", "-o", "--jobs"}, {"--all"});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString out = args.required(QStringLiteral("-o"));
@@ -36,6 +41,7 @@ int run_render(const QStringList& argv) {
   if (!(dpi > 0) || !std::isfinite(dpi) || dpi > 7200)
     throw cli::UsageError(QStringLiteral("--dpi must lie between 0 and 7200"));
   const QByteArray password = args.value(QStringLiteral("--password")).toUtf8();
+  const int jobs = cli::job_count(args);
 
   const QString in = args.positional.first();
   const QByteArray bytes = cli::read_input(in);
@@ -62,23 +68,32 @@ int run_render(const QStringList& argv) {
   } else {
     if (count == 0)
       throw MorvenaError(::tr("il documento non ha pagine"));
-    // All pages or none: a failure removes the images already written.
+    // All pages or none: a failure removes the images already written. Pages are drawn
+    // here one after the other (PDFium is one lock) while the workers encode and write the
+    // ones before.
+    std::mutex written_mutex;
     QStringList written;
     try {
-      for (int i = 0; i < count; ++i) {
-        const QString path =
-            QStringLiteral("%1_%2.png").arg(out).arg(i + 1, 3, 10, QLatin1Char('0'));
-        check_output_is_not_input(path, {in});
-        save_png(doc.render(i, scale), path);
-        written.append(path);
-      }
+      // Workers hold whole page images: at 300 dpi a page is tens of megabytes.
+      const QSizeF first = doc.page_size(0) * scale;
+      const int workers = workers_within(jobs, first.width() * first.height() * 3);
+      run_ordered_pipeline<QImage, QString>(
+          count, workers, [&](int i) { return doc.render(i, scale); },
+          [&](int i, QImage&& image) {
+            const QString path =
+                QStringLiteral("%1_%2.png").arg(out).arg(i + 1, 3, 10, QLatin1Char('0'));
+            check_output_is_not_input(path, {in});
+            save_png(image, path);
+            std::lock_guard<std::mutex> lock(written_mutex);
+            written.append(path);
+            return path;
+          },
+          [&](int, QString&& path) { files.append(path); });
     } catch (...) {
       for (const QString& path : written)
         QFile::remove(path);
       throw;
     }
-    for (const QString& path : written)
-      files.append(path);
   }
   doc.close();
   cli::print_json(QJsonObject{{QStringLiteral("files"), files}});

@@ -17,7 +17,7 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("--degrees must be 90, 180 or 270"));
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QSet<int> done; // a page named twice is turned once
   for (int index : cli::page_list(list, doc.page_count())) {

@@ -17,7 +17,7 @@ int run(const QStringList& argv) {
   const QString before = args.required(QStringLiteral("--before"));
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   if (doc.page_count() < 2)
     throw MorvenaError(

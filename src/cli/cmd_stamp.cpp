@@ -88,7 +88,7 @@ int run(const QStringList& argv) {
   const QString overlays = args.required(QStringLiteral("--overlays"));
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   read_overlays(overlays, doc);
   const AssetMap assets = load_assets(args.value(QStringLiteral("--assets")), doc.pages());

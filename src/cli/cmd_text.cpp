@@ -1,79 +1,286 @@
 // morvena-cli text / search: the words of a PDF's pages and a search over them, as JSON.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "cli/json_out.h"
+#include "core/document/page_summary.h"
+#include "core/platform/errors.h"
 #include "core/text/text_extract.h"
 
-#include <QJsonArray>
-#include <QJsonObject>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <algorithm>
+#include <memory>
+#include <tuple>
+#include <vector>
 
 namespace {
 
-QJsonArray words_json(const QList<text_extract::Word>& words) {
-  QJsonArray out;
-  for (const text_extract::Word& w : words)
-    out.append(QJsonArray::fromVariantList(text_extract::word_tuple(w)));
-  return out;
+// One page of the result, {"page": N, "words": [[x0,y0,x1,y1,text,block,line,word],...]},
+// appended to `out`.
+void append_page(QByteArray& out, int index, const QList<text_extract::Word>& words) {
+  out.append("{\"page\":");
+  out.append(QByteArray::number(index + 1));
+  out.append(",\"words\":[");
+  for (qsizetype k = 0; k < words.size(); ++k) {
+    const text_extract::Word& w = words.at(k);
+    if (k > 0)
+      out.append(',');
+    out.append('[');
+    for (const double v : {w.x0, w.y0, w.x1, w.y1}) {
+      cli::append_json_number(out, v);
+      out.append(',');
+    }
+    cli::append_json_string(out, w.text);
+    out.append(',');
+    out.append(QByteArray::number(w.block));
+    out.append(',');
+    out.append(QByteArray::number(w.line));
+    out.append(',');
+    out.append(QByteArray::number(w.word));
+    out.append(']');
+  }
+  out.append("]}");
 }
 
-QJsonObject page_json(int index, const QList<text_extract::Word>& words) {
-  QJsonObject o;
-  o.insert(QStringLiteral("page"), index + 1);
-  o.insert(QStringLiteral("words"), words_json(words));
-  return o;
+using PageWalk = std::function<void(
+    const std::function<void(int, const QList<text_extract::Word>&)>& sink, int first, int last)>;
+
+// A walk over the words of the input's pages: straight from the file's bytes when its pages
+// normalization only moves (sound, unencrypted, no page turned), else through the working
+// copy.
+PageWalk page_walk(const QString& path, const QString& password, const PageSummary& summary,
+                   const QByteArray& bytes) {
+  if (!summary.offsets.isEmpty() && summary.warnings.isEmpty() && !summary.encrypted)
+    return [&bytes, password, offsets = summary.offsets](const auto& sink, int first, int last) {
+      text_extract::for_each_page_words(bytes, password, offsets, sink, first, last);
+    };
+  PdfDocument& doc = cli::kept_document();
+  cli::open_document(doc, path, password);
+  return [&doc](const auto& sink, int first, int last) {
+    text_extract::for_each_page_words(doc, sink, first, last);
+  };
+}
+
+// The pages first … last (0-based) as the JSON items of the result, without the brackets,
+// written to stdout page by page.
+void write_pages(const PageWalk& walk, int first, int last) {
+  QByteArray out;
+  walk(
+      [&](int page, const QList<text_extract::Word>& words) {
+        if (page > first)
+          out.append(',');
+        append_page(out, page, words);
+        if (out.size() > (1 << 16)) {
+          cli::write_stdout(out);
+          out.clear();
+        }
+      },
+      first, last);
+  cli::write_stdout(out);
+}
+
+// The input's bytes and what its page tree says, for a command that only reads them.
+std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password) {
+  if (!QFileInfo(path).isFile())
+    throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+  try {
+    const QByteArray& bytes = cli::mapped_input(path);
+    return {bytes, read_page_summary(bytes, password)};
+  } catch (...) {
+    cli::rethrow_open_failure(path, password);
+  }
+}
+
+// Pages per worker process below which a document is read in this process alone: starting a
+// process and opening the document again costs about as much as reading that many pages.
+constexpr int PAGES_PER_PROCESS = 48;
+
+// The words of every page read by `workers` copies of this program, each over its own range
+// of pages (PDFium serializes every reader in one process; processes do not share the lock).
+// Each writes its part to a file of its own; the parts are then copied to stdout in order.
+// `command` is the child's subcommand and its arguments before the page range.
+void write_pages_in_processes(const QStringList& command, const QString& password, int count,
+                              int workers) {
+  QTemporaryDir dir;
+  if (!dir.isValid())
+    throw MorvenaError(QStringLiteral("cannot create a temporary folder for the workers"));
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (!password.isEmpty())
+    env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password); // not on the command line
+  std::vector<std::unique_ptr<QProcess>> children;
+  const int per = (count + workers - 1) / workers;
+  for (int first = 0; first < count; first += per) {
+    auto child = std::make_unique<QProcess>();
+    child->setProcessEnvironment(env);
+    child->setStandardOutputFile(dir.filePath(QString::number(children.size())));
+    child->setStandardErrorFile(dir.filePath(QString::number(children.size()) + ".err"));
+    child->start(QCoreApplication::applicationFilePath(),
+                 command + QStringList{QStringLiteral("--pages"),
+                                       QStringLiteral("%1-%2").arg(first + 1).arg(
+                                           std::min(count, first + per)),
+                                       QStringLiteral("--jobs"), QStringLiteral("1")});
+    children.push_back(std::move(child));
+  }
+  QString failure;
+  for (size_t k = 0; k < children.size(); ++k) {
+    QProcess& child = *children[k];
+    child.waitForFinished(-1);
+    if (failure.isEmpty() &&
+        (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
+      QFile err(dir.filePath(QString::number(k) + ".err"));
+      err.open(QIODevice::ReadOnly);
+      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+      if (failure.isEmpty())
+        failure = QStringLiteral("a worker process failed");
+    }
+  }
+  if (!failure.isEmpty())
+    throw MorvenaError(failure.section(QStringLiteral(": "), 1).isEmpty()
+                           ? failure
+                           : failure.section(QStringLiteral(": "), 1));
+  cli::write_stdout("[");
+  bool any = false;
+  for (size_t k = 0; k < children.size(); ++k) {
+    QFile part(dir.filePath(QString::number(k)));
+    if (!part.open(QIODevice::ReadOnly))
+      throw MorvenaError(QStringLiteral("cannot read a worker's result"));
+    // Each part is "[...]\n": its items go between this array's brackets ("[]\n": none).
+    qint64 left = part.size() - 3;
+    if (left <= 0)
+      continue;
+    if (any)
+      cli::write_stdout(",");
+    any = true;
+    QByteArray chunk;
+    part.seek(1);
+    while (left > 0) {
+      chunk = part.read(std::min<qint64>(left, 1 << 20));
+      if (chunk.isEmpty())
+        throw MorvenaError(QStringLiteral("cannot read a worker's result"));
+      cli::write_stdout(chunk);
+      left -= chunk.size();
+    }
+  }
+  cli::write_stdout("]\n");
+}
+
+// The --pages FIRST-LAST option as 0-based indices checked against the page count.
+std::pair<int, int> page_range(const QString& range, int count) {
+  const int first =
+      cli::page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) - 1;
+  const int last =
+      cli::page_number(
+          QStringLiteral("--pages"),
+          range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1) : range, count) -
+      1;
+  if (last < first)
+    throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
+  return {first, last};
 }
 
 int run_text(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
+  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
+                                           QStringLiteral("--pages"), QStringLiteral("--jobs")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  PdfDocument doc;
-  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  QJsonArray out;
+  if (args.has(QStringLiteral("--page")) && args.has(QStringLiteral("--pages")))
+    throw cli::UsageError(QStringLiteral("give --page or --pages, not both"));
+  const int jobs = cli::job_count(args);
+  const QString password = args.has(QStringLiteral("--password"))
+                               ? args.value(QStringLiteral("--password"))
+                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const QString path = args.positional.at(0);
+  const auto [bytes, summary] = read_input(path, password);
+  const int count = static_cast<int>(summary.sizes.size());
+  int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--page"))) {
-    const int n = cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")),
-                                   doc.page_count());
-    out.append(page_json(n - 1, text_extract::page_words(doc, n - 1)));
-  } else {
-    const QList<QList<text_extract::Word>> all = text_extract::document_words(doc);
-    for (qsizetype i = 0; i < all.size(); ++i)
-      out.append(page_json(static_cast<int>(i), all.at(i)));
+    first = last =
+        cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")), count) - 1;
+  } else if (args.has(QStringLiteral("--pages"))) {
+    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+  } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1) {
+    write_pages_in_processes({QStringLiteral("text"), path}, password, count, workers);
+    return 0;
   }
-  cli::print_json(out);
+  // Written page by page as the words come: a long document's result is never held whole.
+  cli::write_stdout("[");
+  write_pages(page_walk(path, password, summary, bytes), first, last);
+  cli::write_stdout("]\n");
   return 0;
 }
 
 int run_search(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
+  const cli::Args args = cli::parse(
+      argv, {QStringLiteral("--password"), QStringLiteral("--pages"), QStringLiteral("--jobs")});
   if (args.positional.size() != 2)
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
-  PdfDocument doc;
-  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  QJsonArray out;
-  for (const text_extract::Hit& h : text_extract::search(doc, args.positional.at(1))) {
-    QJsonObject o;
-    o.insert(QStringLiteral("page"), h.page + 1);
-    o.insert(QStringLiteral("box"),
-             QJsonArray{h.box.left(), h.box.top(), h.box.right(), h.box.bottom()});
-    out.append(o);
+  const int jobs = cli::job_count(args);
+  const QString path = args.positional.at(0);
+  const QString password = args.has(QStringLiteral("--password"))
+                               ? args.value(QStringLiteral("--password"))
+                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const auto [bytes, summary] = read_input(path, password);
+  const int count = static_cast<int>(summary.sizes.size());
+  const QStringList terms = text_extract::search_terms(args.positional.at(1));
+  int first = 0, last = count - 1;
+  if (args.has(QStringLiteral("--pages"))) {
+    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+  } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS);
+             workers > 1 && !terms.isEmpty()) {
+    write_pages_in_processes({QStringLiteral("search"), path, args.positional.at(1)}, password,
+                             count, workers);
+    return 0;
   }
-  cli::print_json(out);
+  QList<text_extract::Hit> hits;
+  if (!terms.isEmpty())
+    page_walk(path, password, summary, bytes)(
+        [&](int page, const QList<text_extract::Word>& words) {
+          text_extract::search_page(words, page, terms, hits);
+        },
+        first, last);
+  QByteArray out("[");
+  bool opening = true;
+  for (const text_extract::Hit& h : hits) {
+    out.append(opening ? "{\"page\":" : ",{\"page\":");
+    opening = false;
+    out.append(QByteArray::number(h.page + 1));
+    out.append(",\"box\":[");
+    const double box[4] = {h.box.left(), h.box.top(), h.box.right(), h.box.bottom()};
+    for (int i = 0; i < 4; ++i) {
+      if (i > 0)
+        out.append(',');
+      cli::append_json_number(out, box[i]);
+    }
+    out.append("]}");
+  }
+  out.append("]\n");
+  cli::write_stdout(out);
   return 0;
 }
 
 const cli::CliRegistration
     reg_text("text", "the words of a PDF's pages with their boxes",
-             "usage: morvena-cli text IN.pdf [--page N] [--password PW]\n"
+             "usage: morvena-cli text IN.pdf [--page N | --pages FIRST-LAST] [--jobs N]\n"
+             "       [--password PW]\n"
              "Prints [{\"page\": N, \"words\": [[x0,y0,x1,y1,text,block,line,word],...]},...]\n"
-             "for every page, or only page N (1-based). Boxes are points from the page's\n"
-             "top-left corner, y downwards; words are in reading order.",
+             "for every page, page N or pages FIRST to LAST (1-based). A long document is\n"
+             "read by --jobs worker processes (default: one per core), each over a range of\n"
+             "pages, the result put together in page order. Boxes are points from the page's\n"
+             "top-left corner, y downwards, to a thousandth of a point; words are in reading\n"
+             "order. The result is written page by page as the words are read.",
              &run_text);
 
 const cli::CliRegistration
     reg_search("search", "find a text in a PDF (case-insensitive, within one line)",
-               "usage: morvena-cli search IN.pdf QUERY [--password PW]\n"
+               "usage: morvena-cli search IN.pdf QUERY [--pages FIRST-LAST] [--jobs N]\n"
+               "       [--password PW]\n"
                "Prints [{\"page\": N, \"box\": [x0,y0,x1,y1]},...] in page order (1-based\n"
                "pages, points from the page's top-left corner). Several words in QUERY match\n"
-               "consecutive words of one line, each containing its term.",
+               "consecutive words of one line, each containing its term. A long document is\n"
+               "searched by --jobs worker processes (default: one per core).",
                &run_search);
 
 } // namespace

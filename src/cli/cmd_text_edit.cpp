@@ -16,7 +16,7 @@ int run_spans(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString page_text = args.required(QStringLiteral("--page"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
   cli::print_json(QJsonArray::fromVariantList(text_edit::page_spans(doc, n - 1)));
@@ -33,7 +33,7 @@ int run_replace(const QStringList& argv) {
   const QPointF at = cli::point_option(args.required(QStringLiteral("--at")));
   const QString new_text = args.required(QStringLiteral("--text"));
   const QString out = args.required(QStringLiteral("-o"));
-  PdfDocument doc;
+  PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
   const std::optional<QVariantMap> span = text_edit::find_span_at(doc, n - 1, at.x(), at.y());

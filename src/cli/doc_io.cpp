@@ -6,15 +6,41 @@
 
 #include <cstdio>
 
+#include <QFile>
 #include <QFileInfo>
 
 namespace cli {
+
+PdfDocument& kept_document() { return keep_until_exit(std::make_unique<PdfDocument>()); }
+
+const QByteArray& mapped_input(const QString& path) {
+  const QFileInfo info(path);
+  if (info.isFile() && info.size() > 0 && info.size() <= MAX_INPUT_BYTES) {
+    auto file = std::make_unique<QFile>(path);
+    if (file->open(QIODevice::ReadOnly)) {
+      if (uchar* data = file->map(0, file->size())) {
+        keep_until_exit(std::move(file)); // the mapping lives as long as the file object
+        return keep_until_exit(std::make_unique<QByteArray>(QByteArray::fromRawData(
+            reinterpret_cast<const char*>(data), static_cast<qsizetype>(info.size()))));
+      }
+    }
+  }
+  return keep_until_exit(std::make_unique<QByteArray>(read_input_file(path)));
+}
 
 void open_document(PdfDocument& doc, const QString& path, const QString& password) {
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   try {
     doc.open_pdf(path, password);
+  } catch (...) {
+    rethrow_open_failure(path, password);
+  }
+}
+
+void rethrow_open_failure(const QString& path, const QString& password) {
+  try {
+    throw;
   } catch (const PasswordError&) {
     throw MorvenaError(password.isEmpty()
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {path})

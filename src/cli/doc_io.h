@@ -5,12 +5,32 @@
 
 #include <QString>
 
+#include <memory>
+
 namespace cli {
+
+// Hands `object` over to the end of the process and returns it. main() ends every command
+// with std::_Exit once stdout and stderr are flushed, so what is kept here is never torn
+// down: freeing a large qpdf document object by object takes about as long as parsing it,
+// and the process is about to give all its memory back at once anyway.
+template <class T> T& keep_until_exit(std::unique_ptr<T> object) { return *object.release(); }
+
+// A new empty document kept until the process ends (keep_until_exit).
+PdfDocument& kept_document();
+
+// The bytes of an input file for a command that only reads them, mapped into memory rather
+// than copied (read_input_file's checks first; read as a copy where mapping fails), valid
+// until the process ends. Only the parts a reader touches are loaded from the disk.
+const QByteArray& mapped_input(const QString& path);
 
 // Opens `path` into `doc` (pages normalized). A missing or wrong password becomes a clear
 // one-line MorvenaError that names the file; other failures keep their message, prefixed
 // with the path.
 void open_document(PdfDocument& doc, const QString& path, const QString& password);
+
+// Called inside a catch block for a failure to open `path`: throws it again as open_document
+// reports it (the password messages, else the message prefixed with the path).
+[[noreturn]] void rethrow_open_failure(const QString& path, const QString& password);
 
 // Writes the working copy to `path` whole or not at all. Throws MorvenaError.
 void save_document(const PdfDocument& doc, const QString& path);

@@ -7,6 +7,7 @@
 #include <QSettings>
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace {
@@ -77,6 +78,18 @@ QString overview() {
   return text;
 }
 
+// Ends the process with `code` once everything written is out. The objects a command kept
+// (cli::keep_until_exit) and the application's own are not torn down: the system takes the
+// memory back at once. A failure to flush what was printed turns success into failure.
+[[noreturn]] void finish(int code) {
+  if ((std::fflush(stdout) != 0 || std::ferror(stdout)) && code == 0) {
+    std::fputs("morvena-cli: could not write the result to standard output\n", stderr);
+    code = 1;
+  }
+  std::fflush(stderr);
+  std::_Exit(code);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -109,15 +122,15 @@ int main(int argc, char** argv) {
       return 0;
     }
     try {
-      return c.run(args);
+      finish(c.run(args));
     } catch (const cli::UsageError& e) {
       print(stderr, QStringLiteral("morvena-cli %1: %2\n%3\n")
                         .arg(c.name, QString::fromUtf8(e.what()), c.usage));
-      return 2;
+      finish(2);
     } catch (...) {
       print(stderr, QStringLiteral("morvena-cli %1: %2\n")
                         .arg(c.name, failure_line(std::current_exception())));
-      return 1;
+      finish(1);
     }
   }
   print(stderr, QStringLiteral("morvena-cli: unknown command '%1'\n\n").arg(first) + overview());

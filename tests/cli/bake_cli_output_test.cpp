@@ -3,6 +3,7 @@
 
 #include "core/document/test_util.h"
 #include "core/export/bake_output.h"
+#include "core/platform/errors.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -106,6 +107,31 @@ TEST(PageImages, NamesFormatsAndCancel) {
   EXPECT_EQ(n, 1);
   EXPECT_EQ(seen, (QList<int>{0, 1, 3}));
   EXPECT_TRUE(QFile::exists(dir.filePath("doc_pagina_001.jpg")));
+}
+
+TEST(PageImages, AFailedPageLeavesNoImageWhateverTheWorkers) {
+  auto doc = baketest::blank_doc(7, 144, 72);
+  const QByteArray pdf = baked_copy(*doc, {});
+  for (const int jobs : {1, 4}) {
+    QTemporaryDir dir;
+    // A folder where page 5's image goes: that write fails, the others may already be done.
+    ASSERT_TRUE(QDir(dir.path()).mkdir("doc_pagina_005.png"));
+    EXPECT_THROW(
+        export_page_images(pdf, dir.path(), "doc", "PNG", 72, {}, QStringLiteral("_pagina_"), jobs),
+        MorvenaError);
+    const QStringList left = QDir(dir.path()).entryList(QDir::Files);
+    EXPECT_TRUE(left.isEmpty()) << jobs << ": " << left.join(' ').toStdString();
+    // And with workers every page is written, in full, under its own number.
+    QTemporaryDir ok;
+    EXPECT_EQ(
+        export_page_images(pdf, ok.path(), "doc", "PNG", 72, {}, QStringLiteral("_pagina_"), jobs),
+        7);
+    for (int i = 1; i <= 7; ++i)
+      EXPECT_EQ(
+          QImage(ok.filePath(QStringLiteral("doc_pagina_%1.png").arg(i, 3, 10, QChar('0')))).size(),
+          QSize(144, 72))
+          << i;
+  }
 }
 
 TEST(PrintFile, KeptInTheTemporaryFolder) {

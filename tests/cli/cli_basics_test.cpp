@@ -1,4 +1,9 @@
 #include "support/cli_run.h"
+#include "support/pdf_fixtures.h"
+
+#include <QFileInfo>
+#include <QProcess>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -15,4 +20,20 @@ TEST(Cli, VersionHelpAndUsageErrors) {
   fixtures::CliRun u = run_cli({"no-such-command"});
   EXPECT_EQ(u.code, 2);
   EXPECT_TRUE(u.err.contains("unknown command"));
+}
+
+TEST(Cli, AResultThatCannotBeWrittenIsAFailure) {
+  if (!QFileInfo::exists("/dev/full"))
+    GTEST_SKIP() << "no /dev/full";
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf");
+  fixtures::write_file(in, fixtures::blank_pdf(612, 792, 3));
+  for (const QStringList& args : {QStringList{"info", in}, QStringList{"text", in}}) {
+    QProcess p;
+    p.setStandardOutputFile("/dev/full");
+    p.start(QStringLiteral(MORVENA_CLI), args);
+    ASSERT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 1) << args.first().toStdString();
+    EXPECT_TRUE(p.readAllStandardError().contains("standard output"));
+  }
 }

@@ -58,3 +58,50 @@ TEST(CliText, WordsAndSearchAsJson) {
   EXPECT_EQ(h[0].toObject()[QStringLiteral("box")].toArray().size(), 4);
   EXPECT_EQ(run_cli({QStringLiteral("search"), src}).code, 2);
 }
+
+TEST(CliText, WorkerProcessesGiveTheSameResultInPageOrder) {
+  QTemporaryDir dir;
+  const QString src = dir.filePath(QStringLiteral("long.pdf"));
+  QList<fixtures::PageSpec> pages;
+  for (int i = 0; i < 150; ++i)
+    pages.append(
+        {300, 400, QStringLiteral("BT /F1 12 Tf 40 350 Td (Pagina %1 x\\\\\"y) Tj ET").arg(i + 1)});
+  fixtures::write_file(src, fixtures::make_pdf(pages));
+  const Out one = run_cli({QStringLiteral("text"), src, QStringLiteral("--jobs"), "1"});
+  const Out many = run_cli({QStringLiteral("text"), src, QStringLiteral("--jobs"), "3"});
+  ASSERT_EQ(one.code, 0);
+  ASSERT_EQ(many.code, 0);
+  EXPECT_EQ(one.out, many.out);
+  QJsonParseError error{};
+  const QJsonArray all = QJsonDocument::fromJson(many.out, &error).array();
+  ASSERT_EQ(error.error, QJsonParseError::NoError);
+  ASSERT_EQ(all.size(), 150);
+  for (int i = 0; i < 150; ++i) {
+    const QJsonObject page = all[i].toObject();
+    EXPECT_EQ(page[QStringLiteral("page")].toInt(), i + 1);
+    const QJsonArray words = page[QStringLiteral("words")].toArray();
+    ASSERT_EQ(words.size(), 3);
+    EXPECT_EQ(words[1].toArray()[4].toString(), QString::number(i + 1));
+    EXPECT_EQ(words[2].toArray()[4].toString(), QStringLiteral("x\\\"y")); // JSON escapes
+  }
+  const Out range = run_cli({QStringLiteral("text"), src, QStringLiteral("--pages"), "149-150"});
+  ASSERT_EQ(range.code, 0);
+  const QJsonArray tail = QJsonDocument::fromJson(range.out).array();
+  ASSERT_EQ(tail.size(), 2);
+  EXPECT_EQ(tail[0], all[148]);
+  for (const char* bad : {"3-2", "0-4", "1-151", "x"})
+    EXPECT_NE(run_cli({QStringLiteral("text"), src, QStringLiteral("--pages"), bad}).code, 0)
+        << bad;
+  EXPECT_EQ(run_cli({QStringLiteral("text"), src, QStringLiteral("--jobs"), "0"}).code, 2);
+
+  // The search in worker processes: the same hits in page order; none at all is still [].
+  const Out hits_one = run_cli({"search", src, "pagina 14", "--jobs", "1"});
+  const Out hits_many = run_cli({"search", src, "pagina 14", "--jobs", "3"});
+  ASSERT_EQ(hits_many.code, 0);
+  EXPECT_EQ(hits_one.out, hits_many.out);
+  const QJsonArray found = QJsonDocument::fromJson(hits_many.out).array();
+  ASSERT_EQ(found.size(), 12); // 14, 114 and 140 … 149
+  EXPECT_EQ(found[0].toObject()[QStringLiteral("page")].toInt(), 14);
+  EXPECT_EQ(found[11].toObject()[QStringLiteral("page")].toInt(), 149);
+  EXPECT_EQ(run_cli({"search", src, "assente", "--jobs", "3"}).out.trimmed(), "[]");
+}

@@ -53,15 +53,17 @@ void set_boxes(QPDFObjectHandle page, double w, double h) {
       page.removeKey(key);
 }
 
-// The raw /Rotate value as an integer (0 when absent or not a number).
-int read_rotate(QPDFObjectHandle page) {
-  QPDFObjectHandle r = page.getKey("/Rotate");
+// A /Rotate value as an integer (0 when absent or not a number).
+int read_rotate_of(QPDFObjectHandle r) {
   if (r.isInteger())
     return r.getIntValueAsInt();
   if (r.isReal())
     return static_cast<int>(std::lround(r.getNumericValue()));
   return 0;
 }
+
+// The raw /Rotate value of the page as an integer (0 when absent or not a number).
+int read_rotate(QPDFObjectHandle page) { return read_rotate_of(page.getKey("/Rotate")); }
 
 // `data` as a zlib stream made of one stored (uncompressed) deflate block. The wrapper
 // streams are a few dozen bytes: giving them /FlateDecode this way spares the writer a
@@ -231,6 +233,53 @@ PageMatrix normalization_matrix(int rotation, const PageBox& box) {
   default:
     return PageMatrix{1, 0, 0, 1, -x0, -y0};
   }
+}
+
+namespace {
+// The page's own entry, else the nearest ancestor's in the page tree (as qpdf pushes
+// inherited attributes down); a null object when none has it. The walk up is bounded, so a
+// /Parent loop ends.
+QPDFObjectHandle inherited(QPDFObjectHandle page, const char* key) {
+  QPDFObjectHandle node = page;
+  for (int depth = 0; depth < 64 && node.isDictionary(); ++depth) {
+    if (node.hasKey(key))
+      return node.getKey(key);
+    node = node.getKey("/Parent");
+  }
+  return QPDFObjectHandle::newNull();
+}
+} // namespace
+
+std::pair<double, double> normalized_size(QPDFObjectHandle page) {
+  QPDFObjectHandle own = QPDFObjectHandle::newDictionary();
+  for (const char* key : {"/Rotate", "/CropBox", "/MediaBox"})
+    if (QPDFObjectHandle v = inherited(page, key); !v.isNull())
+      own.replaceKey(key, v);
+  const int r = ((read_rotate(own) % 360) + 360) % 360;
+  const PageBox box = effective_box(own);
+  const bool quarter = r == 90 || r == 270;
+  // The sides as the /MediaBox of the normalized page holds them (pdf_number's rounding).
+  const auto side = [](double v) { return pdf_number(v).getNumericValue(); };
+  return {side(quarter ? box.height : box.width), side(quarter ? box.width : box.height)};
+}
+
+std::optional<std::pair<double, double>> normalization_offset(QPDFObjectHandle page) {
+  if (((read_rotate_of(inherited(page, "/Rotate")) % 360) + 360) % 360 != 0)
+    return std::nullopt;
+  double media[4], crop[4];
+  if (!read_rect(inherited(page, "/MediaBox"), media))
+    return std::nullopt;
+  const PageBox m = box_from(media);
+  QPDFObjectHandle c = inherited(page, "/CropBox");
+  if (c.isNull())
+    return std::make_pair(m.x0, m.y0);
+  if (!read_rect(c, crop))
+    return std::nullopt;
+  const PageBox b = box_from(crop);
+  if (b.x0 < m.x0 || b.y0 < m.y0 || b.x0 + b.width > m.x0 + m.width ||
+      b.y0 + b.height > m.y0 + m.height)
+    return std::nullopt;
+  return std::make_pair(b.x0, b.y0);
 }
 
 std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page) {

@@ -5,6 +5,7 @@
 #include <QString>
 #include <map>
 #include <optional>
+#include <utility>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 
@@ -46,6 +47,17 @@ struct PageTurn {
 // of coordinates, or nothing when the page was already normalized; destinations pointing
 // at the page are left to transform_destinations. Throws what qpdf throws for a broken page.
 std::optional<PageTurn> normalize_page(QPDF& pdf, QPDFObjectHandle page);
+
+// The width and height normalize_page gives the page, read without changing it: the
+// effective box turned by /Rotate, each side as the new /MediaBox writes it. Attributes the
+// page inherits are looked up in the page tree, so the document need not have had them
+// pushed down. Never logs.
+std::pair<double, double> normalized_size(QPDFObjectHandle page);
+// When normalize_page only moves the page's origin — no turn (inherited /Rotate included) and
+// the effective box inside the media box — the lower-left corner of the effective box, which
+// becomes (0, 0); nothing when it turns the page, the boxes cannot be read or the crop box
+// reaches outside the media box. Never logs.
+std::optional<std::pair<double, double>> normalization_offset(QPDFObjectHandle page);
 
 // Moves into their pages' new coordinates the destinations that point at pages normalized
 // with `turns` (by page object): /XYZ points, /FitR rectangles, /FitH, /FitV, /FitBH and

@@ -26,14 +26,16 @@ private:
 namespace {
 
 // One attempt with the password as bytes; false on qpdf's password failure.
-bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::string& pw) {
+bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::string& pw,
+              bool push_inherited) {
   pdf = std::make_unique<QPDF>();
   try {
     pdf->setSuppressWarnings(true);
     pdf->setAttemptRecovery(true);
     pdf->processMemoryFile("documento", source.constData(), static_cast<size_t>(source.size()),
                            pw.c_str());
-    pdf->pushInheritedAttributesToPage();
+    if (push_inherited)
+      pdf->pushInheritedAttributesToPage();
   } catch (const QPDFExc& e) {
     if (e.getErrorCode() == qpdf_e_password)
       return false;
@@ -68,21 +70,22 @@ QString prepare_password(const QString& password) {
   return out.normalized(QString::NormalizationForm_KC);
 }
 
-std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password) {
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password,
+                                bool push_inherited) {
   std::unique_ptr<QPDF> pdf;
   const std::string utf8 = password.toUtf8().toStdString();
-  if (try_open(pdf, source, utf8))
+  if (try_open(pdf, source, utf8, push_inherited))
     return pdf;
   // AES-256 files made by careful writers hold the prepared form of the password.
   const std::string prepared = prepare_password(password).toUtf8().toStdString();
-  if (prepared != utf8 && try_open(pdf, source, prepared))
+  if (prepared != utf8 && try_open(pdf, source, prepared, push_inherited))
     return pdf;
   // Encryption before AES-256 takes its password in PDFDocEncoding, not UTF-8: a password
   // with accented letters is tried again in that encoding, as qpdf's own tool does.
   std::string pdf_doc;
   const bool ascii = std::all_of(utf8.begin(), utf8.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii && QUtil::utf8_to_pdf_doc(utf8, pdf_doc) && try_open(pdf, source, pdf_doc))
+  if (!ascii && QUtil::utf8_to_pdf_doc(utf8, pdf_doc) && try_open(pdf, source, pdf_doc, push_inherited))
     return pdf;
   throw PasswordError();
 }
@@ -103,12 +106,23 @@ QStringList take_warnings(QPDF& pdf) {
   return out;
 }
 
-QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
+QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                           qsizetype expected_size) {
   QByteArray out;
+  if (expected_size > 0)
+    out.reserve(expected_size);
   qpdf_guard([&] {
     ByteArraySink sink(out);
     QPDFWriter w(pdf);
     w.setOutputPipeline(&sink);
+    setup(w);
+    w.write();
+  });
+  return out;
+}
+
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
+  return write_qpdf_with(pdf, [&](QPDFWriter& w) {
     w.setPreserveEncryption(false);
     // The /ID from the content, not the clock: the same document always writes the same
     // bytes, so an undone operation gives back exactly what was there before.
@@ -119,9 +133,7 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version)
       w.setCompressStreams(true);
       w.setObjectStreamMode(qpdf_o_generate);
     }
-    w.write();
   });
-  return out;
 }
 
 void qpdf_guard(const std::function<void()>& fn) {
@@ -136,13 +148,5 @@ void qpdf_guard(const std::function<void()>& fn) {
 
 QByteArray write_with_encryption_of(const QByteArray& plain, QPDF& source) {
   std::unique_ptr<QPDF> pdf = open_qpdf(plain, {});
-  QByteArray out;
-  qpdf_guard([&] {
-    ByteArraySink sink(out);
-    QPDFWriter w(*pdf);
-    w.setOutputPipeline(&sink);
-    w.copyEncryptionParameters(source);
-    w.write();
-  });
-  return out;
+  return write_qpdf_with(*pdf, [&](QPDFWriter& w) { w.copyEncryptionParameters(source); });
 }

@@ -8,6 +8,8 @@
 #include <memory>
 #include <qpdf/QPDF.hh>
 
+class QPDFWriter;
+
 // Opens `source` with qpdf: warnings suppressed (kept for getWarnings), recovery allowed,
 // inherited page attributes pushed down. `source` must outlive the returned document.
 // Throws PasswordError on qpdf's password failure, QpdfError otherwise.
@@ -20,7 +22,10 @@ QString prepare_password(const QString& password);
 // Opens `source` with qpdf, which reads from those bytes for as long as the QPDF lives and
 // copies nothing: `source` must outlive the result (never pass a temporary). Throws
 // PasswordError for a missing or wrong password, QpdfError otherwise.
-std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password);
+// `push_inherited`: page attributes inherited from the page tree are copied onto every
+// page, as every editing use needs; a reader that only looks may leave them.
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password,
+                                bool push_inherited = true);
 
 // The warnings qpdf has issued so far (and clears them), each reduced to the text after the
 // first ": ", trimmed. Empty when they cannot be read. Never throws.
@@ -35,6 +40,12 @@ enum class WriteMode {
 // document built from another keeps that one's version). Throws QpdfError.
 QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default,
                       const std::string& min_version = {});
+
+// Runs qpdf's writer over `pdf` after `setup` has configured it, its output collected straight
+// into the result as it is written (no second whole copy). `expected_size`, when known,
+// is reserved first. Throws QpdfError.
+QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                           qsizetype expected_size = 0);
 
 // `plain` (an unencrypted PDF) written again with the encryption of `source`, a document
 // opened from an encrypted file: same method, same passwords, same permissions. Throws

@@ -134,30 +134,13 @@ QStringList bake_pdf(const PdfDocument& doc, const QString& output_path, const A
 }
 
 QByteArray baked_copy(const PdfDocument& doc, const AssetMap& assets) {
-  QString path;
-  {
-    QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/morvena_XXXXXX.pdf"));
-    tmp.setAutoRemove(false);
-    if (!tmp.open())
-      throw MorvenaError(QStringLiteral("impossibile creare un file temporaneo"));
-    path = tmp.fileName();
-  }
-  QByteArray bytes;
-  try {
-    // The baked copy feeds the file tools (compression, protection), which take plain bytes
-    // and protect their own output: it is not protected here.
-    QStringList warnings;
-    write_file_atomic(path, bake_bytes(doc, assets, true, &warnings));
-    for (const QString& w : warnings)
-      warn(w);
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-      throw MorvenaError(QStringLiteral("impossibile rileggere %1").arg(path));
-    bytes = f.readAll();
-  } catch (...) {
-    QFile::remove(path);
-    throw;
-  }
-  QFile::remove(path); // a file that cannot be removed is left to the system's cleaning
+  // The baked copy feeds the file tools (compression, protection), which take plain bytes
+  // and protect their own output: it is not protected here. It stays in memory: the file
+  // tools read it from there, and a round trip through a temporary file only cost a write,
+  // a sync and a read of the whole document.
+  QStringList warnings;
+  QByteArray bytes = bake_bytes(doc, assets, true, &warnings);
+  for (const QString& w : warnings)
+    warn(w);
   return bytes;
 }

@@ -43,9 +43,8 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form 
                       QStringList* warnings = nullptr);
 
 // The baked copy other actions start from (printing, page images, compression, protection,
-// signing): a bake in fillable form mode written to a temporary ".pdf" file in the system's
-// temporary folder, read back and removed. Warnings are dropped (logged with warn). Throws
-// like bake_pdf.
+// signing): a bake in fillable form mode, kept in memory (no temporary file). Warnings are
+// dropped (logged with warn). Throws like bake_pdf.
 QByteArray baked_copy(const PdfDocument& doc, const AssetMap& assets);
 
 // Page index (0-based) -> that page's field records (type "field") in record order, only

@@ -3,6 +3,7 @@
 #include "core/platform/file_io.h"
 
 #include "core/platform/errors.h"
+#include "core/platform/ordered_pipeline.h"
 #include "core/render/render_doc.h"
 
 #include <QDir>
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
 
 namespace {
 
@@ -32,7 +34,8 @@ QImage render_pdf_page(const QByteArray& pdf, int index, double scale) {
 
 int export_page_images(const QByteArray& pdf, const QString& folder, const QString& base,
                        const QString& format, double dpi,
-                       const std::function<bool(int, int)>& progress, const QString& page_word) {
+                       const std::function<bool(int, int)>& progress, const QString& page_word,
+                       int jobs) {
   if (!(dpi > 0) || !std::isfinite(dpi))
     throw ArgumentError(QStringLiteral("risoluzione non valida"));
   const bool png = format.compare(QLatin1String("PNG"), Qt::CaseInsensitive) == 0;
@@ -42,17 +45,30 @@ int export_page_images(const QByteArray& pdf, const QString& folder, const QStri
   const QDir dir(folder);
   // The renderer closes its document when it goes, also when a page fails.
   const std::unique_ptr<RenderDoc> doc = get_render_doc_class().open(pdf, {});
+  std::mutex written_mutex;
   QStringList written;
   const int total = doc->page_count();
+  int next = 0; // the page about to be drawn, as progress reports it
   try {
-    for (int i = 0; i < total; ++i) {
-      if (progress && !progress(i, total))
-        break;
-      const QImage image = doc->render(i, dpi / 72.0);
-      const QString path = dir.filePath(image_file_name(name_base, page_word, i, extension));
-      save_image_atomic(path, image, png ? "PNG" : "JPEG", png ? -1 : 92);
-      written.append(path);
-    }
+    // Pages are drawn here in order (PDFium is one lock) while workers encode and write the
+    // ones before.
+    // Workers hold whole page images: at 300 dpi a page is tens of megabytes.
+    const QSizeF first = total > 0 ? doc->page_size(0) * (dpi / 72.0) : QSizeF();
+    run_ordered_pipeline<QImage, bool>(
+        total,
+        workers_within(jobs > 0 ? jobs : default_job_count(), first.width() * first.height() * 3),
+        [&](int i) {
+          next = i + 1;
+          return doc->render(i, dpi / 72.0);
+        },
+        [&](int i, QImage&& image) {
+          const QString path = dir.filePath(image_file_name(name_base, page_word, i, extension));
+          save_image_atomic(path, image, png ? "PNG" : "JPEG", png ? -1 : JPEG_QUALITY);
+          std::lock_guard<std::mutex> lock(written_mutex);
+          written.append(path);
+          return true;
+        },
+        [](int, bool&&) {}, [&] { return progress && !progress(next, total); });
   } catch (...) {
     // A failure leaves none of this run's images: a half set would pass for the whole.
     for (const QString& path : written)

@@ -1,6 +1,7 @@
 #include "core/platform/file_io.h"
 
 #include "core/platform/errors.h"
+#include "core/platform/png_encode.h"
 #include "core/project/durable_file.h"
 
 #include <QBuffer>
@@ -78,9 +79,16 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
 
 void save_image_atomic(const QString& path, const QImage& image, const char* format, int quality) {
   QByteArray bytes;
-  QBuffer buffer(&bytes);
-  buffer.open(QIODevice::WriteOnly);
-  if (image.isNull() || !image.save(&buffer, format, quality))
+  if (qstricmp(format, "PNG") == 0) {
+    // The program's own fast writer (png_encode.h): the quality does not apply.
+    bytes = encode_png(image);
+  } else {
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.isNull() && !image.save(&buffer, format, quality))
+      bytes.clear();
+  }
+  if (bytes.isEmpty())
     throw MorvenaError(QStringLiteral("impossibile codificare l'immagine %1").arg(path));
   write_file_atomic(path, bytes);
 }

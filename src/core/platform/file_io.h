@@ -25,7 +25,8 @@ inline constexpr qint64 MAX_INPUT_BYTES = qint64(2) << 30;
 void write_file_atomic(const QString& path, const QByteArray& data);
 
 // Encodes `image` in `format` ("PNG", "JPG", …; `quality` as QImage::save takes it) and
-// writes it with write_file_atomic. Throws when the image cannot be encoded or written.
+// writes it with write_file_atomic. PNG goes through encode_png (png_encode.h, fast zlib
+// level; `quality` is ignored). Throws when the image cannot be encoded or written.
 void save_image_atomic(const QString& path, const QImage& image, const char* format,
                        int quality = -1);
 

@@ -128,40 +128,103 @@ QList<QList<Word>> document_words(const PdfDocument& doc) {
   return out;
 }
 
-QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query) {
+namespace {
+// Caller holds PDFIUM_LOCK.
+void walk_pages(FPDF_DOCUMENT pdf,
+                const std::function<void(int page, const QList<Word>& words)>& sink, int first,
+                int last) {
+  const int count = FPDF_GetPageCount(pdf);
+  const int end = last < 0 ? count - 1 : std::min(last, count - 1);
+  for (int i = std::max(0, first); i <= end; ++i)
+    sink(i, words_of_page(pdf, i));
+}
+} // namespace
+
+void for_each_page_words(const PdfDocument& doc,
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first, int last) {
+  // The one-time initialisation takes the lock itself: before the lock is held here.
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument pdf = open_pdfium(doc);
+  walk_pages(pdf.get(), sink, first, last);
+  pdf.close();
+}
+
+void for_each_page_words(const QByteArray& bytes, const QString& password,
+                         const QList<std::pair<double, double>>& offsets,
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first, int last) {
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument pdf(bytes, password.toUtf8());
+  if (FPDF_GetPageCount(pdf.get()) != offsets.size())
+    throw ArgumentError(QStringLiteral("one offset per page expected"));
+  // The page's box corner goes to (0, 0): x moves left by its x, and y (measured down from the
+  // top, whose height is the same box's) moves down by its y.
+  walk_pages(
+      pdf.get(),
+      [&](int page, const QList<Word>& words) {
+        const auto [dx, dy] = offsets.at(page);
+        if (dx == 0 && dy == 0) {
+          sink(page, words);
+          return;
+        }
+        QList<Word> moved = words;
+        for (Word& w : moved) {
+          w.x0 -= dx, w.x1 -= dx;
+          w.y0 += dy, w.y1 += dy;
+        }
+        sink(page, moved);
+      },
+      first, last);
+  pdf.close();
+}
+
+QStringList search_terms(const QString& query) {
   static const QRegularExpression ws(QStringLiteral("\\s+"));
-  const QStringList terms = query.toLower().split(ws, Qt::SkipEmptyParts);
-  QList<Hit> hits;
-  if (terms.isEmpty())
-    return hits;
+  return query.toLower().split(ws, Qt::SkipEmptyParts);
+}
+
+void search_page(const QList<Word>& words, int page, const QStringList& terms, QList<Hit>& hits) {
   const qsizetype m = terms.size();
-  for (qsizetype p = 0; p < pages.size(); ++p) {
-    const QList<Word>& words = pages.at(p);
-    QStringList lower;
-    lower.reserve(words.size());
-    for (const Word& w : words)
-      lower.append(w.text.toLower());
-    for (qsizetype k = 0; k + m <= words.size(); ++k) {
-      bool ok = true;
-      QRectF box;
-      for (qsizetype i = 0; i < m && ok; ++i) {
-        const Word& w = words.at(k + i);
-        ok = w.same_line(words.at(k)) && lower.at(k + i).contains(terms.at(i));
-        if (ok)
-          box = i == 0 ? w.box() : box.united(w.box());
-      }
+  if (m == 0)
+    return;
+  QStringList lower;
+  lower.reserve(words.size());
+  for (const Word& w : words)
+    lower.append(w.text.toLower());
+  for (qsizetype k = 0; k + m <= words.size(); ++k) {
+    bool ok = true;
+    QRectF box;
+    for (qsizetype i = 0; i < m && ok; ++i) {
+      const Word& w = words.at(k + i);
+      ok = w.same_line(words.at(k)) && lower.at(k + i).contains(terms.at(i));
       if (ok)
-        hits.append(Hit{static_cast<int>(p), box});
+        box = i == 0 ? w.box() : box.united(w.box());
     }
+    if (ok)
+      hits.append(Hit{page, box});
   }
+}
+
+QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query) {
+  const QStringList terms = search_terms(query);
+  QList<Hit> hits;
+  for (qsizetype p = 0; p < pages.size() && !terms.isEmpty(); ++p)
+    search_page(pages.at(p), static_cast<int>(p), terms, hits);
   return hits;
 }
 
 QList<Hit> search(const PdfDocument& doc, const QString& query) {
-  static const QRegularExpression ws(QStringLiteral("\\s+"));
-  if (query.split(ws, Qt::SkipEmptyParts).isEmpty())
-    return {};
-  return search_words(document_words(doc), query);
+  const QStringList terms = search_terms(query);
+  QList<Hit> hits;
+  if (terms.isEmpty())
+    return hits;
+  // Page by page: only the hits are kept, not every page's words.
+  for_each_page_words(
+      doc, [&](int page, const QList<Word>& words) { search_page(words, page, terms, hits); });
+  return hits;
 }
 
 QVariantList word_tuple(const Word& w) {

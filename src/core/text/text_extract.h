@@ -17,6 +17,7 @@
 #include <QRectF>
 #include <QString>
 #include <QVariantList>
+#include <functional>
 
 class PdfDocument;
 
@@ -49,12 +50,32 @@ struct Hit {
 QList<Word> page_words(const PdfDocument& doc, int page_index);
 // One entry per page, the document opened once for all pages.
 QList<QList<Word>> document_words(const PdfDocument& doc);
+// The words of every page, in page order, handed to `sink` one page at a time (the document
+// opened once; no more than one page's words and text page are held). `sink` runs with
+// PDFIUM_LOCK held and must not call PDFium; what it throws ends the walk and propagates.
+// Only pages first … last (0-based, inclusive; last < 0 = the last page) when given.
+void for_each_page_words(const PdfDocument& doc,
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first = 0, int last = -1);
+// The same walk over a PDF's own bytes (opened with `password`), for a file whose pages
+// normalization only moves (PageSummary::offsets, core/document/page_summary.h, one per
+// page): each page's words are moved by its offset to where the working copy has them,
+// without building it. Throws PasswordError for a missing or wrong password, PdfiumError when
+// PDFium cannot open the bytes, ArgumentError when `offsets` does not have one entry a page.
+void for_each_page_words(const QByteArray& pdf, const QString& password,
+                         const QList<std::pair<double, double>>& offsets,
+                         const std::function<void(int page, const QList<Word>& words)>& sink,
+                         int first = 0, int last = -1);
 // Case-insensitive search of the white-space separated terms of `query`; a match of m
 // terms is m consecutive words of one line, the i-th containing the i-th term. Hits in
 // page order and, within a page, in word order. An empty query gives no hits.
 QList<Hit> search(const PdfDocument& doc, const QString& query);
 // The same search over words already extracted (one entry per page).
 QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query);
+// The search terms of a query (lower case); empty when the query has none.
+QStringList search_terms(const QString& query);
+// The hits of `terms` (from search_terms) among the words of page `page`, appended to `hits`.
+void search_page(const QList<Word>& words, int page, const QStringList& terms, QList<Hit>& hits);
 
 // The word as its JSON-compatible tuple [x0, y0, x1, y1, text, block, line, word].
 QVariantList word_tuple(const Word& w);

@@ -2,6 +2,7 @@
 
 #include "core/document/qpdf_io.h"
 #include "core/platform/log.h"
+#include "core/platform/ordered_pipeline.h"
 #include "core/render/render_doc.h"
 
 #include <QPainter>
@@ -159,35 +160,56 @@ QVariantMap compare_pdfs(const Input& a, const Input& b, const Options& options)
     throw CompareCancelled();
   QVariantList pages;
   pages.reserve(total);
-  for (int i = 0; i < total; ++i) {
-    if (i >= na) {
-      pages.append(one_sided(i, ONLY_B));
-    } else if (i >= nb) {
-      pages.append(one_sided(i, ONLY_A));
-    } else {
-      // The pair lives only inside this block: one pair of images at a time.
-      const QImage image_a = doc_a->render(i, options.scale);
-      const CellDiff diff = [&] {
-        const QImage image_b = doc_b->render(i, options.scale);
-        return diff_boxes(image_a, image_b);
-      }();
-      QVariantList boxes;
-      for (const QRect& r : diff.boxes)
-        boxes.append(QVariant(QVariantList{r.x() / options.scale, r.y() / options.scale,
-                                           (r.x() + r.width()) / options.scale,
-                                           (r.y() + r.height()) / options.scale}));
-      const QVariantMap page{{QStringLiteral("page"), i},
-                             {QStringLiteral("status"),
-                              QString::fromLatin1(diff.share < EQUAL_LIMIT ? EQUAL : CHANGED)},
-                             {QStringLiteral("diff_frac"), diff.share},
-                             {QStringLiteral("boxes_pt"), boxes}};
-      if (options.page_done)
-        options.page_done(i, image_a, page);
-      pages.append(page);
-    }
-    if (options.progress && !options.progress(i + 1, total))
-      throw CompareCancelled();
-  }
+  // A pair drawn on this thread (nothing for a page present in one document only), compared
+  // on a worker, its result taken in page order. At most a few pairs are under way at once.
+  struct Pair {
+    QImage a, b;
+  };
+  struct Compared {
+    QImage a;
+    CellDiff diff;
+  };
+  const QSizeF first = std::min(na, nb) > 0 ? doc_a->page_size(0) * options.scale : QSizeF();
+  run_ordered_pipeline<Pair, Compared>(
+      total,
+      workers_within(options.jobs > 0 ? options.jobs : default_job_count(),
+                     first.width() * first.height() * 6), // a pair of images
+      [&](int i) {
+        if (i >= na || i >= nb)
+          return Pair{};
+        QImage image_a = doc_a->render(i, options.scale);
+        return Pair{std::move(image_a), doc_b->render(i, options.scale)};
+      },
+      [&](int i, Pair&& pair) {
+        if (i >= na || i >= nb)
+          return Compared{};
+        CellDiff diff = diff_boxes(pair.a, pair.b);
+        return Compared{std::move(pair.a), std::move(diff)};
+      },
+      [&](int i, Compared&& done) {
+        if (i >= na) {
+          pages.append(one_sided(i, ONLY_B));
+        } else if (i >= nb) {
+          pages.append(one_sided(i, ONLY_A));
+        } else {
+          const CellDiff& diff = done.diff;
+          QVariantList boxes;
+          for (const QRect& r : diff.boxes)
+            boxes.append(QVariant(QVariantList{r.x() / options.scale, r.y() / options.scale,
+                                               (r.x() + r.width()) / options.scale,
+                                               (r.y() + r.height()) / options.scale}));
+          const QVariantMap page{{QStringLiteral("page"), i},
+                                 {QStringLiteral("status"),
+                                  QString::fromLatin1(diff.share < EQUAL_LIMIT ? EQUAL : CHANGED)},
+                                 {QStringLiteral("diff_frac"), diff.share},
+                                 {QStringLiteral("boxes_pt"), boxes}};
+          if (options.page_done)
+            options.page_done(i, done.a, page);
+          pages.append(page);
+        }
+        if (options.progress && !options.progress(i + 1, total))
+          throw CompareCancelled();
+      });
   return {{QStringLiteral("pages"), pages}, {QStringLiteral("warnings"), warnings}};
 }
 

@@ -90,6 +90,10 @@ struct Options {
   // `scale`) and the page's result, before the images are released. On the comparing thread;
   // what it throws ends the comparison.
   std::function<void(int index, const QImage& image_a, const QVariantMap& page)> page_done;
+  // Worker threads that compare the pixels of a pair while the next pair is drawn (PDFium is
+  // one lock, so drawing stays on the comparing thread); 0: default_job_count(). Results,
+  // page_done and progress still come in page order on the comparing thread.
+  int jobs = 0;
 };
 
 // Compares the two documents page by page. Answers {"pages": list of page results in page

@@ -81,20 +81,16 @@ private:
   std::vector<QPDFObjectHandle> operands_;
 };
 
-QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup) {
-  QByteArray out;
-  qpdf_guard([&] {
-    QPDFWriter w(pdf);
-    w.setOutputMemory();
-    w.setPreserveEncryption(false);
-    w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
-    setup(w);
-    w.write();
-    std::unique_ptr<Buffer> buf(w.getBuffer());
-    out = QByteArray(reinterpret_cast<const char*>(buf->getBuffer()),
-                     static_cast<qsizetype>(buf->getSize()));
-  });
-  return out;
+QByteArray write_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                      qsizetype expected_size = 0) {
+  return write_qpdf_with(
+      pdf,
+      [&](QPDFWriter& w) {
+        w.setPreserveEncryption(false);
+        w.setDeterministicID(true); // same input, same bytes (encryption turns it off again)
+        setup(w);
+      },
+      expected_size);
 }
 
 void save_whole(const QString& path, const QByteArray& data) { write_file_atomic(path, data); }
@@ -412,10 +408,9 @@ void keep_streams_that_do_not_shrink(QPDF& pdf) {
   }
 }
 
-bool has_form(const QByteArray& src) {
+bool has_form(QPDF& pdf) {
   try {
-    auto pdf = open_qpdf(src, {});
-    QPDFObjectHandle fields = pdf->getRoot().getKey("/AcroForm").getKey("/Fields");
+    QPDFObjectHandle fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
     return fields.isArray() && fields.getArrayNItems() > 0;
   } catch (...) {
     warn(QStringLiteral("impossibile capire se il PDF ha un modulo: protetto senza compilazione"));
@@ -500,10 +495,9 @@ std::string random_owner_password() {
 } // namespace
 
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
-                       bool allow_print, bool allow_copy, OwnerPassword* how) {
+                       bool allow_print, bool allow_copy, OwnerPassword* how, int* page_count) {
   if (user_pw.isEmpty())
     throw ArgumentError(QStringLiteral("password vuota"));
-  const bool form = has_form(src);
   const std::string user = prepare_password(user_pw).toUtf8().toStdString();
   std::string owner;
   OwnerPassword chosen = OwnerPassword::Given;
@@ -523,14 +517,22 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   if (how)
     *how = chosen;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
-  return write_with(*pdf, [&](QPDFWriter& w) {
+  const bool form = has_form(*pdf);
+  if (page_count)
+    qpdf_guard([&] { *page_count = static_cast<int>(pdf->getAllPages().size()); });
+  // The encrypted copy is about as large as the source: room for it from the start, so that
+  // growing the buffer never holds two copies at once.
+  return write_with(
+      *pdf,
+      [&](QPDFWriter& w) {
     w.setDeterministicID(false); // an encrypted file needs a random /ID
     w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
                                 /*extract*/ allow_copy, /*assemble*/ false,
                                 /*annotate_and_form*/ form, /*form_filling*/ form,
                                 /*modify_other*/ false, allow_print ? qpdf_r3p_full : qpdf_r3p_none,
                                 /*encrypt_metadata*/ true);
-  });
+      },
+      src.size() + src.size() / 16 + 65536);
 }
 
 void encrypt_pdf_to_file(const QByteArray& src, const QString& out_path, const QString& user_pw,

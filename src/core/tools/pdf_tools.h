@@ -70,10 +70,11 @@ enum class OwnerPassword {
 // password serves as both. `how` (optional) tells which. Printing (full quality) follows
 // `allow_print`, copying text follows `allow_copy`, extraction for accessibility is always
 // allowed, annotating and filling forms only when the document has a form, assembling and
-// other modifications never. ArgumentError for an empty user password; QpdfError otherwise.
+// other modifications never. `page_count` (optional) receives the number of pages of `src`,
+// read from the same opening. ArgumentError for an empty user password; QpdfError otherwise.
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw = {},
                        bool allow_print = true, bool allow_copy = true,
-                       OwnerPassword* how = nullptr);
+                       OwnerPassword* how = nullptr, int* page_count = nullptr);
 void encrypt_pdf_to_file(const QByteArray& src, const QString& out_path, const QString& user_pw,
                          const QString& owner_pw = {}, bool allow_print = true,
                          bool allow_copy = true, OwnerPassword* how = nullptr);

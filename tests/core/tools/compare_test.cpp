@@ -313,3 +313,35 @@ TEST(CompareDocuments, ProgressReportsEveryIndexAndCancels) {
   options.progress = [](int done, int) { return done < 1; };
   EXPECT_THROW(compare_pdfs(input(a), input(b), options), CompareCancelled);
 }
+
+TEST(CompareDocuments, WorkersGiveTheSameResultInPageOrder) {
+  QList<fixtures::PageSpec> a, b;
+  for (int i = 0; i < 12; ++i) {
+    a.append(words_page(QStringLiteral("Pagina%1").arg(i)));
+    b.append(words_page(i % 4 == 1 ? QStringLiteral("Altro%1").arg(i)
+                                   : QStringLiteral("Pagina%1").arg(i)));
+  }
+  b.append(words_page("Extra"));
+  const QByteArray da = fixtures::make_pdf(a), db = fixtures::make_pdf(b);
+  QVariantMap results[2];
+  QList<int> seen[2];
+  for (const int k : {0, 1}) {
+    Options options;
+    options.scale = 0.5;
+    options.jobs = k == 0 ? 1 : 4;
+    options.page_done = [&](int index, const QImage& image, const QVariantMap&) {
+      EXPECT_FALSE(image.isNull());
+      seen[k].append(index);
+    };
+    results[k] = compare_pdfs(input(da), input(db), options);
+  }
+  EXPECT_EQ(results[0], results[1]);
+  EXPECT_EQ(seen[0], seen[1]);
+  EXPECT_EQ(seen[1].size(), 12);
+  EXPECT_EQ(changed_pages(pages_of(results[1])), QList<int>({1, 5, 9, 12}));
+  // A stop half-way through works the same with workers.
+  Options options;
+  options.jobs = 4;
+  options.progress = [](int done, int) { return done < 6; };
+  EXPECT_THROW(compare_pdfs(input(da), input(db), options), CompareCancelled);
+}

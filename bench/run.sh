@@ -1,0 +1,116 @@
+#!/usr/bin/env bash
+# Morvena's whole-document commands against the peer tools, in one run: every comparison is
+# run RUNS times, ours and the peer's interleaved, and one table gives the medians, their
+# ratio (ours / peer, lower is better) and both peak resident memories.
+#
+#   bench/run.sh [BUILD_DIR] [RUNS] [SIZES]
+#
+# SIZES: the page counts of the documents built from the corpus (default "100 1000 10000").
+# The inputs are made in a temporary folder with qpdf from ../shared/corpus: large/
+# freeculture-352p.pdf copied and joined to each page count (every copy a file of its own,
+# so that no object is shared between copies), and a 200-page scan from scanned/
+# scan-form-jpeg-2p.pdf (A4, 200-dpi colour JPEG pages) rendered at 300 dpi.
+#
+# Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext) and mutool from mupdf-tools, a
+# benchmark-only dependency (`apt-get install mupdf-tools`); a missing peer's rows are left
+# out. Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
+# thrown away, 5 GB otherwise) and by mutool as PNG; ours are PNG files, each written whole
+# and synced. The rows marked with cores run both sides under taskset.
+set -euo pipefail
+here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
+build="${1:-$here/../build}"
+runs="${2:-3}"
+sizes="${3:-100 1000 10000}"
+cli="$build/morvena-cli"
+corpus="$here/../../shared/corpus"
+[ -x "$cli" ] || { echo "no $cli: build first" >&2; exit 2; }
+[ -d "$corpus" ] || { echo "no corpus at $corpus" >&2; exit 2; }
+command -v qpdf >/dev/null || { echo "qpdf missing" >&2; exit 2; }
+have() { command -v "$1" >/dev/null; }
+have mutool || echo "mutool missing (apt-get install mupdf-tools): its rows are left out" >&2
+
+work="$(mktemp -d)"
+trap 'rm -rf "$work"' EXIT
+
+# --- inputs -------------------------------------------------------------------------------
+join_copies() { # SOURCE PAGES OUT: SOURCE repeated (distinct copies) up to PAGES pages
+  local src=$1 want=$2 out=$3 n args=() k=0
+  n=$(qpdf --show-npages "$src")
+  while [ "$want" -gt 0 ]; do
+    k=$((k + 1))
+    cp "$src" "$work/copy$k.pdf"
+    if [ "$want" -ge "$n" ]; then args+=("$work/copy$k.pdf"); want=$((want - n))
+    else args+=("$work/copy$k.pdf" "1-$want"); want=0; fi
+  done
+  qpdf --empty --pages "${args[@]}" -- "$out" 2>/dev/null || [ -s "$out" ]
+  rm -f "$work"/copy*.pdf
+}
+for n in $sizes; do join_copies "$corpus/large/freeculture-352p.pdf" "$n" "$work/p$n.pdf"; done
+join_copies "$corpus/scanned/scan-form-jpeg-2p.pdf" 200 "$work/scan200.pdf"
+mkdir -p "$work/out"
+
+# --- measuring ----------------------------------------------------------------------------
+# One run of a command: "seconds peak_kib" (its output thrown away, images removed after).
+once() {
+  /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" ||
+    { echo "failed: $*" >&2; tail -3 "$work/err" >&2; }
+  rm -rf "$work/out" && mkdir -p "$work/out"
+  cat "$work/t"
+}
+median() { sort -n | awk '{v[NR]=$1} END{print (NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2}'; }
+
+printf '%-34s %10s %10s %7s %11s %11s  %s\n' operation morvena peer ratio "rss ours" "rss peer" peer
+# compare LABEL PEER_NAME :: OUR COMMAND... :: PEER COMMAND...  ("::" since commands use "--")
+compare() {
+  local label=$1 peer=$2 ours=() theirs=() side=0 a
+  shift 2
+  for a in "$@"; do
+    if [ "$a" = "::" ] && [ $side -lt 2 ]; then side=$((side + 1)); continue; fi
+    if [ $side -eq 1 ]; then ours+=("$a"); else theirs+=("$a"); fi
+  done
+  : >"$work/ours" ; : >"$work/theirs"
+  for _ in $(seq "$runs"); do
+    once "${ours[@]}" >>"$work/ours"
+    once "${theirs[@]}" >>"$work/theirs"
+  done
+  local ot pt om pm
+  ot=$(cut -d' ' -f1 "$work/ours" | median); pt=$(cut -d' ' -f1 "$work/theirs" | median)
+  om=$(cut -d' ' -f2 "$work/ours" | median); pm=$(cut -d' ' -f2 "$work/theirs" | median)
+  printf '%-34s %9.2fs %9.2fs %7.2f %9dMB %9dMB  %s\n' "$label" "$ot" "$pt" \
+    "$(awk "BEGIN{print ($pt > 0) ? $ot / $pt : 0}")" $((om / 1024)) $((pm / 1024)) "$peer"
+}
+
+o="$work/out"
+for n in $sizes; do
+  p="$work/p$n.pdf"
+  compare "info $n pages" "qpdf --show-npages" :: "$cli" info "$p" :: qpdf --show-npages "$p"
+  compare "info $n pages" "pdfinfo -l (every size)" :: "$cli" info "$p" :: \
+    pdfinfo -f 1 -l "$n" "$p"
+  compare "text $n pages" "pdftotext -bbox" :: "$cli" text "$p" :: pdftotext -bbox "$p" "$o/t"
+  have mutool && compare "text $n pages" "mutool draw -F txt" :: "$cli" text "$p" :: \
+    mutool draw -q -F txt -o "$o/t.txt" "$p"
+  compare "search $n pages" "pdftotext | grep" :: "$cli" search "$p" "culture" :: \
+    sh -c "pdftotext '$p' - | grep -ci culture"
+  if [ "$n" -le 1000 ]; then
+    compare "render --all $n pages 150 dpi" "pdftoppm (PPM)" :: \
+      "$cli" render "$p" --all -o "$o/m" :: pdftoppm -r 150 "$p" "$o/p"
+    have mutool && compare "render --all $n pages 150 dpi" "mutool draw (PNG)" :: \
+      "$cli" render "$p" --all -o "$o/m" :: mutool draw -q -r 150 -o "$o/mu%d.png" "$p"
+    compare "render --all $n, 2 cores" "pdftoppm (PPM)" :: taskset -c 0,1 \
+      "$cli" render "$p" --all -o "$o/m" :: taskset -c 0,1 pdftoppm -r 150 "$p" "$o/p"
+  fi
+  compare "merge $n pages with itself" "qpdf --pages" :: "$cli" merge -o "$o/m.pdf" "$p" "$p" \
+    :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
+done
+s="$work/scan200.pdf"
+compare "render --all scan 300 dpi, 1 core" "pdftoppm (PPM)" :: taskset -c 0 \
+  "$cli" render "$s" --all --dpi 300 --jobs 1 -o "$o/m" :: \
+  taskset -c 0 pdftoppm -r 300 "$s"
+compare "render --all scan 300 dpi" "pdftoppm (PPM)" :: \
+  "$cli" render "$s" --all --dpi 300 -o "$o/m" :: pdftoppm -r 300 "$s"
+compare "protect scan (200 pages)" "qpdf --encrypt" :: \
+  "$cli" protect "$s" --user-password u -o "$o/m.pdf" :: \
+  qpdf --encrypt u u 256 -- "$s" "$o/q.pdf"
+compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
+  "$cli" compress "$s" -o "$o/m.pdf" :: \
+  qpdf --compress-streams=y --recompress-flate --object-streams=generate "$s" "$o/q.pdf"

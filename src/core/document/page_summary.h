@@ -1,0 +1,36 @@
+// What a PDF says about its pages, read straight from the page tree without building the
+// working copy: no page is normalized and nothing is written, so a question such as "how
+// many pages, how large" costs a parse of the file and no more.
+//
+// Any thread (each call has its own qpdf document). Failures: PasswordError for a missing or
+// wrong password, QpdfError for a file qpdf cannot read.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <utility>
+
+class QPDF;
+
+struct PageSummary {
+  // Width and height in points of every page, exactly as the working copy would have them
+  // after normalization (the crop box, else the media box, turned by /Rotate).
+  QList<std::pair<double, double>> sizes;
+  // qpdf's repair messages for a damaged file; empty for a sound one.
+  QStringList warnings;
+  bool encrypted = false;
+  // When normalization only moves every page's origin (normalization_offset in
+  // core/document/normalize.h): the corner that moves to (0, 0) on each page, so that a reader
+  // of the file's own bytes can place what it finds as in the working copy. Empty when some
+  // page is turned or cropped outside its media box.
+  QList<std::pair<double, double>> offsets;
+};
+
+// Reads `source` with the password (empty = none). The qpdf document is destroyed on return,
+// unless `keep` is given: it is then handed over there (and reads from `source`, which must
+// live as long), for a caller about to exit that need not pay for its teardown.
+PageSummary read_page_summary(const QByteArray& source, const QString& password = {},
+                              std::unique_ptr<QPDF>* keep = nullptr);
