@@ -1,5 +1,7 @@
 #include "support/gui/gui_helpers.h"
 
+#include <QTest>
+
 #include <QApplication>
 #include <QDialog>
 #include <QElapsedTimer>
@@ -84,6 +86,11 @@ void close_message_box(QWidget* w) {
     dlg->accept();
   else
     w->close();
+}
+
+void double_click(QWidget* w, QPoint pos) {
+  QTest::mouseDClick(w, Qt::LeftButton, {}, pos);
+  QTest::mouseRelease(w, Qt::LeftButton, {}, pos);
 }
 
 } // namespace guitest

@@ -1,6 +1,7 @@
 // Helpers for GUI tests: answering modal dialogs that a tested action opens.
 #pragma once
 
+#include <QPoint>
 #include <QString>
 #include <functional>
 
@@ -28,5 +29,10 @@ struct SeenBox {
 SeenBox& seen_box();
 // An answer for answer_next_modal: records a QMessageBox's title and text, then accepts it.
 void close_message_box(QWidget* w);
+
+// A left double click at `pos` of `w`, ending with the button's release as a real one does.
+// QTest::mouseDClick alone leaves QTest counting the button as held, so every later move of
+// the process (other tests' hovers) would be sent as a drag.
+void double_click(QWidget* w, QPoint pos);
 
 } // namespace guitest

@@ -1,6 +1,7 @@
 // The hook points through which in-page features reach the editor: their order of
 // precedence over the tools, and when the editor calls them.
 #include "editor_fixture.h"
+#include "support/gui/gui_helpers.h"
 
 #include "ui/theme/theme.h"
 
@@ -73,7 +74,7 @@ TEST(EditorHooks, DoubleClickOnAFieldPreviewOpensItsProperties) {
   e.view.add_item(field, {50, 60});
   QList<FieldItem*> opened;
   e.view.hooks().open_field_properties = [&](FieldItem* f) { opened.append(f); };
-  QTest::mouseDClick(e.vp(), Qt::LeftButton, {}, e.at({100, 70}));
+  guitest::double_click(e.vp(), e.at({100, 70}));
   EXPECT_EQ(opened, QList<FieldItem*>{field});
 }
 

@@ -1,5 +1,6 @@
 // Typing into comb text and text boxes, with one undo step per spell of typing.
 #include "items_test_scene.h"
+#include "support/gui/gui_helpers.h"
 #include "ui/items/items.h"
 
 #include <QTextCursor>
@@ -49,7 +50,7 @@ TEST(ItemsTyping, CombDoubleClickTakesTheFocus) {
   auto* comb = new CombTextItem("AB", 14.0, "Arial", 12.0, Qt::black);
   comb->setPos(30, 30);
   s.scene.addItem(comb);
-  QTest::mouseDClick(s.vp(), Qt::LeftButton, {}, s.at(QPointF(40, 40)));
+  guitest::double_click(s.vp(), s.at(QPointF(40, 40)));
   EXPECT_TRUE(comb->hasFocus());
   QTest::keyClick(&s.view, Qt::Key_C);
   EXPECT_EQ(comb->text(), "ABC");
@@ -95,7 +96,7 @@ TEST(ItemsTyping, TextBoxDoubleClickStartsEditing) {
   box->setPos(20, 20);
   s.scene.addItem(box);
   EXPECT_FALSE(box->is_editing());
-  QTest::mouseDClick(s.vp(), Qt::LeftButton, {}, s.at(QPointF(30, 28)));
+  guitest::double_click(s.vp(), s.at(QPointF(30, 28)));
   EXPECT_TRUE(box->is_editing());
   EXPECT_TRUE(box->hasFocus());
 }

@@ -1,5 +1,6 @@
 // The organizer's page operations and zoom, driven through real clicks, keys and wheel.
 #include "ui/organizer/organizer_fixture.h"
+#include "support/gui/gui_helpers.h"
 
 #include <QScrollBar>
 #include <QTemporaryDir>
@@ -211,7 +212,7 @@ TEST(OrganizerOps, DoubleClickActivatesThePage) {
   // What a platform delivers: press, release, double click, release.
   const QPoint at = centre_of_row(o.list(), 1);
   QTest::mouseClick(o.vp(), Qt::LeftButton, {}, at);
-  QTest::mouseDClick(o.vp(), Qt::LeftButton, {}, at);
+  guitest::double_click(o.vp(), at);
   QTest::mouseRelease(o.vp(), Qt::LeftButton, {}, at);
   ASSERT_EQ(activated.count(), 1);
   EXPECT_EQ(activated.first().first().toString(), o.ids0[1]);
