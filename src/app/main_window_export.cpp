@@ -8,6 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/platform/shell_open.h"
+#include "ui/dialogs/work_progress.h"
 #include "ui/print/print_pages.h"
 
 #include <QEventLoop>
@@ -163,16 +164,7 @@ void MainWindow::action_print() {
 
   // The pages are rendered and painted on a worker: the printing system's wait (the spooler
   // takes the job when painting ends) never holds the window.
-  QProgressDialog progress(::tr("Stampa in corso…"), ::tr("Annulla"), 0, int(sequence.size()),
-                           this);
-  progress.setWindowTitle(::tr("Stampa"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.setValue(0);
-  std::atomic<bool> cancelled{false};
-  connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+  WorkProgress progress(::tr("Stampa in corso…"), ::tr("Stampa"), int(sequence.size()), this);
   QPointer<QProgressDialog> dialog(&progress);
   PrintOutcome outcome;
   std::exception_ptr failure;
@@ -186,7 +178,7 @@ void MainWindow::action_print() {
                 dialog->setValue(done);
             },
             Qt::QueuedConnection);
-        return !cancelled.load();
+        return !progress.cancel_requested();
       });
     } catch (...) {
       failure = std::current_exception();

@@ -11,6 +11,7 @@
 #include "core/tools/ocr.h"
 #include "core/tools/tesseract.h"
 #include "ui/commands/page_commands.h"
+#include "ui/dialogs/work_progress.h"
 #include "ui/organizer/organizer.h"
 
 #include <QEventLoop>
@@ -53,17 +54,7 @@ void MainWindow::action_ocr() {
 
   const QByteArray before = document_.tobytes();
   const int page_count = document_.page_count();
-  QProgressDialog progress(::tr("Riconoscimento testo…"), ::tr("Annulla", "cancel"), 0, page_count,
-                           this);
-  progress.setWindowTitle(::tr("OCR"));
-  progress.setWindowModality(Qt::WindowModal);
-  progress.setMinimumDuration(0);
-  progress.setAutoClose(false);
-  progress.setAutoReset(false);
-  progress.setValue(0);
-
-  std::atomic<bool> cancelled{false};
-  connect(&progress, &QProgressDialog::canceled, this, [&cancelled] { cancelled = true; });
+  WorkProgress progress(::tr("Riconoscimento testo…"), ::tr("OCR"), page_count, this);
   OcrResult result;
   std::exception_ptr failure;
   QPointer<QProgressDialog> dialog(&progress);
@@ -81,7 +72,7 @@ void MainWindow::action_ocr() {
                 dialog->setValue(settled);
             },
             Qt::QueuedConnection);
-        return !cancelled.load();
+        return !progress.cancel_requested();
       };
       result = ocr_document(before, options);
     } catch (...) {
