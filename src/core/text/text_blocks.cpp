@@ -135,16 +135,58 @@ QList<VisualLine> page_lines(const QList<Span>& spans) {
     }
     rows.append(QList<int>{i});
   }
-  QList<VisualLine> lines;
-  for (QList<int>& row : rows) {
+  for (QList<int>& row : rows)
     std::stable_sort(row.begin(), row.end(),
                      [&](int a, int b) { return spans[a].bbox.left() < spans[b].bbox.left(); });
+  // A narrower gap splits a row too when it lies on a white band that the rows around it
+  // share: the gutter between two columns, or between table cells. Columns set with the same
+  // baselines (LaTeX's two-column pages) leave gutters of about one em, as wide as the spaces
+  // of a loose justified line, so the width alone cannot tell them apart.
+  // Whether row `n` leaves white a stretch of at least GUTTER_WHITE_EM em of [from, to].
+  auto white_in = [&](int n, double from, double to, double em) {
+    double start = from, widest = 0;
+    for (int i : rows[n]) { // sorted by left edge
+      const double left = spans[i].bbox.left() - 1, right = spans[i].bbox.right() + 1;
+      if (right <= start)
+        continue;
+      if (left >= to)
+        break;
+      widest = std::max(widest, left - start);
+      start = std::max(start, right);
+    }
+    widest = std::max(widest, to - start);
+    return widest >= GUTTER_WHITE_EM * em;
+  };
+  auto on_gutter = [&](int r, double from, double to) {
+    const double em = spans[rows[r].first()].size;
+    int considered = 0;
+    for (int step : {-1, 1}) {
+      double last = spans[rows[r].first()].baseline;
+      for (int k = 1, n = r + step; k <= GUTTER_ROWS && n >= 0 && n < int(rows.size());
+           ++k, n += step) {
+        // Only rows of the same run of text: not a page number or a heading further away.
+        const double baseline = spans[rows[n].first()].baseline;
+        if (std::abs(baseline - last) > GUTTER_REACH_EM * em)
+          break;
+        last = baseline;
+        if (!white_in(n, from, to, em))
+          return false;
+        ++considered;
+      }
+    }
+    return considered >= 2;
+  };
+  QList<VisualLine> lines;
+  for (int r = 0; r < int(rows.size()); ++r) {
+    const QList<int>& row = rows[r];
     QList<int> current;
     for (int i : row) {
       if (!current.isEmpty()) {
         const Span& prev = spans[current.last()];
         const double gap = spans[i].bbox.left() - prev.bbox.right();
-        if (gap > std::max(prev.size, spans[i].size) * ROW_SPLIT_EM + 4) {
+        const double em = std::max(prev.size, spans[i].size);
+        if (gap > em * ROW_SPLIT_EM + 4 ||
+            (gap >= em * GUTTER_MIN_EM && on_gutter(r, prev.bbox.right(), spans[i].bbox.left()))) {
           lines.append(join_line(spans, current));
           current.clear();
         }

@@ -35,6 +35,13 @@ inline constexpr double FILLED_MIN = 30.0;
 inline constexpr double INDENT_STEP_EM = 1.5;
 inline constexpr double COL_X_TOL = 12.0;
 inline constexpr double ROW_SPLIT_EM = 1.8;
+// A gap of at least GUTTER_MIN_EM splits a row when the GUTTER_ROWS rows above and below it
+// (each within GUTTER_REACH_EM em of the row before it; at least two rows in all) all leave
+// white a stretch of GUTTER_WHITE_EM em of it.
+inline constexpr double GUTTER_MIN_EM = 0.6;
+inline constexpr double GUTTER_WHITE_EM = 0.4;
+inline constexpr int GUTTER_ROWS = 2;
+inline constexpr double GUTTER_REACH_EM = 2.0;
 
 // One visual line: indices into the span list it was built from, left to right.
 struct VisualLine {

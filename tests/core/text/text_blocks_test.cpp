@@ -256,10 +256,18 @@ QString corpus_file(const QString& needle) {
 // No block of these corpus pages takes lines from both columns, nor two lines side by side
 // (table cells and figure labels beside each other stay in separate blocks).
 TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
-  const QList<std::pair<QString, QList<int>>> files = {
-      {"tracemonkey", {0, 1, 3}}, {"word2010-tables", {0}}, {"pdkids-writer", {0, 10, 30}}};
+  // The column files name where their columns end and begin (x of the gutter's two sides);
+  // LaTeX's two-column page sets both columns on the same baselines.
+  const struct {
+    QString needle;
+    QList<int> pages;
+    double left_end = 0, right_start = 0; // 0: one column
+  } files[] = {{"tracemonkey", {0, 1, 3}, 300, 312},
+               {"latex-multicolumn", {0, 1}, 305, 305},
+               {"word2010-tables", {0}},
+               {"pdkids-writer", {0, 10, 30}}};
   int checked = 0;
-  for (const auto& [needle, pages] : files) {
+  for (const auto& [needle, pages, left_end, right_start] : files) {
     const QString path = corpus_file(needle);
     if (path.isEmpty())
       continue;
@@ -282,10 +290,23 @@ TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
                 << needle.toStdString() << " page " << page << ": "
                 << l.value("text").toString().toStdString();
           baselines.append(base);
-          // The paper's columns meet at the middle of its 612-point page.
           const QVariantList box = l.value("bbox").toList();
-          left_column = left_column || box[2].toDouble() < 300;
-          right_column = right_column || box[0].toDouble() > 312;
+          left_column = left_column || box[2].toDouble() < left_end;
+          right_column = right_column || box[0].toDouble() > right_start;
+          // Nor is one line made of pieces of both columns with the gutter between them (a
+          // line across the page, such as the paper's author lines, has a piece over it).
+          bool piece_left = false, piece_right = false, piece_over = false;
+          for (const QVariant& sv : l.value("spans").toList()) {
+            const QVariantList sb = sv.toMap().value("bbox").toList();
+            piece_left = piece_left || sb[2].toDouble() < left_end;
+            piece_right = piece_right || sb[0].toDouble() > right_start;
+            piece_over =
+                piece_over || (sb[0].toDouble() <= right_start && sb[2].toDouble() >= left_end);
+          }
+          if (left_end > 0)
+            EXPECT_FALSE(piece_left && piece_right && !piece_over)
+                << needle.toStdString() << " page " << page << ": one line across the gutter: "
+                << l.value("text").toString().left(80).toStdString();
         }
         for (const QVariant& lv : lines) {
           const QVariantMap l = lv.toMap();
@@ -296,7 +317,7 @@ TEST(TextBlocks, CorpusBlocksKeepToOneColumnAndOneCell) {
           EXPECT_FALSE(listed.contains(key)) << "in two blocks: " << key.toStdString();
           listed.insert(key);
         }
-        if (needle == "tracemonkey")
+        if (left_end > 0)
           EXPECT_FALSE(left_column && right_column)
               << "page " << page << ": "
               << bv.toMap().value("edit_text").toString().left(80).toStdString();
