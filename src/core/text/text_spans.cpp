@@ -70,9 +70,13 @@ QRectF glyph_union(FPDF_TEXTPAGE tp, const std::vector<int>& chars, double size,
 }
 
 QString clean_row_text(QString s) {
-  for (QChar& c : s)
+  for (QChar& c : s) {
     if (c == QChar(0x00A0) || c == QLatin1Char('\r') || c == QLatin1Char('\n'))
       c = QLatin1Char(' ');
+    // PDFium reports a hyphen that ends a line as U+FFFE; the page draws a hyphen there.
+    else if (c == QChar(0xFFFE))
+      c = QLatin1Char('-');
+  }
   return s;
 }
 
