@@ -2,6 +2,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/text_shaping.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFile>
@@ -51,11 +52,11 @@ Metrics::~Metrics() = default;
 
 std::shared_ptr<const Metrics> Metrics::from_file(const QString& path) {
   if (path.isEmpty())
-    throw MorvenaError(QStringLiteral("nessun carattere disponibile"));
+    throw MorvenaError(tr("nessun carattere disponibile"));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw MorvenaError(
-        QStringLiteral("impossibile leggere il carattere %1: %2").arg(path, f.errorString()));
+        fill(tr("impossibile leggere il carattere {}: {}"), {path, f.errorString()}));
   return from_bytes(f.readAll(), path);
 }
 

@@ -1,5 +1,6 @@
 #include "core/platform/http_get.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/version.h"
 
@@ -48,11 +49,11 @@ bool url_allowed(const QUrl& url) {
 void download_to_file(const QUrl& url, const QString& path, const DownloadLimits& limits,
                       const std::function<bool(const QString&)>& accept) {
   if (!url_allowed(url))
-    throw MorvenaError(QStringLiteral("indirizzo non ammesso: %1").arg(url.toDisplayString()));
+    throw MorvenaError(fill(::tr("indirizzo non ammesso: {}"), {url.toDisplayString()}));
   const QString temp = temp_path_for(path);
   QFile out(temp);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(temp, out.errorString()));
+    throw MorvenaError(fill(::tr("impossibile scrivere {}: {}"), {temp, out.errorString()}));
 
   QNetworkAccessManager manager;
   QNetworkRequest request(url);

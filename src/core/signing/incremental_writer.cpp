@@ -1,5 +1,6 @@
 #include "core/signing/incremental_writer.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QRegularExpression>
@@ -53,8 +54,8 @@ IncrementalWriter::IncrementalWriter(const QByteArray& original)
     throw QpdfError(QString::fromUtf8(e.what()));
   }
   if (pdf_->isEncrypted())
-    throw ArgumentError(QStringLiteral("un documento cifrato non può essere firmato: rimuovi "
-                                       "prima la password"));
+    throw ArgumentError(
+        tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
   previous_xref_ = last_startxref(original_);
   const QByteArray head = previous_xref_ >= 0 ? original_.mid(previous_xref_, 32) : QByteArray();
   static const QRegularExpression object_head(QStringLiteral("^\\d+\\s+\\d+\\s+obj"));
@@ -63,7 +64,7 @@ IncrementalWriter::IncrementalWriter(const QByteArray& original)
   else if (object_head.match(QString::fromLatin1(head)).hasMatch())
     xref_is_stream_ = true;
   else
-    throw ArgumentError(QStringLiteral("tabella dei riferimenti incrociati non trovata"));
+    throw ArgumentError(tr("tabella dei riferimenti incrociati non trovata"));
 }
 
 QPDFObjectHandle IncrementalWriter::add(QPDFObjectHandle object) {
