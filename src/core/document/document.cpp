@@ -218,7 +218,7 @@ void PdfDocument::reorder_by_ids(const QStringList& ids) {
   std::sort(wanted.begin(), wanted.end());
   std::sort(current.begin(), current.end());
   if (wanted != current)
-    throw ArgumentError(tr("il nuovo ordine non corrisponde alle pagine del documento"));
+    throw ArgumentError(QStringLiteral("reorder_by_ids: ") + tr("gli uuid non corrispondono"));
   DocBackend& backend = require(backend_);
   bool moved = false;
   for (int t = 0; t < ids.size(); ++t) {

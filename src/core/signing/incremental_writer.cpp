@@ -5,6 +5,7 @@
 
 #include <QRegularExpression>
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFExc.hh>
 #include <stdexcept>
 
 namespace signing {
@@ -50,6 +51,12 @@ IncrementalWriter::IncrementalWriter(const QByteArray& original)
   try {
     pdf_->setSuppressWarnings(true);
     pdf_->processMemoryFile("document", original_.constData(), size_t(original_.size()));
+  } catch (const QPDFExc& e) {
+    // A file that needs a password to open is encrypted too: the same refusal, not qpdf's text.
+    if (e.getErrorCode() == qpdf_e_password)
+      throw ArgumentError(
+          tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
+    throw QpdfError(QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
