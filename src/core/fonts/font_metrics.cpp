@@ -70,7 +70,7 @@ std::shared_ptr<const Metrics> Metrics::from_bytes(const QByteArray& bytes, cons
   m->hb_->face = hb_face_create(m->hb_->blob, 0);
   const auto fail = [&](const char* what) {
     return MorvenaError(
-        QStringLiteral("carattere non leggibile (%1): %2").arg(QString::fromUtf8(what), label));
+        fill(tr("carattere non leggibile ({}): {}"), {QString::fromUtf8(what), label}));
   };
   const TableBlob head(m->hb_->face, "head");
   const TableBlob hhea(m->hb_->face, "hhea");

@@ -54,7 +54,7 @@ void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
         break;
       received += piece.size();
       if (received > max_bytes) {
-        failure = QStringLiteral("risposta troppo grande (oltre %1 byte)").arg(max_bytes);
+        failure = fill(tr("risposta troppo grande (oltre {} byte)"), {QString::number(max_bytes)});
         reply->abort();
         return;
       }
