@@ -40,7 +40,7 @@ QVariantMap compare_with_progress(QWidget* parent, const QByteArray& own, const 
       if (!file.open(QIODevice::ReadOnly))
         throw compare::CompareInputError(
             1, QStringLiteral("%1: %2").arg(QFileInfo(path).fileName(), file.errorString()), false);
-      const compare::Input a{own, {}, QStringLiteral("documento aperto")};
+      const compare::Input a{own, {}, ::tr("documento aperto")};
       const compare::Input b{file.readAll(), password, QFileInfo(path).fileName()};
       file.close();
       compare::Options options;

@@ -26,7 +26,7 @@ namespace {
 QByteArray read_identity(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, file.errorString()));
+    throw MorvenaError(fill(::tr("impossibile leggere {}: {}"), {path, file.errorString()}));
   return file.readAll();
 }
 

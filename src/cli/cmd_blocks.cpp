@@ -2,6 +2,7 @@
 // the one under a point with new text, reflowed.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/text/text_edit.h"
 
@@ -31,7 +32,8 @@ int run_blocks(const QStringList& argv) {
   const std::optional<QVariantMap> block = text_edit::find_block_at(doc, n - 1, at->x(), at->y());
   if (!block)
     throw MorvenaError(
-        QStringLiteral("no text here (%1,%2 on page %3)").arg(at->x()).arg(at->y()).arg(n));
+        fill(::tr("nessun testo qui ({},{} a pagina {})"),
+             {QString::number(at->x()), QString::number(at->y()), QString::number(n)}));
   cli::print_json(QJsonObject::fromVariantMap(*block));
   return 0;
 }
@@ -53,7 +55,8 @@ int run_rewrite(const QStringList& argv) {
   const std::optional<QVariantMap> block = text_edit::find_block_at(doc, n - 1, at.x(), at.y());
   if (!block)
     throw MorvenaError(
-        QStringLiteral("no text here (%1,%2 on page %3)").arg(at.x()).arg(at.y()).arg(n));
+        fill(::tr("nessun testo qui ({},{} a pagina {})"),
+             {QString::number(at.x()), QString::number(at.y()), QString::number(n)}));
   const text_edit::BlockEditResult done = text_edit::apply_block_edit(doc, n - 1, *block, new_text);
   cli::save_document(doc, out);
   QJsonObject report;

@@ -40,7 +40,7 @@ QJsonArray json_boxes(const QVariantList& boxes) {
 void save_png(const QImage& image, const QString& path) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || !image.save(&file, "PNG") || !file.commit())
-    throw MorvenaError(QStringLiteral("cannot write %1: %2").arg(path, file.errorString()));
+    throw MorvenaError(fill(::tr("impossibile scrivere {}: {}"), {path, file.errorString()}));
 }
 
 int run(const QStringList& argv) {

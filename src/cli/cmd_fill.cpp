@@ -26,22 +26,23 @@ QVariant checked_value(const QVariantMap& field, const QVariant& given) {
     if (s == field.value(QStringLiteral("on_state")).toString() || s == QLatin1String("Off"))
       return s;
     throw MorvenaError(
-        QStringLiteral("field '%1' is a check box: give true, false or its state '%2'")
-            .arg(name, field.value(QStringLiteral("on_state")).toString()));
+        fill(::tr("il campo '{}' è una casella di spunta: indica true, false o il suo stato '{}'"),
+             {name, field.value(QStringLiteral("on_state")).toString()}));
   }
   if (type == QLatin1String("radio")) {
     const QString s = given.toString();
     const QStringList options = field.value(QStringLiteral("options")).toStringList();
     if (options.contains(s) || s == QLatin1String("Off"))
       return s;
-    throw MorvenaError(QStringLiteral("field '%1' is a radio group: give one of %2 or Off")
-                           .arg(name, options.join(QStringLiteral(", "))));
+    throw MorvenaError(
+        fill(::tr("il campo '{}' è un gruppo di opzioni: indica uno tra {} oppure Off"),
+             {name, options.join(QStringLiteral(", "))}));
   }
   if (type == QLatin1String("other"))
-    throw MorvenaError(QStringLiteral("field '%1' cannot be filled (type other)").arg(name));
+    throw MorvenaError(fill(::tr("il campo '{}' non si può compilare (tipo non gestito)"), {name}));
   if (given.typeId() == QMetaType::Bool || given.typeId() == QMetaType::QVariantList ||
       given.typeId() == QMetaType::QVariantMap)
-    throw MorvenaError(QStringLiteral("field '%1' takes a text value").arg(name));
+    throw MorvenaError(fill(::tr("il campo '{}' vuole un valore di testo"), {name}));
   return given.toString();
 }
 
@@ -74,7 +75,7 @@ QVariantMap read_values_file(const QString& path) {
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(cli::read_input(path), &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject())
-    throw MorvenaError(QStringLiteral("%1: not a JSON object of field names and values").arg(path));
+    throw MorvenaError(fill(::tr("{}: non è un oggetto JSON di nomi di campo e valori"), {path}));
   return doc.object().toVariantMap();
 }
 
@@ -115,8 +116,7 @@ int run(const QStringList& raw) {
         values.insert(it.key(), checked_value(fields.value(it.key()).toMap(), it.value()));
     }
     if (!unknown.isEmpty())
-      throw MorvenaError(
-          QStringLiteral("no such field: %1").arg(unknown.join(QStringLiteral(", "))));
+      throw MorvenaError(fill(::tr("campo inesistente: {}"), {unknown.join(QStringLiteral(", "))}));
     result = forms::fill_fields(src, values, password);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))

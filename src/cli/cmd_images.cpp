@@ -6,6 +6,7 @@
 #include "core/content/image_order.h"
 #include "core/content/page_edit.h"
 #include "core/document/document.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 
@@ -109,8 +110,8 @@ int run_image(const QStringList& argv) {
   const std::optional<QVariantMap> found =
       content::find_image_at(doc.snapshot_page(n - 1), 0, at[0], at[1]);
   if (!found)
-    throw MorvenaError(
-        QStringLiteral("no image here (%1,%2 on page %3)").arg(at[0]).arg(at[1]).arg(n));
+    throw MorvenaError(fill(::tr("nessuna immagine qui ({},{} a pagina {})"),
+                            {QString::number(at[0]), QString::number(at[1]), QString::number(n)}));
   const int index = found->value(QStringLiteral("index")).toInt();
   const QRectF old = content::rect_of(*found);
   QRectF now = old;

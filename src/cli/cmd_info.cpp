@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "core/document/page_summary.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFileInfo>
@@ -18,7 +19,7 @@ int run(const QStringList& argv) {
   const QString path = args.positional.at(0);
   const QString password = args.value(QStringLiteral("--password"));
   if (!QFileInfo(path).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   // A question about the pages: read from the page tree, the document is not normalized.
   PageSummary summary;
   try {

@@ -1,6 +1,7 @@
 // morvena-cli make-release: the release ZIP of an installation folder and its signed
 // manifest, as the updater expects them.
 #include "cli/cli.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/project/durable_file.h"
 #include "core/project/zip_archive.h"
@@ -33,11 +34,12 @@ QByteArray build_zip(const QString& folder) {
   while (it.hasNext()) {
     const QString path = it.next();
     if (QFileInfo(path).isSymLink())
-      throw MorvenaError(QStringLiteral("link not allowed in a release: %1").arg(path));
+      throw MorvenaError(
+          fill(::tr("collegamento non ammesso in una versione da distribuire: {}"), {path}));
     files << root.relativeFilePath(path);
   }
   if (files.isEmpty())
-    throw MorvenaError(QStringLiteral("%1 holds no files").arg(folder));
+    throw MorvenaError(fill(::tr("{} non contiene file"), {folder}));
   std::sort(files.begin(), files.end());
   ziparc::ZipWriter writer;
   for (const QString& relative : files)
@@ -60,7 +62,7 @@ int run(const QStringList& argv) {
   if (!update::is_plain_version(version))
     throw cli::UsageError(QStringLiteral("--version needs dotted integers, not '%1'").arg(version));
   if (!QFileInfo(folder).isDir())
-    throw MorvenaError(QStringLiteral("not a folder: %1").arg(folder));
+    throw MorvenaError(fill(::tr("non è una cartella: {}"), {folder}));
 
   const QByteArray zip = build_zip(folder);
   const QString sha =
@@ -73,7 +75,7 @@ int run(const QStringList& argv) {
                             cli::read_input(key_file));
 
   if (!QDir().mkpath(out_dir))
-    throw MorvenaError(QStringLiteral("cannot create %1").arg(out_dir));
+    throw MorvenaError(fill(::tr("impossibile creare {}"), {out_dir}));
   const QString zip_path = QDir(out_dir).filePath(QStringLiteral("Morvena-%1.zip").arg(version));
   const QString manifest_path = QDir(out_dir).filePath(QStringLiteral("manifest.json"));
   durable::write_replacing(zip_path, zip);

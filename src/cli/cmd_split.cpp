@@ -1,6 +1,7 @@
 // morvena-cli split: the pages before N into one file, the rest into another.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QJsonArray>
@@ -20,12 +21,14 @@ int run(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   if (doc.page_count() < 2)
-    throw MorvenaError(
-        QStringLiteral("a document of %1 page(s) cannot be split").arg(doc.page_count()));
+    throw MorvenaError(fill(::tr_n("un documento di {} pagina non si può dividere|un documento di "
+                                   "{} pagine non si può dividere",
+                                   doc.page_count()),
+                            {QString::number(doc.page_count())}));
   // Both parts must hold at least one page: N runs from 2 to the page count.
   const int n = cli::page_number(QStringLiteral("--before"), before, doc.page_count());
   if (n < 2)
-    throw MorvenaError(QStringLiteral("--before must be at least 2"));
+    throw MorvenaError(::tr("--before deve valere almeno 2"));
   cli::warn_signatures(doc);
   doc.split_at(n - 1, outs.at(0), outs.at(1));
   cli::print_json(QJsonObject{{"outputs", QJsonArray{outs.at(0), outs.at(1)}},

@@ -4,6 +4,7 @@
 
 #include "core/document/doc_backend.h"
 #include "core/export/bake.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/project/asset_map.h"
 
@@ -33,7 +34,7 @@ AssetMap load_assets(const QString& folder, const QList<PageModel>& pages) {
     return assets;
   const QFileInfo dir_info(folder);
   if (!dir_info.isDir())
-    throw MorvenaError(QStringLiteral("%1: not a folder").arg(folder));
+    throw MorvenaError(fill(::tr("{}: non è una cartella"), {folder}));
   const QDir dir(dir_info.canonicalFilePath());
   QSet<QString> names;
   for (const PageModel& p : pages)
@@ -50,7 +51,8 @@ AssetMap load_assets(const QString& folder, const QList<PageModel>& pages) {
       continue;
     QFile f(fi.filePath());
     if (!f.open(QIODevice::ReadOnly))
-      throw MorvenaError(QStringLiteral("cannot read %1: %2").arg(fi.filePath(), f.errorString()));
+      throw MorvenaError(
+          fill(::tr("impossibile leggere {}: {}"), {fi.filePath(), f.errorString()}));
     assets.insert(name, f.readAll());
   }
   return assets;
@@ -63,17 +65,18 @@ void read_overlays(const QString& path, PdfDocument& doc) {
   if (err.error != QJsonParseError::NoError)
     throw MorvenaError(QStringLiteral("%1: %2").arg(path, err.errorString()));
   if (!json.isObject())
-    throw MorvenaError(QStringLiteral("%1: expected an object of page numbers").arg(path));
+    throw MorvenaError(fill(::tr("{}: serve un oggetto con numeri di pagina"), {path}));
   const QJsonObject pages = json.object();
   for (auto it = pages.begin(); it != pages.end(); ++it) {
     const int number = cli::page_number(QStringLiteral("page"), it.key(), doc.page_count());
     if (!it.value().isArray())
-      throw MorvenaError(QStringLiteral("%1: page %2 needs a list of records").arg(path, it.key()));
+      throw MorvenaError(
+          fill(::tr("{}: la pagina {} richiede una lista di elementi"), {path, it.key()}));
     QVariantList records;
     for (const QJsonValue& r : it.value().toArray()) {
       if (!r.isObject())
         throw MorvenaError(
-            QStringLiteral("%1: page %2 has a record that is not an object").arg(path, it.key()));
+            fill(::tr("{}: la pagina {} ha un elemento che non è un oggetto"), {path, it.key()}));
       records.append(r.toObject().toVariantMap());
     }
     doc.set_page_items(number - 1, records);

@@ -3,6 +3,7 @@
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
 #include "core/document/page_summary.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/text/text_extract.h"
 
@@ -85,7 +86,7 @@ void write_pages(const PageWalk& walk, int first, int last) {
 // The input's bytes and what its page tree says, for a command that only reads them.
 std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password) {
   if (!QFileInfo(path).isFile())
-    throw MorvenaError(QStringLiteral("%1: no such file").arg(path));
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   try {
     const QByteArray& bytes = cli::mapped_input(path);
     return {bytes, read_page_summary(bytes, password)};
@@ -106,7 +107,7 @@ void write_pages_in_processes(const QStringList& command, const QString& passwor
                               int workers) {
   QTemporaryDir dir;
   if (!dir.isValid())
-    throw MorvenaError(QStringLiteral("cannot create a temporary folder for the workers"));
+    throw MorvenaError(::tr("impossibile creare una cartella temporanea per i processi di lavoro"));
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!password.isEmpty())
     env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password); // not on the command line
@@ -146,7 +147,7 @@ void write_pages_in_processes(const QStringList& command, const QString& passwor
   for (size_t k = 0; k < children.size(); ++k) {
     QFile part(dir.filePath(QString::number(k)));
     if (!part.open(QIODevice::ReadOnly))
-      throw MorvenaError(QStringLiteral("cannot read a worker's result"));
+      throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
     // Each part is "[...]\n": its items go between this array's brackets ("[]\n": none).
     qint64 left = part.size() - 3;
     if (left <= 0)
@@ -159,7 +160,7 @@ void write_pages_in_processes(const QStringList& command, const QString& passwor
     while (left > 0) {
       chunk = part.read(std::min<qint64>(left, 1 << 20));
       if (chunk.isEmpty())
-        throw MorvenaError(QStringLiteral("cannot read a worker's result"));
+        throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
       cli::write_stdout(chunk);
       left -= chunk.size();
     }

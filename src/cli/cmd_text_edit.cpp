@@ -2,6 +2,7 @@
 // under a point.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/text/text_edit.h"
 
@@ -39,7 +40,8 @@ int run_replace(const QStringList& argv) {
   const std::optional<QVariantMap> span = text_edit::find_span_at(doc, n - 1, at.x(), at.y());
   if (!span)
     throw MorvenaError(
-        QStringLiteral("no text here (%1,%2 on page %3)").arg(at.x()).arg(at.y()).arg(n));
+        fill(::tr("nessun testo qui ({},{} a pagina {})"),
+             {QString::number(at.x()), QString::number(at.y()), QString::number(n)}));
   const text_edit::SpanEditResult done = text_edit::apply_span_edit(doc, n - 1, *span, new_text);
   cli::save_document(doc, out);
   QJsonObject report;

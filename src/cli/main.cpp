@@ -50,6 +50,9 @@ QString failure_line(std::exception_ptr failure) {
   for (qsizetype at = 0; at >= 0; at = text.indexOf(QStringLiteral(": "), at + 2)) {
     const qsizetype from = at == 0 ? 0 : at + 2;
     const QString rest = text.mid(from);
+    // Already in the interface language: translating it again could only pick a wrong plural.
+    if (match_template(rest, language()))
+      return text;
     const QString translated = translate_filled_text(rest, language());
     if (translated != rest)
       return text.left(from) + translated;

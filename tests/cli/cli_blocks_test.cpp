@@ -62,7 +62,7 @@ TEST(CliBlocks, EveryBlockOfThePageOrTheOneUnderThePoint) {
 
   const auto none = run_cli({"blocks", in, "--page", "1", "--at", "350,300"});
   EXPECT_EQ(none.code, 1);
-  EXPECT_TRUE(none.err.contains("no text here"));
+  EXPECT_TRUE(none.err.contains("nessun testo qui"));
   EXPECT_EQ(none.err.count('\n'), 1);
   EXPECT_EQ(run_cli({"blocks", "--help"}).code, 0);
 }

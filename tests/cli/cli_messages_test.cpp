@@ -3,6 +3,7 @@
 // internals; Qt's image warnings go to the error log.
 #include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
+#include "support/test_identities.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -129,6 +130,80 @@ TEST(CliMessages, OneLineInTheInterfaceLanguage) {
       for (const char* never : {"no error", "Unknown error", "unknown error", "bad_alloc",
                                 "documento:", "errore sconosciuto"})
         EXPECT_FALSE(r.err.contains(QLatin1String(never))) << what;
+    }
+  }
+  EXPECT_FALSE(QFile::exists(out));
+}
+
+// Failures raised deep in the core (reading, writing, signing, splitting) reach the line in
+// the interface language too: none of the Italian they are keyed by is left in English or
+// German.
+TEST(CliMessages, CoreFailuresLeaveNoItalian) {
+  QTemporaryDir dir;
+  const QString one = dir.filePath("one.pdf");
+  fixtures::write_file(one, fixtures::blank_pdf());
+  const QString empty = dir.filePath("empty.pdf");
+  fixtures::write_file(empty, fixtures::blank_pdf(612, 792, 0));
+  const QString locked = dir.filePath("locked.pdf");
+  fixtures::write_file(locked, encrypt_pdf(fixtures::blank_pdf(), QStringLiteral("Segreto1")));
+  const QString bad_overlays = dir.filePath("bad.json");
+  fixtures::write_file(bad_overlays, "[1]");
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  const QString out = dir.filePath("out.pdf");
+  const QString p12 = id.p12, pw = id.password;
+
+  const struct {
+    const char* name;
+    QStringList args;
+    const char* english;
+    const char* german;
+  } cases[] = {
+      {"missing identity file",
+       {"sign", one, "--p12", dir.filePath("nothere.p12"), "--password", pw, "-o", out},
+       "cannot read ",
+       "kann nicht gelesen werden"},
+      {"missing image",
+       {"insert-image", one, dir.filePath("nothere.png"), "-o", out},
+       "nothere.png: no such file",
+       "nothere.png: Datei nicht vorhanden"},
+      {"document without pages",
+       {"sign", empty, "--p12", p12, "--password", pw, "-o", out},
+       "the document has no pages",
+       "das Dokument hat keine Seiten"},
+      {"encrypted document to sign",
+       {"sign", locked, "--p12", p12, "--password", pw, "-o", out},
+       "an encrypted document cannot be signed",
+       "ein verschlüsseltes Dokument kann nicht signiert werden"},
+      {"visible signature after the last page",
+       {"sign", one, "--p12", p12, "--password", pw, "--visible-page", "3", "-o", out},
+       "page 3 out of range (the document has 1 page)",
+       "Seite 3 außerhalb des Bereichs (das Dokument hat 1 Seite)"},
+      {"one page to split",
+       {"split", one, "--before", "2", "-o", out, dir.filePath("b.pdf")},
+       "a document of 1 page cannot be split",
+       "ein Dokument mit 1 Seite kann nicht geteilt werden"},
+      {"output is a folder",
+       {"rotate", one, "--pages", "1", "--degrees", "90", "-o", dir.path()},
+       "it is a folder",
+       "es ist ein Ordner"},
+      {"overlays not keyed by page",
+       {"stamp", one, "--overlays", bad_overlays, "-o", out},
+       "bad.json: expected an object of page numbers",
+       "bad.json: erwartet wird ein Objekt mit Seitennummern"},
+  };
+  for (const auto& c : cases) {
+    for (const auto& [language, expected] :
+         {std::pair{"en", c.english}, std::pair{"de", c.german}}) {
+      QTemporaryDir home;
+      const CliResult r =
+          run_in(home.path(), QString::fromLatin1(language), QStringLiteral("it"), c.args);
+      const std::string what = std::string(c.name) + " (" + language + "): " + r.err.toStdString();
+      EXPECT_EQ(r.code, 1) << what;
+      EXPECT_EQ(r.err.count('\n'), 1) << what;
+      EXPECT_TRUE(r.err.contains(QString::fromUtf8(expected))) << what;
+      for (const char* italian : {"impossibile", "pagina", "pagine", "documento", "firma",
+                                  "cartella", "inesistente", " non ", " è ", " di ", " il "})
+        EXPECT_FALSE(r.err.contains(QString::fromUtf8(italian))) << what;
     }
   }
   EXPECT_FALSE(QFile::exists(out));

@@ -84,7 +84,7 @@ TEST(CliTextEdit, FailuresWriteNothing) {
   }
   EXPECT_TRUE(
       run_cli({"replace-text", in, "--page", "1", "--at", "250,250", "--text", "x", "-o", out})
-          .err.contains("no text here"));
+          .err.contains("nessun testo qui"));
   EXPECT_EQ(run_cli({"spans", "--help"}).code, 0);
   EXPECT_EQ(run_cli({"replace-text", "--help"}).code, 0);
 }

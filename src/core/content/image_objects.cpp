@@ -20,10 +20,11 @@ using Census = std::array<int, 6>;
 // Caller holds the lock.
 PageHandle load_page(const PdfiumDocument& doc, int page_index) {
   if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   PageHandle page(FPDF_LoadPage(doc.get(), page_index));
   if (!page)
-    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(page_index + 1));
+    throw PdfiumError(QStringLiteral("PDFium: ") +
+                      fill(tr("pagina {} non caricabile"), {QString::number(page_index + 1)}));
   return page;
 }
 

@@ -128,7 +128,7 @@ std::vector<Block> blocks_of(const PageContent& page) {
 QPDFPageObjectHelper page_of(QPDF& pdf, int page_index) {
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
   if (page_index < 0 || size_t(page_index) >= pages.size())
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   return pages[size_t(page_index)];
 }
 

@@ -1,15 +1,16 @@
 #include "core/content/page_edit.h"
 
 #include "core/document/document.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 namespace content {
 
 bool apply_page_edit(PdfDocument& doc, int page_index, const PageBytesEdit& edit) {
   if (!doc.is_open())
-    throw MorvenaError(QStringLiteral("nessun documento aperto"));
+    throw MorvenaError(tr("nessun documento aperto"));
   if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   const PageModel model = doc.page(page_index);
   const QByteArray snapshot = doc.snapshot_page(page_index);
   const QByteArray result = edit(snapshot);

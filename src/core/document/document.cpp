@@ -7,6 +7,7 @@
 #include "core/document/engine.h"
 #include "core/document/output_check.h"
 #include "core/document/overlay_rotation.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/render/pdfium_lock.h"
 
@@ -65,7 +66,7 @@ PdfDocument::~PdfDocument() {
 
 static DocBackend& require(const std::unique_ptr<DocBackend>& edoc) {
   if (!edoc)
-    throw MorvenaError(QStringLiteral("nessun documento aperto"));
+    throw MorvenaError(tr("nessun documento aperto"));
   return *edoc;
 }
 
@@ -128,15 +129,15 @@ std::unique_ptr<DocBackend> PdfDocument::take_content_of(PdfDocument& fresh) {
 
 void PdfDocument::set_page_items(int index, QVariantList items) {
   if (index < 0 || index >= pages_.size())
-    throw ArgumentError(
-        QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(index + 1).arg(pages_.size()));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
+                             {QString::number(index + 1), QString::number(pages_.size())}));
   pages_[index].items = std::move(items);
 }
 
 void PdfDocument::insert_page_models(int at, const QList<PageModel>& models) {
   if (at < 0 || at > pages_.size())
-    throw ArgumentError(
-        QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(at).arg(pages_.size()));
+    throw ArgumentError(fill(tr("posizione {} fuori intervallo (0…{})"),
+                             {QString::number(at), QString::number(pages_.size())}));
   for (qsizetype k = 0; k < models.size(); ++k)
     pages_.insert(at + k, models.at(k));
 }
@@ -217,7 +218,7 @@ void PdfDocument::reorder_by_ids(const QStringList& ids) {
   std::sort(wanted.begin(), wanted.end());
   std::sort(current.begin(), current.end());
   if (wanted != current)
-    throw ArgumentError(QStringLiteral("reorder_by_ids: gli uuid non corrispondono"));
+    throw ArgumentError(QStringLiteral("reorder_by_ids: ") + tr("gli uuid non corrispondono"));
   DocBackend& backend = require(backend_);
   bool moved = false;
   for (int t = 0; t < ids.size(); ++t) {
@@ -269,14 +270,14 @@ PageModel PdfDocument::delete_page(int index) {
 void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
   DocBackend& backend = require(backend_);
   if (index < 0 || index > pages_.size())
-    throw ArgumentError(
-        QStringLiteral("posizione %1 fuori intervallo (0…%2)").arg(index).arg(pages_.size()));
+    throw ArgumentError(fill(tr("posizione {} fuori intervallo (0…{})"),
+                             {QString::number(index), QString::number(pages_.size())}));
   const int n = backend.insert_snapshot(snapshot, index);
   if (n != 1) {
     for (int i = 0; i < n; ++i)
       backend.delete_page(index);
     throw ArgumentError(
-        QStringLiteral("l'istantanea da ripristinare ha %1 pagine invece di una").arg(n));
+        fill(tr("l'istantanea da ripristinare ha {} pagine invece di una"), {QString::number(n)}));
   }
   pages_.insert(index, model);
   bump();
@@ -284,7 +285,7 @@ void PdfDocument::restore_page(int index, const QByteArray& snapshot, const Page
 
 void PdfDocument::swap_page(int index, const QByteArray& page_pdf, const QByteArray& snapshot) {
   if (index < 0 || index >= pages_.size())
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(index + 1));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(index + 1)}));
   DocBackend& backend = require(backend_);
   const PageModel model = pages_.at(index);
   const bool copy_current = pdfium_copy_ && pdfium_copy_generation_ == generation_;
@@ -294,7 +295,8 @@ void PdfDocument::swap_page(int index, const QByteArray& page_pdf, const QByteAr
     if (n != 1) {
       for (int i = 0; i < n; ++i)
         backend.delete_page(index);
-      throw ArgumentError(QStringLiteral("la pagina riscritta ha %1 pagine invece di una").arg(n));
+      throw ArgumentError(
+          fill(tr("la pagina riscritta ha {} pagine invece di una"), {QString::number(n)}));
     }
     pages_.insert(index, model);
     bump();
@@ -367,7 +369,7 @@ PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int>
   }
   const QSize px = image_pixel_size(bytes);
   if (!px.isValid() || px.isEmpty())
-    throw MorvenaError(QStringLiteral("immagine non leggibile: %1").arg(path));
+    throw MorvenaError(fill(tr("immagine non leggibile: {}"), {path}));
   // The longer side becomes 842 points, the long side of an A4 sheet.
   const double factor = 842.0 / std::max(px.width(), px.height());
   const double pw = px.width() * factor;
@@ -383,10 +385,9 @@ PageModel PdfDocument::insert_image_page(const QString& path, std::optional<int>
 void PdfDocument::remove_pages(int index, int count) {
   DocBackend& backend = require(backend_);
   if (index < 0 || count < 0 || index + count > pages_.size())
-    throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
-                            .arg(index)
-                            .arg(index + count - 1)
-                            .arg(pages_.size() - 1));
+    throw ArgumentError(fill(tr("pagine {}…{} fuori intervallo (1…{})"),
+                             {QString::number(index + 1), QString::number(index + count),
+                              QString::number(pages_.size())}));
   for (int i = 0; i < count; ++i)
     backend.delete_page(index);
   pages_.remove(index, count);
@@ -404,8 +405,8 @@ void PdfDocument::split_at(int index, const QString& path_a, const QString& path
   DocBackend& backend = require(backend_);
   const int n = backend.page_count();
   if (index < 0 || index > n)
-    throw ArgumentError(
-        QStringLiteral("punto di divisione %1 fuori intervallo (0…%2)").arg(index).arg(n));
+    throw ArgumentError(fill(tr("punto di divisione {} fuori intervallo (0…{})"),
+                             {QString::number(index), QString::number(n)}));
   QList<int> first, second;
   for (int i = 0; i < n; ++i)
     (i < index ? first : second).append(i);

@@ -1,6 +1,7 @@
 #include "core/document/engine.h"
 
 #include "core/document/permissive_doc.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QSaveFile>
@@ -21,8 +22,7 @@ DocFactory get_doc_class() {
   if (name == QLatin1String("pdfium"))
     return &open_permissive;
   throw MorvenaError(
-      QStringLiteral("motore '%1' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'")
-          .arg(name));
+      fill(tr("motore '{}' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'"), {name}));
 }
 
 std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& password) {

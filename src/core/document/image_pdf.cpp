@@ -2,6 +2,7 @@
 
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
+#include "core/i18n/i18n.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -25,7 +26,7 @@ struct ImageStream {
 ImageStream jpeg_stream(const QByteArray& image) {
   const std::optional<JpegInfo> info = read_jpeg_header(image);
   if (!info || !info->huffman_dct() || info->bits != 8 || info->width <= 0 || info->height <= 0)
-    throw ImageRefused(QStringLiteral("JPEG non memorizzabile senza ricodifica"));
+    throw ImageRefused(tr("JPEG non memorizzabile senza ricodifica"));
   ImageStream s;
   s.data.assign(image.constData(), static_cast<size_t>(image.size()));
   s.width = info->width;
@@ -43,7 +44,7 @@ ImageStream jpeg_stream(const QByteArray& image) {
     s.decode_inverted = info->adobe;
     break;
   default:
-    throw ImageRefused(QStringLiteral("JPEG con %1 componenti").arg(info->components));
+    throw ImageRefused(fill(tr("JPEG con {} componenti"), {QString::number(info->components)}));
   }
   return s;
 }
@@ -51,9 +52,9 @@ ImageStream jpeg_stream(const QByteArray& image) {
 ImageStream raster_stream(const QByteArray& image) {
   QImage img;
   if (!img.loadFromData(image))
-    throw ImageRefused(QStringLiteral("formato immagine non riconosciuto"));
+    throw ImageRefused(tr("formato immagine non riconosciuto"));
   if (img.hasAlphaChannel())
-    throw ImageRefused(QStringLiteral("immagine con canale alfa"));
+    throw ImageRefused(tr("immagine con canale alfa"));
   const bool grey = img.isGrayscale();
   const QImage px = img.convertToFormat(grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
   ImageStream s;
@@ -115,7 +116,7 @@ QByteArray image_to_pdf(const QByteArray& image, double width, double height) {
 QByteArray flatten_on_white_png(const QByteArray& image) {
   QImage src;
   if (!src.loadFromData(image))
-    throw MorvenaError(QStringLiteral("formato immagine non riconosciuto"));
+    throw MorvenaError(tr("formato immagine non riconosciuto"));
   QImage flat(src.size(), QImage::Format_RGB32);
   flat.fill(Qt::white);
   {
@@ -126,6 +127,6 @@ QByteArray flatten_on_white_png(const QByteArray& image) {
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);
   if (!flat.save(&buffer, "PNG"))
-    throw MorvenaError(QStringLiteral("codifica PNG non riuscita"));
+    throw MorvenaError(tr("codifica PNG non riuscita"));
   return png;
 }

@@ -1,6 +1,7 @@
 #include "core/document/output_check.h"
 
 #include "core/document/qpdf_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/render/pdfium_lock.h"
 
@@ -13,8 +14,7 @@ int pdf_page_count(const QByteArray& bytes, const QString& password) {
     qpdf_guard([&] { count = static_cast<int>(pdf->getAllPages().size()); });
     return count;
   } catch (const std::exception& e) {
-    throw MorvenaError(
-        QStringLiteral("il file scritto non si apre: %1").arg(QString::fromUtf8(e.what())));
+    throw MorvenaError(fill(tr("il file scritto non si apre: {}"), {QString::fromUtf8(e.what())}));
   }
 }
 
@@ -23,8 +23,7 @@ QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& passwo
   try {
     doc = PdfiumDocument(bytes, password.toUtf8());
   } catch (const std::exception& e) {
-    throw MorvenaError(
-        QStringLiteral("il file scritto non si apre: %1").arg(QString::fromUtf8(e.what())));
+    throw MorvenaError(fill(tr("il file scritto non si apre: {}"), {QString::fromUtf8(e.what())}));
   }
   PdfiumGuard lock(PDFIUM_LOCK);
   const int n = FPDF_GetPageCount(doc.get());
@@ -41,14 +40,14 @@ void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>
                    const QString& password) {
   const int count = pdf_page_count(bytes, password);
   if (count != expected_pages)
-    throw MorvenaError(
-        QStringLiteral("il file scritto ha %1 pagine invece di %2").arg(count).arg(expected_pages));
+    throw MorvenaError(fill(tr("il file scritto ha {} pagine invece di {}"),
+                            {QString::number(count), QString::number(expected_pages)}));
   if (must_load.isEmpty())
     return;
   const QList<bool> loadable = pdfium_loadable_pages(bytes, password);
   for (int index : must_load) {
     if (index < 0 || index >= loadable.size() || !loadable.at(index))
-      throw MorvenaError(
-          QStringLiteral("la pagina %1 del file scritto non si carica più").arg(index + 1));
+      throw MorvenaError(fill(tr("la pagina {} del file scritto non si carica più"),
+                              {QString::number(index + 1)}));
   }
 }

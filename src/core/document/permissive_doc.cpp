@@ -4,6 +4,7 @@
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -45,7 +46,7 @@ PermissiveDoc::~PermissiveDoc() = default;
 
 QPDF& PermissiveDoc::qpdf() const {
   if (!pdf_)
-    throw MorvenaError(QStringLiteral("documento chiuso"));
+    throw MorvenaError(tr("documento chiuso"));
   return *pdf_;
 }
 
@@ -74,14 +75,15 @@ int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPag
 void PermissiveDoc::check_index(int index) const {
   const int n = page_count();
   if (index < 0 || index >= n)
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(index + 1).arg(n));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
+                             {QString::number(index + 1), QString::number(n)}));
 }
 
 void PermissiveDoc::check_insert_at(int at) const {
   const int n = page_count();
   if (at < 0 || at > n)
-    throw ArgumentError(
-        QStringLiteral("posizione di inserimento %1 fuori intervallo (0…%2)").arg(at).arg(n));
+    throw ArgumentError(fill(tr("posizione di inserimento {} fuori intervallo (0…{})"),
+                             {QString::number(at), QString::number(n)}));
 }
 
 std::pair<double, double> PermissiveDoc::page_size(int index) const {
@@ -96,8 +98,8 @@ void PermissiveDoc::move_page(int src, int dst) {
   check_index(src);
   const int n = page_count();
   if (dst < 0 || dst >= n)
-    throw ArgumentError(
-        QStringLiteral("destinazione %1 fuori intervallo (0…%2)").arg(dst).arg(n - 1));
+    throw ArgumentError(fill(tr("destinazione {} fuori intervallo (1…{})"),
+                             {QString::number(dst + 1), QString::number(n)}));
   if (src == dst)
     return;
   qpdf_guard([&] {
@@ -235,10 +237,9 @@ QByteArray copy_pages_to_new(QPDF& from, const QList<int>& indices, WriteMode mo
 QByteArray PermissiveDoc::snapshot_pages(int start, int count) const {
   const int n = page_count();
   if (start < 0 || count < 0 || start + count > n)
-    throw ArgumentError(QStringLiteral("pagine %1…%2 fuori intervallo (0…%3)")
-                            .arg(start)
-                            .arg(start + count - 1)
-                            .arg(n - 1));
+    throw ArgumentError(
+        fill(tr("pagine {}…{} fuori intervallo (1…{})"),
+             {QString::number(start + 1), QString::number(start + count), QString::number(n)}));
   QList<int> indices;
   for (int i = 0; i < count; ++i)
     indices.append(start + i);

@@ -1,6 +1,7 @@
 #include "core/document/structure_carry.h"
 
 #include "core/document/carry_internal.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -335,7 +336,8 @@ QByteArray extract_with_structure(QPDF& working, const QList<int>& indices, Writ
   const int n = static_cast<int>(working.getAllPages().size());
   for (int i : indices)
     if (i < 0 || i >= n)
-      throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(i + 1).arg(n));
+      throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
+                               {QString::number(i + 1), QString::number(n)}));
   // A private copy of the document: its pages lose their /Annots while they are copied.
   const QByteArray bytes = write_qpdf(working);
   std::unique_ptr<QPDF> source = open_qpdf(bytes, {});

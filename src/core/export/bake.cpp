@@ -9,6 +9,7 @@
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/forms/field_writer.h"
 #include "core/forms/flatten.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -88,7 +89,7 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
   qpdf_guard([&] {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*copy).getAllPages();
     if (qsizetype(pages.size()) != doc.pages().size())
-      throw MorvenaError(QStringLiteral("le pagine del documento non corrispondono al modello"));
+      throw MorvenaError(tr("le pagine del documento non corrispondono al modello"));
     for (int i = 0; i < doc.pages().size(); ++i) {
       const PageModel& model = doc.page(i);
       if (std::none_of(model.items.begin(), model.items.end(),

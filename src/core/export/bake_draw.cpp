@@ -31,7 +31,7 @@ bool is_number(const QVariant& v) {
 QRectF required_rect(const QVariantMap& r) {
   const QVariantList l = r.value(QStringLiteral("rect")).toList();
   if (l.size() != 4 || !std::all_of(l.begin(), l.end(), is_number))
-    throw ArgumentError(QStringLiteral("rettangolo mancante o non valido"));
+    throw ArgumentError(tr("rettangolo mancante o non valido"));
   const double x0 = l[0].toDouble(), y0 = l[1].toDouble();
   const double x1 = l[2].toDouble(), y1 = l[3].toDouble();
   return QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)),
@@ -43,7 +43,7 @@ double number_or(const QVariantMap& r, const QString& key, double fallback) {
   if (!v.isValid() || v.isNull())
     return fallback;
   if (!is_number(v))
-    throw ArgumentError(QStringLiteral("valore non numerico per '%1'").arg(key));
+    throw ArgumentError(fill(tr("valore non numerico per '{}'"), {key}));
   return v.toDouble();
 }
 
@@ -54,7 +54,7 @@ QString string_or(const QVariantMap& r, const QString& key, const QString& fallb
   // A map or a list would turn into an empty text and draw nothing without a word.
   if (v.typeId() == QMetaType::QVariantMap || v.typeId() == QMetaType::QVariantList ||
       !v.canConvert<QString>())
-    throw ArgumentError(QStringLiteral("valore non testuale per '%1'").arg(key));
+    throw ArgumentError(fill(tr("valore non testuale per '{}'"), {key}));
   return v.toString();
 }
 
@@ -68,7 +68,7 @@ Rgb color_or(const QVariantMap& r, Rgb fallback) {
     return fallback;
   const QVariantList l = v.toList();
   if (l.size() < 3 || !is_number(l[0]) || !is_number(l[1]) || !is_number(l[2]))
-    throw ArgumentError(QStringLiteral("colore non valido"));
+    throw ArgumentError(tr("colore non valido"));
   return {l[0].toDouble(), l[1].toDouble(), l[2].toDouble()};
 }
 
@@ -135,7 +135,7 @@ void draw_combtext(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext
   const double size = number_or(r, QStringLiteral("size"), 12.0);
   const double pitch = number_or(r, QStringLiteral("pitch"), 14.0);
   if (!(pitch > 0) || !std::isfinite(pitch))
-    throw ArgumentError(QStringLiteral("passo delle caselle non valido"));
+    throw ArgumentError(tr("passo delle caselle non valido"));
   const Rgb color = color_or(r, BLACK);
   const double H = page.page_height;
 
@@ -207,7 +207,7 @@ void draw_stamp(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& p
 void draw_ink(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& page) {
   const QVariant sv = r.value(QStringLiteral("strokes"));
   if (!sv.isValid() || sv.isNull() || !sv.canConvert<QVariantList>())
-    throw ArgumentError(QStringLiteral("tratti mancanti"));
+    throw ArgumentError(tr("tratti mancanti"));
   const Rgb color = color_or(r, BLACK);
   const double lw = number_or(r, QStringLiteral("width"), 1.5);
   const double H = page.page_height;
@@ -218,7 +218,7 @@ void draw_ink(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& pag
     for (const QVariant& p : s.toList()) {
       const QVariantList xy = p.toList();
       if (xy.size() < 2 || !is_number(xy[0]) || !is_number(xy[1]))
-        throw ArgumentError(QStringLiteral("punto del tratto non valido"));
+        throw ArgumentError(tr("punto del tratto non valido"));
       pts.emplace_back(xy[0].toDouble(), H - xy[1].toDouble());
     }
     if (pts.size() >= 2)
@@ -246,7 +246,7 @@ void draw_image(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& p
   const QRectF box = required_rect(r);
   const QVariant av = r.value(QStringLiteral("asset"));
   if (!av.isValid() || av.isNull())
-    throw ArgumentError(QStringLiteral("immagine senza nome"));
+    throw ArgumentError(tr("immagine senza nome"));
   const QString asset = av.toString();
   const auto it = page.assets ? page.assets->constFind(asset) : AssetMap::const_iterator();
   if (!page.assets || it == page.assets->constEnd()) {
@@ -284,7 +284,7 @@ void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const Pag
   else if (type == QLatin1String("image"))
     draw_image(canvas, record, page);
   else
-    throw ArgumentError(QStringLiteral("tipo di elemento sconosciuto"));
+    throw ArgumentError(tr("tipo di elemento sconosciuto"));
 }
 
 } // namespace bake

@@ -2,6 +2,7 @@
 
 #include "core/platform/file_io.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/ordered_pipeline.h"
 #include "core/render/render_doc.h"
@@ -37,7 +38,7 @@ int export_page_images(const QByteArray& pdf, const QString& folder, const QStri
                        const std::function<bool(int, int)>& progress, const QString& page_word,
                        int jobs) {
   if (!(dpi > 0) || !std::isfinite(dpi))
-    throw ArgumentError(QStringLiteral("risoluzione non valida"));
+    throw ArgumentError(tr("risoluzione non valida"));
   const bool png = format.compare(QLatin1String("PNG"), Qt::CaseInsensitive) == 0;
   const QString extension = png ? QStringLiteral("png") : QStringLiteral("jpg");
   // The base names files inside `folder`; a path in it must not lead elsewhere.
@@ -85,10 +86,10 @@ QString write_print_file(const QByteArray& pdf) {
   QTemporaryFile tmp(QDir::tempPath() + QStringLiteral("/morvena_stampa_XXXXXX.pdf"));
   tmp.setAutoRemove(false);
   if (!tmp.open())
-    throw MorvenaError(QStringLiteral("impossibile creare il file di stampa"));
+    throw MorvenaError(tr("impossibile creare il file di stampa"));
   if (tmp.write(pdf) != pdf.size() || !tmp.flush()) {
     tmp.remove();
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1").arg(tmp.fileName()));
+    throw MorvenaError(fill(tr("impossibile scrivere {}"), {tmp.fileName()}));
   }
   return tmp.fileName();
 }

@@ -5,6 +5,7 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/text_layout.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 QStringList wrap(const QString& text, const QString& font_key, double size, double width) {
@@ -19,7 +20,7 @@ QString rl_font(const QString& font_key) {
   // falls back to the default font's file and must not claim the name of a real font.
   const QString file = font_file(font_key);
   if (file.isEmpty())
-    throw MorvenaError(QStringLiteral("nessun file per il carattere '%1'").arg(font_key));
+    throw MorvenaError(fill(tr("nessun file per il carattere '{}'"), {font_key}));
   const QString name = pdfcanvas::font_registration_name(file);
   if (pdfcanvas::is_font_registered(name))
     return name;

@@ -2,6 +2,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/text_shaping.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFile>
@@ -51,11 +52,11 @@ Metrics::~Metrics() = default;
 
 std::shared_ptr<const Metrics> Metrics::from_file(const QString& path) {
   if (path.isEmpty())
-    throw MorvenaError(QStringLiteral("nessun carattere disponibile"));
+    throw MorvenaError(tr("nessun carattere disponibile"));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
     throw MorvenaError(
-        QStringLiteral("impossibile leggere il carattere %1: %2").arg(path, f.errorString()));
+        fill(tr("impossibile leggere il carattere {}: {}"), {path, f.errorString()}));
   return from_bytes(f.readAll(), path);
 }
 
@@ -69,7 +70,7 @@ std::shared_ptr<const Metrics> Metrics::from_bytes(const QByteArray& bytes, cons
   m->hb_->face = hb_face_create(m->hb_->blob, 0);
   const auto fail = [&](const char* what) {
     return MorvenaError(
-        QStringLiteral("carattere non leggibile (%1): %2").arg(QString::fromUtf8(what), label));
+        fill(tr("carattere non leggibile ({}): {}"), {QString::fromUtf8(what), label}));
   };
   const TableBlob head(m->hb_->face, "head");
   const TableBlob hhea(m->hb_->face, "hhea");

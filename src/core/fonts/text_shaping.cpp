@@ -4,6 +4,7 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_fallback.h"
 #include "core/fonts/font_metrics.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <hb.h>
@@ -232,11 +233,11 @@ ShapedLine shape_line(const QString& text, const QString& font_key, double size,
   UErrorCode err = U_ZERO_ERROR;
   BidiPtr bidi(ubidi_openSized(len, 0, &err), ubidi_close);
   if (U_FAILURE(err))
-    throw MorvenaError(QStringLiteral("ordinamento bidirezionale non riuscito"));
+    throw MorvenaError(tr("ordinamento bidirezionale non riuscito"));
   ubidi_setPara(bidi.get(), u16, len, rtl_paragraph ? 1 : 0, nullptr, &err);
   const int32_t run_count = ubidi_countRuns(bidi.get(), &err);
   if (U_FAILURE(err))
-    throw MorvenaError(QStringLiteral("ordinamento bidirezionale non riuscito"));
+    throw MorvenaError(tr("ordinamento bidirezionale non riuscito"));
 
   BufferPtr buffer(hb_buffer_create(), hb_buffer_destroy);
   const hb_feature_t features[] = {

@@ -5,6 +5,7 @@
 #include "core/export/pdfcanvas/pdf_format.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/forms/form_tree.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QRegularExpression>
@@ -104,12 +105,12 @@ std::optional<std::array<double, 3>> mk_colour(QPDFObjectHandle mk, const char* 
     return std::nullopt;
   const int n = c.getArrayNItems();
   if (n != 1 && n != 3 && n != 4)
-    throw MorvenaError(QStringLiteral("colore /MK illeggibile"));
+    throw MorvenaError(tr("colore /MK illeggibile"));
   std::vector<double> v;
   for (int i = 0; i < n; ++i) {
     QPDFObjectHandle item = c.getArrayItem(i);
     if (!item.isNumber() || !std::isfinite(item.getNumericValue()))
-      throw MorvenaError(QStringLiteral("colore /MK illeggibile"));
+      throw MorvenaError(tr("colore /MK illeggibile"));
     v.push_back(std::clamp(item.getNumericValue(), 0.0, 1.0));
   }
   if (n == 1)

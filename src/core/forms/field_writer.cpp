@@ -4,6 +4,7 @@
 #include "core/forms/field_appearance.h"
 #include "core/forms/form_tree.h"
 #include "core/forms/new_fields.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -55,13 +56,13 @@ std::optional<Rgb> colour(const QVariantMap& r, const char* k) {
     return std::nullopt;
   const QVariantList c = r.value(key(k)).toList();
   if (c.size() != 3)
-    throw MorvenaError(QStringLiteral("il colore '%1' deve avere tre componenti").arg(key(k)));
+    throw MorvenaError(fill(tr("il colore '{}' deve avere tre componenti"), {key(k)}));
   Rgb out;
   for (int i = 0; i < 3; ++i) {
     bool ok = false;
     const double v = c[i].toDouble(&ok);
     if (!ok || !std::isfinite(v))
-      throw MorvenaError(QStringLiteral("il colore '%1' non è valido").arg(key(k)));
+      throw MorvenaError(fill(tr("il colore '{}' non è valido"), {key(k)}));
     out[size_t(i)] = std::clamp(v, 0.0, 1.0);
   }
   return out;
@@ -81,18 +82,18 @@ QByteArray rgb_op(const Rgb& c, const char* op) {
 std::array<double, 4> pdf_rect(const QVariantMap& r, double page_height) {
   const QVariantList c = r.value(key("rect")).toList();
   if (c.size() != 4)
-    throw MorvenaError(QStringLiteral("rettangolo mancante"));
+    throw MorvenaError(tr("rettangolo mancante"));
   double v[4];
   for (int i = 0; i < 4; ++i) {
     bool ok = false;
     v[i] = c[i].toDouble(&ok);
     if (!ok || !std::isfinite(v[i]))
-      throw MorvenaError(QStringLiteral("rettangolo non valido"));
+      throw MorvenaError(tr("rettangolo non valido"));
   }
   const std::array<double, 4> out{std::min(v[0], v[2]), page_height - std::max(v[1], v[3]),
                                   std::max(v[0], v[2]), page_height - std::min(v[1], v[3])};
   if (!(out[2] - out[0] > 0) || !(out[3] - out[1] > 0))
-    throw MorvenaError(QStringLiteral("rettangolo senza area"));
+    throw MorvenaError(tr("rettangolo senza area"));
   return out;
 }
 
@@ -268,7 +269,7 @@ QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
     }
     refresh_appearance(pdf, wd, fonts);
     if (!wd.getKey("/AP").isDictionary())
-      throw MorvenaError(QStringLiteral("aspetto non disegnato"));
+      throw MorvenaError(tr("aspetto non disegnato"));
   } else if (ft == QLatin1String("check") || ft == QLatin1String("radio")) {
     const QString on = on_state_of(r);
     const char glyph = ft == QLatin1String("check") ? CHECK_GLYPH : DOT_GLYPH;
@@ -361,7 +362,7 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
   for (const QVariant& v : all) {
     const QString ft = v.toMap().value(key("ft")).toString();
     if (!FIELD_TYPES().contains(ft))
-      throw MorvenaError(QStringLiteral("tipo di campo sconosciuto: '%1'").arg(ft));
+      throw MorvenaError(fill(tr("tipo di campo sconosciuto: '{}'"), {ft}));
   }
   QStringList renamed;
   const QStringList names = unique_field_names(all, &renamed);

@@ -3,6 +3,7 @@
 #include "core/document/qpdf_io.h"
 #include "core/export/pdfcanvas/pdf_format.h"
 #include "core/forms/field_appearance.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -110,7 +111,7 @@ void flatten_page(QPDF& pdf, QPDFPageObjectHelper helper, QStringList* warnings)
         continue;
       double rect[4];
       if (!numbers(annot.getKey("/Rect"), 4, rect))
-        throw MorvenaError(QStringLiteral("/Rect illeggibile"));
+        throw MorvenaError(tr("/Rect illeggibile"));
       const std::array<double, 6> m = placement(appearance, rect);
       QByteArray line = "q";
       for (double v : m)

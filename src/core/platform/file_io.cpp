@@ -1,5 +1,6 @@
 #include "core/platform/file_io.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/png_encode.h"
 #include "core/project/durable_file.h"
@@ -27,19 +28,19 @@ QString write_target(const QString& path) {
 void write_in_place(const QString& path, const QByteArray& data) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
   qint64 done = 0;
   while (done < data.size()) {
     const qint64 n = f.write(data.constData() + done, data.size() - done);
     if (n <= 0)
-      throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));
+      throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
     done += n;
   }
   if (!f.flush())
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
   f.close();
   if (f.error() != QFileDevice::NoError)
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(path, f.errorString()));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
 }
 
 // A fresh, unused name beside `target` for the temporary copy.
@@ -47,8 +48,7 @@ QString temporary_beside(const QString& target) {
   QTemporaryFile reserve(target + QStringLiteral(".XXXXXX.tmp"));
   reserve.setAutoRemove(false);
   if (!reserve.open())
-    throw MorvenaError(
-        QStringLiteral("impossibile scrivere %1: %2").arg(target, reserve.errorString()));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {target, reserve.errorString()}));
   const QString name = reserve.fileName();
   reserve.close();
   return name;
@@ -58,11 +58,11 @@ QString temporary_beside(const QString& target) {
 
 void write_file_atomic(const QString& path, const QByteArray& data) {
   if (path.isEmpty())
-    throw MorvenaError(QStringLiteral("nessun file di uscita"));
+    throw MorvenaError(tr("nessun file di uscita"));
   const QString target = write_target(path);
   const QFileInfo info(target);
   if (info.isDir())
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: è una cartella").arg(path));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: è una cartella"), {path}));
   if (info.exists() && !info.isFile()) {
     write_in_place(target, data);
     return;
@@ -89,26 +89,25 @@ void save_image_atomic(const QString& path, const QImage& image, const char* for
       bytes.clear();
   }
   if (bytes.isEmpty())
-    throw MorvenaError(QStringLiteral("impossibile codificare l'immagine %1").arg(path));
+    throw MorvenaError(fill(tr("impossibile codificare l'immagine {}"), {path}));
   write_file_atomic(path, bytes);
 }
 
 QByteArray read_input_file(const QString& path, qint64 limit) {
   const QFileInfo info(path);
   if (!info.exists())
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: il file non esiste").arg(path));
+    throw MorvenaError(fill(tr("impossibile leggere {}: il file non esiste"), {path}));
   if (!info.isFile())
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: non è un file").arg(path));
+    throw MorvenaError(fill(tr("impossibile leggere {}: non è un file"), {path}));
   if (info.size() > limit)
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: file troppo grande (%2 MB)")
-                           .arg(path)
-                           .arg(info.size() / (1024 * 1024)));
+    throw MorvenaError(fill(tr("impossibile leggere {}: file troppo grande ({} MB)"),
+                            {path, QString::number(info.size() / (1024 * 1024))}));
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
+    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, f.errorString()}));
   const QByteArray data = f.readAll();
   if (f.error() != QFileDevice::NoError)
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, f.errorString()));
+    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, f.errorString()}));
   return data;
 }
 
@@ -120,7 +119,6 @@ void check_output_is_not_input(const QString& output, const QStringList& inputs)
     if (in_canonical.isEmpty())
       continue;
     if (in_canonical == out_canonical || in_canonical == out)
-      throw MorvenaError(
-          QStringLiteral("il file di uscita è anche un file di ingresso: %1").arg(output));
+      throw MorvenaError(fill(tr("il file di uscita è anche un file di ingresso: {}"), {output}));
   }
 }

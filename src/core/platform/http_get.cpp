@@ -1,5 +1,6 @@
 #include "core/platform/http_get.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/version.h"
 
@@ -48,11 +49,11 @@ bool url_allowed(const QUrl& url) {
 void download_to_file(const QUrl& url, const QString& path, const DownloadLimits& limits,
                       const std::function<bool(const QString&)>& accept) {
   if (!url_allowed(url))
-    throw MorvenaError(QStringLiteral("indirizzo non ammesso: %1").arg(url.toDisplayString()));
+    throw MorvenaError(fill(::tr("indirizzo non ammesso: {}"), {url.toDisplayString()}));
   const QString temp = temp_path_for(path);
   QFile out(temp);
   if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(temp, out.errorString()));
+    throw MorvenaError(fill(::tr("impossibile scrivere {}: {}"), {temp, out.errorString()}));
 
   QNetworkAccessManager manager;
   QNetworkRequest request(url);
@@ -71,19 +72,19 @@ void download_to_file(const QUrl& url, const QString& path, const DownloadLimits
   deadline.setSingleShot(true);
   QObject::connect(&deadline, &QTimer::timeout, &loop, [&] {
     if (failure.isEmpty())
-      failure = QStringLiteral("tempo scaduto");
+      failure = tr("tempo scaduto");
     reply->abort();
   });
   QObject::connect(reply, &QNetworkReply::redirected, &loop, [&](const QUrl& target) {
     if (!url_allowed(target)) {
-      failure = QStringLiteral("reindirizzamento non ammesso: %1").arg(target.toDisplayString());
+      failure = fill(tr("reindirizzamento non ammesso: {}"), {target.toDisplayString()});
       reply->abort();
     }
   });
   QObject::connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
     const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
     if (length.isValid() && length.toLongLong() > limits.max_bytes && failure.isEmpty()) {
-      failure = QStringLiteral("file troppo grande");
+      failure = tr("file troppo grande");
       reply->abort();
     }
   });
@@ -92,12 +93,12 @@ void download_to_file(const QUrl& url, const QString& path, const DownloadLimits
     received += chunk.size();
     if (received > limits.max_bytes) {
       if (failure.isEmpty())
-        failure = QStringLiteral("file troppo grande");
+        failure = tr("file troppo grande");
       reply->abort();
       return;
     }
     if (out.write(chunk) != chunk.size() && failure.isEmpty()) {
-      failure = QStringLiteral("scrittura non riuscita: %1").arg(out.errorString());
+      failure = fill(tr("scrittura non riuscita: {}"), {out.errorString()});
       reply->abort();
     }
   });
@@ -110,20 +111,20 @@ void download_to_file(const QUrl& url, const QString& path, const DownloadLimits
     const QByteArray rest = reply->readAll();
     received += rest.size();
     if (received > limits.max_bytes)
-      failure = QStringLiteral("file troppo grande");
+      failure = tr("file troppo grande");
     else if (out.write(rest) != rest.size())
-      failure = QStringLiteral("scrittura non riuscita: %1").arg(out.errorString());
+      failure = fill(tr("scrittura non riuscita: {}"), {out.errorString()});
   }
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
   if (failure.isEmpty() && reply->error() == QNetworkReply::OperationCanceledError)
-    failure = QStringLiteral("tempo scaduto");
+    failure = tr("tempo scaduto");
   if (failure.isEmpty() && status != 0 && status != 200)
     failure = QStringLiteral("HTTP %1").arg(status);
   if (failure.isEmpty() && reply->error() != QNetworkReply::NoError)
     failure = reply->errorString();
   if (failure.isEmpty() && status != 200)
-    failure = QStringLiteral("risposta non valida");
+    failure = tr("risposta non valida");
   if (failure.isEmpty() && length.isValid() && length.toLongLong() != received)
     failure = QStringLiteral("trasferimento incompleto (%1 di %2 byte)")
                   .arg(received)
@@ -132,14 +133,14 @@ void download_to_file(const QUrl& url, const QString& path, const DownloadLimits
     failure = QStringLiteral("file vuoto");
   reply->deleteLater();
   if (failure.isEmpty() && !out.flush())
-    failure = QStringLiteral("scrittura non riuscita: %1").arg(out.errorString());
+    failure = fill(tr("scrittura non riuscita: {}"), {out.errorString()});
   out.close();
   if (failure.isEmpty() && accept && !accept(temp))
-    failure = QStringLiteral("il file ricevuto non è valido");
+    failure = tr("il file ricevuto non è valido");
   if (failure.isEmpty()) {
     QFile::remove(path);
     if (!QFile::rename(temp, path))
-      failure = QStringLiteral("impossibile creare %1").arg(path);
+      failure = fill(tr("impossibile creare {}"), {path});
   }
   if (!failure.isEmpty()) {
     QFile::remove(temp);

@@ -1,5 +1,6 @@
 #include "core/project/durable_file.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QDir>
@@ -55,14 +56,13 @@ std::filesystem::path fs_path(const QString& p) {
 void write_synced(const QString& tmp_path, const QByteArray& data) {
   QFile f(tmp_path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw MorvenaError(
-        QStringLiteral("impossibile scrivere %1: %2").arg(tmp_path, f.errorString()));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {tmp_path, f.errorString()}));
   const bool ok = f.write(data) == data.size() && f.flush() && sync_handle(f);
   const QString reason = f.errorString();
   f.close();
   if (!ok || f.error() != QFileDevice::NoError) {
     QFile::remove(tmp_path);
-    throw MorvenaError(QStringLiteral("impossibile scrivere %1: %2").arg(tmp_path, reason));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {tmp_path, reason}));
   }
 }
 
@@ -72,8 +72,8 @@ void replace(const QString& tmp_path, const QString& path) {
   // MoveFileExW(MOVEFILE_REPLACE_EXISTING) on Windows.
   std::filesystem::rename(fs_path(tmp_path), fs_path(path), ec);
   if (ec)
-    throw MorvenaError(QStringLiteral("impossibile sostituire %1: %2")
-                           .arg(path, QString::fromLocal8Bit(ec.message().c_str())));
+    throw MorvenaError(fill(tr("impossibile sostituire {}: {}"),
+                            {path, QString::fromLocal8Bit(ec.message().c_str())}));
   sync_folder_of(path);
 }
 

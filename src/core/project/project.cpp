@@ -146,7 +146,7 @@ QByteArray project_json(const QList<PageModel>& pages) {
 ProjectSnapshot snapshot_project(const PdfDocument& doc, const AssetMap& assets,
                                  const std::optional<QByteArray>& pdf) {
   if (!doc.has_doc())
-    throw MorvenaError(QStringLiteral("nessun documento da salvare"));
+    throw MorvenaError(tr("nessun documento da salvare"));
   return ProjectSnapshot{project_json(doc.pages()), pdf ? *pdf : doc.tobytes(), assets};
 }
 

@@ -1,5 +1,6 @@
 #include "core/project/signature_library.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -82,15 +83,14 @@ QString add_signature(const QString& name, const QByteArray& png) {
       f.close();
       if (!ok) {
         f.remove();
-        throw MorvenaError(QStringLiteral("firma non salvata in %1: %2").arg(f.fileName(), reason));
+        throw MorvenaError(fill(tr("firma non salvata in {}: {}"), {f.fileName(), reason}));
       }
       return file;
     }
     if (!f.exists())
-      throw MorvenaError(
-          QStringLiteral("firma non salvata in %1: %2").arg(f.fileName(), f.errorString()));
+      throw MorvenaError(fill(tr("firma non salvata in {}: {}"), {f.fileName(), f.errorString()}));
     if (n > 100000)
-      throw MorvenaError(QStringLiteral("troppe firme chiamate %1").arg(base));
+      throw MorvenaError(fill(tr("troppe firme chiamate {}"), {base}));
     file = QStringLiteral("%1_%2%3").arg(base, QString::number(n), kExt);
   }
 }

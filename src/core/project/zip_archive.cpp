@@ -54,7 +54,7 @@ ZipWriter::ZipWriter() : d_(std::make_unique<Impl>()) {
   if (!src) {
     const QString text = error_text(&err);
     zip_error_fini(&err);
-    throw MorvenaError(QStringLiteral("archivio non creato: %1").arg(text));
+    throw MorvenaError(fill(tr("archivio non creato: {}"), {text}));
   }
   d_->buffer.reset(src);
   // The archive takes a reference of its own; ours keeps the written bytes readable after
@@ -65,7 +65,7 @@ ZipWriter::ZipWriter() : d_(std::make_unique<Impl>()) {
     zip_source_free(src); // the reference the archive would have owned
     const QString text = error_text(&err);
     zip_error_fini(&err);
-    throw MorvenaError(QStringLiteral("archivio non creato: %1").arg(text));
+    throw MorvenaError(fill(tr("archivio non creato: {}"), {text}));
   }
   zip_error_fini(&err);
 }
@@ -81,13 +81,13 @@ void ZipWriter::add(const QString& name, const QByteArray& data, quint32 unix_mo
   const zip_int64_t idx = add_entry(name, data);
   if (zip_file_set_external_attributes(d_->za, static_cast<zip_uint64_t>(idx), 0, ZIP_OPSYS_UNIX,
                                        zip_uint32_t(unix_mode) << 16) != 0)
-    throw MorvenaError(QStringLiteral("attributi di %1 non impostati: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
+    throw MorvenaError(fill(tr("attributi di {} non impostati: {}"),
+                            {name, QString::fromUtf8(zip_strerror(d_->za))}));
 }
 
 long long ZipWriter::add_entry(const QString& name, const QByteArray& data) {
   if (!d_->za)
-    throw MorvenaError(QStringLiteral("archivio già chiuso"));
+    throw MorvenaError(tr("archivio già chiuso"));
   // The source copies nothing and libzip reads the bytes only at zip_close: keep a shared
   // (not deep) copy of the array alive until then.
   d_->kept.append(data);
@@ -95,29 +95,29 @@ long long ZipWriter::add_entry(const QString& name, const QByteArray& data) {
   zip_source_t* src = zip_source_buffer(d_->za, held.isEmpty() ? nullptr : held.constData(),
                                         static_cast<zip_uint64_t>(held.size()), 0);
   if (!src)
-    throw MorvenaError(QStringLiteral("voce %1 non aggiunta: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
+    throw MorvenaError(
+        fill(tr("voce {} non aggiunta: {}"), {name, QString::fromUtf8(zip_strerror(d_->za))}));
   const QByteArray utf8 = name.toUtf8();
   const zip_int64_t idx = zip_file_add(d_->za, utf8.constData(), src, ZIP_FL_ENC_UTF_8);
   if (idx < 0) {
     zip_source_free(src);
-    throw MorvenaError(QStringLiteral("voce %1 non aggiunta: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
+    throw MorvenaError(
+        fill(tr("voce {} non aggiunta: {}"), {name, QString::fromUtf8(zip_strerror(d_->za))}));
   }
   if (zip_set_file_compression(d_->za, static_cast<zip_uint64_t>(idx), ZIP_CM_DEFLATE, 0) != 0)
-    throw MorvenaError(QStringLiteral("compressione di %1 non impostata: %2")
-                           .arg(name, QString::fromUtf8(zip_strerror(d_->za))));
+    throw MorvenaError(fill(tr("compressione di {} non impostata: {}"),
+                            {name, QString::fromUtf8(zip_strerror(d_->za))}));
   return idx;
 }
 
 QByteArray ZipWriter::finish() {
   if (!d_->za)
-    throw MorvenaError(QStringLiteral("archivio già chiuso"));
+    throw MorvenaError(tr("archivio già chiuso"));
   if (zip_close(d_->za) != 0) {
     const QString text = QString::fromUtf8(zip_strerror(d_->za));
     zip_discard(d_->za);
     d_->za = nullptr;
-    throw MorvenaError(QStringLiteral("archivio non scritto: %1").arg(text));
+    throw MorvenaError(fill(tr("archivio non scritto: {}"), {text}));
   }
   d_->za = nullptr;
 
@@ -126,9 +126,9 @@ QByteArray ZipWriter::finish() {
   zip_stat_init(&st);
   if (zip_source_stat(src, &st) != 0 || !(st.valid & ZIP_STAT_SIZE) ||
       st.size > zip_uint64_t(std::numeric_limits<qsizetype>::max()))
-    throw MorvenaError(QStringLiteral("archivio non leggibile dopo la scrittura"));
+    throw MorvenaError(tr("archivio non leggibile dopo la scrittura"));
   if (zip_source_open(src) != 0)
-    throw MorvenaError(QStringLiteral("archivio non leggibile dopo la scrittura"));
+    throw MorvenaError(tr("archivio non leggibile dopo la scrittura"));
   QByteArray out(static_cast<qsizetype>(st.size), Qt::Uninitialized);
   qsizetype done = 0;
   while (done < out.size()) {
@@ -141,7 +141,7 @@ QByteArray ZipWriter::finish() {
   zip_source_close(src);
   d_->buffer.reset();
   if (done != out.size())
-    throw MorvenaError(QStringLiteral("archivio non leggibile dopo la scrittura"));
+    throw MorvenaError(tr("archivio non leggibile dopo la scrittura"));
   return out;
 }
 

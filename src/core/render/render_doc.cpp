@@ -73,7 +73,7 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
   if (index < 0 || index >= page_count())
     throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(index + 1)}));
   if (!(scale > 0) || !std::isfinite(scale))
-    throw ArgumentError(QStringLiteral("scala non valida: %1").arg(scale));
+    throw ArgumentError(fill(tr("scala non valida: {}"), {QString::number(scale)}));
 
   LoadedPage page(doc_.get(), doc_.form(), index);
   const double wf = round_up(FPDF_GetPageWidthF(page.get()) * scale);
@@ -82,13 +82,16 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
   // below would overflow. Anything smaller that PDFium cannot allocate fails just after.
   constexpr double limit = std::numeric_limits<int>::max() / 4;
   if (!(wf >= 1 && hf >= 1) || wf * 3 > limit || hf > limit)
-    throw PdfiumError(QStringLiteral("PDFium: immagine troppo grande (%1 x %2)").arg(wf).arg(hf));
+    throw PdfiumError(
+        QStringLiteral("PDFium: ") +
+        fill(tr("immagine troppo grande ({} x {})"), {QString::number(wf), QString::number(hf)}));
   const int w = static_cast<int>(wf);
   const int h = static_cast<int>(hf);
 
   BitmapHandle bitmap(FPDFBitmap_CreateEx(w, h, FPDFBitmap_BGR, nullptr, 0));
   if (!bitmap)
-    throw PdfiumError(QStringLiteral("PDFium: bitmap %1 x %2 non creata").arg(w).arg(h));
+    throw PdfiumError(QStringLiteral("PDFium: ") + fill(tr("bitmap {} x {} non creata"),
+                                                        {QString::number(w), QString::number(h)}));
   FPDFBitmap_FillRect(bitmap.get(), 0, 0, w, h, 0xFFFFFFFF);
   // Reversed byte order: PDFium writes R, G, B instead of its native B, G, R.
   const int flags = FPDF_ANNOT | FPDF_REVERSE_BYTE_ORDER;
@@ -103,7 +106,8 @@ QImage PdfiumRenderDoc::render(int index, double scale) {
                     FPDFBitmap_GetStride(bitmap.get()), QImage::Format_RGB888);
   QImage copy = view.copy();
   if (copy.isNull())
-    throw PdfiumError(QStringLiteral("memoria insufficiente per l'immagine %1 x %2").arg(w).arg(h));
+    throw PdfiumError(fill(tr("memoria insufficiente per l'immagine {} x {}"),
+                           {QString::number(w), QString::number(h)}));
   return copy;
 }
 
@@ -113,7 +117,6 @@ RenderDocClass get_render_doc_class() {
   const QString engine = engine_name();
   if (engine == QLatin1String("pdfium"))
     return RenderDocClass{QStringLiteral("pdfium"), &open_with_pdfium};
-  throw MorvenaError(
-      QStringLiteral("motore '%1' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'")
-          .arg(engine));
+  throw MorvenaError(fill(
+      tr("motore '{}' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'"), {engine}));
 }

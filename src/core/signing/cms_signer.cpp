@@ -1,5 +1,7 @@
 #include "core/signing/cms_signer.h"
 
+#include "core/i18n/i18n.h"
+
 #include <algorithm>
 #include <cstring>
 #include <openssl/err.h>
@@ -9,10 +11,9 @@ namespace signing {
 
 namespace {
 
-[[noreturn]] void fail(const char* what) {
+[[noreturn]] void fail(const QString& what) {
   const QString cause = take_openssl_error();
-  throw MorvenaError(QString::fromUtf8(what) +
-                     (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
+  throw MorvenaError(what + (cause.isEmpty() ? QString() : QStringLiteral(": ") + cause));
 }
 
 // DER of the signed attributes as the SET OF that the signature covers: each attribute
@@ -25,7 +26,7 @@ QByteArray signed_attributes_der(CMS_SignerInfo* si) {
     unsigned char* der = nullptr;
     const int size = i2d_X509_ATTRIBUTE(attr, &der);
     if (size <= 0)
-      fail("codifica degli attributi firmati non riuscita");
+      fail(tr("codifica degli attributi firmati non riuscita"));
     items.emplace_back(reinterpret_cast<const char*>(der), size);
     OPENSSL_free(der);
   }
@@ -57,7 +58,7 @@ QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256
   const unsigned flags = CMS_PARTIAL | CMS_DETACHED | CMS_BINARY;
   CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
   if (!cms)
-    fail("creazione della firma CMS non riuscita");
+    fail(tr("creazione della firma CMS non riuscita"));
   // Identity files may list a certificate twice (or the signer among the chain): each is
   // added once.
   for (int i = 0; i < sk_X509_num(identity.chain.get()); ++i) {
@@ -74,12 +75,12 @@ QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256
       CMS_add1_signer(cms.get(), identity.cert.get(), identity.key.get(), EVP_sha256(),
                       CMS_PARTIAL | CMS_BINARY | CMS_NOSMIMECAP | CMS_CADES);
   if (!si)
-    fail("firmatario CMS non accettato");
+    fail(tr("firmatario CMS non accettato"));
   if (CMS_signed_add1_attr_by_NID(si, NID_pkcs9_contentType, V_ASN1_OBJECT,
                                   OBJ_nid2obj(NID_pkcs7_data), -1) <= 0 ||
       CMS_signed_add1_attr_by_NID(si, NID_pkcs9_messageDigest, V_ASN1_OCTET_STRING,
                                   sha256.constData(), int(sha256.size())) <= 0)
-    fail("attributi firmati non aggiunti");
+    fail(tr("attributi firmati non aggiunti"));
 
   const QByteArray to_sign = signed_attributes_der(si);
   MdCtxPtr md(EVP_MD_CTX_new());
@@ -90,20 +91,20 @@ QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256
       EVP_DigestSign(md.get(), nullptr, &sig_size,
                      reinterpret_cast<const unsigned char*>(to_sign.constData()),
                      size_t(to_sign.size())) <= 0)
-    fail("firma non riuscita");
+    fail(tr("firma non riuscita"));
   std::vector<unsigned char> sig(sig_size);
   if (EVP_DigestSign(md.get(), sig.data(), &sig_size,
                      reinterpret_cast<const unsigned char*>(to_sign.constData()),
                      size_t(to_sign.size())) <= 0)
-    fail("firma non riuscita");
+    fail(tr("firma non riuscita"));
   ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(si);
   if (!ASN1_STRING_set(value, sig.data(), int(sig_size)))
-    fail("firma non riuscita");
+    fail(tr("firma non riuscita"));
 
   unsigned char* der = nullptr;
   const int size = i2d_CMS_ContentInfo(cms.get(), &der);
   if (size <= 0)
-    fail("codifica della firma CMS non riuscita");
+    fail(tr("codifica della firma CMS non riuscita"));
   QByteArray out(reinterpret_cast<const char*>(der), size);
   OPENSSL_free(der);
   return out;

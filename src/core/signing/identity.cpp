@@ -71,7 +71,7 @@ Identity load_identity(const QByteArray& pkcs12, const QString& password) {
   if (!p12) {
     const QString cause = take_openssl_error();
     throw IdentityError(invalid + QStringLiteral(": ") +
-                        (cause.isEmpty() ? QStringLiteral("not a PKCS#12 file") : cause));
+                        (cause.isEmpty() ? tr("non è un file PKCS#12") : cause));
   }
   QByteArray pass = password.toUtf8();
   EVP_PKEY* key = nullptr;
@@ -95,7 +95,7 @@ Identity load_identity(const QByteArray& pkcs12, const QString& password) {
   if (X509_check_private_key(id.cert.get(), id.key.get()) != 1) {
     ERR_clear_error();
     throw IdentityError(invalid + QStringLiteral(": ") +
-                        QStringLiteral("the key does not match the certificate"));
+                        tr("la chiave non corrisponde al certificato"));
   }
   return id;
 }

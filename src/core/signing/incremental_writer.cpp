@@ -1,9 +1,11 @@
 #include "core/signing/incremental_writer.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QRegularExpression>
 #include <qpdf/Buffer.hh>
+#include <qpdf/QPDFExc.hh>
 #include <stdexcept>
 
 namespace signing {
@@ -49,12 +51,18 @@ IncrementalWriter::IncrementalWriter(const QByteArray& original)
   try {
     pdf_->setSuppressWarnings(true);
     pdf_->processMemoryFile("document", original_.constData(), size_t(original_.size()));
+  } catch (const QPDFExc& e) {
+    // A file that needs a password to open is encrypted too: the same refusal, not qpdf's text.
+    if (e.getErrorCode() == qpdf_e_password)
+      throw ArgumentError(
+          tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
+    throw QpdfError(QString::fromUtf8(e.what()));
   } catch (const std::exception& e) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
   if (pdf_->isEncrypted())
-    throw ArgumentError(QStringLiteral("un documento cifrato non può essere firmato: rimuovi "
-                                       "prima la password"));
+    throw ArgumentError(
+        tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
   previous_xref_ = last_startxref(original_);
   const QByteArray head = previous_xref_ >= 0 ? original_.mid(previous_xref_, 32) : QByteArray();
   static const QRegularExpression object_head(QStringLiteral("^\\d+\\s+\\d+\\s+obj"));
@@ -63,7 +71,7 @@ IncrementalWriter::IncrementalWriter(const QByteArray& original)
   else if (object_head.match(QString::fromLatin1(head)).hasMatch())
     xref_is_stream_ = true;
   else
-    throw ArgumentError(QStringLiteral("tabella dei riferimenti incrociati non trovata"));
+    throw ArgumentError(tr("tabella dei riferimenti incrociati non trovata"));
 }
 
 QPDFObjectHandle IncrementalWriter::add(QPDFObjectHandle object) {

@@ -1,5 +1,6 @@
 #include "core/signing/pades_sign.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/signing/cms_signer.h"
 #include "core/signing/identity.h"
@@ -153,12 +154,12 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
   QPDF& doc = writer.pdf();
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
   if (pages.empty())
-    throw ArgumentError(QStringLiteral("il documento non ha pagine"));
+    throw ArgumentError(tr("il documento non ha pagine"));
   const bool visible = options.visible_page.has_value() && options.visible_rect.has_value();
   const int page_index = visible ? *options.visible_page : 0;
   if (page_index < 0 || page_index >= int(pages.size()))
-    throw ArgumentError(
-        QStringLiteral("pagina %1 fuori intervallo (1…%2)").arg(page_index + 1).arg(pages.size()));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
+                             {QString::number(page_index + 1), QString::number(pages.size())}));
   QPDFObjectHandle page = pages[size_t(page_index)].getObjectHandle();
 
   QRectF box;
@@ -226,7 +227,7 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
                       QByteArray::number(total - contents_end) + ']';
   const qsizetype placeholder = qsizetype(sizeof("[0 0000000000 0000000000 0000000000]") - 1);
   if (ranges.size() > placeholder)
-    throw ArgumentError(QStringLiteral("documento troppo grande per la firma"));
+    throw ArgumentError(tr("documento troppo grande per la firma"));
   out.bytes.replace(range_at + 11, placeholder, ranges.leftJustified(placeholder, ' '));
 
   QCryptographicHash hash(QCryptographicHash::Sha256);
@@ -234,7 +235,7 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
   hash.addData(QByteArrayView(out.bytes.constData() + contents_end, total - contents_end));
   const QByteArray cms = signing::build_detached_cms(identity, hash.result());
   if (cms.size() > reserved)
-    throw MorvenaError(QStringLiteral("la firma CMS non entra nello spazio riservato"));
+    throw MorvenaError(tr("la firma CMS non entra nello spazio riservato"));
   const QByteArray hex = cms.toHex().toUpper();
   out.bytes.replace(contents_at + 1, hex.size(), hex);
   return out.bytes;

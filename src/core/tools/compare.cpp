@@ -1,6 +1,7 @@
 #include "core/tools/compare.h"
 
 #include "core/document/qpdf_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/platform/ordered_pipeline.h"
 #include "core/render/render_doc.h"
@@ -47,12 +48,11 @@ std::unique_ptr<RenderDoc> open_input(const Input& input, int which, QStringList
   try {
     return renderer.open(input.bytes, input.password);
   } catch (const PasswordError&) {
-    throw CompareInputError(
-        which,
-        input.password.isEmpty()
-            ? QStringLiteral("%1: il documento è protetto da password").arg(input.label)
-            : QStringLiteral("%1: password errata").arg(input.label),
-        true);
+    throw CompareInputError(which,
+                            input.password.isEmpty()
+                                ? fill(tr("{}: il documento è protetto da password"), {input.label})
+                                : fill(tr("{}: password errata"), {input.label}),
+                            true);
   } catch (const MorvenaError& first) {
     QByteArray repaired;
     try {
@@ -60,8 +60,7 @@ std::unique_ptr<RenderDoc> open_input(const Input& input, int which, QStringList
       repaired = write_qpdf(*pdf);
     } catch (const MorvenaError& e) {
       throw CompareInputError(
-          which, QStringLiteral("%1: non è un PDF leggibile (%2)").arg(input.label, e.message()),
-          false);
+          which, fill(tr("{}: non è un PDF leggibile ({})"), {input.label, e.message()}), false);
     }
     try {
       std::unique_ptr<RenderDoc> doc = renderer.open(repaired, {});
@@ -71,8 +70,7 @@ std::unique_ptr<RenderDoc> open_input(const Input& input, int which, QStringList
       return doc;
     } catch (const MorvenaError& e) {
       throw CompareInputError(
-          which, QStringLiteral("%1: non è un PDF leggibile (%2)").arg(input.label, e.message()),
-          false);
+          which, fill(tr("{}: non è un PDF leggibile ({})"), {input.label, e.message()}), false);
     }
   }
 }
@@ -147,7 +145,7 @@ CellDiff diff_boxes(const QImage& image_a, const QImage& image_b, int cell, int 
 
 QVariantMap compare_pdfs(const Input& a, const Input& b, const Options& options) {
   if (!(options.scale > 0))
-    throw ArgumentError(QStringLiteral("scala non valida: %1").arg(options.scale));
+    throw ArgumentError(fill(tr("scala non valida: {}"), {QString::number(options.scale)}));
   QStringList warnings;
   std::unique_ptr<RenderDoc> doc_a = open_input(a, 0, warnings);
   CloseGuard close_a{doc_a.get()};

@@ -6,6 +6,7 @@
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "core/render/render_doc.h"
@@ -75,7 +76,7 @@ PageResult process_page(Run& run, int page) {
   const QString png = QDir(run.work_dir).filePath(QStringLiteral("p%1.png").arg(page));
   // Light compression: the file is read once by Tesseract and then removed.
   if (!image.save(png, "PNG", 90))
-    throw MorvenaError(QStringLiteral("impossibile scrivere l'immagine della pagina"));
+    throw MorvenaError(tr("impossibile scrivere l'immagine della pagina"));
   image = QImage();
 
   QList<OcrWord> words;
@@ -176,7 +177,7 @@ std::vector<int> text_counts(const QByteArray& bytes) {
   for (int i = 0; i < n; ++i) {
     PageHandle page(FPDF_LoadPage(doc.get(), i));
     if (!page)
-      throw PdfiumError(QStringLiteral("pagina %1 non leggibile").arg(i + 1));
+      throw PdfiumError(fill(tr("pagina {} non leggibile"), {QString::number(i + 1)}));
     TextPageHandle text(FPDFText_LoadPage(page.get()));
     counts.push_back(text ? std::max(0, FPDFText_CountChars(text.get())) : 0);
   }
@@ -224,9 +225,9 @@ OcrResult ocr_document(const QByteArray& bytes, const OcrOptions& options) {
   if (run.exe.isEmpty())
     throw MorvenaError(tesseract_not_found_text());
   if (language_codes(options.languages).isEmpty())
-    throw ArgumentError(QStringLiteral("nessuna lingua indicata"));
+    throw ArgumentError(tr("nessuna lingua indicata"));
   if (options.dpi < 36 || options.dpi > 1200)
-    throw ArgumentError(QStringLiteral("risoluzione non valida: %1").arg(options.dpi));
+    throw ArgumentError(fill(tr("risoluzione non valida: {}"), {QString::number(options.dpi)}));
   rl_font(DEFAULT_FONT());
 
   const std::vector<int> counts = text_counts(bytes);
@@ -257,7 +258,7 @@ OcrResult ocr_document(const QByteArray& bytes, const OcrOptions& options) {
 
   QTemporaryDir work(QDir::temp().filePath(QStringLiteral("morvena_ocr_XXXXXX")));
   if (!work.isValid())
-    throw MorvenaError(QStringLiteral("cartella temporanea non disponibile"));
+    throw MorvenaError(tr("cartella temporanea non disponibile"));
   run.work_dir = work.path();
   run.render = get_render_doc_class().open(bytes, {});
 

@@ -6,6 +6,7 @@
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
@@ -72,7 +73,7 @@ void require(const QString& problem) {
 
 void check_size(double size) {
   if (!std::isfinite(size) || size < DECORATION_MIN_SIZE || size > DECORATION_MAX_SIZE)
-    throw ArgumentError(QStringLiteral("La dimensione deve essere tra 1 e 200 punti."));
+    throw ArgumentError(tr("La dimensione deve essere tra 1 e 200 punti."));
 }
 
 // Draws `text` on one line at the band or number position of the page.
@@ -297,7 +298,7 @@ QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QSt
   require(check_decoration_text(shown));
   require(check_watermark_opacity(opacity));
   if (angle && !std::isfinite(*angle))
-    throw ArgumentError(QStringLiteral("L'angolo della filigrana non è valido."));
+    throw ArgumentError(tr("L'angolo della filigrana non è valido."));
   if (shown.isEmpty())
     return bytes;
   const Font font = font_of(font_key);

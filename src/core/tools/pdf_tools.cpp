@@ -5,6 +5,7 @@
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "core/tools/lanczos.h"
@@ -175,7 +176,7 @@ public:
       : Pipeline("immagine", nullptr), out_(out), limit_(limit) {}
   void write(unsigned char const* data, size_t len) override {
     if (out_.size() + static_cast<qsizetype>(len) > limit_)
-      throw MorvenaError(QStringLiteral("dati immagine più lunghi del previsto"));
+      throw MorvenaError(tr("dati immagine più lunghi del previsto"));
     out_.append(reinterpret_cast<const char*>(data), static_cast<qsizetype>(len));
   }
   void finish() override {}
@@ -199,7 +200,7 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
                                              static_cast<qsizetype>(raw->getSize())),
                                   "JPEG");
     if (img.isNull())
-      throw MorvenaError(QStringLiteral("JPEG illeggibile"));
+      throw MorvenaError(tr("JPEG illeggibile"));
     if (img.width() != w || img.height() != h)
       return {};
     return img.convertToFormat(model.components == 1 ? QImage::Format_Grayscale8
@@ -215,7 +216,7 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
       return {};
   }
   if (samples.size() < row * h)
-    throw MorvenaError(QStringLiteral("dati immagine troppo corti"));
+    throw MorvenaError(tr("dati immagine troppo corti"));
   const auto* bits = reinterpret_cast<const uchar*>(samples.constData());
   if (!model.indexed) {
     const QImage view(bits, w, h, row,
@@ -230,7 +231,7 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
     for (int x = 0; x < w; ++x) {
       const int i = std::min<int>(bits[static_cast<qsizetype>(y) * row + x], entries - 1);
       if (i < 0)
-        throw MorvenaError(QStringLiteral("tavolozza vuota"));
+        throw MorvenaError(tr("tavolozza vuota"));
       const auto* p = reinterpret_cast<const uchar*>(model.palette.constData()) + i * bc;
       dst[3 * x] = p[0];
       dst[3 * x + 1] = bc == 3 ? p[1] : p[0];
@@ -285,7 +286,7 @@ void recompress_image(QPDFObjectHandle image, double drawn_width, const Compress
   QBuffer buffer(&jpeg);
   buffer.open(QIODevice::WriteOnly);
   if (!img.save(&buffer, "JPEG", preset.quality))
-    throw MorvenaError(QStringLiteral("codifica JPEG non riuscita"));
+    throw MorvenaError(tr("codifica JPEG non riuscita"));
   if (jpeg.size() >= stored)
     return;
   image.replaceStreamData(jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
@@ -433,7 +434,7 @@ const CompressPreset& compress_preset(const QString& name) {
   for (const CompressPreset& p : compress_presets())
     if (p.name == name)
       return p;
-  throw ArgumentError(QStringLiteral("livello di compressione sconosciuto: %1").arg(name));
+  throw ArgumentError(fill(tr("livello di compressione sconosciuto: {}"), {name}));
 }
 
 QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
@@ -497,7 +498,7 @@ std::string random_owner_password() {
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
                        bool allow_print, bool allow_copy, OwnerPassword* how, int* page_count) {
   if (user_pw.isEmpty())
-    throw ArgumentError(QStringLiteral("password vuota"));
+    throw ArgumentError(tr("password vuota"));
   const std::string user = prepare_password(user_pw).toUtf8().toStdString();
   std::string owner;
   OwnerPassword chosen = OwnerPassword::Given;
@@ -513,7 +514,7 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   // Revision 6 keeps the first 127 bytes of the prepared password: a longer one would lock
   // the file with a password that no reader asks for.
   if (user.size() > 127 || owner.size() > 127)
-    throw ArgumentError(QStringLiteral("password troppo lunga: al massimo 127 byte"));
+    throw ArgumentError(tr("password troppo lunga: al massimo 127 byte"));
   if (how)
     *how = chosen;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
@@ -525,12 +526,13 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   return write_with(
       *pdf,
       [&](QPDFWriter& w) {
-    w.setDeterministicID(false); // an encrypted file needs a random /ID
-    w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
-                                /*extract*/ allow_copy, /*assemble*/ false,
-                                /*annotate_and_form*/ form, /*form_filling*/ form,
-                                /*modify_other*/ false, allow_print ? qpdf_r3p_full : qpdf_r3p_none,
-                                /*encrypt_metadata*/ true);
+        w.setDeterministicID(false); // an encrypted file needs a random /ID
+        w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
+                                    /*extract*/ allow_copy, /*assemble*/ false,
+                                    /*annotate_and_form*/ form, /*form_filling*/ form,
+                                    /*modify_other*/ false,
+                                    allow_print ? qpdf_r3p_full : qpdf_r3p_none,
+                                    /*encrypt_metadata*/ true);
       },
       src.size() + src.size() / 16 + 65536);
 }
@@ -568,7 +570,7 @@ QByteArray protect_like(const QByteArray& plain, const QByteArray& protected_src
 bool decrypt_pdf_to_file(const QString& path, const QString& password, const QString& out_path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("impossibile leggere %1: %2").arg(path, file.errorString()));
+    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, file.errorString()}));
   const QByteArray src = file.readAll();
   QByteArray out;
   try {

@@ -1,5 +1,6 @@
 #include "core/tools/tesseract.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/http_get.h"
 #include "core/platform/log.h"
 #include "core/platform/paths.h"
@@ -152,13 +153,15 @@ QString run_tesseract(const QString& exe, const QStringList& arguments,
     if (waited >= timeout_ms) {
       process.kill();
       process.waitForFinished(5000);
-      throw MorvenaError(QStringLiteral("tempo scaduto dopo %1 s").arg(timeout_ms / 1000));
+      throw MorvenaError(fill(tr("tempo scaduto dopo {} s"), {QString::number(timeout_ms / 1000)}));
     }
   }
   const QString out = QString::fromUtf8(process.readAllStandardOutput());
   if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0) {
     const QString err = QString::fromUtf8(process.readAllStandardError()).trimmed();
-    throw MorvenaError(err.isEmpty() ? QStringLiteral("exit %1").arg(process.exitCode()) : err);
+    throw MorvenaError(
+        err.isEmpty() ? fill(tr("terminato con codice {}"), {QString::number(process.exitCode())})
+                      : err);
   }
   return out;
 }
@@ -202,7 +205,7 @@ QStringList language_codes(const QString& languages) {
   QStringList codes;
   for (const QString& part : languages.split(QLatin1Char('+'), Qt::SkipEmptyParts)) {
     if (!valid.match(part).hasMatch())
-      throw ArgumentError(QStringLiteral("codice di lingua non valido: '%1'").arg(part));
+      throw ArgumentError(fill(tr("codice di lingua non valido: '{}'"), {part}));
     codes << part;
   }
   return codes;
@@ -281,8 +284,8 @@ std::optional<QString> ensure_languages(const QString& exe, const QString& langu
       download_to_file(QUrl(base + traineddata(code)), QDir(user).filePath(traineddata(code)),
                        limits, &looks_like_traineddata);
     } catch (const std::exception& e) {
-      throw LanguageDataError(QStringLiteral("download dati lingua '%1' fallito: %2")
-                                  .arg(code, QString::fromUtf8(e.what())));
+      throw LanguageDataError(
+          fill(tr("download dati lingua '{}' fallito: {}"), {code, QString::fromUtf8(e.what())}));
     }
   }
   return user;

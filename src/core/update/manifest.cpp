@@ -1,5 +1,6 @@
 #include "core/update/manifest.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/version.h"
 
@@ -31,12 +32,12 @@ constexpr int kSignatureSize = 64;
 Pkey read_key(const QByteArray& pem, bool private_key) {
   std::unique_ptr<BIO, BioFree> bio(BIO_new_mem_buf(pem.constData(), int(pem.size())));
   if (!bio)
-    throw MorvenaError(QStringLiteral("memoria esaurita"));
+    throw MorvenaError(tr("memoria esaurita"));
   Pkey key(private_key ? PEM_read_bio_PrivateKey(bio.get(), nullptr, nullptr, nullptr)
                        : PEM_read_bio_PUBKEY(bio.get(), nullptr, nullptr, nullptr));
   if (!key || EVP_PKEY_get_id(key.get()) != EVP_PKEY_ED25519)
-    throw MorvenaError(private_key ? QStringLiteral("chiave privata Ed25519 non valida")
-                                   : QStringLiteral("chiave pubblica Ed25519 non valida"));
+    throw MorvenaError(private_key ? tr("chiave privata Ed25519 non valida")
+                                   : tr("chiave pubblica Ed25519 non valida"));
   return key;
 }
 
@@ -78,7 +79,7 @@ void append_string(QByteArray& out, const QString& text) {
 QString required_string(const QJsonObject& object, const QString& key) {
   const QJsonValue v = object.value(key);
   if (!v.isString() || v.toString().isEmpty())
-    throw MorvenaError(QStringLiteral("manifest senza \"%1\"").arg(key));
+    throw MorvenaError(fill(tr("manifest senza \"{}\""), {key}));
   return v.toString();
 }
 
@@ -93,8 +94,7 @@ QByteArray canonical_bytes(const QJsonObject& manifest) {
   for (const QString& key : keys) {
     const QJsonValue v = manifest.value(key);
     if (!v.isString())
-      throw MorvenaError(
-          QStringLiteral("il membro \"%1\" del manifest non è una stringa").arg(key));
+      throw MorvenaError(fill(tr("il membro \"{}\" del manifest non è una stringa"), {key}));
     if (out.size() > 1)
       out += ',';
     append_string(out, key);
@@ -112,15 +112,15 @@ QVariantMap verify_manifest(const QByteArray& body, const QByteArray& public_key
   QJsonParseError error;
   const QJsonDocument doc = QJsonDocument::fromJson(text, &error);
   if (error.error != QJsonParseError::NoError || !doc.isObject())
-    throw MorvenaError(QStringLiteral("manifest non valido: %1").arg(error.errorString()));
+    throw MorvenaError(fill(tr("manifest non valido: {}"), {error.errorString()}));
   const QJsonObject object = doc.object();
   const QJsonValue sig_value = object.value(QStringLiteral("sig"));
   if (!sig_value.isString())
-    throw MorvenaError(QStringLiteral("manifest senza firma"));
+    throw MorvenaError(tr("manifest senza firma"));
   const auto decoded = QByteArray::fromBase64Encoding(sig_value.toString().toLatin1(),
                                                       QByteArray::AbortOnBase64DecodingErrors);
   if (!decoded || decoded.decoded.size() != kSignatureSize)
-    throw MorvenaError(QStringLiteral("firma del manifest malformata"));
+    throw MorvenaError(tr("firma del manifest malformata"));
   const QByteArray signed_bytes = canonical_bytes(object);
 
   const Pkey key = read_key(public_key_pem, false);
@@ -130,15 +130,15 @@ QVariantMap verify_manifest(const QByteArray& body, const QByteArray& public_key
                        size_t(decoded.decoded.size()),
                        reinterpret_cast<const unsigned char*>(signed_bytes.constData()),
                        size_t(signed_bytes.size())) != 1)
-    throw MorvenaError(QStringLiteral("firma del manifest non valida"));
+    throw MorvenaError(tr("firma del manifest non valida"));
 
   const QString version = required_string(object, QStringLiteral("version"));
   if (!is_plain_version(version))
-    throw MorvenaError(QStringLiteral("versione del manifest non valida: %1").arg(version));
+    throw MorvenaError(fill(tr("versione del manifest non valida: {}"), {version}));
   const QString sha = required_string(object, QStringLiteral("sha256")).toLower();
   static const QRegularExpression hex(QStringLiteral("^[0-9a-f]{64}$"));
   if (!hex.match(sha).hasMatch())
-    throw MorvenaError(QStringLiteral("sha256 del manifest non valido"));
+    throw MorvenaError(tr("sha256 del manifest non valido"));
   const QJsonValue note = object.value(QStringLiteral("note"));
   return {{QStringLiteral("version"), version},
           {QStringLiteral("url"), required_string(object, QStringLiteral("url"))},
@@ -161,7 +161,7 @@ QByteArray sign_manifest(const QVariantMap& record, const QByteArray& private_ke
                      reinterpret_cast<const unsigned char*>(signed_bytes.constData()),
                      size_t(signed_bytes.size())) != 1 ||
       length != size_t(kSignatureSize))
-    throw MorvenaError(QStringLiteral("firma del manifest non riuscita"));
+    throw MorvenaError(tr("firma del manifest non riuscita"));
   object.insert(QStringLiteral("sig"), QString::fromLatin1(signature.toBase64()));
   return QJsonDocument(object).toJson(QJsonDocument::Indented);
 }

@@ -2,6 +2,7 @@
 
 #include "core/platform/http_get.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/version.h"
 
@@ -29,8 +30,8 @@ bool allowed_url(const QUrl& url) { return url_allowed(url); }
 void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
             const std::function<void(const QByteArray&)>& sink) {
   if (!allowed_url(url))
-    throw MorvenaError(QStringLiteral("indirizzo rifiutato (solo https): %1")
-                           .arg(url.toDisplayString(QUrl::RemoveUserInfo)));
+    throw MorvenaError(fill(::tr("indirizzo rifiutato (solo https): {}"),
+                            {url.toDisplayString(QUrl::RemoveUserInfo)}));
   QNetworkAccessManager manager;
   manager.setCookieJar(nullptr);
   QNetworkRequest request(url);
@@ -53,7 +54,7 @@ void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
         break;
       received += piece.size();
       if (received > max_bytes) {
-        failure = QStringLiteral("risposta troppo grande (oltre %1 byte)").arg(max_bytes);
+        failure = fill(tr("risposta troppo grande (oltre {} byte)"), {QString::number(max_bytes)});
         reply->abort();
         return;
       }
@@ -100,17 +101,16 @@ void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
     throw MorvenaError(failure);
   if (reply->error() == QNetworkReply::OperationCanceledError ||
       reply->error() == QNetworkReply::TimeoutError)
-    throw MorvenaError(QStringLiteral("tempo scaduto"));
+    throw MorvenaError(::tr("tempo scaduto"));
   if (reply->error() != QNetworkReply::NoError)
     throw MorvenaError(reply->errorString());
   const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
   if (status < 200 || status > 299)
-    throw MorvenaError(QStringLiteral("risposta HTTP %1").arg(status));
+    throw MorvenaError(fill(::tr("risposta HTTP {}"), {QString::number(status)}));
   const QVariant declared = reply->header(QNetworkRequest::ContentLengthHeader);
   if (declared.isValid() && declared.toLongLong() != received)
-    throw MorvenaError(QStringLiteral("risposta troncata (%1 di %2 byte)")
-                           .arg(received)
-                           .arg(declared.toLongLong()));
+    throw MorvenaError(fill(::tr("risposta troncata ({} di {} byte)"),
+                            {QString::number(received), QString::number(declared.toLongLong())}));
 }
 
 QByteArray get(const QUrl& url, int timeout_ms, qint64 max_bytes) {

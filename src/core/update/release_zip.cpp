@@ -1,5 +1,6 @@
 #include "core/update/release_zip.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/project/zip_archive.h"
 
@@ -45,38 +46,35 @@ void extract_release(const QString& zip_path, const QString& target, qint64 max_
   ziparc::ZipReader reader(zip_path, max_total_bytes);
   const QList<ziparc::EntryInfo> entries = reader.entries();
   if (entries.size() != reader.entry_count())
-    throw MorvenaError(QStringLiteral("archivio con voci illeggibili"));
+    throw MorvenaError(tr("archivio con voci illeggibili"));
 
   const QFileInfo target_info(target);
   QDir().mkpath(target_info.absolutePath());
   QTemporaryDir incoming(target_info.absolutePath() + QStringLiteral("/.incoming-XXXXXX"));
   if (!incoming.isValid())
-    throw MorvenaError(
-        QStringLiteral("cartella temporanea non creata: %1").arg(incoming.errorString()));
+    throw MorvenaError(fill(tr("cartella temporanea non creata: {}"), {incoming.errorString()}));
   const QDir root(incoming.path());
 
   for (const ziparc::EntryInfo& entry : entries) {
     if (!is_safe_entry_name(entry.name))
-      throw MorvenaError(QStringLiteral("voce rifiutata nell'archivio: %1").arg(entry.name));
+      throw MorvenaError(fill(tr("voce rifiutata nell'archivio: {}"), {entry.name}));
     if (entry.link)
-      throw MorvenaError(
-          QStringLiteral("collegamento rifiutato nell'archivio: %1").arg(entry.name));
+      throw MorvenaError(fill(tr("collegamento rifiutato nell'archivio: {}"), {entry.name}));
     QString relative = entry.name;
     relative.replace(QLatin1Char('\\'), QLatin1Char('/'));
     if (relative.endsWith(QLatin1Char('/'))) {
       if (!root.mkpath(relative))
-        throw MorvenaError(QStringLiteral("cartella non creata: %1").arg(relative));
+        throw MorvenaError(fill(tr("cartella non creata: {}"), {relative}));
       continue;
     }
     const QByteArray data = reader.read(entry.index, entry.name);
     const QString path = root.filePath(relative);
     if (!root.mkpath(QFileInfo(relative).path()))
-      throw MorvenaError(QStringLiteral("cartella non creata: %1").arg(relative));
+      throw MorvenaError(fill(tr("cartella non creata: {}"), {relative}));
     QFile out(path);
     // NewOnly: an entry that repeats another (or lands on a folder) is refused.
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly) || out.write(data) != data.size())
-      throw MorvenaError(
-          QStringLiteral("voce non scritta: %1: %2").arg(relative, out.errorString()));
+      throw MorvenaError(fill(tr("voce non scritta: {}: {}"), {relative, out.errorString()}));
     out.close();
     out.setPermissions(permissions_of(entry.unix_mode));
   }
@@ -84,7 +82,7 @@ void extract_release(const QString& zip_path, const QString& target, qint64 max_
   if (target_info.exists())
     QDir(target).removeRecursively();
   if (!QDir().rename(incoming.path(), target))
-    throw MorvenaError(QStringLiteral("cartella di staging non sostituita: %1").arg(target));
+    throw MorvenaError(fill(tr("cartella di staging non sostituita: {}"), {target}));
   incoming.setAutoRemove(false);
 }
 

@@ -1,5 +1,6 @@
 #include "core/update/swap_script.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QDir>
@@ -13,11 +14,11 @@ namespace {
 // expands %NAME% even there; a line break would end the command.
 QString quoted(const QString& path) {
   if (path.isEmpty())
-    throw ArgumentError(QStringLiteral("percorso vuoto nello script di aggiornamento"));
+    throw ArgumentError(tr("percorso vuoto nello script di aggiornamento"));
   for (const QChar c : path)
     if (c == QLatin1Char('"') || c.unicode() < 0x20 || c.unicode() == 0x7f)
       throw ArgumentError(
-          QStringLiteral("percorso non utilizzabile nello script di aggiornamento: %1").arg(path));
+          fill(tr("percorso non utilizzabile nello script di aggiornamento: {}"), {path}));
   QString native = QDir::toNativeSeparators(QDir::cleanPath(path));
   native.replace(QLatin1Char('%'), QStringLiteral("%%"));
   return QLatin1Char('"') + native + QLatin1Char('"');

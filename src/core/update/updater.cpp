@@ -1,5 +1,6 @@
 #include "core/update/updater.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "core/platform/paths.h"
@@ -46,10 +47,10 @@ bool lies_inside(const QString& path, const QString& folder) {
 QString file_sha256(const QString& path) {
   QFile f(path);
   if (!f.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("file scaricato non leggibile: %1").arg(f.errorString()));
+    throw MorvenaError(fill(tr("file scaricato non leggibile: {}"), {f.errorString()}));
   QCryptographicHash hash(QCryptographicHash::Sha256);
   if (!hash.addData(&f))
-    throw MorvenaError(QStringLiteral("file scaricato non leggibile"));
+    throw MorvenaError(tr("file scaricato non leggibile"));
   return QString::fromLatin1(hash.result().toHex());
 }
 
@@ -194,17 +195,17 @@ std::optional<QString> download_update(const QVariantMap& manifest, const Update
     const QString expected = manifest.value(QStringLiteral("sha256")).toString().toLower();
     // The version names a folder: only dotted integers, and never an older release.
     if (!is_plain_version(version))
-      throw MorvenaError(QStringLiteral("versione non valida: %1").arg(version));
+      throw MorvenaError(fill(tr("versione non valida: {}"), {version}));
     if (!is_newer(version, config.running_version))
-      throw MorvenaError(QStringLiteral("la versione %1 non è più recente di %2")
-                             .arg(version, config.running_version));
+      throw MorvenaError(
+          fill(tr("la versione {} non è più recente di {}"), {version, config.running_version}));
     if (expected.size() != 64)
-      throw MorvenaError(QStringLiteral("sha256 mancante"));
+      throw MorvenaError(tr("sha256 mancante"));
 
     // 1. Already staged and recorded: nothing to download.
     const QDir updates(config.updates_dir);
     if (!QDir().mkpath(updates.path()))
-      throw MorvenaError(QStringLiteral("cartella non creata: %1").arg(updates.path()));
+      throw MorvenaError(fill(tr("cartella non creata: {}"), {updates.path()}));
     const QString staging = updates.filePath(version);
     if (QFileInfo(staging).isDir() && QFileInfo::exists(pending_path(config))) {
       const std::optional<QVariantMap> pending = pending_update(config);
@@ -215,15 +216,14 @@ std::optional<QString> download_update(const QVariantMap& manifest, const Update
     // 2.-3. The release into a temporary ZIP beside the staging folders.
     QTemporaryFile zip(updates.filePath(QStringLiteral("download-XXXXXX.zip")));
     if (!zip.open())
-      throw MorvenaError(QStringLiteral("file temporaneo non creato: %1").arg(zip.errorString()));
-    net::get_to(url, config.download_timeout_ms, config.max_download_bytes,
-                [&](const QByteArray& piece) {
-                  if (zip.write(piece) != piece.size())
-                    throw MorvenaError(
-                        QStringLiteral("file temporaneo non scritto: %1").arg(zip.errorString()));
-                });
+      throw MorvenaError(fill(tr("file temporaneo non creato: {}"), {zip.errorString()}));
+    net::get_to(
+        url, config.download_timeout_ms, config.max_download_bytes, [&](const QByteArray& piece) {
+          if (zip.write(piece) != piece.size())
+            throw MorvenaError(fill(tr("file temporaneo non scritto: {}"), {zip.errorString()}));
+        });
     if (!zip.flush())
-      throw MorvenaError(QStringLiteral("file temporaneo non scritto: %1").arg(zip.errorString()));
+      throw MorvenaError(fill(tr("file temporaneo non scritto: {}"), {zip.errorString()}));
     zip.close();
 
     // 4. The bytes must be the ones the signed manifest names.

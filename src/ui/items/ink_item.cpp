@@ -1,5 +1,6 @@
 #include "ui/items/ink_item.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "ui/items/overlay_host.h"
 
@@ -68,7 +69,7 @@ QVariantMap InkItem::to_dict() const {
 std::unique_ptr<InkItem> InkItem::from_dict(const QVariantMap& r) {
   const QVariant sv = r.value(QStringLiteral("strokes"));
   if (!sv.isValid() || sv.isNull())
-    throw ArgumentError(QStringLiteral("inchiostro senza tratti"));
+    throw ArgumentError(::tr("inchiostro senza tratti"));
   QList<QPolygonF> page;
   double x0 = std::numeric_limits<double>::infinity(), y0 = x0;
   for (const QVariant& s : sv.toList()) {

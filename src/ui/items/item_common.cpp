@@ -2,6 +2,7 @@
 
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QGraphicsItem>
@@ -60,7 +61,7 @@ QVariantList rect_to_list(const QRectF& r) { return {r.left(), r.top(), r.right(
 QRectF required_rect(const QVariantMap& record) {
   const QVariantList l = record.value(QStringLiteral("rect")).toList();
   if (l.size() != 4 || !std::all_of(l.begin(), l.end(), is_number))
-    throw ArgumentError(QStringLiteral("elemento senza rettangolo valido"));
+    throw ArgumentError(::tr("elemento senza rettangolo valido"));
   const double x0 = l[0].toDouble(), y0 = l[1].toDouble();
   const double x1 = l[2].toDouble(), y1 = l[3].toDouble();
   return QRectF(QPointF(std::min(x0, x1), std::min(y0, y1)),

@@ -1,5 +1,6 @@
 #include "ui/print/print_pages.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/render/render_doc.h"
 
@@ -83,9 +84,10 @@ PrintOutcome print_pdf_pages(const QByteArray& pdf, QPrinter& printer, const QLi
                                                             : QPageLayout::Portrait);
     if (k == 0) {
       if (!painter.begin(&printer))
-        throw MorvenaError(QStringLiteral("la stampante non ha accettato il lavoro"));
+        throw MorvenaError(::tr("la stampante non ha accettato il lavoro"));
     } else if (!printer.newPage()) {
-      throw MorvenaError(QStringLiteral("la stampante non ha accettato la pagina %1").arg(k + 1));
+      throw MorvenaError(
+          fill(::tr("la stampante non ha accettato la pagina {}"), {QString::number(k + 1)}));
     }
     const int device_dpi = std::max(printer.resolution(), 1);
     const QRectF area(0, 0, printer.width(), printer.height());
@@ -106,6 +108,6 @@ PrintOutcome print_pdf_pages(const QByteArray& pdf, QPrinter& printer, const QLi
   guard.done = true;
   // Ending the painter hands the job over; the spooler's wait, if any, is here.
   if (!painter.end())
-    throw MorvenaError(QStringLiteral("la stampa non è stata consegnata"));
+    throw MorvenaError(::tr("la stampa non è stata consegnata"));
   return outcome;
 }

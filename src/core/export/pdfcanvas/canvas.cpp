@@ -4,6 +4,7 @@
 #include "core/export/pdfcanvas/font_registry.h"
 #include "core/export/pdfcanvas/image_embed.h"
 #include "core/export/pdfcanvas/pdf_format.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QCryptographicHash>
@@ -32,7 +33,7 @@ QByteArray n(double v) { return pdf_number(v); }
 
 double finite(double v) {
   if (!std::isfinite(v))
-    throw ArgumentError(QStringLiteral("numero non valido nel disegno PDF"));
+    throw ArgumentError(tr("numero non valido nel disegno PDF"));
   return v;
 }
 
@@ -41,7 +42,7 @@ double finite(double v) {
 Canvas::Canvas(double width, double height, std::shared_ptr<FontBook> book)
     : width_(width), height_(height), book_(std::move(book)), shared_book_(book_ != nullptr) {
   if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
-    throw ArgumentError(QStringLiteral("dimensioni della pagina non valide"));
+    throw ArgumentError(tr("dimensioni della pagina non valide"));
   if (!book_)
     book_ = std::make_shared<FontBook>();
 }
@@ -57,10 +58,9 @@ void Canvas::op(const QByteArray& line) {
 
 void Canvas::require_page_level(const char* what) const {
   if (in_text_)
-    throw ArgumentError(QStringLiteral("%1 non ammesso dentro un blocco di testo").arg(what));
+    throw ArgumentError(::fill(tr("{} non ammesso dentro un blocco di testo"), {what}));
   if (has_path_)
-    throw ArgumentError(
-        QStringLiteral("%1 non ammesso durante la costruzione di un percorso").arg(what));
+    throw ArgumentError(::fill(tr("{} non ammesso durante la costruzione di un percorso"), {what}));
 }
 
 // --- graphics state ---------------------------------------------------------------------
@@ -74,7 +74,7 @@ void Canvas::save_state() {
 void Canvas::restore_state() {
   require_page_level("Q");
   if (saved_.empty())
-    throw ArgumentError(QStringLiteral("ripristino dello stato grafico senza salvataggio"));
+    throw ArgumentError(tr("ripristino dello stato grafico senza salvataggio"));
   state_ = saved_.back();
   saved_.pop_back();
   op("Q");
@@ -148,7 +148,7 @@ void Canvas::set_dash(const std::vector<double>& lengths, double phase) {
   bool any = false;
   for (double l : lengths) {
     if (finite(l) < 0)
-      throw ArgumentError(QStringLiteral("tratteggio non valido"));
+      throw ArgumentError(tr("tratteggio non valido"));
     any = any || l > 0;
     arr += (arr.size() > 1 ? " " : "") + n(l);
   }
@@ -162,7 +162,7 @@ void Canvas::set_dash(const std::vector<double>& lengths, double phase) {
 
 void Canvas::point_op(double x, double y, const char* opname) {
   if (in_text_)
-    throw ArgumentError(QStringLiteral("percorso non ammesso dentro un blocco di testo"));
+    throw ArgumentError(tr("percorso non ammesso dentro un blocco di testo"));
   op(n(x) + ' ' + n(y) + ' ' + opname);
   has_path_ = true;
 }
@@ -172,7 +172,7 @@ void Canvas::line_to(double x, double y) { point_op(x, y, "l"); }
 
 void Canvas::curve_to(double x1, double y1, double x2, double y2, double x3, double y3) {
   if (in_text_)
-    throw ArgumentError(QStringLiteral("percorso non ammesso dentro un blocco di testo"));
+    throw ArgumentError(tr("percorso non ammesso dentro un blocco di testo"));
   op(n(x1) + ' ' + n(y1) + ' ' + n(x2) + ' ' + n(y2) + ' ' + n(x3) + ' ' + n(y3) + " c");
   has_path_ = true;
 }
@@ -185,7 +185,7 @@ void Canvas::close_path() {
 
 void Canvas::rect(double x, double y, double w, double h) {
   if (in_text_)
-    throw ArgumentError(QStringLiteral("percorso non ammesso dentro un blocco di testo"));
+    throw ArgumentError(tr("percorso non ammesso dentro un blocco di testo"));
   op(n(x) + ' ' + n(y) + ' ' + n(w) + ' ' + n(h) + " re");
   has_path_ = true;
 }
@@ -234,9 +234,9 @@ Canvas::FontUse& Canvas::use_font(const std::shared_ptr<const TrueTypeFont>& fon
 
 void Canvas::set_font(std::shared_ptr<const TrueTypeFont> font, double size) {
   if (!font)
-    throw ArgumentError(QStringLiteral("font mancante"));
+    throw ArgumentError(tr("font mancante"));
   if (finite(size) <= 0)
-    throw ArgumentError(QStringLiteral("dimensione del font non valida"));
+    throw ArgumentError(tr("dimensione del font non valida"));
   state_.font = &use_font(font);
   state_.size = size;
 }
@@ -266,14 +266,14 @@ void Canvas::begin_text() {
 
 void Canvas::end_text() {
   if (!in_text_)
-    throw ArgumentError(QStringLiteral("fine di un blocco di testo non aperto"));
+    throw ArgumentError(tr("fine di un blocco di testo non aperto"));
   op("ET");
   in_text_ = false;
 }
 
 void Canvas::draw_text(double x, double y, const QString& text) {
   if (!state_.font)
-    throw ArgumentError(QStringLiteral("testo senza font"));
+    throw ArgumentError(tr("testo senza font"));
   if (has_path_)
     require_page_level("testo");
   finite(x);
@@ -308,7 +308,7 @@ void Canvas::draw_text(double x, double y, const QString& text) {
 
 void Canvas::draw_glyphs(const std::vector<PlacedGlyph>& glyphs) {
   if (!state_.font)
-    throw ArgumentError(QStringLiteral("testo senza font"));
+    throw ArgumentError(tr("testo senza font"));
   if (has_path_)
     require_page_level("testo");
   for (const PlacedGlyph& g : glyphs) {
@@ -358,7 +358,7 @@ void Canvas::draw_glyphs(const std::vector<PlacedGlyph>& glyphs) {
 
 double Canvas::text_width(const QString& text) const {
   if (!state_.font)
-    throw ArgumentError(QStringLiteral("testo senza font"));
+    throw ArgumentError(tr("testo senza font"));
   double units = 0;
   const TrueTypeFont& font = *state_.font->font;
   for (uint cp : text.toUcs4())

@@ -1,5 +1,6 @@
 #include "core/export/pdfcanvas/font_book.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 namespace pdfcanvas {
@@ -26,7 +27,7 @@ uint16_t FontBook::code_for_glyph(const std::shared_ptr<const TrueTypeFont>& fon
   if (it != e.codes.end())
     return it->second;
   if (e.usage.texts.size() >= 0xFFFE)
-    throw ArgumentError(QStringLiteral("troppi caratteri diversi in un font"));
+    throw ArgumentError(tr("troppi caratteri diversi in un font"));
   e.usage.texts.push_back(text);
   e.usage.glyphs.push_back(glyph);
   const auto code = static_cast<uint16_t>(e.usage.texts.size());
@@ -40,7 +41,7 @@ const FontUsage& FontBook::usage(const std::shared_ptr<const TrueTypeFont>& font
 
 QPDFObjectHandle FontBook::font_object(QPDF& pdf, const std::shared_ptr<const TrueTypeFont>& font) {
   if (pdf_ && pdf_ != &pdf)
-    throw ArgumentError(QStringLiteral("font condivisi tra documenti diversi"));
+    throw ArgumentError(tr("font condivisi tra documenti diversi"));
   pdf_ = &pdf;
   Entry& e = entry(font);
   if (!e.object.isInitialized())

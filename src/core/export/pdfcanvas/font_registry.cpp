@@ -1,5 +1,6 @@
 #include "core/export/pdfcanvas/font_registry.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QCryptographicHash>
@@ -80,7 +81,7 @@ std::shared_ptr<const TrueTypeFont> registered_font(const QString& name) {
   std::lock_guard lock(r.mutex);
   auto it = r.by_name.find(name);
   if (it == r.by_name.end())
-    throw ArgumentError(QStringLiteral("font non registrato: %1").arg(name));
+    throw ArgumentError(fill(tr("font non registrato: {}"), {name}));
   return it->second;
 }
 

@@ -93,7 +93,7 @@ void store_predicted(QPDFObjectHandle stream, const QByteArray& samples, int wid
 
 PreparedImage prepare_image(const QImage& source) {
   if (source.isNull())
-    throw MorvenaError(QStringLiteral("immagine vuota"));
+    throw MorvenaError(tr("immagine vuota"));
   PreparedImage out;
   out.width = source.width();
   out.height = source.height();
@@ -150,8 +150,7 @@ PreparedImage prepare_image(const QByteArray& bytes) {
     QImageReader reader(&check, "jpeg");
     reader.setScaledSize(QSize(std::max(1, info->width / 8), std::max(1, info->height / 8)));
     if (reader.read().isNull())
-      throw MorvenaError(
-          QStringLiteral("immagine JPEG non leggibile (%1)").arg(reader.errorString()));
+      throw MorvenaError(fill(tr("immagine JPEG non leggibile ({})"), {reader.errorString()}));
     PreparedImage out;
     out.width = info->width;
     out.height = info->height;

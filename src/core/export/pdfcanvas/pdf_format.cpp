@@ -1,5 +1,6 @@
 #include "core/export/pdfcanvas/pdf_format.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <algorithm>
@@ -10,7 +11,7 @@ namespace pdfcanvas {
 
 QByteArray pdf_number(double value) {
   if (!std::isfinite(value))
-    throw ArgumentError(QStringLiteral("numero non valido nel disegno PDF"));
+    throw ArgumentError(tr("numero non valido nel disegno PDF"));
   // Readers accept reals up to about 3.4e38; keep far away from their limits.
   value = std::clamp(value, -1.0e9, 1.0e9);
   char buf[48];
@@ -28,7 +29,7 @@ QByteArray pdf_number(double value) {
 
 double unit_clamp(double value) {
   if (std::isnan(value))
-    throw ArgumentError(QStringLiteral("valore non valido nel disegno PDF"));
+    throw ArgumentError(tr("valore non valido nel disegno PDF"));
   return std::clamp(value, 0.0, 1.0);
 }
 

@@ -1,5 +1,6 @@
 #include "core/export/pdfcanvas/ttf_font.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
 #include <QFile>
@@ -80,11 +81,11 @@ bool symbol_only_cmap(hb_face_t* face) {
 std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
-    throw MorvenaError(QStringLiteral("font non leggibile: %1").arg(path));
+    throw MorvenaError(fill(tr("font non leggibile: {}"), {path}));
   auto* bytes = new QByteArray(file.readAll());
   if (bytes->isEmpty()) {
     delete bytes;
-    throw MorvenaError(QStringLiteral("font vuoto: %1").arg(path));
+    throw MorvenaError(fill(tr("font vuoto: {}"), {path}));
   }
   std::shared_ptr<TrueTypeFont> font(new TrueTypeFont);
   font->path_ = QFileInfo(path).absoluteFilePath();
@@ -94,11 +95,11 @@ std::shared_ptr<const TrueTypeFont> TrueTypeFont::load(const QString& path) {
                                [](void* p) { delete static_cast<QByteArray*>(p); });
   font->face_ = hb_face_create(font->blob_, 0);
   if (hb_face_get_glyph_count(font->face_) == 0)
-    throw MorvenaError(QStringLiteral("file non riconosciuto come font: %1").arg(path));
+    throw MorvenaError(fill(tr("file non riconosciuto come font: {}"), {path}));
   {
     Table glyf(font->face_, HB_TAG('g', 'l', 'y', 'f'));
     if (glyf.size() == 0)
-      throw MorvenaError(QStringLiteral("font senza contorni TrueType: %1").arg(path));
+      throw MorvenaError(fill(tr("font senza contorni TrueType: {}"), {path}));
   }
   font->font_ = hb_font_create(font->face_);
   hb_font_make_immutable(font->font_);
@@ -182,7 +183,7 @@ FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
   std::unique_ptr<hb_subset_input_t, void (*)(hb_subset_input_t*)> input(
       hb_subset_input_create_or_fail(), hb_subset_input_destroy);
   if (!input)
-    throw MorvenaError(QStringLiteral("sottoinsieme del font non riuscito: %1").arg(path_));
+    throw MorvenaError(fill(tr("sottoinsieme del font non riuscito: {}"), {path_}));
   hb_set_t* glyph_set = hb_subset_input_glyph_set(input.get());
   hb_set_add(glyph_set, 0);
   for (uint32_t g : glyphs)
@@ -203,7 +204,7 @@ FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
   std::unique_ptr<hb_subset_plan_t, void (*)(hb_subset_plan_t*)> plan(
       hb_subset_plan_create_or_fail(face_, input.get()), hb_subset_plan_destroy);
   if (!plan)
-    throw MorvenaError(QStringLiteral("sottoinsieme del font non riuscito: %1").arg(path_));
+    throw MorvenaError(fill(tr("sottoinsieme del font non riuscito: {}"), {path_}));
   FontSubset out;
   const hb_map_t* old_to_new = hb_subset_plan_old_to_new_glyph_mapping(plan.get());
   out.new_gids.reserve(glyphs.size());
@@ -213,7 +214,7 @@ FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
   }
   hb_face_t* result = hb_subset_plan_execute_or_fail(plan.get());
   if (!result)
-    throw MorvenaError(QStringLiteral("sottoinsieme del font non riuscito: %1").arg(path_));
+    throw MorvenaError(fill(tr("sottoinsieme del font non riuscito: {}"), {path_}));
   hb_blob_t* blob = hb_face_reference_blob(result);
   unsigned int len = 0;
   const char* data = hb_blob_get_data(blob, &len);
@@ -221,7 +222,7 @@ FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
   hb_blob_destroy(blob);
   hb_face_destroy(result);
   if (out.data.isEmpty())
-    throw MorvenaError(QStringLiteral("sottoinsieme del font vuoto: %1").arg(path_));
+    throw MorvenaError(fill(tr("sottoinsieme del font vuoto: {}"), {path_}));
   return out;
 }
 
