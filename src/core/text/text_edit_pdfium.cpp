@@ -6,6 +6,7 @@
 #include "core/platform/errors.h"
 #include "core/render/pdfium_lock.h"
 #include "core/text/content_shift.h"
+#include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
 #include "core/text/text_spans.h"
 
@@ -86,21 +87,25 @@ FPDF_PAGEOBJECT target_object(const PdfiumDocument& doc, int page_index, FPDF_PA
 }
 
 // A catalogue font goes in as a subset of the characters written (the space always among
-// them): the whole program in every edit would grow the file by the font's size each time.
-// The whole program when the font cannot be subset.
-QByteArray catalogue_program_for(const QString& path, const QByteArray& whole,
-                                 const QString& text) {
+// them) and of those `shared` the page's earlier subsets of it cover, glyph ids kept, so that
+// it can stand in for them (page_font_sharing.h): the whole program in every edit would grow
+// the file by the font's size each time. The whole program when the font cannot be subset.
+QByteArray catalogue_program_for(const QString& path, const QByteArray& whole, const QString& text,
+                                 const std::vector<char32_t>& shared) {
   try {
     const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::font_for_file(path);
     std::vector<char32_t> code_points{U' '};
+    std::vector<char32_t> wanted(shared);
     for (char32_t cp : text.toUcs4())
+      wanted.push_back(cp);
+    for (char32_t cp : wanted)
       if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
         code_points.push_back(cp);
     std::vector<uint32_t> glyphs;
     for (char32_t cp : code_points)
       if (const uint32_t g = font->glyph_for(cp))
         glyphs.push_back(g);
-    return font->subset(glyphs, code_points).data;
+    return font->subset(glyphs, code_points, true).data;
   } catch (...) {
     return whole;
   }
@@ -170,6 +175,7 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
   // Metrics and the write test take the lock themselves; settle them before holding it.
   std::optional<QByteArray> embedded;
   QByteArray program;
+  QString mark; // of the catalogue font's shared subsets; empty for an embedded font
   if (!lines.isEmpty()) {
     embedded = usable_embedded(embedded_fonts, span.rawfont, new_text);
     if (embedded) {
@@ -180,8 +186,10 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
       QFile file(font_file(span.font));
       if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw MorvenaError(tr("caricamento font fallito"));
-      program = catalogue_program_for(file.fileName(), file.readAll(), new_text);
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
+      mark = shared_font_mark(result.font, file.fileName());
+      program = catalogue_program_for(file.fileName(), file.readAll(), new_text,
+                                      marked_font_code_points(data, page_index, mark));
     }
   }
 
@@ -225,6 +233,8 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
     result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
+  if (!lines.isEmpty())
+    result.bytes = share_page_font(result.bytes, page_index, program, mark);
   return result;
 }
 
