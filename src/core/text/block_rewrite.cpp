@@ -45,57 +45,68 @@ QByteArray catalogue_program(const QString& key) {
 
 } // namespace
 
+namespace {
+struct PageText {
+  QList<Span> spans;
+  double width = 0, height = 0;
+};
+
+// The visible spans of a page and its size, the page closed again. Caller holds the lock.
+PageText read_page_text(FPDF_PAGE page) {
+  PageText text;
+  text.width = FPDF_GetPageWidthF(page);
+  text.height = FPDF_GetPageHeightF(page);
+  text.spans = page_spans(page, text.height);
+  for (Span& s : text.spans)
+    s.object = nullptr; // the page closes after this
+  return text;
+}
+} // namespace
+
+std::optional<QVariantMap> find_block_at(const PdfiumDocument& doc, int page_index, double x,
+                                         double y) {
+  PageText text;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
+      return std::nullopt;
+    PageHandle page(FPDF_LoadPage(doc.get(), page_index));
+    if (!page)
+      return std::nullopt;
+    text = read_page_text(page.get());
+  }
+  return build_block(text.spans, text.width, text.height, x, y);
+}
+
 std::optional<QVariantMap> find_block_at(const QByteArray& data, int page_index, double x,
                                          double y) {
   pdfium_init();
-  QList<Span> spans;
-  double width = 0, height = 0;
+  PdfiumDocument doc(data); // opening and closing take the lock themselves
+  std::optional<QVariantMap> out = find_block_at(doc, page_index, x, y);
+  doc.close();
+  return out;
+}
+
+QVariantList page_block_records(const PdfiumDocument& doc, int page_index) {
+  PageText text;
   {
     PdfiumGuard lock(PDFIUM_LOCK);
-    PdfiumDocument doc(data);
-    if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-      return std::nullopt;
-    {
-      PageHandle page(FPDF_LoadPage(doc.get(), page_index));
-      if (!page)
-        return std::nullopt;
-      width = FPDF_GetPageWidthF(page.get());
-      height = FPDF_GetPageHeightF(page.get());
-      spans = page_spans(page.get(), height);
-      for (Span& s : spans)
-        s.object = nullptr; // the page closes here
-    }
-    doc.close();
+    PageHandle page = load_edit_page(doc, page_index);
+    text = read_page_text(page.get());
   }
-  return build_block(spans, width, height, x, y);
+  return page_blocks(text.spans, text.width, text.height);
 }
 
 QVariantList page_block_records(const QByteArray& data, int page_index) {
   pdfium_init();
-  QList<Span> spans;
-  double width = 0, height = 0;
-  {
-    PdfiumGuard lock(PDFIUM_LOCK);
-    PdfiumDocument doc(data);
-    {
-      PageHandle page = load_edit_page(doc, page_index);
-      width = FPDF_GetPageWidthF(page.get());
-      height = FPDF_GetPageHeightF(page.get());
-      spans = page_spans(page.get(), height);
-      for (Span& s : spans)
-        s.object = nullptr;
-    }
-    doc.close();
-  }
-  return page_blocks(spans, width, height);
+  PdfiumDocument doc(data);
+  QVariantList out = page_block_records(doc, page_index);
+  doc.close();
+  return out;
 }
 
 QList<QVariantList> document_block_records(const QByteArray& data) {
   pdfium_init();
-  struct PageText {
-    QList<Span> spans;
-    double width = 0, height = 0;
-  };
   QList<PageText> pages;
   {
     PdfiumGuard lock(PDFIUM_LOCK);
@@ -103,13 +114,7 @@ QList<QVariantList> document_block_records(const QByteArray& data) {
     const int count = FPDF_GetPageCount(doc.get());
     for (int p = 0; p < count; ++p) {
       PageHandle page = load_edit_page(doc, p);
-      PageText text;
-      text.width = FPDF_GetPageWidthF(page.get());
-      text.height = FPDF_GetPageHeightF(page.get());
-      text.spans = page_spans(page.get(), text.height);
-      for (Span& s : text.spans)
-        s.object = nullptr;
-      pages.append(std::move(text));
+      pages.append(read_page_text(page.get()));
     }
     doc.close();
   }

@@ -5,6 +5,7 @@
 #include "core/document/qpdf_io.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/platform/errors.h"
+#include "core/text/block_rewrite.h"
 #include "core/text/embedded_font.h"
 #include "core/text/text_edit.h"
 #include "core/text/text_edit_pdfium.h"
@@ -348,9 +349,15 @@ TEST(TextEdit, LookupsSeeEveryEditAndEveryOtherChange) {
                                      {300, 400, line_at(50, 350, "Three")}}));
   const auto lookups_match_the_working_copy = [&](const char* step) {
     const QByteArray bytes = doc.tobytes();
-    for (int p = 0; p < doc.page_count(); ++p)
+    for (int p = 0; p < doc.page_count(); ++p) {
       EXPECT_EQ(text_edit::page_spans(doc, p), text_edit::page_span_records(bytes, p))
           << step << " page " << p;
+      EXPECT_EQ(text_edit::page_blocks(doc, p), text_edit::page_block_records(bytes, p))
+          << step << " page " << p;
+      EXPECT_EQ(text_edit::find_block_at(doc, p, 55, 46),
+                text_edit::find_block_at(bytes, p, 55, 46))
+          << step << " page " << p;
+    }
   };
   lookups_match_the_working_copy("opened");
   for (const QString& text : {QStringLiteral("Due"), QStringLiteral("Deux")}) {
