@@ -6,6 +6,7 @@
 #include "core/render/pdfium_lock.h"
 #include "core/text/block_plan.h"
 #include "core/text/content_shift.h"
+#include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
 #include "core/text/text_blocks.h"
 #include "core/text/text_spans.h"
@@ -37,7 +38,7 @@ bool contains_point(const QList<QPointF>& points, QPointF p) {
 }
 
 QByteArray catalogue_program(const QString& key) {
-  QFile file(font_file(key.isEmpty() ? DEFAULT_FONT() : key));
+  QFile file(font_file(key));
   if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
     throw MorvenaError(tr("caricamento font fallito"));
   return file.readAll();
@@ -176,6 +177,7 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     }
   }
 
+  std::vector<std::pair<QByteArray, QString>> shared; // program and mark of each font loaded
   PdfiumDocument doc(data);
   {
     std::map<QString, FontHandle> loaded; // outlive the page: new objects refer to them
@@ -235,6 +237,13 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     }
     const StyleMeasure measure(plan.styles, embedded_fonts);
     result.used_original = !plan.placements.isEmpty();
+    // Each catalogue font goes in once, as a subset of everything written in it here.
+    std::map<QString, QString> catalogue_texts;
+    for (const Placement& p : plan.placements) {
+      const TextStyle& style = plan.styles.at(size_t(p.style));
+      if (!p.text.trimmed().isEmpty() && !measure.embedded_for(p.text, p.style))
+        catalogue_texts[style.font.isEmpty() ? DEFAULT_FONT() : style.font] += p.text;
+    }
     for (const Placement& p : plan.placements) {
       if (p.text.trimmed().isEmpty())
         continue;
@@ -246,7 +255,17 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
         result.used_original = false;
       auto it = loaded.find(key);
       if (it == loaded.end()) {
-        const QByteArray program = embedded ? *embedded : catalogue_program(style.font);
+        QByteArray program;
+        QString mark;
+        if (embedded) {
+          program = *embedded;
+        } else {
+          const QString path = font_file(key);
+          mark = shared_font_mark(key, path);
+          program = catalogue_subset(path, catalogue_program(key), catalogue_texts[key],
+                                     marked_font_code_points(data, page_index, mark));
+        }
+        shared.emplace_back(program, mark);
         FontHandle font(FPDFText_LoadFont(doc.get(),
                                           reinterpret_cast<const uint8_t*>(program.constData()),
                                           uint32_t(program.size()), FPDF_FONT_TRUETYPE, 1));
@@ -272,6 +291,8 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
+  for (const auto& [program, mark] : shared)
+    result.bytes = share_page_font(result.bytes, page_index, program, mark);
   return result;
 }
 

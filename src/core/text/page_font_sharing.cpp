@@ -1,6 +1,7 @@
 #include "core/text/page_font_sharing.h"
 
 #include "core/document/qpdf_io.h"
+#include "core/export/pdfcanvas/font_registry.h"
 
 #include <QFileInfo>
 #include <algorithm>
@@ -154,6 +155,27 @@ QByteArray share_page_font(const QByteArray& pdf, int page_index, const QByteArr
     return write_qpdf(*doc);
   } catch (...) {
     return pdf;
+  }
+}
+
+QByteArray catalogue_subset(const QString& path, const QByteArray& whole, const QString& text,
+                            const std::vector<char32_t>& shared) {
+  try {
+    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::font_for_file(path);
+    std::vector<char32_t> code_points{U' '};
+    std::vector<char32_t> wanted(shared);
+    for (char32_t cp : text.toUcs4())
+      wanted.push_back(cp);
+    for (char32_t cp : wanted)
+      if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
+        code_points.push_back(cp);
+    std::vector<uint32_t> glyphs;
+    for (char32_t cp : code_points)
+      if (const uint32_t g = font->glyph_for(cp))
+        glyphs.push_back(g);
+    return font->subset(glyphs, code_points, true).data;
+  } catch (...) {
+    return whole;
   }
 }
 

@@ -7,7 +7,7 @@
 //
 // The fonts made this way carry a private key naming their catalogue font and file (readers
 // ignore unknown keys); fonts without it are never touched. Plain functions on bytes through
-// qpdf, any thread; no PDFium.
+// qpdf and HarfBuzz, any thread; no PDFium.
 #pragma once
 
 #include <QByteArray>
@@ -33,5 +33,12 @@ std::vector<char32_t> marked_font_code_points(const QByteArray& pdf, int page_in
 // unchanged when there is nothing to mark or qpdf cannot rewrite it; never throws.
 QByteArray share_page_font(const QByteArray& pdf, int page_index, const QByteArray& program,
                            const QString& mark);
+
+// The catalogue font file `path` (whose bytes are `whole`) as a subset of the characters of
+// `text` and `shared` (the space always among them), glyph ids kept: the whole program in
+// every edit would grow the file by the font's size each time. `whole` when the font cannot
+// be subset.
+QByteArray catalogue_subset(const QString& path, const QByteArray& whole, const QString& text,
+                            const std::vector<char32_t>& shared);
 
 } // namespace text_edit

@@ -1,6 +1,5 @@
 #include "core/text/text_edit_pdfium.h"
 
-#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -86,31 +85,6 @@ FPDF_PAGEOBJECT target_object(const PdfiumDocument& doc, int page_index, FPDF_PA
   return FPDFPage_GetObject(page, copies[size_t(k)]);
 }
 
-// A catalogue font goes in as a subset of the characters written (the space always among
-// them) and of those `shared` the page's earlier subsets of it cover, glyph ids kept, so that
-// it can stand in for them (page_font_sharing.h): the whole program in every edit would grow
-// the file by the font's size each time. The whole program when the font cannot be subset.
-QByteArray catalogue_program_for(const QString& path, const QByteArray& whole, const QString& text,
-                                 const std::vector<char32_t>& shared) {
-  try {
-    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::font_for_file(path);
-    std::vector<char32_t> code_points{U' '};
-    std::vector<char32_t> wanted(shared);
-    for (char32_t cp : text.toUcs4())
-      wanted.push_back(cp);
-    for (char32_t cp : wanted)
-      if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
-        code_points.push_back(cp);
-    std::vector<uint32_t> glyphs;
-    for (char32_t cp : code_points)
-      if (const uint32_t g = font->glyph_for(cp))
-        glyphs.push_back(g);
-    return font->subset(glyphs, code_points, true).data;
-  } catch (...) {
-    return whole;
-  }
-}
-
 QStringList lines_of(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
@@ -188,8 +162,8 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
         throw MorvenaError(tr("caricamento font fallito"));
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
       mark = shared_font_mark(result.font, file.fileName());
-      program = catalogue_program_for(file.fileName(), file.readAll(), new_text,
-                                      marked_font_code_points(data, page_index, mark));
+      program = catalogue_subset(file.fileName(), file.readAll(), new_text,
+                                 marked_font_code_points(data, page_index, mark));
     }
   }
 
