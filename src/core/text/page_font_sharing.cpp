@@ -124,7 +124,13 @@ QByteArray share_page_font(const QByteArray& pdf, int page_index, const QByteArr
       if (file.isNull() || !font.isIndirect())
         continue;
       QPDFObjectHandle m = font.getKey(MARK_KEY);
-      entries.push_back({name, font, stream_bytes(file), m.isString() ? m.getUTF8Value() : ""});
+      const std::string font_mark = m.isString() ? m.getUTF8Value() : "";
+      // A document's own large fonts are not decoded when their stated length already tells
+      // them apart from the new program.
+      QPDFObjectHandle length = file.getDict().getKey("/Length1");
+      if (font_mark.empty() && length.isInteger() && length.getIntValue() != program.size())
+        continue;
+      entries.push_back({name, font, stream_bytes(file), font_mark});
     }
     // The new font is the unmarked one with exactly this program. Without a mark given, the
     // program is that of an earlier shared font (the text was written in it again), whose
