@@ -146,6 +146,10 @@ struct FS_RECTF {
   float right;
   float bottom;
 };
+// The page's visible box (crop box within the media box) in page space; its rotation in
+// quarter turns.
+FPDF_BOOL FPDF_GetPageBoundingBox(FPDF_PAGE page, FS_RECTF* rect);
+int FPDFPage_GetRotation(FPDF_PAGE page);
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 
 // Page objects -----------------------------------------------------------------------------

@@ -135,7 +135,12 @@ bool clips_nothing(FPDF_CLIPPATH clip, double w, double h) {
 
 // `frame` stands for the picture the full test would draw: only its size is read.
 bool surely_visible_in(FPDF_PAGE page, const QList<Span>& spans, const GreyImage& frame) {
-  if (FPDFPage_GetAnnotCount(page) != 0)
+  // The picture shows the visible box turned by the page's rotation; only an upright page
+  // whose box starts at the origin puts the rows' boxes where the picture has them.
+  FS_RECTF box{};
+  if (FPDFPage_GetAnnotCount(page) != 0 || FPDFPage_GetRotation(page) != 0 ||
+      !FPDF_GetPageBoundingBox(page, &box) || std::abs(box.left) > 1e-3 ||
+      std::abs(std::min(box.bottom, box.top)) > 1e-3)
     return false;
   const int n = std::max(0, FPDFPage_CountObjects(page));
   for (int i = 0; i < n; ++i) {

@@ -58,6 +58,7 @@ TEST(VisibilityShortcut, TakenOnlyWhereNothingCanHideAndTheRowsAreTheSame) {
     const char* name;
     QString content;
     bool shortcut;
+    QString entries = {}; // of the page dictionary
   };
   const QList<Case> cases{
       {"dark filled text", plain + line(310, "Blu scuro", "0 0 0.6 rg"), true},
@@ -72,9 +73,11 @@ TEST(VisibilityShortcut, TakenOnlyWhereNothingCanHideAndTheRowsAreTheSame) {
       // PDFium's text page keeps one of two equal copies: one row, nothing to tell apart.
       {"two copies at one place", plain + line(350, "Prima riga di testo"), true},
       {"rows of two objects overlapping", plain + line(348, "Altra riga sopra"), false},
+      {"rotated page", plain, false, "/Rotate 90"},
+      {"crop box off the origin", plain, false, "/CropBox [20 20 300 400]"},
   };
   for (const Case& c : cases) {
-    const QByteArray pdf = fixtures::make_pdf({{300, 400, c.content}});
+    const QByteArray pdf = fixtures::make_pdf({{300, 400, c.content, c.entries}});
     EXPECT_EQ(compare_pages(pdf, c.name), c.shortcut ? 1 : 0) << c.name;
   }
 }
