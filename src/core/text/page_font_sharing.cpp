@@ -6,7 +6,7 @@
 #include <QFileInfo>
 #include <algorithm>
 #include <hb.h>
-#include <map>
+#include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
@@ -54,17 +54,19 @@ bool has_mark(QPDFObjectHandle font, const std::string& mark) {
 
 // The code points the program's own character map covers, ascending.
 std::vector<char32_t> code_points_of(const QByteArray& program) {
-  hb_set_t* set = hb_set_create();
-  hb_blob_t* blob = hb_blob_create(program.constData(), unsigned(program.size()),
-                                   HB_MEMORY_MODE_READONLY, nullptr, nullptr);
-  hb_face_t* face = hb_face_create(blob, 0);
-  hb_face_collect_unicodes(face, set);
-  hb_face_destroy(face);
-  hb_blob_destroy(blob);
+  const std::unique_ptr<hb_set_t, void (*)(hb_set_t*)> set(hb_set_create(), hb_set_destroy);
+  {
+    const std::unique_ptr<hb_blob_t, void (*)(hb_blob_t*)> blob(
+        hb_blob_create(program.constData(), unsigned(program.size()), HB_MEMORY_MODE_READONLY,
+                       nullptr, nullptr),
+        hb_blob_destroy);
+    const std::unique_ptr<hb_face_t, void (*)(hb_face_t*)> face(hb_face_create(blob.get(), 0),
+                                                                hb_face_destroy);
+    hb_face_collect_unicodes(face.get(), set.get());
+  }
   std::vector<char32_t> out;
-  for (hb_codepoint_t cp = HB_SET_VALUE_INVALID; hb_set_next(set, &cp);)
+  for (hb_codepoint_t cp = HB_SET_VALUE_INVALID; hb_set_next(set.get(), &cp);)
     out.push_back(char32_t(cp));
-  hb_set_destroy(set);
   return out;
 }
 
