@@ -16,6 +16,7 @@ typedef struct fpdf_pageobject_t__* FPDF_PAGEOBJECT;
 typedef struct fpdf_form_handle_t__* FPDF_FORMHANDLE;
 typedef struct fpdf_annotation_t__* FPDF_ANNOTATION;
 typedef struct fpdf_font_t__* FPDF_FONT;
+typedef struct fpdf_clippath_t__* FPDF_CLIPPATH;
 
 typedef int FPDF_BOOL;
 typedef unsigned long FPDF_DWORD;
@@ -145,6 +146,10 @@ struct FS_RECTF {
   float right;
   float bottom;
 };
+// The page's visible box (crop box within the media box) in page space; its rotation in
+// quarter turns.
+FPDF_BOOL FPDF_GetPageBoundingBox(FPDF_PAGE page, FS_RECTF* rect);
+int FPDFPage_GetRotation(FPDF_PAGE page);
 FPDF_BOOL FPDFText_GetLooseCharBox(FPDF_TEXTPAGE text_page, int index, FS_RECTF* rect);
 
 // Page objects -----------------------------------------------------------------------------
@@ -185,6 +190,7 @@ FPDF_BOOL FPDFText_GetCharBox(FPDF_TEXTPAGE text_page, int index, double* left, 
 FPDF_DOCUMENT FPDF_CreateNewDocument();
 FPDF_PAGE FPDFPage_New(FPDF_DOCUMENT document, int page_index, double width, double height);
 int FPDFPage_CountObjects(FPDF_PAGE page);
+int FPDFPage_GetAnnotCount(FPDF_PAGE page);
 FPDF_PAGEOBJECT FPDFPage_GetObject(FPDF_PAGE page, int index);
 FPDF_BOOL FPDFPage_RemoveObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
 FPDF_BOOL FPDFPage_InsertObject(FPDF_PAGE page, FPDF_PAGEOBJECT page_object);
@@ -200,6 +206,12 @@ void FPDFPageObj_Transform(FPDF_PAGEOBJECT page_object, double a, double b, doub
                            double e, double f);
 FPDF_BOOL FPDFPageObj_GetFillColor(FPDF_PAGEOBJECT page_object, unsigned int* r, unsigned int* g,
                                    unsigned int* b, unsigned int* a);
+FPDF_BOOL FPDFPageObj_HasTransparency(FPDF_PAGEOBJECT page_object);
+FPDF_CLIPPATH FPDFPageObj_GetClipPath(FPDF_PAGEOBJECT page_object);
+int FPDFClipPath_CountPaths(FPDF_CLIPPATH clip_path);
+int FPDFClipPath_CountPathSegments(FPDF_CLIPPATH clip_path, int path_index);
+FPDF_PATHSEGMENT FPDFClipPath_GetPathSegment(FPDF_CLIPPATH clip_path, int path_index,
+                                             int segment_index);
 FPDF_BOOL FPDFPageObj_SetFillColor(FPDF_PAGEOBJECT page_object, unsigned int r, unsigned int g,
                                    unsigned int b, unsigned int a);
 FPDF_BOOL FPDFPageObj_GetStrokeColor(FPDF_PAGEOBJECT page_object, unsigned int* r, unsigned int* g,
@@ -236,12 +248,16 @@ FPDF_BOOL FPDFPath_SetDrawMode(FPDF_PAGEOBJECT path, int fillmode, FPDF_BOOL str
 FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_t size,
                             int font_type, FPDF_BOOL cid);
 void FPDFFont_Close(FPDF_FONT font);
+FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
+// The font program PDFium draws with (embedded or substituted); an empty one for Type 3.
+FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font, uint8_t* buffer, size_t buflen, size_t* out_buflen);
+// 0 fill, 3 invisible, ... (FPDF_TEXT_RENDERMODE); -1 for an object that is not text.
+int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
 FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
 FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
 // Sets the x of every character but the first, from the object's origin in points: `count`
 // is the number of characters less one (the object writes them with TJ adjustments).
-FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions,
-                                size_t count);
+FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions, size_t count);
 
 // Saving: PDFium calls WriteBlock with consecutive pieces of the file.
 struct FPDF_FILEWRITE {

@@ -6,6 +6,7 @@
 #include "core/render/pdfium_lock.h"
 #include "core/text/block_plan.h"
 #include "core/text/content_shift.h"
+#include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
 #include "core/text/text_blocks.h"
 #include "core/text/text_spans.h"
@@ -37,7 +38,7 @@ bool contains_point(const QList<QPointF>& points, QPointF p) {
 }
 
 QByteArray catalogue_program(const QString& key) {
-  QFile file(font_file(key.isEmpty() ? DEFAULT_FONT() : key));
+  QFile file(font_file(key));
   if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
     throw MorvenaError(tr("caricamento font fallito"));
   return file.readAll();
@@ -45,57 +46,68 @@ QByteArray catalogue_program(const QString& key) {
 
 } // namespace
 
+namespace {
+struct PageText {
+  QList<Span> spans;
+  double width = 0, height = 0;
+};
+
+// The visible spans of a page and its size, the page closed again. Caller holds the lock.
+PageText read_page_text(FPDF_PAGE page) {
+  PageText text;
+  text.width = FPDF_GetPageWidthF(page);
+  text.height = FPDF_GetPageHeightF(page);
+  text.spans = page_spans(page, text.height);
+  for (Span& s : text.spans)
+    s.object = nullptr; // the page closes after this
+  return text;
+}
+} // namespace
+
+std::optional<QVariantMap> find_block_at(const PdfiumDocument& doc, int page_index, double x,
+                                         double y) {
+  PageText text;
+  {
+    PdfiumGuard lock(PDFIUM_LOCK);
+    if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
+      return std::nullopt;
+    PageHandle page(FPDF_LoadPage(doc.get(), page_index));
+    if (!page)
+      return std::nullopt;
+    text = read_page_text(page.get());
+  }
+  return build_block(text.spans, text.width, text.height, x, y);
+}
+
 std::optional<QVariantMap> find_block_at(const QByteArray& data, int page_index, double x,
                                          double y) {
   pdfium_init();
-  QList<Span> spans;
-  double width = 0, height = 0;
+  PdfiumDocument doc(data); // opening and closing take the lock themselves
+  std::optional<QVariantMap> out = find_block_at(doc, page_index, x, y);
+  doc.close();
+  return out;
+}
+
+QVariantList page_block_records(const PdfiumDocument& doc, int page_index) {
+  PageText text;
   {
     PdfiumGuard lock(PDFIUM_LOCK);
-    PdfiumDocument doc(data);
-    if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-      return std::nullopt;
-    {
-      PageHandle page(FPDF_LoadPage(doc.get(), page_index));
-      if (!page)
-        return std::nullopt;
-      width = FPDF_GetPageWidthF(page.get());
-      height = FPDF_GetPageHeightF(page.get());
-      spans = page_spans(page.get(), height);
-      for (Span& s : spans)
-        s.object = nullptr; // the page closes here
-    }
-    doc.close();
+    PageHandle page = load_edit_page(doc, page_index);
+    text = read_page_text(page.get());
   }
-  return build_block(spans, width, height, x, y);
+  return page_blocks(text.spans, text.width, text.height);
 }
 
 QVariantList page_block_records(const QByteArray& data, int page_index) {
   pdfium_init();
-  QList<Span> spans;
-  double width = 0, height = 0;
-  {
-    PdfiumGuard lock(PDFIUM_LOCK);
-    PdfiumDocument doc(data);
-    {
-      PageHandle page = load_edit_page(doc, page_index);
-      width = FPDF_GetPageWidthF(page.get());
-      height = FPDF_GetPageHeightF(page.get());
-      spans = page_spans(page.get(), height);
-      for (Span& s : spans)
-        s.object = nullptr;
-    }
-    doc.close();
-  }
-  return page_blocks(spans, width, height);
+  PdfiumDocument doc(data);
+  QVariantList out = page_block_records(doc, page_index);
+  doc.close();
+  return out;
 }
 
 QList<QVariantList> document_block_records(const QByteArray& data) {
   pdfium_init();
-  struct PageText {
-    QList<Span> spans;
-    double width = 0, height = 0;
-  };
   QList<PageText> pages;
   {
     PdfiumGuard lock(PDFIUM_LOCK);
@@ -103,13 +115,7 @@ QList<QVariantList> document_block_records(const QByteArray& data) {
     const int count = FPDF_GetPageCount(doc.get());
     for (int p = 0; p < count; ++p) {
       PageHandle page = load_edit_page(doc, p);
-      PageText text;
-      text.width = FPDF_GetPageWidthF(page.get());
-      text.height = FPDF_GetPageHeightF(page.get());
-      text.spans = page_spans(page.get(), text.height);
-      for (Span& s : text.spans)
-        s.object = nullptr;
-      pages.append(std::move(text));
+      pages.append(read_page_text(page.get()));
     }
     doc.close();
   }
@@ -171,6 +177,7 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     }
   }
 
+  std::vector<std::pair<QByteArray, QString>> shared; // program and mark of each font loaded
   PdfiumDocument doc(data);
   {
     std::map<QString, FontHandle> loaded; // outlive the page: new objects refer to them
@@ -230,6 +237,13 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     }
     const StyleMeasure measure(plan.styles, embedded_fonts);
     result.used_original = !plan.placements.isEmpty();
+    // Each catalogue font goes in once, as a subset of everything written in it here.
+    std::map<QString, QString> catalogue_texts;
+    for (const Placement& p : plan.placements) {
+      const TextStyle& style = plan.styles.at(size_t(p.style));
+      if (!p.text.trimmed().isEmpty() && !measure.embedded_for(p.text, p.style))
+        catalogue_texts[style.font.isEmpty() ? DEFAULT_FONT() : style.font] += p.text;
+    }
     for (const Placement& p : plan.placements) {
       if (p.text.trimmed().isEmpty())
         continue;
@@ -241,7 +255,17 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
         result.used_original = false;
       auto it = loaded.find(key);
       if (it == loaded.end()) {
-        const QByteArray program = embedded ? *embedded : catalogue_program(style.font);
+        QByteArray program;
+        QString mark;
+        if (embedded) {
+          program = *embedded;
+        } else {
+          const QString path = font_file(key);
+          mark = shared_font_mark(key, path);
+          program = catalogue_subset(path, catalogue_program(key), catalogue_texts[key],
+                                     marked_font_code_points(data, page_index, mark));
+        }
+        shared.emplace_back(program, mark);
         FontHandle font(FPDFText_LoadFont(doc.get(),
                                           reinterpret_cast<const uint8_t*>(program.constData()),
                                           uint32_t(program.size()), FPDF_FONT_TRUETYPE, 1));
@@ -267,6 +291,8 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
+  for (const auto& [program, mark] : shared)
+    result.bytes = share_page_font(result.bytes, page_index, program, mark);
   return result;
 }
 

@@ -1,11 +1,12 @@
 // Blocks on PDF bytes through PDFium: the block under a point, every block of a page, and the
 // rewrite of a block with new text (block_plan.h decides what is written).
 //
-// Each function opens its own PDFium document from the bytes and holds PDFIUM_LOCK for its
+// Each function on bytes opens its own PDFium document from them; each holds PDFIUM_LOCK for its
 // PDFium work (the rewrite for its whole run, planning included); none shares PDFium objects
 // with the render worker. Points are page points from the top-left corner, y downwards.
 #pragma once
 
+#include "core/render/pdfium_lock.h"
 #include "core/text/embedded_font.h"
 
 #include <QByteArray>
@@ -21,9 +22,14 @@ namespace text_edit {
 // text there. Throws PdfiumError when the bytes do not open.
 std::optional<QVariantMap> find_block_at(const QByteArray& data, int page_index, double x,
                                          double y);
+// The same on a PDFium document the caller keeps open (the document model's copy of its
+// working copy): the page is loaded, read and closed again without saving.
+std::optional<QVariantMap> find_block_at(const PdfiumDocument& doc, int page_index, double x,
+                                         double y);
 // Every block of the page, top to bottom. Throws ArgumentError for a page out of range,
 // PdfiumError when the bytes or the page do not open.
 QVariantList page_block_records(const QByteArray& data, int page_index);
+QVariantList page_block_records(const PdfiumDocument& doc, int page_index);
 // The blocks of every page (one list per page, as page_block_records gives them), reading the
 // document once. Throws PdfiumError when the bytes or a page do not open.
 QList<QVariantList> document_block_records(const QByteArray& data);

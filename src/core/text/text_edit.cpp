@@ -78,14 +78,14 @@ std::optional<QVariantMap> find_block_at(const PdfDocument& doc, int page_index,
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
     return std::nullopt;
-  return text_edit::find_block_at(doc.tobytes(), page_index, x, y);
+  return text_edit::find_block_at(doc.pdfium_copy(), page_index, x, y);
 }
 
 QVariantList page_blocks(const PdfDocument& doc, int page_index) {
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
     throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
-  return page_block_records(doc.tobytes(), page_index);
+  return page_block_records(doc.pdfium_copy(), page_index);
 }
 
 BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVariantMap& block,

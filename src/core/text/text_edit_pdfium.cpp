@@ -1,11 +1,11 @@
 #include "core/text/text_edit_pdfium.h"
 
-#include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/render/pdfium_lock.h"
 #include "core/text/content_shift.h"
+#include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
 #include "core/text/text_spans.h"
 
@@ -85,27 +85,6 @@ FPDF_PAGEOBJECT target_object(const PdfiumDocument& doc, int page_index, FPDF_PA
   return FPDFPage_GetObject(page, copies[size_t(k)]);
 }
 
-// A catalogue font goes in as a subset of the characters written (the space always among
-// them): the whole program in every edit would grow the file by the font's size each time.
-// The whole program when the font cannot be subset.
-QByteArray catalogue_program_for(const QString& path, const QByteArray& whole,
-                                 const QString& text) {
-  try {
-    const std::shared_ptr<const pdfcanvas::TrueTypeFont> font = pdfcanvas::font_for_file(path);
-    std::vector<char32_t> code_points{U' '};
-    for (char32_t cp : text.toUcs4())
-      if (std::find(code_points.begin(), code_points.end(), cp) == code_points.end())
-        code_points.push_back(cp);
-    std::vector<uint32_t> glyphs;
-    for (char32_t cp : code_points)
-      if (const uint32_t g = font->glyph_for(cp))
-        glyphs.push_back(g);
-    return font->subset(glyphs, code_points).data;
-  } catch (...) {
-    return whole;
-  }
-}
-
 QStringList lines_of(const QString& text) {
   QStringList lines = text.split(QLatin1Char('\n'));
   for (QString& line : lines)
@@ -170,6 +149,7 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
   // Metrics and the write test take the lock themselves; settle them before holding it.
   std::optional<QByteArray> embedded;
   QByteArray program;
+  QString mark; // of the catalogue font's shared subsets; empty for an embedded font
   if (!lines.isEmpty()) {
     embedded = usable_embedded(embedded_fonts, span.rawfont, new_text);
     if (embedded) {
@@ -180,8 +160,10 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
       QFile file(font_file(span.font));
       if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw MorvenaError(tr("caricamento font fallito"));
-      program = catalogue_program_for(file.fileName(), file.readAll(), new_text);
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
+      mark = shared_font_mark(result.font, file.fileName());
+      program = catalogue_subset(file.fileName(), file.readAll(), new_text,
+                                 marked_font_code_points(data, page_index, mark));
     }
   }
 
@@ -225,6 +207,8 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
     result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
+  if (!lines.isEmpty())
+    result.bytes = share_page_font(result.bytes, page_index, program, mark);
   return result;
 }
 

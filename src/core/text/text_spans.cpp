@@ -106,6 +106,87 @@ bool boxes_unchanged(const GreyImage& before, const GreyImage& after,
   return true;
 }
 
+// Whether `clip` keeps all of the page box [0, w] × [0, h]: no clip, or clip paths that are
+// each an upright rectangle around the page (PDFium gives objects without a clip of their
+// own the page's box).
+bool clips_nothing(FPDF_CLIPPATH clip, double w, double h) {
+  const int paths = clip ? FPDFClipPath_CountPaths(clip) : 0;
+  for (int k = 0; k < paths; ++k) {
+    const int n = FPDFClipPath_CountPathSegments(clip, k);
+    if (n < 4 || n > 5)
+      return false;
+    std::vector<QPointF> points;
+    for (int i = 0; i < n; ++i) {
+      float x = 0, y = 0;
+      FPDF_PATHSEGMENT seg = FPDFClipPath_GetPathSegment(clip, k, i);
+      if (!seg || !FPDFPathSegment_GetPoint(seg, &x, &y) ||
+          FPDFPathSegment_GetType(seg) == FPDF_SEGMENT_BEZIERTO)
+        return false;
+      points.emplace_back(x, y);
+    }
+    QRectF box(points.front(), QSizeF());
+    for (const QPointF& p : points)
+      box |= QRectF(p, QSizeF(1e-9, 1e-9));
+    for (const QPointF& p : points)
+      if ((std::abs(p.x() - box.left()) > 1e-3 && std::abs(p.x() - box.right()) > 1e-3) ||
+          (std::abs(p.y() - box.top()) > 1e-3 && std::abs(p.y() - box.bottom()) > 1e-3))
+        return false;
+    if (box.left() > 1e-3 || box.top() > 1e-3 || box.right() < w - 1e-3 || box.bottom() < h - 1e-3)
+      return false;
+  }
+  return true;
+}
+
+// `frame` stands for the picture the full test would draw: only its size is read.
+bool surely_visible_in(FPDF_PAGE page, const QList<Span>& spans, const GreyImage& frame) {
+  // The picture shows the visible box turned by the page's rotation; only an upright page
+  // whose box starts at the origin puts the rows' boxes where the picture has them.
+  FS_RECTF box{};
+  if (FPDFPage_GetAnnotCount(page) != 0 || FPDFPage_GetRotation(page) != 0 ||
+      !FPDF_GetPageBoundingBox(page, &box) || std::abs(box.left) > 1e-3 ||
+      std::abs(std::min(box.bottom, box.top)) > 1e-3)
+    return false;
+  const int n = std::max(0, FPDFPage_CountObjects(page));
+  for (int i = 0; i < n; ++i) {
+    FPDF_PAGEOBJECT obj = FPDFPage_GetObject(page, i);
+    if (!obj || FPDFPageObj_GetType(obj) != FPDF_PAGEOBJ_TEXT)
+      return false;
+    // Filled (mode 0), opaque, unclipped text in a dark colour, drawn with a real font
+    // program (Type 3 glyphs can be empty).
+    if (FPDFTextObj_GetTextRenderMode(obj) != 0 || FPDFPageObj_HasTransparency(obj))
+      return false;
+    if (!clips_nothing(FPDFPageObj_GetClipPath(obj), FPDF_GetPageWidthF(page),
+                       FPDF_GetPageHeightF(page)))
+      return false;
+    unsigned int r = 0, g = 0, b = 0, a = 0;
+    if (!FPDFPageObj_GetFillColor(obj, &r, &g, &b, &a) || a != 255 ||
+        (r * 299 + g * 587 + b * 114) / 1000 > 128)
+      return false;
+    FPDF_FONT font = FPDFTextObj_GetFont(obj);
+    size_t program = 0;
+    if (!font || !FPDFFont_GetFontData(font, nullptr, 0, &program) || program == 0)
+      return false;
+  }
+  std::vector<PixelBox> boxes;
+  for (const Span& s : spans) {
+    // Rows of at least two letters or digits of a readable size, wholly on the page, always
+    // have both ink and paper inside their box; anything less is left to the picture.
+    int letters = 0;
+    for (const QChar c : s.text)
+      letters += c.isLetterOrNumber() ? 1 : 0;
+    if (letters < 2 || s.size < 6 || s.bbox.left() < 0 || s.bbox.top() < 0 ||
+        s.bbox.right() >= frame.width - 1 || s.bbox.bottom() >= frame.height - 1)
+      return false;
+    boxes.push_back(pixel_box(s.bbox, frame));
+  }
+  // Overlapping rows of different objects are what the full test looks at more closely.
+  for (qsizetype i = 0; i < spans.size(); ++i)
+    for (qsizetype j = i + 1; j < spans.size(); ++j)
+      if (spans[i].object != spans[j].object && overlaps(boxes[size_t(i)], boxes[size_t(j)]))
+        return false;
+  return true;
+}
+
 QVariantList pair(QPointF p) { return {p.x(), p.y()}; }
 QVariantList box_list(const QRectF& r) { return {r.left(), r.top(), r.right(), r.bottom()}; }
 QVariantList colour_list(const std::array<double, 3>& c) { return {c[0], c[1], c[2]}; }
@@ -192,12 +273,42 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
   return out;
 }
 
+namespace {
+// The size of the picture render_grey(page, 1.0) draws, without pixels; nullopt when it would
+// draw none.
+std::optional<GreyImage> picture_frame(FPDF_PAGE page) {
+  const double wf = std::ceil(FPDF_GetPageWidthF(page) - 1e-6);
+  const double hf = std::ceil(FPDF_GetPageHeightF(page) - 1e-6);
+  if (!(wf >= 1 && hf >= 1) || wf > (1 << 15) || hf > (1 << 15))
+    return std::nullopt;
+  GreyImage frame;
+  frame.width = int(wf);
+  frame.height = int(hf);
+  return frame;
+}
+} // namespace
+
+bool spans_surely_visible(FPDF_PAGE page, const QList<Span>& spans) {
+  const std::optional<GreyImage> frame = picture_frame(page);
+  return frame && surely_visible_in(page, spans, *frame);
+}
+
 QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans,
-                           std::optional<GreyImage>* picture) {
+                           std::optional<GreyImage>* picture, bool shortcut) {
   if (picture)
     picture->reset();
   if (spans.isEmpty())
     return spans;
+  if (shortcut && spans_surely_visible(page, spans)) {
+    // The order the full test gives: the rows too small to test first.
+    const GreyImage frame = *picture_frame(page);
+    QList<Span> small, tested;
+    for (const Span& s : spans) {
+      const PixelBox p = pixel_box(s.bbox, frame);
+      (p.width() < 2 || p.height() < 2 ? small : tested).append(s);
+    }
+    return small + tested;
+  }
   std::optional<GreyImage> reference = render_grey(page, 1.0);
   if (!reference)
     return spans;
@@ -301,9 +412,13 @@ QList<Span> page_spans(FPDF_PAGE page, double height) {
 std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
   std::optional<QSet<FPDF_PAGEOBJECT>> visible;
   std::optional<GreyImage> picture;
+  // When every row surely shows, so does every whole object: no picture is needed at all.
+  bool certain = false;
   {
+    const QList<Span> all = page_spans_all(page, height);
+    certain = spans_surely_visible(page, all);
     QSet<FPDF_PAGEOBJECT> kept;
-    for (const Span& s : drop_invisible(page, height, page_spans_all(page, height), &picture))
+    for (const Span& s : certain ? all : drop_invisible(page, height, all, &picture, false))
       kept.insert(s.object);
     visible = kept;
   }
@@ -327,7 +442,7 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
   }
   if (candidates.empty())
     return std::nullopt;
-  if (!picture)
+  if (!picture && !certain)
     picture = render_grey(page, 1.0);
   const QString text = text_page_text(tp.get());
   for (FPDF_PAGEOBJECT obj : candidates) {

@@ -45,9 +45,15 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height);
 // the tested ones that are neither blank in the picture nor invisible copies of others. A page
 // that cannot be drawn leaves the spans unfiltered. See the .cpp for the tests made. When
 // `picture` is given it receives the page's grey render at 1 px/pt as the page stands on return,
-// or nullopt when that render is not at hand.
+// or nullopt when that render is not at hand. With `shortcut`, a page of which
+// spans_surely_visible holds is not drawn at all: the result is the same.
 QList<Span> drop_invisible(FPDF_PAGE page, double height, const QList<Span>& spans,
-                           std::optional<GreyImage>* picture = nullptr);
+                           std::optional<GreyImage>* picture = nullptr, bool shortcut = true);
+// Whether the picture test could only keep every one of `spans` (rows of this page), so that
+// drawing the page can be skipped: only opaque unclipped filled text in a dark colour and a
+// real font program, no other objects, no annotations; every row has two letters or digits at
+// 6 points or more, lies wholly on the page and overlaps no row of another object.
+bool spans_surely_visible(FPDF_PAGE page, const QList<Span>& spans);
 // Both of the above.
 QList<Span> page_spans(FPDF_PAGE page, double height);
 

@@ -3,6 +3,8 @@
 // qpdf's check. Fixtures are written here with known paragraphs in Helvetica and its bold and
 // oblique faces, or in an embedded subset.
 #include "core/document/document.h"
+#include "core/document/qpdf_io.h"
+#include "core/fonts/font_catalogue.h"
 #include "core/platform/errors.h"
 #include "core/text/block_plan.h"
 #include "core/text/block_rewrite.h"
@@ -10,6 +12,8 @@
 #include "core/text/text_edit_pdfium.h"
 #include "text_edit_checks.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -18,6 +22,7 @@
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFWriter.hh>
+#include <set>
 
 using namespace text_edit_checks;
 
@@ -426,3 +431,36 @@ TEST(BlockRewrite, TabsAndControlCharacters) {
 }
 
 } // namespace
+
+// Blocks rewritten one after the other in one catalogue font leave the page one subset of it,
+// far smaller than the font file, and the first block draws as it did before the second
+// rewrite.
+TEST(BlockRewrite, RewritesShareOneSubsetOfEachCatalogueFont) {
+  const QByteArray pdf =
+      three_font_page(line(40, 470, "Top block line") + line(40, 300, "Bottom block line") +
+                      line(40, 60, "Footer stays"));
+  const QString font = QFile(font_file(DEFAULT_FONT())).fileName();
+  const qint64 whole = QFileInfo(font).size();
+  const text_edit::BlockReplacement first =
+      text_edit::replace_block(pdf, 0, block_at(pdf, 45, 500 - 474), "Quite new words");
+  const text_edit::BlockReplacement second = text_edit::replace_block(
+      first.bytes, 0, block_at(first.bytes, 45, 500 - 304), "Jumping zebra XYZ");
+  EXPECT_EQ(qpdf_check(second.bytes), 0);
+  EXPECT_EQ(poppler_words(second.bytes),
+            words_of("Quite new words Jumping zebra XYZ Footer stays"));
+  const std::unique_ptr<QPDF> q = open_qpdf(second.bytes, {});
+  QPDFObjectHandle page = q->getAllPages().at(0);
+  std::set<QPDFObjGen> composite;
+  for (auto& [name, f] : page.getKey("/Resources").getKey("/Font").ditems())
+    if (f.getKey("/Subtype").isNameAndEquals("/Type0"))
+      composite.insert(f.getObjGen());
+  EXPECT_EQ(composite.size(), 1u);
+  EXPECT_LT(second.bytes.size(), whole / 4);
+  const QRect top(0, 0, 400, 40);
+  for (const auto& render : {&pdfium_page, &poppler_page}) {
+    const int index = render == &pdfium_page ? 0 : 1;
+    EXPECT_EQ(differing_outside(render(first.bytes, index).copy(top),
+                                render(second.bytes, index).copy(top), {}),
+              0.0);
+  }
+}

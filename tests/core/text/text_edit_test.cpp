@@ -2,8 +2,10 @@
 // known operators, and text in an embedded TrueType subset made by our own canvas. Results
 // are read back with poppler and qpdf as well as with PDFium.
 #include "core/document/document.h"
+#include "core/document/qpdf_io.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/platform/errors.h"
+#include "core/text/block_rewrite.h"
 #include "core/text/embedded_font.h"
 #include "core/text/text_edit.h"
 #include "core/text/text_edit_pdfium.h"
@@ -11,6 +13,8 @@
 #include "text_edit_checks.h"
 
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
+#include <set>
 
 using namespace text_edit_checks;
 
@@ -345,9 +349,15 @@ TEST(TextEdit, LookupsSeeEveryEditAndEveryOtherChange) {
                                      {300, 400, line_at(50, 350, "Three")}}));
   const auto lookups_match_the_working_copy = [&](const char* step) {
     const QByteArray bytes = doc.tobytes();
-    for (int p = 0; p < doc.page_count(); ++p)
+    for (int p = 0; p < doc.page_count(); ++p) {
       EXPECT_EQ(text_edit::page_spans(doc, p), text_edit::page_span_records(bytes, p))
           << step << " page " << p;
+      EXPECT_EQ(text_edit::page_blocks(doc, p), text_edit::page_block_records(bytes, p))
+          << step << " page " << p;
+      EXPECT_EQ(text_edit::find_block_at(doc, p, 55, 46),
+                text_edit::find_block_at(bytes, p, 55, 46))
+          << step << " page " << p;
+    }
   };
   lookups_match_the_working_copy("opened");
   for (const QString& text : {QStringLiteral("Due"), QStringLiteral("Deux")}) {
@@ -360,4 +370,55 @@ TEST(TextEdit, LookupsSeeEveryEditAndEveryOtherChange) {
   doc.move_page(2, 0); // any other change of the working copy
   lookups_match_the_working_copy("moved");
   EXPECT_EQ(span_texts(text_edit::page_spans(doc, 0)), QStringList{"Three"});
+}
+
+// Successive edits in one catalogue font leave the page one program of it, and every earlier
+// line still draws exactly as it did when it was written, in both renderers.
+TEST(TextEdit, EditsInOneCatalogueFontShareOneProgramPerPage) {
+  const QByteArray pdf = one_page(line_at(40, 350, "Alpha uno") + line_at(40, 320, "Beta due") +
+                                  line_at(40, 290, "Gamma tre") + line_at(40, 260, "Resta"));
+  struct Step {
+    double y; // top-left point inside the line
+    QString text;
+  };
+  // Each later text needs characters the earlier subsets lack; the last one is drawable by
+  // the shared program and goes through the embedded-font path.
+  const QList<Step> steps{{46, "abc def"}, {76, "XYZ qwk"}, {106, "Nuovo 123 jv"}, {46, "cab fed"}};
+  PdfDocument doc;
+  doc.open_bytes(pdf);
+  QList<bool> embedded;
+  for (const Step& s : steps) {
+    const auto span = text_edit::find_span_at(doc, 0, 45, s.y);
+    ASSERT_TRUE(span) << s.text.toStdString();
+    embedded.append(text_edit::apply_span_edit(doc, 0, *span, s.text).used_original);
+  }
+  EXPECT_EQ(embedded, (QList<bool>{false, false, false, true}));
+  const QByteArray out = doc.tobytes();
+  EXPECT_EQ(qpdf_check(out), 0);
+  EXPECT_EQ(poppler_words(out),
+            (QStringList{"cab", "fed", "XYZ", "qwk", "Nuovo", "123", "jv", "Resta"}));
+
+  const std::unique_ptr<QPDF> q = open_qpdf(out, {});
+  std::set<QPDFObjGen> programs;
+  QPDFObjectHandle page = q->getAllPages().at(0);
+  for (auto& [name, font] : page.getKey("/Resources").getKey("/Font").ditems())
+    if (font.getKey("/Subtype").isNameAndEquals("/Type0"))
+      programs.insert(font.getObjGen());
+  EXPECT_EQ(programs.size(), 1u);
+
+  // Each line against the same text written alone on the original page.
+  for (qsizetype k = 1; k < steps.size(); ++k) {
+    PdfDocument alone;
+    alone.open_bytes(pdf);
+    const auto span = text_edit::find_span_at(alone, 0, 45, steps[k].y);
+    ASSERT_TRUE(span);
+    text_edit::apply_span_edit(alone, 0, *span, steps[k].text);
+    const QByteArray single = alone.tobytes();
+    const QRect row(0, int(steps[k].y) - 12, 300, 20);
+    for (const auto& render : {&pdfium_page, &poppler_page}) {
+      const QImage a = render(out, render == &pdfium_page ? 0 : 1).copy(row);
+      const QImage b = render(single, render == &pdfium_page ? 0 : 1).copy(row);
+      EXPECT_EQ(differing_outside(a, b, {}), 0.0) << steps[k].text.toStdString();
+    }
+  }
 }

@@ -178,7 +178,8 @@ double TrueTypeFont::advance_1000(uint32_t glyph) const {
 }
 
 FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
-                                const std::vector<char32_t>& code_points) const {
+                                const std::vector<char32_t>& code_points,
+                                bool keep_glyph_ids) const {
   std::lock_guard lock(subset_mutex_);
   std::unique_ptr<hb_subset_input_t, void (*)(hb_subset_input_t*)> input(
       hb_subset_input_create_or_fail(), hb_subset_input_destroy);
@@ -199,7 +200,9 @@ FontSubset TrueTypeFont::subset(const std::vector<uint32_t>& glyphs,
        {HB_TAG('G', 'S', 'U', 'B'), HB_TAG('G', 'P', 'O', 'S'), HB_TAG('G', 'D', 'E', 'F'),
         HB_TAG('k', 'e', 'r', 'n'), HB_TAG('B', 'A', 'S', 'E'), HB_TAG('J', 'S', 'T', 'F')})
     hb_set_add(drop, tag);
-  hb_subset_input_set_flags(input.get(), HB_SUBSET_FLAGS_NO_HINTING);
+  hb_subset_input_set_flags(input.get(), keep_glyph_ids ? HB_SUBSET_FLAGS_NO_HINTING |
+                                                              HB_SUBSET_FLAGS_RETAIN_GIDS
+                                                        : HB_SUBSET_FLAGS_NO_HINTING);
 
   std::unique_ptr<hb_subset_plan_t, void (*)(hb_subset_plan_t*)> plan(
       hb_subset_plan_create_or_fail(face_, input.get()), hb_subset_plan_destroy);

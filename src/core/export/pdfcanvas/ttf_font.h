@@ -64,9 +64,11 @@ public:
   double advance_1000(uint32_t glyph) const;
 
   // A subset holding .notdef and the given glyphs (hinting, layout and kerning tables left
-  // out: the canvas neither shapes nor hints). Throws MorvenaError when HarfBuzz fails.
-  FontSubset subset(const std::vector<uint32_t>& glyphs,
-                    const std::vector<char32_t>& code_points) const;
+  // out: the canvas neither shapes nor hints). With `keep_glyph_ids` every glyph keeps its id
+  // in this font (the others are left empty), so that subsets of one font agree on ids.
+  // Throws MorvenaError when HarfBuzz fails.
+  FontSubset subset(const std::vector<uint32_t>& glyphs, const std::vector<char32_t>& code_points,
+                    bool keep_glyph_ids = false) const;
 
 private:
   TrueTypeFont() = default;
