@@ -93,16 +93,17 @@ QByteArray save_to_bytes(FPDF_DOCUMENT doc) {
   writer.version = 1;
   writer.WriteBlock = &write_block;
   if (!FPDF_SaveAsCopy(doc, &writer, FPDF_NO_INCREMENTAL) || writer.out.isEmpty())
-    throw PdfiumError(QStringLiteral("PDFium: salvataggio del documento modificato fallito"));
+    throw PdfiumError(tr("PDFium: salvataggio del documento modificato fallito"));
   return writer.out;
 }
 
 PageHandle load_edit_page(const PdfiumDocument& doc, int page_index) {
   if (page_index < 0 || page_index >= FPDF_GetPageCount(doc.get()))
-    throw ArgumentError(QStringLiteral("pagina %1 fuori intervallo").arg(page_index + 1));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   PageHandle page(FPDF_LoadPage(doc.get(), page_index));
   if (!page)
-    throw PdfiumError(QStringLiteral("PDFium: pagina %1 non caricabile").arg(page_index + 1));
+    throw PdfiumError(
+        fill(tr("PDFium: pagina {} non caricabile"), {QString::number(page_index + 1)}));
   return page;
 }
 

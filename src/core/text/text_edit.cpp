@@ -15,7 +15,7 @@ namespace text_edit {
 namespace {
 void require_open(const PdfDocument& doc) {
   if (!doc.is_open())
-    throw MorvenaError(QStringLiteral("no document open"));
+    throw MorvenaError(tr("nessun documento aperto"));
 }
 
 // Readers draw what they can of a content stream that no longer decodes, and a rewrite keeps
@@ -43,7 +43,7 @@ void require_whole_content(const QByteArray& snapshot) {
 QVariantList page_spans(const PdfDocument& doc, int page_index) {
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   return page_span_records(doc.pdfium_copy(), page_index);
 }
 
@@ -61,7 +61,7 @@ SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantM
                                const QString& new_text) {
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   const QByteArray snapshot = doc.snapshot_page(page_index);
   require_whole_content(snapshot);
   const EmbeddedFonts fonts =
@@ -84,7 +84,7 @@ std::optional<QVariantMap> find_block_at(const PdfDocument& doc, int page_index,
 QVariantList page_blocks(const PdfDocument& doc, int page_index) {
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   return page_block_records(doc.pdfium_copy(), page_index);
 }
 
@@ -92,7 +92,7 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
                                  const QString& new_text) {
   require_open(doc);
   if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   const QByteArray snapshot = doc.snapshot_page(page_index);
   require_whole_content(snapshot);
   QStringList names{

@@ -1,6 +1,7 @@
 #include "core/text/text_extract.h"
 
 #include "core/document/document.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/render/pdfium_lock.h"
 
@@ -16,11 +17,12 @@ namespace {
 QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
   PageHandle page(FPDF_LoadPage(pdf, index));
   if (!page)
-    throw PdfiumError(QStringLiteral("PDFium cannot load page %1").arg(index + 1));
+    throw PdfiumError(fill(tr("PDFium: pagina {} non caricabile"), {QString::number(index + 1)}));
   const double height = FPDF_GetPageHeightF(page.get());
   TextPageHandle text_page(FPDFText_LoadPage(page.get()));
   if (!text_page)
-    throw PdfiumError(QStringLiteral("PDFium cannot read the text of page %1").arg(index + 1));
+    throw PdfiumError(
+        fill(tr("PDFium: testo della pagina {} non leggibile"), {QString::number(index + 1)}));
   const int n = std::max(0, FPDFText_CountChars(text_page.get()));
   QString text;
   if (n > 0) {
@@ -95,7 +97,7 @@ QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
 // Caller holds PDFIUM_LOCK and has already called pdfium_init.
 PdfiumDocument open_pdfium(const PdfDocument& doc) {
   if (!doc.is_open())
-    throw MorvenaError(QStringLiteral("no document open"));
+    throw MorvenaError(tr("nessun documento aperto"));
   return PdfiumDocument(doc.tobytes());
 }
 
@@ -103,7 +105,7 @@ PdfiumDocument open_pdfium(const PdfDocument& doc) {
 
 QList<Word> page_words(const PdfDocument& doc, int page_index) {
   if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(QStringLiteral("page index %1 out of range").arg(page_index));
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
   // PDFium's one-time initialisation takes the lock itself (possibly on the render thread):
   // it must be done before the lock is held here, or the two wait for each other.
   pdfium_init();
@@ -159,7 +161,7 @@ void for_each_page_words(const QByteArray& bytes, const QString& password,
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument pdf(bytes, password.toUtf8());
   if (FPDF_GetPageCount(pdf.get()) != offsets.size())
-    throw ArgumentError(QStringLiteral("one offset per page expected"));
+    throw ArgumentError(tr("serve uno spostamento per ogni pagina"));
   // The page's box corner goes to (0, 0): x moves left by its x, and y (measured down from the
   // top, whose height is the same box's) moves down by its y.
   walk_pages(
