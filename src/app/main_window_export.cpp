@@ -165,32 +165,13 @@ void MainWindow::action_print() {
   // The pages are rendered and painted on a worker: the printing system's wait (the spooler
   // takes the job when painting ends) never holds the window.
   WorkProgress progress(::tr("Stampa in corso…"), ::tr("Stampa"), int(sequence.size()), this);
-  QPointer<QProgressDialog> dialog(&progress);
   PrintOutcome outcome;
-  std::exception_ptr failure;
-  std::unique_ptr<QThread> worker(QThread::create([&] {
-    try {
-      outcome = print_pdf_pages(baked, printer, sequence, [&](int done, int) {
-        QMetaObject::invokeMethod(
-            dialog,
-            [dialog, done] {
-              if (dialog)
-                dialog->setValue(done);
-            },
-            Qt::QueuedConnection);
-        return !progress.cancel_requested();
-      });
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }));
-  QEventLoop loop;
-  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start();
-  loop.exec();
-  worker->wait();
-  progress.setValue(progress.maximum());
-  progress.close();
+  const std::exception_ptr failure = progress.run([&] {
+    outcome = print_pdf_pages(baked, printer, sequence, [&](int done, int) {
+      progress.post_value(done);
+      return !progress.cancel_requested();
+    });
+  });
 
   if (failure) {
     warn(QStringLiteral("stampa non riuscita"));

@@ -56,36 +56,17 @@ void MainWindow::action_ocr() {
   const int page_count = document_.page_count();
   WorkProgress progress(::tr("Riconoscimento testo…"), ::tr("OCR"), page_count, this);
   OcrResult result;
-  std::exception_ptr failure;
-  QPointer<QProgressDialog> dialog(&progress);
-  std::unique_ptr<QThread> worker(QThread::create([&] {
-    try {
-      OcrOptions options;
-      options.languages = *languages;
-      options.tesseract = *exe;
-      options.data_dir = ensure_languages(*exe, *languages);
-      options.progress = [&](const OcrProgress& p) {
-        QMetaObject::invokeMethod(
-            dialog,
-            [dialog, settled = p.settled] {
-              if (dialog)
-                dialog->setValue(settled);
-            },
-            Qt::QueuedConnection);
-        return !progress.cancel_requested();
-      };
-      result = ocr_document(before, options);
-    } catch (...) {
-      failure = std::current_exception();
-    }
-  }));
-  QEventLoop loop;
-  connect(worker.get(), &QThread::finished, &loop, &QEventLoop::quit);
-  worker->start();
-  loop.exec();
-  worker->wait();
-  progress.setValue(page_count);
-  progress.close();
+  const std::exception_ptr failure = progress.run([&] {
+    OcrOptions options;
+    options.languages = *languages;
+    options.tesseract = *exe;
+    options.data_dir = ensure_languages(*exe, *languages);
+    options.progress = [&](const OcrProgress& p) {
+      progress.post_value(p.settled);
+      return !progress.cancel_requested();
+    };
+    result = ocr_document(before, options);
+  });
 
   if (failure) {
     try {

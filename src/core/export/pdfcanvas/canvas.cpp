@@ -258,6 +258,14 @@ void Canvas::set_text_render_mode(TextRenderMode mode) {
   op(QByteArray::number(static_cast<int>(mode)) + " Tr");
 }
 
+void Canvas::emit_font() {
+  if (state_.emitted_font == state_.font && state_.emitted_size == state_.size)
+    return;
+  op('/' + state_.font->name + ' ' + n(state_.size) + " Tf");
+  state_.emitted_font = state_.font;
+  state_.emitted_size = state_.size;
+}
+
 void Canvas::begin_text() {
   require_page_level("BT");
   op("BT");
@@ -295,11 +303,7 @@ void Canvas::draw_text(double x, double y, const QString& text) {
   const bool own_object = !in_text_;
   if (own_object)
     begin_text();
-  if (state_.emitted_font != state_.font || state_.emitted_size != state_.size) {
-    op('/' + use.name + ' ' + n(state_.size) + " Tf");
-    state_.emitted_font = state_.font;
-    state_.emitted_size = state_.size;
-  }
+  emit_font();
   op("1 0 0 1 " + n(x) + ' ' + n(y) + " Tm " + hex + " Tj");
   if (own_object)
     end_text();
@@ -322,11 +326,7 @@ void Canvas::draw_glyphs(const std::vector<PlacedGlyph>& glyphs) {
   const bool own_object = !in_text_;
   if (own_object)
     begin_text();
-  if (state_.emitted_font != state_.font || state_.emitted_size != state_.size) {
-    op('/' + use.name + ' ' + n(state_.size) + " Tf");
-    state_.emitted_font = state_.font;
-    state_.emitted_size = state_.size;
-  }
+  emit_font();
   const double to_points = state_.size / 1000.0 * state_.h_scale / 100.0;
   QByteArray hex;
   double pen_x = 0, pen_y = 0;

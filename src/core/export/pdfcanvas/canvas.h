@@ -156,6 +156,8 @@ private:
   };
 
   void op(const QByteArray& line);
+  // Writes "Tf" when the stream's current font or size differs from the state's.
+  void emit_font();
   void require_page_level(const char* what) const;
   void point_op(double x, double y, const char* opname);
   void paint(const char* opname);
