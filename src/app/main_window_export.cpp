@@ -11,18 +11,14 @@
 #include "ui/dialogs/work_progress.h"
 #include "ui/print/print_pages.h"
 
-#include <QEventLoop>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QStatusBar>
-#include <QThread>
 #include <algorithm>
-#include <atomic>
 #include <exception>
 
 void MainWindow::action_export() {

@@ -14,14 +14,10 @@
 #include "ui/dialogs/work_progress.h"
 #include "ui/organizer/organizer.h"
 
-#include <QEventLoop>
 #include <QMessageBox>
-#include <QPointer>
 #include <QProgressDialog>
 #include <QStatusBar>
-#include <QThread>
 #include <QUndoStack>
-#include <atomic>
 #include <exception>
 
 namespace {
