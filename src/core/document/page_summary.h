@@ -12,6 +12,7 @@
 #include <QStringList>
 #include <memory>
 #include <utility>
+#include <vector>
 
 class QPDF;
 
@@ -29,8 +30,13 @@ struct PageSummary {
   QList<std::pair<double, double>> offsets;
 };
 
-// Reads `source` with the password (empty = none). The qpdf document is destroyed on return,
-// unless `keep` is given: it is then handed over there (and reads from `source`, which must
-// live as long), for a caller about to exit that need not pay for its teardown.
+// Reads `source` with the password (empty = none). A long document whose page tree is plain
+// (every node of the right type with a true /Count, no page twice) is read by `threads`
+// threads over ranges of pages, each with a qpdf document of its own (0: as many as pay for
+// the page count, one for a short document); any other tree, and a file qpdf repairs, is
+// read in one walk of qpdf's. The result does not depend on the number of threads.
+// The qpdf documents are destroyed before return, unless `keep` is given: they are then handed
+// over there (and read from `source`, which must live as long), for a caller about to exit
+// that need not pay for their teardown.
 PageSummary read_page_summary(const QByteArray& source, const QString& password = {},
-                              std::unique_ptr<QPDF>* keep = nullptr);
+                              std::vector<std::unique_ptr<QPDF>>* keep = nullptr, int threads = 0);
