@@ -127,7 +127,7 @@ std::optional<PageRun> read_run(QPDF& pdf, int total, int first, int end) {
 // which costs about as much as reading a few thousand pages' dictionaries.
 int auto_threads(int pages) {
   const int cores = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-  return std::clamp(pages / 1500, 1, std::min(cores, 8));
+  return std::clamp(pages / 500, 1, std::min(cores, 8));
 }
 
 // The page count the tree's root claims, or 0 when it says nothing usable.
@@ -187,8 +187,11 @@ std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, cons
 } // namespace
 
 PageSummary read_page_summary(const QByteArray& source, const QString& password,
-                              std::vector<std::unique_ptr<QPDF>>* keep, int threads) {
+                              std::vector<std::unique_ptr<QPDF>>* keep, int threads,
+                              const std::function<void(int)>& opened) {
   std::unique_ptr<QPDF> pdf = open_qpdf(source, password, /*push_inherited*/ false);
+  if (opened)
+    opened(pdf->anyWarnings() || pdf->isEncrypted() ? 0 : claimed_count(*pdf));
   std::vector<std::unique_ptr<QPDF>> others;
   PageSummary out;
   qpdf_guard([&] {
@@ -205,6 +208,8 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
       // A tree qpdf has to mend, or a damaged file: its own walk, as the working copy has.
       run.emplace();
       add_page_range(pdf->getAllPages(), *run);
+      // Another reader of the file's bytes may see other pages than qpdf's mended tree.
+      run->shifts_only = false;
     }
     out.sizes = std::move(run->sizes);
     if (run->shifts_only)
@@ -216,6 +221,35 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
     for (std::unique_ptr<QPDF>& other : others)
       if (other)
         keep->push_back(std::move(other));
+  }
+  return out;
+}
+
+std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
+                                                   const QString& password, int count, int first,
+                                                   int last) {
+  if (first < 0 || last < first || last >= count)
+    return std::nullopt;
+  std::unique_ptr<QPDF> pdf = open_qpdf(source, password, /*push_inherited*/ false);
+  std::optional<PageSummary> out;
+  try {
+    if (pdf->anyWarnings() || claimed_count(*pdf) != count)
+      return std::nullopt;
+    std::optional<PageRun> run = read_run(*pdf, count, first, last + 1);
+    if (!run)
+      return std::nullopt;
+    out.emplace();
+    out->encrypted = pdf->isEncrypted();
+    out->sizes.fill({0.0, 0.0}, count);
+    for (int i = first; i <= last; ++i)
+      out->sizes[i] = run->sizes.at(i - first);
+    if (run->shifts_only) {
+      out->offsets.fill({0.0, 0.0}, count);
+      for (int i = first; i <= last; ++i)
+        out->offsets[i] = run->offsets.at(i - first);
+    }
+  } catch (...) {
+    return std::nullopt;
   }
   return out;
 }
