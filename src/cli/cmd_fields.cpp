@@ -1,5 +1,6 @@
 // morvena-cli fields: the form field entries of a PDF's own form, as JSON.
 #include "cli/cli.h"
+#include "cli/doc_io.h"
 #include "core/forms/acroform.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -18,7 +19,7 @@ int run(const QStringList& argv) {
     throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
   QVariantList fields;
   try {
-    fields = forms::list_fields(cli::read_input(in), args.value(QStringLiteral("--password")));
+    fields = forms::list_fields(cli::mapped_input(in), args.value(QStringLiteral("--password")));
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))
                                 ? ::tr("{}: password errata")

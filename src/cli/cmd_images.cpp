@@ -6,13 +6,17 @@
 #include "core/content/image_order.h"
 #include "core/content/page_edit.h"
 #include "core/document/document.h"
+#include "core/document/page_summary.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QRectF>
+#include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -44,19 +48,104 @@ QJsonObject image_json(const QVariantMap& rec) {
   return o;
 }
 
+// Thrown out of a walk over the file's own bytes when a page turns out to differ from the
+// working copy's: the listing is then made from the working copy.
+struct NotAsNormalized {};
+
+// Whether qpdf's writer keeps an image stream with these filters byte for byte: it decodes and
+// compresses again streams under the general-purpose filters (and compresses unfiltered ones),
+// so the working copy's "bytes" and "filters" differ from the file's for those.
+bool kept_as_stored(const QStringList& filters) {
+  static const QStringList image_codecs = {QStringLiteral("DCTDecode"), QStringLiteral("JPXDecode"),
+                                           QStringLiteral("JBIG2Decode"),
+                                           QStringLiteral("CCITTFaxDecode")};
+  return filters.size() == 1 && image_codecs.contains(filters.first());
+}
+
+// The images of pages first … last read straight from the file's bytes, or nothing when they
+// could differ from the working copy's: only where normalization moves no page (a sound,
+// unencrypted file, every page's box at the origin, unturned), PDFium finds each page as
+// high as the working copy makes it and every image is stored as the working copy keeps it.
+// With `one_page` the result is that page's list, else [{"page", "images"}, ...].
+std::optional<QJsonArray> images_from_bytes(const QString& path, const QString& password, int first,
+                                            int last, bool one_page) {
+  PageSummary summary;
+  const QByteArray* bytes = nullptr;
+  try {
+    bytes = &cli::mapped_input(path);
+    summary = read_page_summary(*bytes, password);
+  } catch (...) {
+    return std::nullopt; // opening the working copy tells what is wrong, in its own words
+  }
+  const int count = static_cast<int>(summary.sizes.size());
+  if (summary.encrypted || !summary.warnings.isEmpty() || summary.offsets.size() != count ||
+      std::any_of(summary.offsets.begin(), summary.offsets.end(),
+                  [](const auto& o) { return o.first != 0 || o.second != 0; }))
+    return std::nullopt;
+  if (last < 0)
+    last = count - 1;
+  if (one_page)
+    first = last =
+        cli::page_number(QStringLiteral("--page"), QString::number(first + 1), count) - 1;
+  QJsonArray out;
+  try {
+    content::for_each_page_image_details(
+        *bytes, first, last, [&](int page, double height, const QVariantList& records) {
+          if (static_cast<float>(height) != static_cast<float>(summary.sizes.at(page).second))
+            throw NotAsNormalized{};
+          QJsonArray images;
+          for (const QVariant& v : records) {
+            const QVariantMap record = v.toMap();
+            if (!kept_as_stored(record.value(QStringLiteral("filters")).toStringList()))
+              throw NotAsNormalized{};
+            images.append(image_json(record));
+          }
+          if (one_page)
+            out = images;
+          else
+            out.append(QJsonObject{{QStringLiteral("page"), page + 1},
+                                   {QStringLiteral("images"), images}});
+        });
+  } catch (const std::exception&) {
+    return std::nullopt; // whatever PDFium cannot read here, the working copy answers for
+  } catch (const NotAsNormalized&) {
+    return std::nullopt;
+  }
+  return out;
+}
+
 int run_images(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
+  const QString path = args.positional.at(0);
+  const QString password = args.value(QStringLiteral("--password"));
+  const bool one_page = args.has(QStringLiteral("--page"));
+  if (QFileInfo(path).isFile()) {
+    // A read-only question: the working copy is built only when its pages would differ.
+    int first = 0;
+    if (one_page) {
+      bool ok = false;
+      first = args.value(QStringLiteral("--page")).trimmed().toInt(&ok) - 1;
+      if (!ok || first < 0)
+        first = -1; // not a page number: the working copy's path reports it
+    }
+    if (first >= 0)
+      if (const auto listed =
+              images_from_bytes(path, password, first, one_page ? first : -1, one_page)) {
+        cli::print_json(*listed);
+        return 0;
+      }
+  }
   PdfDocument& doc = cli::kept_document();
-  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  cli::open_document(doc, path, password);
   const auto page_images = [&](int index) {
     QJsonArray images;
     for (const QVariant& v : content::list_image_details(doc.snapshot_page(index), 0))
       images.append(image_json(v.toMap()));
     return images;
   };
-  if (args.has(QStringLiteral("--page"))) {
+  if (one_page) {
     const int n = cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")),
                                    doc.page_count());
     cli::print_json(page_images(n - 1));

@@ -24,9 +24,10 @@ int run(const QStringList& argv) {
   PageSummary summary;
   try {
     const QByteArray& bytes = cli::mapped_input(path);
-    std::unique_ptr<QPDF> pdf;
-    summary = read_page_summary(bytes, password, &pdf);
-    cli::keep_until_exit(std::move(pdf));
+    std::vector<std::unique_ptr<QPDF>> documents;
+    summary = read_page_summary(bytes, password, &documents);
+    for (std::unique_ptr<QPDF>& pdf : documents)
+      cli::keep_until_exit(std::move(pdf));
   } catch (...) {
     cli::rethrow_open_failure(path, password);
   }

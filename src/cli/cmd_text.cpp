@@ -14,6 +14,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <tuple>
 #include <vector>
 
@@ -49,12 +50,17 @@ void append_page(QByteArray& out, int index, const QList<text_extract::Word>& wo
 using PageWalk = std::function<void(
     const std::function<void(int, const QList<text_extract::Word>&)>& sink, int first, int last)>;
 
+// Whether the words are read from the file's own bytes rather than through the working copy.
+bool reads_bytes(const PageSummary& summary) {
+  return !summary.offsets.isEmpty() && summary.warnings.isEmpty() && !summary.encrypted;
+}
+
 // A walk over the words of the input's pages: straight from the file's bytes when its pages
 // normalization only moves (sound, unencrypted, no page turned), else through the working
 // copy.
 PageWalk page_walk(const QString& path, const QString& password, const PageSummary& summary,
                    const QByteArray& bytes) {
-  if (!summary.offsets.isEmpty() && summary.warnings.isEmpty() && !summary.encrypted)
+  if (reads_bytes(summary))
     return [&bytes, password, offsets = summary.offsets](const auto& sink, int first, int last) {
       text_extract::for_each_page_words(bytes, password, offsets, sink, first, last);
     };
@@ -83,13 +89,30 @@ void write_pages(const PageWalk& walk, int first, int last) {
   cli::write_stdout(out);
 }
 
-// The input's bytes and what its page tree says, for a command that only reads them.
-std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password) {
+// Set by the parent in its workers' environment to the page count, when it found the page
+// tree plain and reads the file's own bytes: a worker then reads only its range of the tree.
+constexpr const char* PLAIN_TREE_VARIABLE = "MORVENA_CLI_PLAIN_TREE_PAGES";
+
+// The input's bytes and what its page tree says, for a command that only reads them. A worker
+// over pages `range` (FIRST-LAST, empty for none) of a tree its parent found plain reads only
+// the part of the tree that leads there.
+// `opened` as read_page_summary's.
+std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password,
+                                                     const QString& range = {},
+                                                     const std::function<void(int)>& opened = {}) {
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   try {
     const QByteArray& bytes = cli::mapped_input(path);
-    return {bytes, read_page_summary(bytes, password)};
+    bool plain = false;
+    const int count = qEnvironmentVariableIntValue(PLAIN_TREE_VARIABLE, &plain);
+    if (plain && count > 0 && !range.isEmpty()) {
+      const int first = range.section(QLatin1Char('-'), 0, 0).toInt() - 1;
+      const int last = range.section(QLatin1Char('-'), 1).toInt() - 1;
+      if (auto summary = read_page_range_summary(bytes, password, count, first, last))
+        return {bytes, std::move(*summary)};
+    }
+    return {bytes, read_page_summary(bytes, password, nullptr, 0, opened)};
   } catch (...) {
     cli::rethrow_open_failure(path, password);
   }
@@ -102,70 +125,117 @@ constexpr int PAGES_PER_PROCESS = 48;
 // The words of every page read by `workers` copies of this program, each over its own range
 // of pages (PDFium serializes every reader in one process; processes do not share the lock).
 // Each writes its part to a file of its own; the parts are then copied to stdout in order.
-// `command` is the child's subcommand and its arguments before the page range.
-void write_pages_in_processes(const QStringList& command, const QString& password, int count,
-                              int workers) {
-  QTemporaryDir dir;
-  if (!dir.isValid())
-    throw MorvenaError(::tr("impossibile creare una cartella temporanea per i processi di lavoro"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-  if (!password.isEmpty())
-    env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password); // not on the command line
-  std::vector<std::unique_ptr<QProcess>> children;
-  const int per = (count + workers - 1) / workers;
-  for (int first = 0; first < count; first += per) {
-    auto child = std::make_unique<QProcess>();
-    child->setProcessEnvironment(env);
-    child->setStandardOutputFile(dir.filePath(QString::number(children.size())));
-    child->setStandardErrorFile(dir.filePath(QString::number(children.size()) + ".err"));
-    child->start(QCoreApplication::applicationFilePath(),
-                 command + QStringList{QStringLiteral("--pages"),
-                                       QStringLiteral("%1-%2").arg(first + 1).arg(
-                                           std::min(count, first + per)),
-                                       QStringLiteral("--jobs"), QStringLiteral("1")});
-    children.push_back(std::move(child));
-  }
-  QString failure;
-  for (size_t k = 0; k < children.size(); ++k) {
-    QProcess& child = *children[k];
-    child.waitForFinished(-1);
-    if (failure.isEmpty() &&
-        (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
-      QFile err(dir.filePath(QString::number(k) + ".err"));
-      err.open(QIODevice::ReadOnly);
-      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
-      if (failure.isEmpty())
-        failure = QStringLiteral("a worker process failed");
+// Destroying the object kills the workers still running and removes their files.
+class WorkerProcesses {
+public:
+  // Starts them over `count` pages: `command` is the child's subcommand and its arguments
+  // before the page range. With `plain_tree` the workers read only their part of the page
+  // tree (the caller vouches for the tree, or drops them before finish() if it cannot).
+  WorkerProcesses(const QStringList& command, const QString& password, int count, int workers,
+                  bool plain_tree) {
+    if (!dir_.isValid())
+      throw MorvenaError(
+          ::tr("impossibile creare una cartella temporanea per i processi di lavoro"));
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    if (!password.isEmpty())
+      env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password); // not on the command line
+    if (plain_tree)
+      env.insert(QString::fromLatin1(PLAIN_TREE_VARIABLE), QString::number(count));
+    else
+      env.remove(QString::fromLatin1(PLAIN_TREE_VARIABLE));
+    const int per = (count + workers - 1) / workers;
+    for (int first = 0; first < count; first += per) {
+      auto child = std::make_unique<QProcess>();
+      child->setProcessEnvironment(env);
+      child->setStandardOutputFile(dir_.filePath(QString::number(children_.size())));
+      child->setStandardErrorFile(dir_.filePath(QString::number(children_.size()) + ".err"));
+      child->start(QCoreApplication::applicationFilePath(),
+                   command + QStringList{QStringLiteral("--pages"),
+                                         QStringLiteral("%1-%2").arg(first + 1).arg(
+                                             std::min(count, first + per)),
+                                         QStringLiteral("--jobs"), QStringLiteral("1")});
+      children_.push_back(std::move(child));
     }
   }
-  if (!failure.isEmpty())
-    throw MorvenaError(failure.section(QStringLiteral(": "), 1).isEmpty()
-                           ? failure
-                           : failure.section(QStringLiteral(": "), 1));
-  cli::write_stdout("[");
-  bool any = false;
-  for (size_t k = 0; k < children.size(); ++k) {
-    QFile part(dir.filePath(QString::number(k)));
-    if (!part.open(QIODevice::ReadOnly))
-      throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
-    // Each part is "[...]\n": its items go between this array's brackets ("[]\n": none).
-    qint64 left = part.size() - 3;
-    if (left <= 0)
-      continue;
-    if (any)
-      cli::write_stdout(",");
-    any = true;
-    QByteArray chunk;
-    part.seek(1);
-    while (left > 0) {
-      chunk = part.read(std::min<qint64>(left, 1 << 20));
-      if (chunk.isEmpty())
+
+  // Waits for every worker and writes the joined result to stdout; the first failure's
+  // message as a MorvenaError when one failed.
+  void finish() {
+    QString failure;
+    for (size_t k = 0; k < children_.size(); ++k) {
+      QProcess& child = *children_[k];
+      child.waitForFinished(-1);
+      if (failure.isEmpty() &&
+          (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
+        QFile err(dir_.filePath(QString::number(k) + ".err"));
+        err.open(QIODevice::ReadOnly);
+        failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        if (failure.isEmpty())
+          failure = ::tr("un processo di lavoro non è riuscito");
+      }
+    }
+    if (!failure.isEmpty())
+      throw MorvenaError(failure.section(QStringLiteral(": "), 1).isEmpty()
+                             ? failure
+                             : failure.section(QStringLiteral(": "), 1));
+    cli::write_stdout("[");
+    bool any = false;
+    for (size_t k = 0; k < children_.size(); ++k) {
+      QFile part(dir_.filePath(QString::number(k)));
+      if (!part.open(QIODevice::ReadOnly))
         throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
-      cli::write_stdout(chunk);
-      left -= chunk.size();
+      // Each part is "[...]\n": its items go between this array's brackets ("[]\n": none).
+      qint64 left = part.size() - 3;
+      if (left <= 0)
+        continue;
+      if (any)
+        cli::write_stdout(",");
+      any = true;
+      QByteArray chunk;
+      part.seek(1);
+      while (left > 0) {
+        chunk = part.read(std::min<qint64>(left, 1 << 20));
+        if (chunk.isEmpty())
+          throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
+        cli::write_stdout(chunk);
+        left -= chunk.size();
+      }
     }
+    cli::write_stdout("]\n");
   }
-  cli::write_stdout("]\n");
+
+private:
+  QTemporaryDir dir_; // declared first: destroyed after the children are
+  std::vector<std::unique_ptr<QProcess>> children_;
+};
+
+// Runs `command` over the input in worker processes when it is long enough for `jobs` of
+// them to pay. The workers start as soon as the file is open and its tree claims a page count,
+// reading only their part of the tree while this process reads it whole; if the whole tree
+// is not plain, or the words are not read from the file's own bytes, they are dropped and
+// started again to read it as the working copy has it. Returns whether it wrote the result;
+// otherwise `summary` is filled for the caller to read the pages itself.
+bool run_in_processes(const QStringList& command, const QString& path, const QString& password,
+                      int jobs, std::optional<std::pair<const QByteArray&, PageSummary>>& input) {
+  std::unique_ptr<WorkerProcesses> early;
+  int claimed = 0;
+  input.emplace(read_input(path, password, {}, [&](int count) {
+    claimed = count;
+    if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1)
+      early = std::make_unique<WorkerProcesses>(command, password, count, workers, true);
+  }));
+  const PageSummary& summary = input->second;
+  const int count = static_cast<int>(summary.sizes.size());
+  if (early && reads_bytes(summary) && count == claimed) {
+    early->finish();
+    return true;
+  }
+  early.reset();
+  if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1) {
+    WorkerProcesses(command, password, count, workers, false).finish();
+    return true;
+  }
+  return false;
 }
 
 // The --pages FIRST-LAST option as 0-based indices checked against the page count.
@@ -194,7 +264,13 @@ int run_text(const QStringList& argv) {
                                ? args.value(QStringLiteral("--password"))
                                : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
   const QString path = args.positional.at(0);
-  const auto [bytes, summary] = read_input(path, password);
+  std::optional<std::pair<const QByteArray&, PageSummary>> input;
+  const bool one_range = args.has(QStringLiteral("--page")) || args.has(QStringLiteral("--pages"));
+  if (one_range)
+    input.emplace(read_input(path, password, args.value(QStringLiteral("--pages"))));
+  else if (run_in_processes({QStringLiteral("text"), path}, path, password, jobs, input))
+    return 0;
+  const auto& [bytes, summary] = *input;
   const int count = static_cast<int>(summary.sizes.size());
   int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--page"))) {
@@ -202,9 +278,6 @@ int run_text(const QStringList& argv) {
         cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")), count) - 1;
   } else if (args.has(QStringLiteral("--pages"))) {
     std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
-  } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1) {
-    write_pages_in_processes({QStringLiteral("text"), path}, password, count, workers);
-    return 0;
   }
   // Written page by page as the words come: a long document's result is never held whole.
   cli::write_stdout("[");
@@ -223,18 +296,18 @@ int run_search(const QStringList& argv) {
   const QString password = args.has(QStringLiteral("--password"))
                                ? args.value(QStringLiteral("--password"))
                                : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
-  const auto [bytes, summary] = read_input(path, password);
-  const int count = static_cast<int>(summary.sizes.size());
   const QStringList terms = text_extract::search_terms(args.positional.at(1));
-  int first = 0, last = count - 1;
-  if (args.has(QStringLiteral("--pages"))) {
-    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
-  } else if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS);
-             workers > 1 && !terms.isEmpty()) {
-    write_pages_in_processes({QStringLiteral("search"), path, args.positional.at(1)}, password,
-                             count, workers);
+  std::optional<std::pair<const QByteArray&, PageSummary>> input;
+  if (args.has(QStringLiteral("--pages")) || terms.isEmpty())
+    input.emplace(read_input(path, password, args.value(QStringLiteral("--pages"))));
+  else if (run_in_processes({QStringLiteral("search"), path, args.positional.at(1)}, path, password,
+                            jobs, input))
     return 0;
-  }
+  const auto& [bytes, summary] = *input;
+  const int count = static_cast<int>(summary.sizes.size());
+  int first = 0, last = count - 1;
+  if (args.has(QStringLiteral("--pages")))
+    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
   QList<text_extract::Hit> hits;
   if (!terms.isEmpty())
     page_walk(path, password, summary, bytes)(

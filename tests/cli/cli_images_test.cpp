@@ -1,5 +1,7 @@
 // morvena-cli images, image and add-image: JSON results, exit codes, nothing written on a
 // failure, and images of the shared corpus moved with their stream untouched.
+#include "core/content/image_objects.h"
+#include "core/document/document.h"
 #include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_identities.h"
@@ -7,7 +9,9 @@
 #include "../core/content/image_fixtures.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -126,4 +130,48 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       break;
   }
   EXPECT_GT(checked, 0);
+}
+
+// The listing read from the file's own bytes (where the command can) is the one the working
+// copy gives, page for page and field for field, on every corpus file that opens.
+TEST(CliImages, CorpusListingsMatchTheWorkingCopy) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "no shared corpus";
+  int compared = 0;
+  QDirIterator it(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+  while (it.hasNext()) {
+    const QString file = it.next();
+    if (QFileInfo(file).size() > 20'000'000)
+      continue; // the large files add time, not cases
+    PdfDocument doc;
+    try {
+      doc.open_pdf(file, {});
+    } catch (const std::exception&) {
+      continue; // encrypted or unreadable: the command goes through the working copy anyway
+    }
+    QJsonArray expected;
+    for (int i = 0; i < doc.page_count(); ++i) {
+      QJsonArray images;
+      for (const QVariant& v : content::list_image_details(doc.snapshot_page(i), 0)) {
+        QJsonObject o = QJsonObject::fromVariantMap(v.toMap());
+        o.remove(QStringLiteral("rect"));
+        o.remove(QStringLiteral("area"));
+        o.insert(QStringLiteral("box"),
+                 QJsonArray::fromVariantList(v.toMap().value(QStringLiteral("rect")).toList()));
+        images.append(o);
+      }
+      expected.append(QJsonObject{{QStringLiteral("page"), i + 1}, {"images", images}});
+    }
+    const auto every = run_cli({"images", file});
+    ASSERT_EQ(every.code, 0) << file.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(every.out).array(), expected) << file.toStdString();
+    const auto first = run_cli({"images", file, "--page", "1"});
+    ASSERT_EQ(first.code, 0) << file.toStdString();
+    EXPECT_EQ(QJsonDocument::fromJson(first.out).array(),
+              expected.first().toObject()[QStringLiteral("images")].toArray())
+        << file.toStdString();
+    ++compared;
+  }
+  EXPECT_GE(compared, 40);
 }

@@ -1,4 +1,5 @@
 // morvena-cli text and search on a small PDF written here.
+#include "core/document/qpdf_io.h"
 #include "support/pdf_fixtures.h"
 
 #include <QJsonArray>
@@ -7,6 +8,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qpdf/QPDF.hh>
 
 namespace {
 
@@ -20,6 +22,29 @@ Out run_cli(const QStringList& args) {
   p.start(QStringLiteral(MORVENA_CLI), args);
   p.waitForFinished(30000);
   return {p.exitCode(), p.readAllStandardOutput()};
+}
+
+// `pages` pages "Pagina N", the first three moved under an intermediate node of their own and
+// the root's /Count set to its number of kids: a tree whose counts lie, which qpdf mends.
+QByteArray miscounted_tree(int pages) {
+  QList<fixtures::PageSpec> specs;
+  for (int i = 0; i < pages; ++i)
+    specs.append({300, 400, QStringLiteral("BT /F1 12 Tf 40 350 Td (Pagina %1) Tj ET").arg(i + 1)});
+  const QByteArray flat = fixtures::make_pdf(specs);
+  std::unique_ptr<QPDF> pdf = open_qpdf(flat, {}, false);
+  std::vector<QPDFObjectHandle> all = pdf->getAllPages();
+  QPDFObjectHandle root = pdf->getRoot().getKey("/Pages");
+  QPDFObjectHandle group =
+      pdf->makeIndirectObject(QPDFObjectHandle::parse("<< /Type /Pages /Count 3 >>"));
+  group.replaceKey("/Kids", QPDFObjectHandle::newArray({all[0], all[1], all[2]}));
+  group.replaceKey("/Parent", root);
+  for (int i = 0; i < 3; ++i)
+    all[static_cast<size_t>(i)].replaceKey("/Parent", group);
+  std::vector<QPDFObjectHandle> kids{group};
+  kids.insert(kids.end(), all.begin() + 3, all.end());
+  root.replaceKey("/Kids", QPDFObjectHandle::newArray(kids));
+  root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(kids.size())));
+  return write_qpdf(*pdf);
 }
 
 } // namespace
@@ -104,4 +129,31 @@ TEST(CliText, WorkerProcessesGiveTheSameResultInPageOrder) {
   EXPECT_EQ(found[0].toObject()[QStringLiteral("page")].toInt(), 14);
   EXPECT_EQ(found[11].toObject()[QStringLiteral("page")].toInt(), 149);
   EXPECT_EQ(run_cli({"search", src, "assente", "--jobs", "3"}).out.trimmed(), "[]");
+}
+
+// Workers start before the whole page tree is read; a tree whose counts lie, or a page that
+// is turned, must still give what one process reading the working copy gives.
+TEST(CliText, WorkersAgreeWithOneProcessOnTreesThatAreNotPlain) {
+  QTemporaryDir dir;
+  const QString miscounted = dir.filePath(QStringLiteral("miscounted.pdf"));
+  fixtures::write_file(miscounted, miscounted_tree(150));
+  QList<fixtures::PageSpec> pages;
+  for (int i = 0; i < 150; ++i)
+    pages.append({300, 400, QStringLiteral("BT /F1 12 Tf 40 350 Td (Pagina %1) Tj ET").arg(i + 1),
+                  i == 120 ? QStringLiteral("/Rotate 90") : QString()});
+  const QString turned = dir.filePath(QStringLiteral("turned.pdf"));
+  fixtures::write_file(turned, fixtures::make_pdf(pages));
+  for (const QString& src : {miscounted, turned}) {
+    SCOPED_TRACE(src.toStdString());
+    const Out one = run_cli({QStringLiteral("text"), src, QStringLiteral("--jobs"), "1"});
+    const Out many = run_cli({QStringLiteral("text"), src, QStringLiteral("--jobs"), "4"});
+    ASSERT_EQ(one.code, 0);
+    EXPECT_EQ(one.out, many.out);
+    const QJsonArray all = QJsonDocument::fromJson(many.out).array();
+    ASSERT_GE(all.size(), 148);
+    EXPECT_EQ(all.last().toObject()[QStringLiteral("words")].toArray()[1].toArray()[4].toString(),
+              QString::number(all.size()));
+    EXPECT_EQ(run_cli({"search", src, "pagina 150", "--jobs", "4"}).out,
+              run_cli({"search", src, "pagina 150", "--jobs", "1"}).out);
+  }
 }

@@ -109,6 +109,29 @@ QVariantList listed(const QByteArray& data, int page_index, bool details) {
   return out;
 }
 
+} // namespace
+
+void for_each_page_image_details(
+    const QByteArray& data, int first, int last,
+    const std::function<void(int page, double height, const QVariantList& images)>& sink) {
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument doc(data);
+  for (int i = first; i <= last; ++i) {
+    float height = 0;
+    QVariantList images;
+    {
+      PageHandle page = load_page(doc, i); // one page loaded at a time
+      height = FPDF_GetPageHeightF(page.get());
+      images = images_of(page.get(), height, true);
+    }
+    sink(i, height, images);
+  }
+  doc.close();
+}
+
+namespace {
+
 // Caller holds the lock.
 FPDF_PAGEOBJECT image_object(FPDF_PAGE page, int index) {
   if (index < 0 || index >= FPDFPage_CountObjects(page))

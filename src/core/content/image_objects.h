@@ -19,6 +19,7 @@
 #include <QRectF>
 #include <QVariantList>
 #include <QVariantMap>
+#include <functional>
 #include <optional>
 
 namespace content {
@@ -41,6 +42,14 @@ QVariantList list_images(const QByteArray& data, int page_index);
 // "bits_per_pixel", "colorspace" (a name such as "DeviceRGB"), "filters" (a list of filter
 // names) and "bytes" (length of the stored stream).
 QVariantList list_image_details(const QByteArray& data, int page_index);
+
+// list_image_details of pages first … last (0-based, inclusive) of one document opened once,
+// handed to `sink` a page at a time in page order with the page's height as PDFium gives it
+// (the height the records' y axis counts down from). `sink` runs with PDFIUM_LOCK held and
+// must not call PDFium; what it throws ends the walk and propagates.
+void for_each_page_image_details(
+    const QByteArray& data, int first, int last,
+    const std::function<void(int page, double height, const QVariantList& images)>& sink);
 
 // The smallest listed image whose rectangle, widened by CLICK_TOLERANCE, holds (x, y); the
 // first in drawing order among equal areas. nullopt when none does.

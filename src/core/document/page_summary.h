@@ -10,8 +10,11 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
+#include <vector>
 
 class QPDF;
 
@@ -25,12 +28,32 @@ struct PageSummary {
   // When normalization only moves every page's origin (normalization_offset in
   // core/document/normalize.h): the corner that moves to (0, 0) on each page, so that a reader
   // of the file's own bytes can place what it finds as in the working copy. Empty when some
-  // page is turned or cropped outside its media box.
+  // page is turned or cropped outside its media box, or when the page tree is not plain (qpdf
+  // mends it; another reader of the bytes might find other pages).
   QList<std::pair<double, double>> offsets;
 };
 
-// Reads `source` with the password (empty = none). The qpdf document is destroyed on return,
-// unless `keep` is given: it is then handed over there (and reads from `source`, which must
-// live as long), for a caller about to exit that need not pay for its teardown.
+// Reads `source` with the password (empty = none). A long document whose page tree is plain
+// (every node of the right type with a true /Count, no page twice) is read by `threads`
+// threads over ranges of pages, each with a qpdf document of its own (0: as many as pay for
+// the page count, one for a short document); any other tree, and a file qpdf repairs, is
+// read in one walk of qpdf's. The result does not depend on the number of threads.
+// `opened`, when given, is called once the file is open with the page count its tree's root
+// claims (0 when it claims none, or the file is encrypted or repaired), before any page is read:
+// for a caller that starts work on the pages meanwhile; what it throws propagates. The qpdf
+// documents are destroyed before return, unless `keep` is given: they are then handed over there
+// (and read from `source`, which must live as long), for a caller about to exit that need not pay
+// for their teardown.
 PageSummary read_page_summary(const QByteArray& source, const QString& password = {},
-                              std::unique_ptr<QPDF>* keep = nullptr);
+                              std::vector<std::unique_ptr<QPDF>>* keep = nullptr, int threads = 0,
+                              const std::function<void(int)>& opened = {});
+
+// For a reader of pages first … last (0-based) of a document whose whole page tree
+// read_page_summary has already found plain with `count` pages: only the part of the tree
+// that leads to those pages is read. `sizes` and `offsets` still hold one entry a page, those
+// outside the range (0, 0). Nothing when the file does not show the same here (another
+// count, a tree that is not plain on the way, a repair): the caller then reads it whole.
+// Same failures as read_page_summary.
+std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
+                                                   const QString& password, int count, int first,
+                                                   int last);
