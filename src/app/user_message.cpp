@@ -1,17 +1,11 @@
 #include "app/user_message.h"
 
+#include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
-#include <QRegularExpression>
-
-QString technical_detail(const QString& qpdf_text) {
-  static const QRegularExpression source_name(QStringLiteral("^documento(?: \\([^)]*\\))?: ?"));
-  QString text = qpdf_text;
-  text.remove(source_name);
-  return text.trimmed();
-}
+QString technical_detail(const QString& qpdf_text) { return without_qpdf_source_name(qpdf_text); }
 
 QString user_message(std::exception_ptr e) noexcept {
   try {

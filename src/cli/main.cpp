@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "core/platform/version.h"
@@ -38,7 +39,7 @@ QString failure_line(std::exception_ptr failure) {
   } catch (const std::bad_alloc&) {
     text = tr("memoria insufficiente: il file è troppo grande o danneggiato");
   } catch (const std::exception& e) {
-    text = QString::fromUtf8(e.what()).trimmed();
+    text = without_qpdf_source_name(QString::fromUtf8(e.what()));
   } catch (...) {
   }
   if (text.isEmpty()) {

@@ -2,6 +2,7 @@
 
 #include "core/platform/errors.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
@@ -53,6 +54,13 @@ bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::s
 
 } // namespace
 
+QString without_qpdf_source_name(const QString& text) {
+  static const QRegularExpression source_name(QStringLiteral("^documento(?: \\([^)]*\\))?: ?"));
+  QString out = text;
+  out.remove(source_name);
+  return out.trimmed();
+}
+
 QString prepare_password(const QString& password) {
   QString out;
   out.reserve(password.size());
@@ -85,7 +93,8 @@ std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& passwor
   std::string pdf_doc;
   const bool ascii = std::all_of(utf8.begin(), utf8.end(),
                                  [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii && QUtil::utf8_to_pdf_doc(utf8, pdf_doc) && try_open(pdf, source, pdf_doc, push_inherited))
+  if (!ascii && QUtil::utf8_to_pdf_doc(utf8, pdf_doc) &&
+      try_open(pdf, source, pdf_doc, push_inherited))
     return pdf;
   throw PasswordError();
 }

@@ -19,6 +19,10 @@ class QPDFWriter;
 // a decomposed "é" is the same password.
 QString prepare_password(const QString& password);
 
+// `text` without the in-memory name qpdf puts before its messages ("documento: …",
+// "documento (object 6 0): …"): no file the user knows; callers name the file.
+QString without_qpdf_source_name(const QString& text);
+
 // Opens `source` with qpdf, which reads from those bytes for as long as the QPDF lives and
 // copies nothing: `source` must outlive the result (never pass a temporary). Throws
 // PasswordError for a missing or wrong password, QpdfError otherwise.
