@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -472,17 +473,23 @@ TEST(Compress, CorpusFilesNeverGrowAndStayCloseToTheOriginal) {
   const QString corpus = fixtures::corpus_dir();
   if (corpus.isEmpty())
     GTEST_SKIP() << "corpus not present";
-  const QDir dir(corpus + "/scanned");
-  for (const QString& name : dir.entryList({"*.pdf"}, QDir::Files)) {
-    SCOPED_TRACE(name.toStdString());
-    const QByteArray src = fixtures::read_file(dir.filePath(name));
+  QDirIterator files(corpus, {"*.pdf"}, QDir::Files, QDirIterator::Subdirectories);
+  int compressed = 0;
+  while (files.hasNext()) {
+    const QString path = files.next();
+    SCOPED_TRACE(path.toStdString());
+    const QByteArray src = fixtures::read_file(path);
     QByteArray out;
     try {
       out = compress_pdf(src, "Equilibrata");
     } catch (const PasswordError&) {
       continue;
+    } catch (const QpdfError&) {
+      continue; // not a PDF qpdf can read at all: nothing to compress
     }
+    ++compressed;
     EXPECT_LE(out.size(), src.size());
     EXPECT_LE(mean_difference(render_first(src), render_first(out)), 8.0);
   }
+  EXPECT_GT(compressed, 0);
 }
