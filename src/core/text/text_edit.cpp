@@ -18,6 +18,13 @@ void require_open(const PdfDocument& doc) {
     throw MorvenaError(tr("nessun documento aperto"));
 }
 
+// An open document with a page at `page_index`.
+void require_page(const PdfDocument& doc, int page_index) {
+  require_open(doc);
+  if (page_index < 0 || page_index >= doc.page_count())
+    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
+}
+
 // Readers draw what they can of a content stream that no longer decodes, and a rewrite keeps
 // only that: such a page is refused rather than cut short without a word. `snapshot` is the
 // page's own one-page copy.
@@ -41,9 +48,7 @@ void require_whole_content(const QByteArray& snapshot) {
 } // namespace
 
 QVariantList page_spans(const PdfDocument& doc, int page_index) {
-  require_open(doc);
-  if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
+  require_page(doc, page_index);
   return page_span_records(doc.pdfium_copy(), page_index);
 }
 
@@ -59,9 +64,7 @@ bool measure_overflow(const PdfDocument&, int, const QVariantMap&, const QString
 
 SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantMap& span,
                                const QString& new_text) {
-  require_open(doc);
-  if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
+  require_page(doc, page_index);
   const QByteArray snapshot = doc.snapshot_page(page_index);
   require_whole_content(snapshot);
   const EmbeddedFonts fonts =
@@ -82,17 +85,13 @@ std::optional<QVariantMap> find_block_at(const PdfDocument& doc, int page_index,
 }
 
 QVariantList page_blocks(const PdfDocument& doc, int page_index) {
-  require_open(doc);
-  if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
+  require_page(doc, page_index);
   return page_block_records(doc.pdfium_copy(), page_index);
 }
 
 BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVariantMap& block,
                                  const QString& new_text) {
-  require_open(doc);
-  if (page_index < 0 || page_index >= doc.page_count())
-    throw ArgumentError(fill(tr("pagina {} fuori intervallo"), {QString::number(page_index + 1)}));
+  require_page(doc, page_index);
   const QByteArray snapshot = doc.snapshot_page(page_index);
   require_whole_content(snapshot);
   QStringList names{

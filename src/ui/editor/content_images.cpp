@@ -8,6 +8,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "ui/editor/editor.h"
+#include "ui/editor/page_bytes_command.h"
 
 #include <QBrush>
 #include <QContextMenuEvent>
@@ -51,49 +52,25 @@ int index_by_rect(const QByteArray& data, const QRectF& rect) {
 
 } // namespace
 
-// One edit of the page's own content: swaps the page for its snapshot after (redo) or
-// before (undo) and selects the rectangle the image has in that state. The edit itself is
-// done before the push, so that a failure leaves neither the page nor the stack changed;
-// the first redo (run by the push) therefore does nothing.
-class ImageCmd : public QUndoCommand {
+// One edit of the page's own content (see PageBytesCmd) that also selects the rectangle the
+// image has in the state the page returns to.
+class ImageCmd : public PageBytesCmd {
 public:
   ImageCmd(ContentImages* images, EditorWidget* editor, PdfDocument* document,
            const QString& page_id, const QString& text, QByteArray before, QByteArray after,
            std::optional<QRectF> rect_before, std::optional<QRectF> rect_after)
-      : QUndoCommand(text), images_(images), editor_(editor), document_(document),
-        page_id_(page_id), before_(std::move(before)), after_(std::move(after)),
-        rect_before_(rect_before), rect_after_(rect_after) {}
+      : PageBytesCmd(editor, document, page_id, text, std::move(before), std::move(after)),
+        images_(images), rect_before_(rect_before), rect_after_(rect_after) {}
 
-  void redo() override {
-    if (first_) {
-      first_ = false;
-      return;
-    }
-    install(after_, rect_after_);
+protected:
+  bool can_install() const override { return images_ != nullptr; }
+  void installed(bool after) override {
+    images_->show_selection(after ? rect_after_ : rect_before_);
   }
-  void undo() override { install(before_, rect_before_); }
 
 private:
-  void install(const QByteArray& bytes, std::optional<QRectF> rect) {
-    if (!editor_ || !images_)
-      return;
-    const int index = document_->index_of(page_id_);
-    if (index < 0)
-      return;
-    EditorWidget::CommandScope scope(editor_);
-    editor_->ensure_page(page_id_);
-    content::apply_page_edit(*document_, index, [&](const QByteArray&) { return bytes; });
-    editor_->after_base_change(page_id_);
-    images_->show_selection(rect);
-  }
-
   QPointer<ContentImages> images_;
-  QPointer<EditorWidget> editor_;
-  PdfDocument* document_;
-  QString page_id_;
-  QByteArray before_, after_;
   std::optional<QRectF> rect_before_, rect_after_;
-  bool first_ = true;
 };
 
 ContentImages::ContentImages(EditorWidget* editor, PdfDocument* document)

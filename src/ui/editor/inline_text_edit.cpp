@@ -10,6 +10,7 @@
 #include "core/text/text_edit.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/inline_field.h"
+#include "ui/editor/page_bytes_command.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QFocusEvent>
@@ -156,45 +157,6 @@ void InlineField::focusOutEvent(QFocusEvent* event) {
 // --- the undo step -------------------------------------------------------------------------
 
 namespace {
-
-// One commit: swaps the page for its bytes after (redo) or before (undo). The edit itself is
-// applied before the push, so that a failure leaves neither the page nor the stack changed;
-// the first redo (run by the push) therefore does nothing.
-class PageTextCmd : public QUndoCommand {
-public:
-  PageTextCmd(EditorWidget* editor, PdfDocument* document, const QString& page_id,
-              const QString& text, QByteArray before, QByteArray after)
-      : QUndoCommand(text), editor_(editor), document_(document), page_id_(page_id),
-        before_(std::move(before)), after_(std::move(after)) {}
-
-  void redo() override {
-    if (first_) {
-      first_ = false;
-      return;
-    }
-    install(after_);
-  }
-  void undo() override { install(before_); }
-
-private:
-  void install(const QByteArray& bytes) {
-    if (!editor_)
-      return;
-    const int index = document_->index_of(page_id_);
-    if (index < 0)
-      return;
-    EditorWidget::CommandScope scope(editor_);
-    editor_->ensure_page(page_id_);
-    content::apply_page_edit(*document_, index, [&](const QByteArray&) { return bytes; });
-    editor_->after_base_change(page_id_);
-  }
-
-  QPointer<EditorWidget> editor_;
-  PdfDocument* document_;
-  QString page_id_;
-  QByteArray before_, after_;
-  bool first_ = true;
-};
 
 QVariantList list_of(const QVariantMap& map, const char* key) {
   return map.value(QLatin1String(key)).toList();
@@ -629,6 +591,6 @@ void InlineTextEdit::run_commit(const QString& kind, QVariantMap target, int fir
     editor_->after_base_change(page_id);
   }
   editor_->push_undo(
-      std::make_unique<PageTextCmd>(editor_, document_, page_id, step, before, after));
+      std::make_unique<PageBytesCmd>(editor_, document_, page_id, step, before, after));
   emit editor_->statusMessage(message);
 }
