@@ -1,7 +1,6 @@
 // morvena-cli compress: image resampling and a compact structural save, into a new file.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
-#include "core/document/output_check.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
@@ -25,28 +24,23 @@ int run(const QStringList& argv) {
       names << QLatin1Char('"') + p.name + QLatin1Char('"');
     throw cli::UsageError(QStringLiteral("--preset must be one of ") + names.join(", "));
   }
-  const QByteArray original = cli::read_input(args.positional.at(0));
+  const QString in = args.positional.at(0);
   const QString password = args.value(QStringLiteral("--password"));
-  PlainSource src;
+  // File to file: the input is read in pieces and the output written as it is made, so a
+  // large scan is never held in memory twice.
+  CompressedFile done;
   try {
-    src = open_plain(original, password);
+    done = compress_file(in, password, preset, out);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))
                                 ? ::tr("{}: password errata")
                                 : ::tr("{}: il file richiede una password (--password PW)"),
-                            {args.positional.at(0)}));
+                            {in}));
   }
-  const bool is_protected = src.was_protected;
-  cli::warn_signatures(args.positional.at(0), src.signatures);
-  QByteArray result = compress_pdf(src.bytes, preset);
-  verify_output(result, pdf_page_count(src.bytes));
-  // A protected input gives a protected output, with the same passwords and permissions.
-  if (is_protected)
-    result = protect_like(result, original, password);
-  cli::write_output(out, result);
-  cli::print_json(QJsonObject{{"before", double(original.size())},
-                              {"after", double(result.size())},
-                              {"protected", is_protected}});
+  cli::warn_signatures(in, done.signatures);
+  cli::print_json(QJsonObject{{"before", double(done.before)},
+                              {"after", double(done.after)},
+                              {"protected", done.was_protected}});
   return 0;
 }
 
@@ -54,7 +48,8 @@ const cli::CliRegistration
     reg("compress", "compress a PDF (images resampled, streams and objects packed)",
         "usage: morvena-cli compress IN.pdf [--preset NAME] -o OUT.pdf [--password PW]\n"
         "NAME is \"Alta qualità\", \"Equilibrata\" (default) or \"Massima compressione\".\n"
-        "Prints {\"before\": bytes, \"after\": bytes}. The output is never encrypted.",
+        "A protected input (opened with --password) gives an output with the same protection.\n"
+        "Prints {\"before\": bytes, \"after\": bytes, \"protected\"}.",
         &run);
 
 } // namespace

@@ -1,6 +1,5 @@
 // morvena-cli protect: a copy protected with a password (AES-256).
 #include "cli/cli.h"
-#include "core/document/output_check.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
@@ -22,29 +21,23 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("--user-password must not be empty"));
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  QByteArray src = cli::read_input(args.positional.at(0));
-  QByteArray result;
+  const QString in = args.positional.at(0);
+  const bool reopened = args.has(QStringLiteral("--password"));
+  // File to file: the input is read in pieces and the protected copy written as it is made.
   OwnerPassword how = OwnerPassword::Given;
-  int pages = 0;
-  if (args.has(QStringLiteral("--password"))) {
-    // A protected input is opened with its password and protected anew.
-    try {
-      src = decrypt_pdf(src, args.value(QStringLiteral("--password")));
-    } catch (const PasswordError&) {
-      throw MorvenaError(fill(::tr("{}: password errata"), {args.positional.at(0)}));
-    }
-  }
   try {
-    result = encrypt_pdf(src, user, args.value(QStringLiteral("--owner-password")),
-                         !args.has(QStringLiteral("--no-print")),
-                         !args.has(QStringLiteral("--no-copy")), &how, &pages);
+    how = encrypt_file(in, args.value(QStringLiteral("--password")), out, user,
+                       args.value(QStringLiteral("--owner-password")),
+                       !args.has(QStringLiteral("--no-print")),
+                       !args.has(QStringLiteral("--no-copy")))
+              .how;
   } catch (const PasswordError&) {
-    throw MorvenaError(fill(::tr("{}: è già protetto (indica la sua password con --password PW)"),
-                            {args.positional.at(0)}));
+    // A protected input opened with a wrong password, or without one.
+    throw MorvenaError(
+        reopened
+            ? fill(::tr("{}: password errata"), {in})
+            : fill(::tr("{}: è già protetto (indica la sua password con --password PW)"), {in}));
   }
-  // The protected copy must open with the new user password and hold every page.
-  verify_output(result, pages, {}, user);
-  cli::write_output(out, result);
   if (how == OwnerPassword::Generated)
     std::fprintf(stderr, "%s\n",
                  qUtf8Printable(::tr("Le restrizioni richiedono una password del proprietario: ne "

@@ -44,10 +44,11 @@ int run_render(const QStringList& argv) {
   const int jobs = cli::job_count(args);
 
   const QString in = args.positional.first();
-  const QByteArray bytes = cli::read_input(in);
+  // PDFium reads the file in pieces: a batch of every page holds no copy of the document.
+  check_input_file(in);
   std::unique_ptr<PdfiumRenderDoc> opened;
   try {
-    opened = std::make_unique<PdfiumRenderDoc>(bytes, password);
+    opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
   } catch (const PasswordError&) {
     throw MorvenaError(password.isEmpty()
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {in})

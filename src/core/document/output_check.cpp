@@ -7,24 +7,19 @@
 
 #include <exception>
 
-int pdf_page_count(const QByteArray& bytes, const QString& password) {
-  try {
-    const std::unique_ptr<QPDF> pdf = open_qpdf(bytes, password);
-    int count = 0;
-    qpdf_guard([&] { count = static_cast<int>(pdf->getAllPages().size()); });
-    return count;
-  } catch (const std::exception& e) {
-    throw MorvenaError(fill(tr("il file scritto non si apre: {}"), {QString::fromUtf8(e.what())}));
-  }
+namespace {
+
+[[noreturn]] void not_opening(const std::exception& e) {
+  throw MorvenaError(fill(tr("il file scritto non si apre: {}"), {QString::fromUtf8(e.what())}));
 }
 
-QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& password) {
-  PdfiumDocument doc;
-  try {
-    doc = PdfiumDocument(bytes, password.toUtf8());
-  } catch (const std::exception& e) {
-    throw MorvenaError(fill(tr("il file scritto non si apre: {}"), {QString::fromUtf8(e.what())}));
-  }
+int page_count_of(const std::unique_ptr<QPDF>& pdf) {
+  int count = 0;
+  qpdf_guard([&] { count = static_cast<int>(pdf->getAllPages().size()); });
+  return count;
+}
+
+QList<bool> loadable_pages(const PdfiumDocument& doc) {
   PdfiumGuard lock(PDFIUM_LOCK);
   const int n = FPDF_GetPageCount(doc.get());
   QList<bool> loadable;
@@ -36,18 +31,64 @@ QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& passwo
   return loadable;
 }
 
-void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>& must_load,
-                   const QString& password) {
-  const int count = pdf_page_count(bytes, password);
+void check_pages(int count, int expected_pages) {
   if (count != expected_pages)
     throw MorvenaError(fill(tr("il file scritto ha {} pagine invece di {}"),
                             {QString::number(count), QString::number(expected_pages)}));
-  if (must_load.isEmpty())
-    return;
-  const QList<bool> loadable = pdfium_loadable_pages(bytes, password);
+}
+
+void check_loadable(const QList<bool>& loadable, const QList<int>& must_load) {
   for (int index : must_load) {
     if (index < 0 || index >= loadable.size() || !loadable.at(index))
       throw MorvenaError(fill(tr("la pagina {} del file scritto non si carica più"),
                               {QString::number(index + 1)}));
   }
+}
+
+} // namespace
+
+int pdf_page_count(const QByteArray& bytes, const QString& password) {
+  try {
+    return page_count_of(open_qpdf(bytes, password));
+  } catch (const std::exception& e) {
+    not_opening(e);
+  }
+}
+
+QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& password) {
+  PdfiumDocument doc;
+  try {
+    doc = PdfiumDocument(bytes, password.toUtf8());
+  } catch (const std::exception& e) {
+    not_opening(e);
+  }
+  return loadable_pages(doc);
+}
+
+void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>& must_load,
+                   const QString& password) {
+  check_pages(pdf_page_count(bytes, password), expected_pages);
+  if (!must_load.isEmpty())
+    check_loadable(pdfium_loadable_pages(bytes, password), must_load);
+}
+
+void verify_output_file(const QString& path, int expected_pages, const QList<int>& must_load,
+                        const QString& password) {
+  int count = 0;
+  try {
+    // Only the page tree is walked: the pages' contents are never read.
+    count = page_count_of(open_qpdf_file(path, password, /*push_inherited*/ false));
+  } catch (const std::exception& e) {
+    not_opening(e);
+  }
+  check_pages(count, expected_pages);
+  if (must_load.isEmpty())
+    return;
+  PdfiumDocument doc;
+  try {
+    doc = PdfiumDocument::open_file(path, password.toUtf8());
+  } catch (const std::exception& e) {
+    not_opening(e);
+  }
+  check_loadable(loadable_pages(doc), must_load);
 }

@@ -25,3 +25,8 @@ QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& passwo
 // scritto non si carica più" (1-based).
 void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>& must_load = {},
                    const QString& password = {});
+
+// verify_output for a PDF already written to the file at `path` (a StreamedOutput's staging
+// file), which qpdf and PDFium read in pieces: no copy of it is held in memory.
+void verify_output_file(const QString& path, int expected_pages, const QList<int>& must_load = {},
+                        const QString& password = {});

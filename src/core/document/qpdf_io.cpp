@@ -1,6 +1,12 @@
 #include "core/document/qpdf_io.h"
 
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/file_io.h"
+
+#include <QFile>
+#include <cerrno>
+#include <cstring>
 
 #include <QRegularExpression>
 #include <algorithm>
@@ -26,15 +32,17 @@ private:
 
 namespace {
 
+// Hands qpdf its input with a password: bytes in memory, or a file it reads in pieces.
+using Processor = std::function<void(QPDF&, const char* password)>;
+
 // One attempt with the password as bytes; false on qpdf's password failure.
-bool try_open(std::unique_ptr<QPDF>& pdf, const QByteArray& source, const std::string& pw,
+bool try_open(std::unique_ptr<QPDF>& pdf, const Processor& process, const std::string& pw,
               bool push_inherited) {
   pdf = std::make_unique<QPDF>();
   try {
     pdf->setSuppressWarnings(true);
     pdf->setAttemptRecovery(true);
-    pdf->processMemoryFile("documento", source.constData(), static_cast<size_t>(source.size()),
-                           pw.c_str());
+    process(*pdf, pw.c_str());
     if (push_inherited)
       pdf->pushInheritedAttributesToPage();
   } catch (const QPDFExc& e) {
@@ -78,7 +86,9 @@ QString prepare_password(const QString& password) {
   return out.normalized(QString::NormalizationForm_KC);
 }
 
-std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password,
+namespace {
+
+std::unique_ptr<QPDF> open_with(const Processor& source, const QString& password,
                                 bool push_inherited) {
   std::unique_ptr<QPDF> pdf;
   const std::string utf8 = password.toUtf8().toStdString();
@@ -97,6 +107,42 @@ std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& passwor
       try_open(pdf, source, pdf_doc, push_inherited))
     return pdf;
   throw PasswordError();
+}
+
+} // namespace
+
+std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password,
+                                bool push_inherited) {
+  return open_with(
+      [&source](QPDF& pdf, const char* pw) {
+        pdf.processMemoryFile("documento", source.constData(), static_cast<size_t>(source.size()),
+                              pw);
+      },
+      password, push_inherited);
+}
+
+std::unique_ptr<QPDF> open_qpdf_file(const QString& path, const QString& password,
+                                     bool push_inherited) {
+  check_input_file(path);
+  return open_with(
+      [&path](QPDF& pdf, const char* pw) {
+  // qpdf's own fopen takes UTF-8 on Windows and the file system's bytes elsewhere.
+#ifdef Q_OS_WIN
+        const QByteArray name = path.toUtf8();
+#else
+        const QByteArray name = QFile::encodeName(path);
+#endif
+        FILE* file = nullptr;
+        try {
+          file = QUtil::safe_fopen(name.constData(), "rb");
+        } catch (const std::exception&) {
+          throw MorvenaError(fill(tr("impossibile leggere {}: {}"),
+                                  {path, QString::fromLocal8Bit(std::strerror(errno))}));
+        }
+        // The same name as in memory, so that messages read alike whatever the source.
+        pdf.processFile("documento", file, /*close_file*/ true, pw);
+      },
+      password, push_inherited);
 }
 
 QStringList take_warnings(QPDF& pdf) {
@@ -130,19 +176,52 @@ QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& se
   return out;
 }
 
-QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
-  return write_qpdf_with(pdf, [&](QPDFWriter& w) {
-    w.setPreserveEncryption(false);
-    // The /ID from the content, not the clock: the same document always writes the same
-    // bytes, so an undone operation gives back exactly what was there before.
-    w.setDeterministicID(true);
-    if (!min_version.empty())
-      w.setMinimumPDFVersion(min_version);
-    if (mode == WriteMode::GenerateObjStm) {
-      w.setCompressStreams(true);
-      w.setObjectStreamMode(qpdf_o_generate);
-    }
+namespace {
+void default_setup(QPDFWriter& w, WriteMode mode, const std::string& min_version) {
+  w.setPreserveEncryption(false);
+  // The /ID from the content, not the clock: the same document always writes the same
+  // bytes, so an undone operation gives back exactly what was there before.
+  w.setDeterministicID(true);
+  if (!min_version.empty())
+    w.setMinimumPDFVersion(min_version);
+  if (mode == WriteMode::GenerateObjStm) {
+    w.setCompressStreams(true);
+    w.setObjectStreamMode(qpdf_o_generate);
+  }
+}
+
+// Hands the writer's output to a StreamedOutput as it comes.
+class StreamedSink final : public Pipeline {
+public:
+  explicit StreamedSink(StreamedOutput& out) : Pipeline("file", nullptr), out_(out) {}
+  void write(unsigned char const* data, size_t len) override {
+    out_.write(reinterpret_cast<const char*>(data), static_cast<qint64>(len));
+  }
+  void finish() override {}
+
+private:
+  StreamedOutput& out_;
+};
+} // namespace
+
+void write_qpdf_to(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup, StreamedOutput& out) {
+  qpdf_guard([&] {
+    StreamedSink sink(out);
+    QPDFWriter w(pdf);
+    w.setOutputPipeline(&sink);
+    setup(w);
+    w.write();
   });
+  out.finish();
+}
+
+void write_qpdf_to(QPDF& pdf, StreamedOutput& out, WriteMode mode, const std::string& min_version) {
+  write_qpdf_to(
+      pdf, [&](QPDFWriter& w) { default_setup(w, mode, min_version); }, out);
+}
+
+QByteArray write_qpdf(QPDF& pdf, WriteMode mode, const std::string& min_version) {
+  return write_qpdf_with(pdf, [&](QPDFWriter& w) { default_setup(w, mode, min_version); });
 }
 
 void qpdf_guard(const std::function<void()>& fn) {

@@ -9,6 +9,7 @@
 #include <qpdf/QPDF.hh>
 
 class QPDFWriter;
+class StreamedOutput;
 
 // Opens `source` with qpdf: warnings suppressed (kept for getWarnings), recovery allowed,
 // inherited page attributes pushed down. `source` must outlive the returned document.
@@ -31,6 +32,13 @@ QString without_qpdf_source_name(const QString& text);
 std::unique_ptr<QPDF> open_qpdf(const QByteArray& source, const QString& password,
                                 bool push_inherited = true);
 
+// open_qpdf for the file at `path` (read_input_file's checks first), which qpdf then reads
+// in pieces as it needs them for as long as the QPDF lives: nothing of the file is held in
+// memory by the program. The file stays open and must not change meanwhile. Throws
+// MorvenaError when it cannot be read, PasswordError and QpdfError as open_qpdf.
+std::unique_ptr<QPDF> open_qpdf_file(const QString& path, const QString& password,
+                                     bool push_inherited = true);
+
 // The warnings qpdf has issued so far (and clears them), each reduced to the text after the
 // first ": ", trimmed. Empty when they cannot be read. Never throws.
 QStringList take_warnings(QPDF& pdf);
@@ -50,6 +58,16 @@ QByteArray write_qpdf(QPDF& pdf, WriteMode mode = WriteMode::Default,
 // is reserved first. Throws QpdfError.
 QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
                            qsizetype expected_size = 0);
+
+// write_qpdf_with, the output handed to `out` as it is written (never held whole in memory),
+// then out.finish(). The caller checks the written file and commits `out`. Throws QpdfError,
+// MorvenaError when the file cannot be written.
+void write_qpdf_to(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
+                   StreamedOutput& out);
+// write_qpdf's settings (no encryption, /ID from the content, `mode`, `min_version`) into
+// `out` as above.
+void write_qpdf_to(QPDF& pdf, StreamedOutput& out, WriteMode mode = WriteMode::Default,
+                   const std::string& min_version = {});
 
 // `plain` (an unencrypted PDF) written again with the encryption of `source`, a document
 // opened from an encrypted file: same method, same passwords, same permissions. Throws

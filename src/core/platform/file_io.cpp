@@ -6,6 +6,7 @@
 #include "core/project/durable_file.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -77,6 +78,105 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
   }
 }
 
+StreamedOutput::StreamedOutput(const QString& path) : path_(path) {
+  if (path.isEmpty())
+    throw MorvenaError(tr("nessun file di uscita"));
+  target_ = write_target(path);
+  const QFileInfo info(target_);
+  if (info.isDir())
+    throw MorvenaError(fill(tr("impossibile scrivere {}: è una cartella"), {path}));
+  device_ = info.exists() && !info.isFile();
+  if (device_) {
+    QTemporaryFile reserve(QDir::tempPath() + QStringLiteral("/morvena-XXXXXX.tmp"));
+    reserve.setAutoRemove(false);
+    if (!reserve.open())
+      throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, reserve.errorString()}));
+    staging_path_ = reserve.fileName();
+  } else {
+    staging_path_ = temporary_beside(target_);
+  }
+  staging_.setFileName(staging_path_);
+  if (!staging_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+    const QString reason = staging_.errorString();
+    QFile::remove(staging_path_);
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, reason}));
+  }
+}
+
+StreamedOutput::~StreamedOutput() {
+  if (committed_)
+    return;
+  staging_.close();
+  QFile::remove(staging_path_);
+}
+
+void StreamedOutput::fail(const QString& reason) {
+  throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path_, reason}));
+}
+
+void StreamedOutput::write(const char* data, qint64 size) {
+  if (finished_)
+    fail(QStringLiteral("output already finished"));
+  qint64 done = 0;
+  while (done < size) {
+    const qint64 n = staging_.write(data + done, size - done);
+    if (n <= 0)
+      fail(staging_.errorString());
+    done += n;
+  }
+  size_ += size;
+}
+
+void StreamedOutput::finish() {
+  if (finished_)
+    return;
+  const bool ok = staging_.flush() && durable::sync_file(staging_);
+  const QString reason = staging_.errorString();
+  staging_.close();
+  if (!ok || staging_.error() != QFileDevice::NoError)
+    fail(reason);
+  finished_ = true;
+}
+
+void StreamedOutput::commit() {
+  if (committed_)
+    return;
+  finish();
+  if (!device_) {
+    durable::replace(staging_path_, target_);
+    committed_ = true;
+    return;
+  }
+  QFile from(staging_path_);
+  QFile to(target_);
+  if (!from.open(QIODevice::ReadOnly))
+    fail(from.errorString());
+  if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    fail(to.errorString());
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = from.read(chunk.data(), chunk.size());
+    if (n < 0)
+      fail(from.errorString());
+    if (n == 0)
+      break;
+    for (qint64 done = 0; done < n;) {
+      const qint64 w = to.write(chunk.constData() + done, n - done);
+      if (w <= 0)
+        fail(to.errorString());
+      done += w;
+    }
+  }
+  if (!to.flush())
+    fail(to.errorString());
+  to.close();
+  if (to.error() != QFileDevice::NoError)
+    fail(to.errorString());
+  from.close();
+  QFile::remove(staging_path_);
+  committed_ = true;
+}
+
 void save_image_atomic(const QString& path, const QImage& image, const char* format, int quality) {
   QByteArray bytes;
   if (qstricmp(format, "PNG") == 0) {
@@ -93,7 +193,7 @@ void save_image_atomic(const QString& path, const QImage& image, const char* for
   write_file_atomic(path, bytes);
 }
 
-QByteArray read_input_file(const QString& path, qint64 limit) {
+void check_input_file(const QString& path, qint64 limit) {
   const QFileInfo info(path);
   if (!info.exists())
     throw MorvenaError(fill(tr("impossibile leggere {}: il file non esiste"), {path}));
@@ -102,10 +202,26 @@ QByteArray read_input_file(const QString& path, qint64 limit) {
   if (info.size() > limit)
     throw MorvenaError(fill(tr("impossibile leggere {}: file troppo grande ({} MB)"),
                             {path, QString::number(info.size() / (1024 * 1024))}));
+}
+
+QByteArray read_input_file(const QString& path, qint64 limit) {
+  check_input_file(path, limit);
   QFile f(path);
-  if (!f.open(QIODevice::ReadOnly))
+  if (!f.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
     throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, f.errorString()}));
-  const QByteArray data = f.readAll();
+  // Read into a buffer of the file's size: readAll grows its buffer by doubling and can
+  // leave a large file with almost twice its size allocated.
+  QByteArray data(f.size(), Qt::Uninitialized);
+  qint64 done = 0;
+  while (done < data.size()) {
+    const qint64 n = f.read(data.data() + done, data.size() - done);
+    if (n <= 0)
+      break;
+    done += n;
+  }
+  data.truncate(done);
+  if (done == f.size() && f.error() == QFileDevice::NoError)
+    data.append(f.readAll()); // a file that grew while it was read
   if (f.error() != QFileDevice::NoError)
     throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, f.errorString()}));
   return data;

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QFile>
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -24,11 +25,55 @@ inline constexpr qint64 MAX_INPUT_BYTES = qint64(2) << 30;
 // file is removed and the previous target stays as it was.
 void write_file_atomic(const QString& path, const QByteArray& data);
 
+// An output written in pieces, with write_file_atomic's promise: the bytes go to a staging
+// file — a temporary file beside a regular (or not yet existing) target, or one in the
+// system's temporary folder for a target that is a device or a pipe — which can be read back
+// and checked before commit() makes it the target (one rename; a device target gets the
+// staging file's bytes written in place). Destroyed without commit(), the staging file is
+// removed and the target stays as it was. For outputs too large to hold in memory twice.
+// One thread at a time; every failure is MorvenaError naming the target.
+class StreamedOutput {
+public:
+  // Refuses an empty path or a folder; creates the staging file.
+  explicit StreamedOutput(const QString& path);
+  ~StreamedOutput();
+  StreamedOutput(const StreamedOutput&) = delete;
+  StreamedOutput& operator=(const StreamedOutput&) = delete;
+
+  // Appends to the staging file (only before finish()).
+  void write(const char* data, qint64 size);
+  // Flushes the staging file to the disk and closes it; it is then complete and can be read
+  // at staging_path(). Does nothing the second time.
+  void finish();
+  // Where the bytes are being written.
+  const QString& staging_path() const { return staging_path_; }
+  // The bytes written so far.
+  qint64 size() const { return size_; }
+  // finish(), then the staging file becomes the target. Only once.
+  void commit();
+
+private:
+  [[noreturn]] void fail(const QString& reason);
+
+  QString path_;   // as the caller named it, for messages
+  QString target_; // the file replaced (a symbolic link's target)
+  bool device_ = false;
+  QString staging_path_;
+  QFile staging_;
+  qint64 size_ = 0;
+  bool finished_ = false;
+  bool committed_ = false;
+};
+
 // Encodes `image` in `format` ("PNG", "JPG", …; `quality` as QImage::save takes it) and
 // writes it with write_file_atomic. PNG goes through encode_png (png_encode.h, fast zlib
 // level; `quality` is ignored). Throws when the image cannot be encoded or written.
 void save_image_atomic(const QString& path, const QImage& image, const char* format,
                        int quality = -1);
+
+// The checks read_input_file makes before reading, for a reader that opens the file itself
+// and reads it in pieces. Throws MorvenaError as read_input_file does.
+void check_input_file(const QString& path, qint64 limit = MAX_INPUT_BYTES);
 
 // Reads a whole input file. Refuses, before reading, a path that does not exist, is not a
 // regular file (a folder, a device such as /dev/zero, a pipe) or is larger than `limit`.

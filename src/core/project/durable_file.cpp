@@ -19,9 +19,7 @@
 
 namespace durable {
 
-namespace {
-
-bool sync_handle(QFile& f) {
+bool sync_file(QFile& f) {
 #ifdef Q_OS_WIN
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(f.handle()));
   return h != INVALID_HANDLE_VALUE && FlushFileBuffers(h);
@@ -29,6 +27,8 @@ bool sync_handle(QFile& f) {
   return ::fsync(f.handle()) == 0;
 #endif
 }
+
+namespace {
 
 void sync_folder_of(const QString& path) {
 #ifndef Q_OS_WIN
@@ -57,7 +57,7 @@ void write_synced(const QString& tmp_path, const QByteArray& data) {
   QFile f(tmp_path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
     throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {tmp_path, f.errorString()}));
-  const bool ok = f.write(data) == data.size() && f.flush() && sync_handle(f);
+  const bool ok = f.write(data) == data.size() && f.flush() && sync_file(f);
   const QString reason = f.errorString();
   f.close();
   if (!ok || f.error() != QFileDevice::NoError) {

@@ -7,7 +7,13 @@
 #include <QString>
 #include <functional>
 
+class QFile;
+
 namespace durable {
+
+// Flushes the open file's written bytes to the disk (fsync, or FlushFileBuffers on Windows).
+// False when the system refuses.
+bool sync_file(QFile& file);
 
 // Writes `data` to `tmp_path` (created or truncated), flushes it to the disk (fsync, or
 // FlushFileBuffers on Windows) and closes it. Throws MorvenaError naming the path on any

@@ -51,6 +51,14 @@ enum : unsigned long {
 
 // Documents and pages ----------------------------------------------------------------------
 FPDF_DOCUMENT FPDF_LoadMemDocument64(const void* data_buf, size_t size, FPDF_BYTESTRING password);
+// A document read through a callback, block by block, as PDFium needs its parts.
+// m_GetBlock returns non-zero when it filled `buf` with `size` bytes from `position`.
+struct FPDF_FILEACCESS {
+  unsigned long m_FileLen;
+  int (*m_GetBlock)(void* param, unsigned long position, unsigned char* buf, unsigned long size);
+  void* m_Param;
+};
+FPDF_DOCUMENT FPDF_LoadCustomDocument(FPDF_FILEACCESS* file_access, FPDF_BYTESTRING password);
 void FPDF_CloseDocument(FPDF_DOCUMENT document);
 int FPDF_GetPageCount(FPDF_DOCUMENT document);
 FPDF_PAGE FPDF_LoadPage(FPDF_DOCUMENT document, int page_index);

@@ -3,8 +3,10 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
+#include <QFile>
 #include <atomic>
 #include <cstdlib>
+#include <limits>
 
 std::recursive_mutex PDFIUM_LOCK;
 
@@ -64,16 +66,70 @@ PdfiumDocument::PdfiumDocument(QByteArray bytes, const QByteArray& password)
   }
 }
 
+// The open file PDFium reads a document from. Its callback runs inside PDFium calls, so
+// always under PDFIUM_LOCK: one reader at a time.
+struct PdfiumDocument::FileSource {
+  QFile file;
+  FPDF_FILEACCESS access{};
+
+  static int read_block(void* param, unsigned long position, unsigned char* buf,
+                        unsigned long size) {
+    QFile& f = static_cast<FileSource*>(param)->file;
+    if (!f.seek(static_cast<qint64>(position)))
+      return 0;
+    qint64 done = 0;
+    while (done < static_cast<qint64>(size)) {
+      const qint64 n = f.read(reinterpret_cast<char*>(buf) + done, qint64(size) - done);
+      if (n <= 0)
+        return 0;
+      done += n;
+    }
+    return 1;
+  }
+};
+
+PdfiumDocument PdfiumDocument::open_file(const QString& path, const QByteArray& password) {
+  auto source = std::make_unique<FileSource>();
+  source->file.setFileName(path);
+  // Unbuffered: PDFium asks for whole blocks and keeps what it parsed; a buffer of ours
+  // would only copy every byte once more.
+  if (!source->file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, source->file.errorString()}));
+  const qint64 size = source->file.size();
+  if (size <= 0 || static_cast<quint64>(size) > std::numeric_limits<unsigned long>::max())
+    throw PdfiumError(QStringLiteral("PDFium: ") + pdfium_error_text(FPDF_ERR_FORMAT));
+  source->access.m_FileLen = static_cast<unsigned long>(size);
+  source->access.m_GetBlock = &FileSource::read_block;
+  source->access.m_Param = source.get();
+  pdfium_init();
+  PdfiumDocument doc;
+  PdfiumGuard lock(PDFIUM_LOCK);
+  doc.doc_ =
+      FPDF_LoadCustomDocument(&source->access, password.isEmpty() ? nullptr : password.constData());
+  if (!doc.doc_) {
+    const unsigned long code = FPDF_GetLastError();
+    if (code == FPDF_ERR_PASSWORD)
+      throw PasswordError();
+    throw PdfiumError(QStringLiteral("PDFium: ") + pdfium_error_text(code));
+  }
+  doc.file_ = std::move(source);
+  return doc;
+}
+
+PdfiumDocument::PdfiumDocument() = default;
+
 PdfiumDocument::~PdfiumDocument() { close(); }
 
 PdfiumDocument::PdfiumDocument(PdfiumDocument&& other) noexcept
-    : bytes_(std::move(other.bytes_)), doc_(std::exchange(other.doc_, nullptr)),
-      form_info_(std::move(other.form_info_)), form_(std::exchange(other.form_, nullptr)) {}
+    : bytes_(std::move(other.bytes_)), file_(std::move(other.file_)),
+      doc_(std::exchange(other.doc_, nullptr)), form_info_(std::move(other.form_info_)),
+      form_(std::exchange(other.form_, nullptr)) {}
 
 PdfiumDocument& PdfiumDocument::operator=(PdfiumDocument&& other) noexcept {
   if (this != &other) {
     close();
     bytes_ = std::move(other.bytes_);
+    file_ = std::move(other.file_);
     doc_ = std::exchange(other.doc_, nullptr);
     form_info_ = std::move(other.form_info_);
     form_ = std::exchange(other.form_, nullptr);
@@ -98,8 +154,10 @@ bool PdfiumDocument::init_forms() {
 }
 
 void PdfiumDocument::close() {
-  if (!doc_ && !form_)
+  if (!doc_ && !form_) {
+    file_.reset();
     return;
+  }
   PdfiumGuard lock(PDFIUM_LOCK);
   if (form_) {
     FPDFDOC_ExitFormFillEnvironment(form_);
@@ -111,4 +169,5 @@ void PdfiumDocument::close() {
     doc_ = nullptr;
   }
   bytes_.clear();
+  file_.reset(); // only once PDFium has let go of the document
 }

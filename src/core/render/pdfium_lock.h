@@ -43,15 +43,21 @@ using BitmapHandle = PdfiumHandle<fpdf_bitmap_t__, FPDFBitmap_Destroy>;
 // Only for page objects that were never inserted into a page: inserted ones belong to it.
 using PageObjectHandle = PdfiumHandle<fpdf_pageobject_t__, FPDFPageObj_Destroy>;
 
-// A PDFium document opened from bytes in memory. PDFium reads objects from the buffer on
-// demand, so the owner keeps the bytes for the document's whole life. Optionally carries
-// a form-fill environment so that AcroForm fields are drawn. Not copyable; movable.
+// A PDFium document opened from bytes in memory or from a file. PDFium reads objects from
+// its source on demand, so the owner keeps the bytes (or the open file) for the document's
+// whole life. Optionally carries a form-fill environment so that AcroForm fields are drawn.
+// Not copyable; movable.
 class PdfiumDocument {
 public:
-  PdfiumDocument() = default;
+  PdfiumDocument();
   // Opens the bytes (takes the lock). Throws PdfiumError, or PasswordError when PDFium
   // reports a missing or wrong password.
   explicit PdfiumDocument(QByteArray bytes, const QByteArray& password = {});
+  // Opens the file at `path`, which PDFium then reads in pieces as it needs them (nothing
+  // of the file is held in memory by the program; the file stays open until close()).
+  // The file must not change while the document is open. Throws MorvenaError when the file
+  // cannot be opened, PasswordError and PdfiumError as above.
+  static PdfiumDocument open_file(const QString& path, const QByteArray& password = {});
   ~PdfiumDocument();
   PdfiumDocument(PdfiumDocument&& other) noexcept;
   PdfiumDocument& operator=(PdfiumDocument&& other) noexcept;
@@ -70,7 +76,9 @@ public:
   void close();
 
 private:
+  struct FileSource;
   QByteArray bytes_;
+  std::unique_ptr<FileSource> file_; // outlives doc_: PDFium reads through it until closed
   FPDF_DOCUMENT doc_ = nullptr;
   std::unique_ptr<FPDF_FORMFILLINFO> form_info_;
   FPDF_FORMHANDLE form_ = nullptr;

@@ -50,6 +50,10 @@ PdfiumRenderDoc::PdfiumRenderDoc(const QByteArray& bytes, const QByteArray& pass
   doc_.init_forms(); // without forms the page still renders
 }
 
+PdfiumRenderDoc::PdfiumRenderDoc(PdfiumDocument doc) : doc_(std::move(doc)) {
+  doc_.init_forms();
+}
+
 PdfiumRenderDoc::~PdfiumRenderDoc() { close(); }
 
 int PdfiumRenderDoc::page_count() {

@@ -38,6 +38,9 @@ class PdfiumRenderDoc : public RenderDoc {
 public:
   // Throws PasswordError for a missing or wrong password, PdfiumError otherwise.
   explicit PdfiumRenderDoc(const QByteArray& bytes, const QByteArray& password = {});
+  // The renderer of an open document (PdfiumDocument::open_file reads a file in pieces, so
+  // a whole-document batch holds no copy of it). Takes the document over.
+  explicit PdfiumRenderDoc(PdfiumDocument doc);
   ~PdfiumRenderDoc() override;
 
   QString name() const override { return QStringLiteral("pdfium"); }

@@ -1,4 +1,5 @@
 #include "core/tools/pdf_tools.h"
+#include "core/tools/pdf_tools_internal.h"
 
 #include "core/platform/file_io.h"
 
@@ -409,6 +410,8 @@ void keep_streams_that_do_not_shrink(QPDF& pdf) {
   }
 }
 
+} // namespace
+
 bool has_form(QPDF& pdf) {
   try {
     QPDFObjectHandle fields = pdf.getRoot().getKey("/AcroForm").getKey("/Fields");
@@ -418,8 +421,6 @@ bool has_form(QPDF& pdf) {
     return false;
   }
 }
-
-} // namespace
 
 const QList<CompressPreset>& compress_presets() {
   static const QList<CompressPreset> presets = {
@@ -447,12 +448,10 @@ QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
   return collector.widths();
 }
 
-QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
-  const CompressPreset& preset = compress_preset(preset_name);
-  std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+void compress_document(QPDF& pdf, const CompressPreset& preset) {
   qpdf_guard([&] {
     Visit visit{preset};
-    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages()) {
+    for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
       QPDFObjectHandle page_obj = page.getObjectHandle();
       visit.page_width = effective_box(page_obj).width;
       recompress_resources(page.getAttribute("/Resources", false), drawn_widths(page_obj), 1.0,
@@ -464,13 +463,21 @@ QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
             recompress_resources(ap.getDict().getKey("/Resources"), stream_widths(ap),
                                  matrix_scale(ap), visit);
     }
-    keep_streams_that_do_not_shrink(*pdf);
+    keep_streams_that_do_not_shrink(pdf);
   });
-  QByteArray out = write_with(*pdf, [](QPDFWriter& w) {
-    w.setCompressStreams(true);
-    w.setRecompressFlate(true);
-    w.setObjectStreamMode(qpdf_o_generate);
-  });
+}
+
+void set_compact_writing(QPDFWriter& w) {
+  w.setCompressStreams(true);
+  w.setRecompressFlate(true);
+  w.setObjectStreamMode(qpdf_o_generate);
+}
+
+QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
+  const CompressPreset& preset = compress_preset(preset_name);
+  std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+  compress_document(*pdf, preset);
+  QByteArray out = write_with(*pdf, set_compact_writing);
   // Object streams and the new cross-reference can still outweigh what was saved on a
   // file that was already tight: the input is then the better result.
   if (out.size() > src.size()) {
@@ -495,28 +502,45 @@ std::string random_owner_password() {
 }
 } // namespace
 
-QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
-                       bool allow_print, bool allow_copy, OwnerPassword* how, int* page_count) {
+Protection protection_for(const QString& user_pw, const QString& owner_pw, bool allow_print,
+                          bool allow_copy) {
   if (user_pw.isEmpty())
     throw ArgumentError(tr("password vuota"));
-  const std::string user = prepare_password(user_pw).toUtf8().toStdString();
-  std::string owner;
-  OwnerPassword chosen = OwnerPassword::Given;
+  Protection p;
+  p.user = prepare_password(user_pw).toUtf8().toStdString();
+  p.allow_print = allow_print;
+  p.allow_copy = allow_copy;
   if (!owner_pw.isEmpty()) {
-    owner = prepare_password(owner_pw).toUtf8().toStdString();
+    p.owner = prepare_password(owner_pw).toUtf8().toStdString();
   } else if (!allow_print || !allow_copy) {
-    owner = random_owner_password();
-    chosen = OwnerPassword::Generated;
+    p.owner = random_owner_password();
+    p.how = OwnerPassword::Generated;
   } else {
-    owner = user;
-    chosen = OwnerPassword::SameAsUser;
+    p.owner = p.user;
+    p.how = OwnerPassword::SameAsUser;
   }
   // Revision 6 keeps the first 127 bytes of the prepared password: a longer one would lock
   // the file with a password that no reader asks for.
-  if (user.size() > 127 || owner.size() > 127)
+  if (p.user.size() > 127 || p.owner.size() > 127)
     throw ArgumentError(tr("password troppo lunga: al massimo 127 byte"));
+  return p;
+}
+
+void set_protection(QPDFWriter& w, const Protection& p, bool form) {
+  w.setPreserveEncryption(false);
+  w.setDeterministicID(false); // an encrypted file needs a random /ID
+  w.setR6EncryptionParameters(p.user.c_str(), p.owner.c_str(), /*accessibility*/ true,
+                              /*extract*/ p.allow_copy, /*assemble*/ false,
+                              /*annotate_and_form*/ form, /*form_filling*/ form,
+                              /*modify_other*/ false, p.allow_print ? qpdf_r3p_full : qpdf_r3p_none,
+                              /*encrypt_metadata*/ true);
+}
+
+QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw,
+                       bool allow_print, bool allow_copy, OwnerPassword* how, int* page_count) {
+  const Protection protection = protection_for(user_pw, owner_pw, allow_print, allow_copy);
   if (how)
-    *how = chosen;
+    *how = protection.how;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   const bool form = has_form(*pdf);
   if (page_count)
@@ -524,16 +548,7 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
   // The encrypted copy is about as large as the source: room for it from the start, so that
   // growing the buffer never holds two copies at once.
   return write_with(
-      *pdf,
-      [&](QPDFWriter& w) {
-        w.setDeterministicID(false); // an encrypted file needs a random /ID
-        w.setR6EncryptionParameters(user.c_str(), owner.c_str(), /*accessibility*/ true,
-                                    /*extract*/ allow_copy, /*assemble*/ false,
-                                    /*annotate_and_form*/ form, /*form_filling*/ form,
-                                    /*modify_other*/ false,
-                                    allow_print ? qpdf_r3p_full : qpdf_r3p_none,
-                                    /*encrypt_metadata*/ true);
-      },
+      *pdf, [&](QPDFWriter& w) { set_protection(w, protection, form); },
       src.size() + src.size() / 16 + 65536);
 }
 

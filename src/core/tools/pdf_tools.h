@@ -108,3 +108,40 @@ QByteArray protect_like(const QByteArray& plain, const QByteArray& protected_src
 // with "Do", following q/Q/cm. Content that cannot be parsed is logged and the widths
 // found so far are returned.
 QMap<QString, double> drawn_widths(QPDFObjectHandle page);
+
+// What compress_file did: the sizes of input and output in bytes, whether the input was
+// protected, and whether the output is a plain copy of the input (nothing was gained).
+struct CompressedFile {
+  qint64 before = 0;
+  qint64 after = 0;
+  bool was_protected = false;
+  int signatures = 0;
+  bool kept_input = false;
+};
+
+// compress_pdf from the file at `in_path` straight into the file `out_path`, for documents
+// too large to hold twice: qpdf reads the input in pieces, the output is written as it is
+// made and checked (it opens, with every page) before it replaces the target, which stays
+// as it was on any failure. A protected input (opened with `password`) gives an output with
+// the same protection. When nothing is gained the output is a copy of the input. Throws as
+// compress_pdf, PasswordError for a missing or wrong password, MorvenaError when a file
+// cannot be read or written.
+CompressedFile compress_file(const QString& in_path, const QString& password,
+                             const QString& preset_name, const QString& out_path);
+
+// What encrypt_file did: how the owner password was chosen, the pages written.
+struct ProtectedFile {
+  OwnerPassword how = OwnerPassword::Given;
+  int pages = 0;
+};
+
+// encrypt_pdf from the file at `in_path` straight into the file `out_path`: read in pieces,
+// written as it is made and checked with the new user password before it replaces the target.
+// An input that is already protected is opened with `input_password` and, as decrypt_pdf,
+// needs its owner password (OwnerPasswordError otherwise: protecting anew would drop the
+// owner's restrictions); a wrong or missing password is PasswordError. ArgumentError for
+// the passwords as encrypt_pdf; MorvenaError when a file cannot be read or written.
+ProtectedFile encrypt_file(const QString& in_path, const QString& input_password,
+                           const QString& out_path, const QString& user_pw,
+                           const QString& owner_pw = {}, bool allow_print = true,
+                           bool allow_copy = true);

@@ -93,3 +93,41 @@ TEST(FileIo, AnOutputThatIsAnInputIsRefused) {
   EXPECT_THROW(check_output_is_not_input(dir.path() + "/./in.pdf", {link}), MorvenaError);
   EXPECT_NO_THROW(check_output_is_not_input(dir.filePath("out.pdf"), {in, link}));
 }
+
+// An output written in pieces replaces its target only on commit; left without commit it
+// leaves the target as it was and nothing behind.
+TEST(FileIo, StreamedOutputReplacesOnlyOnCommit) {
+  QTemporaryDir dir;
+  const QString out = dir.filePath("out.pdf");
+  write_file_atomic(out, "old");
+  {
+    StreamedOutput stream(out);
+    stream.write("new ", 4);
+    stream.write("bytes", 5);
+    stream.finish();
+    EXPECT_EQ(stream.size(), 9);
+    EXPECT_EQ(fixtures::read_file(stream.staging_path()), "new bytes"); // readable to check
+    EXPECT_EQ(fixtures::read_file(out), "old");
+    EXPECT_THROW(stream.write("x", 1), MorvenaError); // finished
+  }                                                   // no commit: dropped
+  EXPECT_EQ(fixtures::read_file(out), "old");
+  EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+
+  {
+    StreamedOutput stream(out);
+    stream.write("replaced", 8);
+    stream.commit();
+  }
+  EXPECT_EQ(fixtures::read_file(out), "replaced");
+  EXPECT_TRUE(leftovers(dir.path()).isEmpty());
+
+  EXPECT_THROW(StreamedOutput{dir.path()}, MorvenaError);
+  EXPECT_THROW(StreamedOutput{dir.filePath("missing/out.pdf")}, MorvenaError);
+  EXPECT_THROW(StreamedOutput{QString()}, MorvenaError);
+  if (is_char_device("/dev/full")) {
+    StreamedOutput stream(QStringLiteral("/dev/full"));
+    stream.write(QByteArray(100000, 'x').constData(), 100000);
+    EXPECT_THROW(stream.commit(), MorvenaError);
+    EXPECT_TRUE(is_char_device("/dev/full"));
+  }
+}

@@ -4,6 +4,8 @@
 #include "support/pdf_fixtures.h"
 
 #include <QColor>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -120,4 +122,32 @@ TEST(PdfiumRenderDoc, RenderClassFollowsTheEngineVariable) {
   qputenv("MORVENA_ENGINE", "mupdf");
   EXPECT_THROW(get_render_doc_class(), MorvenaError);
   qunsetenv("MORVENA_ENGINE");
+}
+
+// A document read from its file in pieces draws the same pixels as one read from memory,
+// and fails the same way.
+TEST(PdfiumRenderDoc, FromAFileDrawsAsFromMemory) {
+  QTemporaryDir dir;
+  const QString path = dir.filePath("in.pdf");
+  const QByteArray bytes = fixtures::make_pdf(
+      {{300, 200, "0 0 1 rg 10 10 100 100 re f"}, {200, 300, "1 0 0 rg 0 0 50 50 re f"}});
+  fixtures::write_file(path, bytes);
+  PdfiumRenderDoc from_memory(bytes);
+  PdfiumRenderDoc from_file(PdfiumDocument::open_file(path));
+  ASSERT_EQ(from_file.page_count(), 2);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(from_file.page_size(i), from_memory.page_size(i));
+    EXPECT_EQ(from_file.render(i, 1.5), from_memory.render(i, 1.5));
+  }
+  from_file.close();
+  EXPECT_EQ(from_file.page_count(), 0);
+
+  const QString garbage = dir.filePath("garbage.pdf");
+  fixtures::write_file(garbage, "not a pdf at all");
+  EXPECT_THROW(PdfiumDocument::open_file(garbage), PdfiumError);
+  EXPECT_THROW(PdfiumDocument::open_file(dir.filePath("missing.pdf")), MorvenaError);
+  const QString locked = dir.filePath("locked.pdf");
+  ASSERT_EQ(QProcess::execute("qpdf", {"--encrypt", "u", "o", "256", "--", path, locked}), 0);
+  EXPECT_THROW(PdfiumDocument::open_file(locked), PasswordError);
+  EXPECT_EQ(PdfiumRenderDoc(PdfiumDocument::open_file(locked, "u")).page_count(), 2);
 }
