@@ -32,7 +32,7 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   try {
-    doc.open_pdf(path, password);
+    doc.open_pdf_in_place(path, password);
   } catch (...) {
     rethrow_open_failure(path, password);
   }
@@ -53,7 +53,7 @@ void rethrow_open_failure(const QString& path, const QString& password) {
 void save_document(const PdfDocument& doc, const QString& path) {
   if (doc.generation() > 1)
     warn_signatures(doc);
-  write_file_atomic(path, doc.checked_output_bytes());
+  doc.write_checked_output(path);
 }
 
 void warn_signatures(const QString& path, int count) {

@@ -23,7 +23,8 @@ PdfDocument& kept_document();
 // until the process ends. Only the parts a reader touches are loaded from the disk.
 const QByteArray& mapped_input(const QString& path);
 
-// Opens `path` into `doc` (pages normalized). A missing or wrong password becomes a clear
+// Opens `path` into `doc` (pages normalized), read in place (PdfDocument::open_pdf_in_place):
+// the command is about to write its output and end. A missing or wrong password becomes a clear
 // one-line MorvenaError that names the file; other failures keep their message, prefixed
 // with the path.
 void open_document(PdfDocument& doc, const QString& path, const QString& password);

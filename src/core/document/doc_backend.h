@@ -41,6 +41,14 @@ public:
   virtual std::pair<double, double> page_size(int index) const = 0;
   // The whole working copy, unencrypted, written with the writer's default settings.
   virtual QByteArray tobytes() const = 0;
+  // tobytes() handed to `out` as it is written, then out.finish(); a backend that can write
+  // in pieces never holds the whole output in memory. Throws as tobytes(), MorvenaError when
+  // the file cannot be written.
+  virtual void write_to(StreamedOutput& out) const {
+    const QByteArray bytes = tobytes();
+    out.write(bytes.constData(), bytes.size());
+    out.finish();
+  }
   // Closes the document and releases the source buffer. Further use is an error; calling
   // it twice is harmless.
   virtual void close() = 0;
@@ -54,6 +62,11 @@ public:
   // number. Throws PasswordError when that PDF needs a password that was not given or is
   // wrong, QpdfError when it cannot be opened.
   virtual int insert_bytes(const QByteArray& data, int at, const QString& password = {}) = 0;
+  // insert_bytes for the PDF file at `path`; a backend that reads its sources in place
+  // reads this one there too (and keeps it open while it lives).
+  virtual int insert_file(const QString& path, int at, const QString& password = {}) {
+    return insert_bytes(read_input_file(path), at, password);
+  }
   // Inserts at `at` a page of exactly width × height points filled by the image.
   virtual void insert_image_page(const QByteArray& image, int at, double width, double height) = 0;
   QByteArray snapshot_page(int index) const { return snapshot_pages(index, 1); }

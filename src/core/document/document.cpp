@@ -72,7 +72,15 @@ static DocBackend& require(const std::unique_ptr<DocBackend>& edoc) {
 
 void PdfDocument::open_pdf(const QString& path, const QString& password) {
   const QByteArray data = read_whole_file(path);
-  std::unique_ptr<DocBackend> backend = open_backend(data, password);
+  take_opened(open_backend(data, password), path, data, password);
+}
+
+void PdfDocument::open_pdf_in_place(const QString& path, const QString& password) {
+  take_opened(open_backend_in_place(path, password), path, {}, password);
+}
+
+void PdfDocument::take_opened(std::unique_ptr<DocBackend> backend, const QString& path,
+                              const QByteArray& data, const QString& password) {
   QList<PageModel> models = fresh_models(*backend);
   std::unique_ptr<DocBackend> old = std::move(backend_);
   backend_ = std::move(backend);
@@ -84,7 +92,9 @@ void PdfDocument::open_pdf(const QString& path, const QString& password) {
     // A repaired file may hold pages no reader shows; only those that PDFium loads in the
     // source are promised in the outputs. A source PDFium cannot open promises none.
     try {
-      const QList<bool> loadable = pdfium_loadable_pages(data, password);
+      const QList<bool> loadable = data.isEmpty()
+                                       ? pdfium_loadable_pages_in_file(path, password)
+                                       : pdfium_loadable_pages(data, password);
       if (loadable.size() == pages_.size())
         for (qsizetype i = 0; i < loadable.size(); ++i)
           if (loadable.at(i))
@@ -158,6 +168,22 @@ QByteArray PdfDocument::checked_output_bytes() const {
   const QByteArray plain = backend.tobytes();
   check_output(plain, all_page_indices());
   return backend.protect_like_source(plain);
+}
+
+void PdfDocument::write_checked_output(const QString& path) const {
+  const DocBackend& backend = require(backend_);
+  if (backend.source_encrypted()) {
+    write_file_atomic(path, checked_output_bytes());
+    return;
+  }
+  StreamedOutput out(path);
+  backend.write_to(out);
+  QList<int> must_load;
+  for (int i = 0; i < pages_.size(); ++i)
+    if (loadable_at_open_.contains(pages_.at(i).id))
+      must_load.append(i);
+  verify_output_file(out.staging_path(), static_cast<int>(pages_.size()), must_load);
+  out.commit();
 }
 
 QList<int> PdfDocument::all_page_indices() const {
@@ -346,9 +372,9 @@ QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional
                                               const QString& password,
                                               const std::optional<QByteArray>& data) {
   DocBackend& backend = require(backend_);
-  const QByteArray bytes = data ? *data : read_whole_file(path);
   const int pos = at.value_or(backend.page_count());
-  const int n = backend.insert_bytes(bytes, pos, password);
+  const int n = data ? backend.insert_bytes(*data, pos, password)
+                     : backend.insert_file(path, pos, password);
   const QList<PageModel> models = fresh_models(backend, pos, n);
   for (int i = 0; i < n; ++i)
     pages_.insert(pos + i, models.at(i));

@@ -49,6 +49,11 @@ public:
   // Reads the whole file, opens a backend from the bytes with the password, one new model
   // per page; source_name() = path; bump. Nothing changes on failure.
   void open_pdf(const QString& path, const QString& password = {});
+  // open_pdf for a process that writes its outputs and ends (the command line): the file is
+  // read in pieces where it lies instead of into memory, and so are the files
+  // insert_pdf_file adds later; they stay open, and must not change, while the document
+  // lives. source_bytes() stays empty. Throws as open_pdf.
+  void open_pdf_in_place(const QString& path, const QString& password = {});
   // Opens a backend from the bytes (no password). When `models` has exactly one entry per
   // page it becomes the page models unchanged, otherwise fresh models are built. Bump. The
   // previous backend is not closed here: it is returned to the caller through `previous`
@@ -100,6 +105,11 @@ public:
   // every page, and a page that loaded in PDFium in a repaired source still loads. Throws
   // MorvenaError with the reason.
   QByteArray checked_output_bytes() const;
+  // checked_output_bytes written to `path` whole or not at all. An unprotected document goes
+  // from the writer straight to the file and is checked there (the output is never held
+  // in memory, which matters for documents of thousands of pages); a protected one is
+  // protected in memory as before. Throws MorvenaError with the reason.
+  void write_checked_output(const QString& path) const;
   // Checks `plain`, an unencrypted PDF written from this document whose page k is a copy of
   // page indices[k] of the document: it opens, has indices.size() pages, and each page whose
   // original loaded in PDFium in a repaired source loads in it too. Throws MorvenaError.
@@ -159,6 +169,10 @@ public:
   void split_at(int index, const QString& path_a, const QString& path_b) const;
 
 private:
+  // Puts a freshly opened backend in place of the current one (open_pdf, open_pdf_in_place):
+  // new models, the pages PDFium loads in a repaired source (from `data`, else from `path`).
+  void take_opened(std::unique_ptr<DocBackend> backend, const QString& path,
+                   const QByteArray& data, const QString& password);
   // Tests reach the backend itself (its own page sizes) and the raw page models through
   // this (tests/core/document/document_test_access.h).
   friend struct PdfDocumentTestAccess;

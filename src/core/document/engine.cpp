@@ -25,6 +25,12 @@ DocFactory get_doc_class() {
       fill(tr("motore '{}' non disponibile (MORVENA_ENGINE): l'unico motore è 'pdfium'"), {name}));
 }
 
+std::unique_ptr<DocBackend> open_backend_in_place(const QString& path, const QString& password) {
+  if (get_doc_class() == &open_permissive)
+    return PermissiveDoc::open_in_place(path, password);
+  return open_backend(read_input_file(path), password);
+}
+
 std::unique_ptr<DocBackend> open_backend(const QByteArray& data, const QString& password) {
   return get_doc_class()(data, password);
 }

@@ -65,6 +65,16 @@ QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& passwo
   return loadable_pages(doc);
 }
 
+QList<bool> pdfium_loadable_pages_in_file(const QString& path, const QString& password) {
+  PdfiumDocument doc;
+  try {
+    doc = PdfiumDocument::open_file(path, password.toUtf8());
+  } catch (const std::exception& e) {
+    not_opening(e);
+  }
+  return loadable_pages(doc);
+}
+
 void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>& must_load,
                    const QString& password) {
   check_pages(pdf_page_count(bytes, password), expected_pages);
@@ -84,11 +94,5 @@ void verify_output_file(const QString& path, int expected_pages, const QList<int
   check_pages(count, expected_pages);
   if (must_load.isEmpty())
     return;
-  PdfiumDocument doc;
-  try {
-    doc = PdfiumDocument::open_file(path, password.toUtf8());
-  } catch (const std::exception& e) {
-    not_opening(e);
-  }
-  check_loadable(loadable_pages(doc), must_load);
+  check_loadable(pdfium_loadable_pages_in_file(path, password), must_load);
 }

@@ -18,6 +18,9 @@ int pdf_page_count(const QByteArray& bytes, const QString& password = {});
 // open the document at all.
 QList<bool> pdfium_loadable_pages(const QByteArray& bytes, const QString& password = {});
 
+// pdfium_loadable_pages for the file at `path`, which PDFium reads in pieces.
+QList<bool> pdfium_loadable_pages_in_file(const QString& path, const QString& password = {});
+
 // Checks the PDF `bytes` before it is written: it opens (qpdf, with `password` when it is
 // protected), has exactly `expected_pages` pages and every page index (0-based) listed in
 // `must_load` loads in PDFium. Throws MorvenaError with the reason otherwise: "il file

@@ -32,7 +32,19 @@ PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : 
   // is safe (a writer detaches), but one made by fromRawData does not own its storage.
   if (!source_.data_ptr().d_ptr())
     source_ = QByteArray(data.constData(), data.size());
-  pdf_ = open_qpdf(source_, password);
+  take_opened(open_qpdf(source_, password));
+}
+
+std::unique_ptr<PermissiveDoc> PermissiveDoc::open_in_place(const QString& path,
+                                                            const QString& password) {
+  std::unique_ptr<PermissiveDoc> doc(new PermissiveDoc());
+  doc->reads_in_place_ = true;
+  doc->take_opened(open_qpdf_file(path, password));
+  return doc;
+}
+
+void PermissiveDoc::take_opened(std::unique_ptr<QPDF> pdf) {
+  pdf_ = std::move(pdf);
   qpdf_guard([&] {
     encrypted_ = pdf_->isEncrypted();
     signatures_ = signed_field_count(*pdf_);
@@ -67,6 +79,7 @@ void PermissiveDoc::changed() {
 
 void PermissiveDoc::close() {
   pdf_.reset();
+  inserted_in_place_.clear();
   source_ = QByteArray();
 }
 
@@ -93,6 +106,8 @@ std::pair<double, double> PermissiveDoc::page_size(int index) const {
 }
 
 QByteArray PermissiveDoc::tobytes() const { return write_qpdf(qpdf()); }
+
+void PermissiveDoc::write_to(StreamedOutput& out) const { write_qpdf_to(qpdf(), out); }
 
 void PermissiveDoc::move_page(int src, int dst) {
   check_index(src);
@@ -185,6 +200,21 @@ int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& p
     normalize_all(*other);
     n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
   });
+  return n;
+}
+
+int PermissiveDoc::insert_file(const QString& path, int at, const QString& password) {
+  if (!reads_in_place_)
+    return DocBackend::insert_file(path, at, password);
+  check_insert_at(at);
+  std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
+  int n = 0;
+  renamed_fields_.clear();
+  qpdf_guard([&] {
+    normalize_all(*other);
+    n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
+  });
+  inserted_in_place_.push_back(std::move(other));
   return n;
 }
 

@@ -10,6 +10,7 @@
 #include "core/document/doc_backend.h"
 
 #include <memory>
+#include <vector>
 
 class QPDF;
 
@@ -19,6 +20,12 @@ public:
   // files, pushes inherited page attributes down, collects qpdf's warnings (not printed)
   // into warnings(), and normalizes every page.
   explicit PermissiveDoc(const QByteArray& data, const QString& password = {});
+  // The same for the file at `path`, which qpdf reads in pieces where it lies; so are the
+  // files insert_file adds later, whose pages are copied in without their stream data (it
+  // is read from them when the document is written). Every such file stays open and must
+  // not change while the document lives: for a process that writes its output and ends.
+  static std::unique_ptr<PermissiveDoc> open_in_place(const QString& path,
+                                                      const QString& password = {});
   ~PermissiveDoc() override;
 
   QString name() const override { return QStringLiteral("pdfium"); }
@@ -31,12 +38,14 @@ public:
   int page_count() const override;
   std::pair<double, double> page_size(int index) const override;
   QByteArray tobytes() const override;
+  void write_to(StreamedOutput& out) const override;
   void close() override;
 
   void move_page(int src, int dst) override;
   void delete_page(int index) override;
   std::pair<double, double> rotate_page(int index, int degrees) override;
   int insert_bytes(const QByteArray& data, int at, const QString& password = {}) override;
+  int insert_file(const QString& path, int at, const QString& password = {}) override;
   void insert_image_page(const QByteArray& image, int at, double width, double height) override;
   QByteArray snapshot_pages(int start, int count) const override;
   int insert_snapshot(const QByteArray& data, int at) override;
@@ -49,6 +58,9 @@ public:
   QPDF& qpdf() const;
 
 private:
+  PermissiveDoc() = default;
+  // Everything the constructors share once qpdf has the source open.
+  void take_opened(std::unique_ptr<QPDF> pdf);
   void check_index(int index) const;
   void check_insert_at(int at) const;
   int copy_pages_in(QPDF& other, int at);
@@ -56,6 +68,10 @@ private:
   void changed();
 
   QByteArray source_; // the bytes qpdf reads from; never modified while pdf_ lives
+  // Files read in place whose pages went into pdf_: their stream data is read from them
+  // when pdf_ is written, so they are released after it (declared first).
+  std::vector<std::unique_ptr<QPDF>> inserted_in_place_;
+  bool reads_in_place_ = false;
   std::unique_ptr<QPDF> pdf_;
   QStringList warnings_;
   bool encrypted_ = false;

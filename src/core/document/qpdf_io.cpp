@@ -5,11 +5,12 @@
 #include "core/platform/file_io.h"
 
 #include <QFile>
-#include <cerrno>
 #include <cstring>
+#include <stdexcept>
 
 #include <QRegularExpression>
 #include <algorithm>
+#include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -31,6 +32,129 @@ private:
 } // namespace
 
 namespace {
+
+// A file read for qpdf in blocks through a small cache. qpdf's own file source seeks the C
+// stream before every read, which drops its buffer: a walk over thousands of objects then
+// costs a system call or two per token. Reading whole blocks keeps it near the speed of a
+// file held in memory without holding it there.
+class BlockFileSource final : public InputSource {
+public:
+  BlockFileSource(const QString& path) : name_("documento"), file_(path) {
+    if (!file_.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+      throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, file_.errorString()}));
+    size_ = file_.size();
+  }
+
+  qpdf_offset_t findAndSkipNextEOL() override {
+    while (pos_ < size_) {
+      const char* block = block_at(pos_);
+      const qpdf_offset_t start = block_start(pos_);
+      const qpdf_offset_t end = std::min(start + BLOCK, size_);
+      for (qpdf_offset_t i = pos_; i < end; ++i) {
+        if (block[i - start] == '\r' || block[i - start] == '\n') {
+          const qpdf_offset_t eol = i;
+          pos_ = i + 1;
+          char c = 0;
+          while (pos_ < size_ && peek(pos_, c) && (c == '\r' || c == '\n'))
+            ++pos_;
+          return eol;
+        }
+      }
+      pos_ = end;
+    }
+    pos_ = size_;
+    last_offset = size_;
+    return size_;
+  }
+  std::string const& getName() const override { return name_; }
+  qpdf_offset_t tell() override { return pos_; }
+  void seek(qpdf_offset_t offset, int whence) override {
+    qpdf_offset_t to = offset;
+    if (whence == SEEK_CUR)
+      to = pos_ + offset;
+    else if (whence == SEEK_END)
+      to = size_ + offset;
+    if (to < 0)
+      throw std::runtime_error("seek before the start of the file");
+    pos_ = to;
+  }
+  void rewind() override { pos_ = 0; }
+  size_t read(char* buffer, size_t length) override {
+    last_offset = pos_;
+    size_t done = 0;
+    while (done < length && pos_ < size_) {
+      const qpdf_offset_t start = block_start(pos_);
+      const qpdf_offset_t want = std::min<qpdf_offset_t>(qpdf_offset_t(length - done), size_ - pos_);
+      if (pos_ == start && want >= BLOCK) {
+        // A long read (stream data) goes straight to the caller's buffer.
+        const qpdf_offset_t n = direct_read(pos_, buffer + done, want - want % BLOCK);
+        done += size_t(n);
+        pos_ += n;
+        continue;
+      }
+      const char* block = block_at(pos_);
+      const qpdf_offset_t in_block = std::min(start + BLOCK, size_) - pos_;
+      const qpdf_offset_t n = std::min(in_block, want);
+      std::memcpy(buffer + done, block + (pos_ - start), size_t(n));
+      done += size_t(n);
+      pos_ += n;
+    }
+    return done;
+  }
+  void unreadCh(char) override {
+    if (pos_ > 0)
+      --pos_;
+  }
+
+private:
+  static constexpr qpdf_offset_t BLOCK = 64 * 1024;
+
+  static qpdf_offset_t block_start(qpdf_offset_t at) { return at - at % BLOCK; }
+
+  bool peek(qpdf_offset_t at, char& c) {
+    c = block_at(at)[at - block_start(at)];
+    return true;
+  }
+
+  qpdf_offset_t direct_read(qpdf_offset_t at, char* to, qpdf_offset_t n) {
+    if (!file_.seek(at))
+      throw std::runtime_error(file_.errorString().toStdString());
+    qpdf_offset_t done = 0;
+    while (done < n) {
+      const qint64 got = file_.read(to + done, n - done);
+      if (got <= 0)
+        throw std::runtime_error(file_.errorString().toStdString());
+      done += got;
+    }
+    return done;
+  }
+
+  // The cached block holding `at` (which lies inside the file), read in when needed. Two
+  // blocks, so that reading across a block's end does not read either again.
+  const char* block_at(qpdf_offset_t at) {
+    const qpdf_offset_t start = block_start(at);
+    for (Block& b : blocks_)
+      if (b.start == start)
+        return b.data.constData();
+    Block& b = blocks_[next_];
+    next_ = (next_ + 1) % 2;
+    b.data.resize(std::min(BLOCK, size_ - start));
+    direct_read(start, b.data.data(), b.data.size());
+    b.start = start;
+    return b.data.constData();
+  }
+
+  struct Block {
+    qpdf_offset_t start = -1;
+    QByteArray data;
+  };
+  std::string name_;
+  QFile file_;
+  qpdf_offset_t size_ = 0;
+  qpdf_offset_t pos_ = 0;
+  Block blocks_[2];
+  int next_ = 0;
+};
 
 // Hands qpdf its input with a password: bytes in memory, or a file it reads in pieces.
 using Processor = std::function<void(QPDF&, const char* password)>;
@@ -126,21 +250,8 @@ std::unique_ptr<QPDF> open_qpdf_file(const QString& path, const QString& passwor
   check_input_file(path);
   return open_with(
       [&path](QPDF& pdf, const char* pw) {
-  // qpdf's own fopen takes UTF-8 on Windows and the file system's bytes elsewhere.
-#ifdef Q_OS_WIN
-        const QByteArray name = path.toUtf8();
-#else
-        const QByteArray name = QFile::encodeName(path);
-#endif
-        FILE* file = nullptr;
-        try {
-          file = QUtil::safe_fopen(name.constData(), "rb");
-        } catch (const std::exception&) {
-          throw MorvenaError(fill(tr("impossibile leggere {}: {}"),
-                                  {path, QString::fromLocal8Bit(std::strerror(errno))}));
-        }
-        // The same name as in memory, so that messages read alike whatever the source.
-        pdf.processFile("documento", file, /*close_file*/ true, pw);
+        // Named as in memory, so that messages read alike whatever the source.
+        pdf.processInputSource(std::make_shared<BlockFileSource>(path), pw);
       },
       password, push_inherited);
 }

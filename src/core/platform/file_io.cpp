@@ -95,8 +95,9 @@ StreamedOutput::StreamedOutput(const QString& path) : path_(path) {
   } else {
     staging_path_ = temporary_beside(target_);
   }
+  pending_.reserve(PENDING_LIMIT);
   staging_.setFileName(staging_path_);
-  if (!staging_.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+  if (!staging_.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered)) {
     const QString reason = staging_.errorString();
     QFile::remove(staging_path_);
     throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, reason}));
@@ -117,6 +118,18 @@ void StreamedOutput::fail(const QString& reason) {
 void StreamedOutput::write(const char* data, qint64 size) {
   if (finished_)
     fail(QStringLiteral("output already finished"));
+  // Writers hand over many small pieces (qpdf a token at a time): they are gathered here and
+  // go to the file in large writes.
+  if (pending_.size() + size > PENDING_LIMIT)
+    flush_pending();
+  if (size >= PENDING_LIMIT)
+    write_through(data, size);
+  else
+    pending_.append(data, size);
+  size_ += size;
+}
+
+void StreamedOutput::write_through(const char* data, qint64 size) {
   qint64 done = 0;
   while (done < size) {
     const qint64 n = staging_.write(data + done, size - done);
@@ -124,17 +137,23 @@ void StreamedOutput::write(const char* data, qint64 size) {
       fail(staging_.errorString());
     done += n;
   }
-  size_ += size;
+}
+
+void StreamedOutput::flush_pending() {
+  write_through(pending_.constData(), pending_.size());
+  pending_.clear();
 }
 
 void StreamedOutput::finish() {
   if (finished_)
     return;
+  flush_pending();
   const bool ok = staging_.flush() && durable::sync_file(staging_);
   const QString reason = staging_.errorString();
   staging_.close();
   if (!ok || staging_.error() != QFileDevice::NoError)
     fail(reason);
+  pending_ = QByteArray();
   finished_ = true;
 }
 

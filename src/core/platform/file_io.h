@@ -54,12 +54,17 @@ public:
 
 private:
   [[noreturn]] void fail(const QString& reason);
+  void write_through(const char* data, qint64 size);
+  void flush_pending();
+
+  static constexpr qint64 PENDING_LIMIT = 1 << 20;
 
   QString path_;   // as the caller named it, for messages
   QString target_; // the file replaced (a symbolic link's target)
   bool device_ = false;
   QString staging_path_;
   QFile staging_;
+  QByteArray pending_; // bytes not yet handed to the file
   qint64 size_ = 0;
   bool finished_ = false;
   bool committed_ = false;
