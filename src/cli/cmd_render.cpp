@@ -1,5 +1,6 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
+#include "core/document/page_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
@@ -48,7 +49,12 @@ int run_render(const QStringList& argv) {
   check_input_file(in);
   std::unique_ptr<PdfiumRenderDoc> opened;
   try {
-    opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
+    // PDFium believes the tree's /Count: a tree that miscounts is drawn from a copy with the
+    // tree mended, so that the pages drawn are the ones every other command finds.
+    if (const auto mended = mended_page_tree_copy(in, QString::fromUtf8(password)))
+      opened = std::make_unique<PdfiumRenderDoc>(*mended, password);
+    else
+      opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
   } catch (const PasswordError&) {
     throw MorvenaError(password.isEmpty()
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {in})

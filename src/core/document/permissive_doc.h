@@ -17,7 +17,8 @@ class PermissiveDoc final : public DocBackend {
 public:
   // Opens the bytes with the password (empty = none), allowing qpdf's recovery of damaged
   // files, pushes inherited page attributes down, collects qpdf's warnings (not printed)
-  // into warnings(), and normalizes every page.
+  // into warnings(), makes the page tree's counts true (core/document/page_tree.h) and
+  // normalizes every page.
   explicit PermissiveDoc(const QByteArray& data, const QString& password = {});
   ~PermissiveDoc() override;
 
