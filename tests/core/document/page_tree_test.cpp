@@ -5,6 +5,8 @@
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/test_util.h"
+#include "core/export/bake.h"
+#include "core/project/asset_map.h"
 #include "core/render/pdfium_lock.h"
 #include "core/text/text_extract.h"
 #include "support/cli_run.h"
@@ -219,15 +221,17 @@ TEST(PageTree, WorkingCopyAndItsOutputAgreeWithTheTreesRealPages) {
       PdfiumGuard lock(PDFIUM_LOCK);
       EXPECT_EQ(FPDF_GetPageCount(doc.pdfium_copy().get()), c.pages);
     }
-    const QByteArray out = doc.tobytes();
-    EXPECT_EQ(pdfium_count(out), c.pages);
-    EXPECT_EQ(pdfium_texts(out), expected_texts(c));
-    doccore_test::Parsed written = doccore_test::parse(out);
-    EXPECT_TRUE(page_counts_true(*written.pdf));
-    const QString path = dir.filePath(QStringLiteral("out.pdf"));
-    fixtures::write_file(path, out);
-    EXPECT_EQ(pdfinfo_pages(path), c.pages);
-    EXPECT_EQ(qpdf_check(path), 0);
+    // The working copy as saved, and the export drawn from it.
+    for (const QByteArray& out : {doc.output_bytes(), bake_bytes(doc, {})}) {
+      EXPECT_EQ(pdfium_count(out), c.pages);
+      EXPECT_EQ(pdfium_texts(out), expected_texts(c));
+      doccore_test::Parsed written = doccore_test::parse(out);
+      EXPECT_TRUE(page_counts_true(*written.pdf));
+      const QString path = dir.filePath(QStringLiteral("out.pdf"));
+      fixtures::write_file(path, out);
+      EXPECT_EQ(pdfinfo_pages(path), c.pages);
+      EXPECT_EQ(qpdf_check(path), 0);
+    }
     // Sizes as the page tree read alone gives them: what the pages inherited stayed theirs.
     const PageSummary summary = read_page_summary(fixtures::read_file(in));
     ASSERT_EQ(summary.sizes.size(), c.pages);
