@@ -187,22 +187,31 @@ bool have_poppler_and_qpdf() {
 
 } // namespace
 
-TEST(PageTree, TheBuiltTreesReallyMiscount) {
-  // Guards the table itself: every case but the ordered one lies to PDFium or to qpdf.
+TEST(PageTree, MiscountedFilesGetAMendedCopyForOtherReaders) {
+  const QString path = QDir(doccore_test::temp_dir()).filePath(QStringLiteral("tree.pdf"));
+  // Every tree of the table miscounts somewhere (this guards the table itself).
   for (const TreeCase& c : cases()) {
     SCOPED_TRACE(c.name);
     const QByteArray bytes = tree_pdf(c.pages, c.tree, c.root_count);
     doccore_test::Parsed parsed = doccore_test::parse(bytes);
     EXPECT_EQ(static_cast<int>(parsed.pages().size()), c.pages);
     EXPECT_FALSE(page_counts_true(*parsed.pdf));
-    // Mended for a reader of the bytes alone (render).
-    EXPECT_EQ(pdfium_count(with_true_page_counts(bytes)), c.pages);
+    // Mended for a reader of the file alone (render).
+    fixtures::write_file(path, bytes);
+    const std::optional<QByteArray> mended = mended_page_tree_copy(path);
+    ASSERT_TRUE(mended.has_value());
+    EXPECT_EQ(pdfium_count(*mended), c.pages);
+    EXPECT_EQ(pdfium_texts(*mended), expected_texts(c));
   }
   const QByteArray sound = tree_pdf(9, "[[1 2] [3-5]] [R| 6 [7 8]] 9");
   doccore_test::Parsed parsed = doccore_test::parse(sound);
   EXPECT_TRUE(page_counts_true(*parsed.pdf));
-  // A sound tree is handed on as it is, not rewritten.
-  EXPECT_EQ(with_true_page_counts(sound).constData(), sound.constData());
+  // A sound tree is read as it is, not rewritten.
+  fixtures::write_file(path, sound);
+  EXPECT_FALSE(mended_page_tree_copy(path).has_value());
+  // Nor is a file qpdf cannot read: the reader's own failure tells.
+  fixtures::write_file(path, "not a pdf");
+  EXPECT_FALSE(mended_page_tree_copy(path).has_value());
 }
 
 TEST(PageTree, WorkingCopyAndItsOutputAgreeWithTheTreesRealPages) {
