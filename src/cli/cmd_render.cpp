@@ -49,12 +49,14 @@ int run_render(const QStringList& argv) {
   check_input_file(in);
   std::unique_ptr<PdfiumRenderDoc> opened;
   try {
-    // PDFium believes the tree's /Count: a tree that miscounts is drawn from a copy with the
-    // tree mended, so that the pages drawn are the ones every other command finds.
-    if (const auto mended = mended_page_tree_copy(in, QString::fromUtf8(password)))
-      opened = std::make_unique<PdfiumRenderDoc>(*mended, password);
-    else
-      opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
+    opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
+    // PDFium counts the pages by the tree's root /Count, though it finds each page by walking
+    // /Kids: a tree that miscounts is drawn from a copy with the tree mended, so that the pages
+    // drawn are the ones every other command finds. Looking costs a walk of the whole tree:
+    // paid for every page, and for one page only when PDFium's count lacks it.
+    if (!one || page > opened->page_count())
+      if (const auto mended = mended_page_tree_copy(in, QString::fromUtf8(password)))
+        opened = std::make_unique<PdfiumRenderDoc>(*mended, password);
   } catch (const PasswordError&) {
     throw MorvenaError(password.isEmpty()
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {in})

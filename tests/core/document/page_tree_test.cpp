@@ -13,6 +13,7 @@
 #include "support/pdf_fixtures.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -319,11 +320,23 @@ TEST(PageTree, CliReadersAgreeOnMiscountedTrees) {
     EXPECT_EQ(hits.last().toObject()[QStringLiteral("page")].toInt(), c.pages);
     const QString prefix = dir.filePath(QStringLiteral("r"));
     const fixtures::CliRun render =
-        fixtures::run_cli({QStringLiteral("render"), in, "--all", "--dpi", "9", "-o", prefix});
+        fixtures::run_cli({QStringLiteral("render"), in, "--all", "--dpi", "18", "-o", prefix});
     ASSERT_EQ(render.code, 0) << render.err.constData();
     const QJsonArray files =
         QJsonDocument::fromJson(render.out).object()[QStringLiteral("files")].toArray();
-    EXPECT_EQ(files.size(), c.pages);
+    ASSERT_EQ(files.size(), c.pages);
+    // One page alone is the same page: the last one too, whatever the root claims.
+    const QString one = dir.filePath(QStringLiteral("one.png"));
+    const QString last_number = QString::number(c.pages);
+    const fixtures::CliRun page = fixtures::run_cli(
+        {QStringLiteral("render"), in, "--page", last_number, "--dpi", "18", "-o", one});
+    ASSERT_EQ(page.code, 0) << page.err.constData();
+    EXPECT_EQ(QImage(one), QImage(files.last().toString()));
+    EXPECT_NE(QImage(one), QImage(files.first().toString()));
+    EXPECT_EQ(fixtures::run_cli(
+                  {QStringLiteral("render"), in, "--page", QString::number(c.pages + 1), "-o", one})
+                  .code,
+              1);
     for (const QJsonValue& f : files)
       QFile::remove(f.toString());
   }
