@@ -1,5 +1,6 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
+#include "core/document/page_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
@@ -49,6 +50,13 @@ int run_render(const QStringList& argv) {
   std::unique_ptr<PdfiumRenderDoc> opened;
   try {
     opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
+    // PDFium counts the pages by the tree's root /Count, though it finds each page by walking
+    // /Kids: a tree that miscounts is drawn from a copy with the tree mended, so that the pages
+    // drawn are the ones every other command finds. Looking costs a walk of the whole tree:
+    // paid for every page, and for one page only when PDFium's count lacks it.
+    if (!one || page > opened->page_count())
+      if (const auto mended = mended_page_tree_copy(in, QString::fromUtf8(password)))
+        opened = std::make_unique<PdfiumRenderDoc>(*mended, password);
   } catch (const PasswordError&) {
     throw MorvenaError(password.isEmpty()
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {in})

@@ -150,7 +150,7 @@ TEST(CliText, WorkersAgreeWithOneProcessOnTreesThatAreNotPlain) {
     ASSERT_EQ(one.code, 0);
     EXPECT_EQ(one.out, many.out);
     const QJsonArray all = QJsonDocument::fromJson(many.out).array();
-    ASSERT_GE(all.size(), 148);
+    ASSERT_EQ(all.size(), 150); // the pages the tree holds, not the count its root claims
     EXPECT_EQ(all.last().toObject()[QStringLiteral("words")].toArray()[1].toArray()[4].toString(),
               QString::number(all.size()));
     EXPECT_EQ(run_cli({"search", src, "pagina 150", "--jobs", "4"}).out,

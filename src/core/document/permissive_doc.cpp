@@ -2,6 +2,7 @@
 
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
+#include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
 #include "core/i18n/i18n.h"
@@ -48,6 +49,10 @@ void PermissiveDoc::take_opened(std::unique_ptr<QPDF> pdf) {
   qpdf_guard([&] {
     encrypted_ = pdf_->isEncrypted();
     signatures_ = signed_field_count(*pdf_);
+    // qpdf found the pages by their /Kids; the working copy's counts say the same, or PDFium
+    // (which believes /Count) would show another number of pages and qpdf would refuse to
+    // move or delete any.
+    mend_page_counts(*pdf_);
     normalize_all(*pdf_);
   });
   // Everything qpdf had to repair while the document was read and its pages visited.

@@ -18,7 +18,8 @@ class PermissiveDoc final : public DocBackend {
 public:
   // Opens the bytes with the password (empty = none), allowing qpdf's recovery of damaged
   // files, pushes inherited page attributes down, collects qpdf's warnings (not printed)
-  // into warnings(), and normalizes every page.
+  // into warnings(), makes the page tree's counts true (core/document/page_tree.h) and
+  // normalizes every page.
   explicit PermissiveDoc(const QByteArray& data, const QString& password = {});
   // The same for the file at `path`, which qpdf reads in pieces where it lies; so are the
   // files insert_file adds later, whose pages are copied in without their stream data (it
