@@ -1,3 +1,4 @@
+#include "core/document/page_tree.h"
 #include "core/forms/acroform.h"
 
 #include "core/document/qpdf_io.h"
@@ -132,6 +133,7 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
   std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
   QByteArray out;
   qpdf_guard([&] {
+    mend_page_counts(*pdf); // what is written counts its pages right for every reader
     QPDFObjectHandle form = acroform_of(*pdf);
     if (!form.isInitialized())
       throw MorvenaError(no_form_message());

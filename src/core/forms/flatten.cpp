@@ -1,3 +1,4 @@
+#include "core/document/page_tree.h"
 #include "core/forms/flatten.h"
 
 #include "core/document/qpdf_io.h"
@@ -152,6 +153,7 @@ QByteArray flatten_fields(const QByteArray& data, QStringList* warnings, const Q
   std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
   QByteArray out;
   qpdf_guard([&] {
+    mend_page_counts(*pdf); // what is written counts its pages right for every reader
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages())
       flatten_page(*pdf, page, warnings);
     pdf->getRoot().removeKey("/AcroForm");

@@ -1,6 +1,7 @@
 // The file tools that stream a file to a file: neither the input nor the output is ever held
 // whole in memory, so a large scan costs about the memory of the document's objects.
 #include "core/document/output_check.h"
+#include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
 #include "core/i18n/i18n.h"
@@ -52,6 +53,7 @@ CompressedFile compress_file(const QString& in_path, const QString& password,
   qpdf_guard([&] {
     result.was_protected = pdf->isEncrypted();
     result.signatures = signed_field_count(*pdf);
+    mend_page_counts(*pdf); // what is written counts its pages right for every reader
   });
   const int pages = page_count(*pdf);
   compress_document(*pdf, preset);
@@ -95,7 +97,10 @@ ProtectedFile encrypt_file(const QString& in_path, const QString& input_password
   check_output_is_not_input(out_path, {in_path});
   std::unique_ptr<QPDF> pdf = open_qpdf_file(in_path, input_password, /*push_inherited*/ false);
   bool owner_matched = true;
-  qpdf_guard([&] { owner_matched = !pdf->isEncrypted() || pdf->ownerPasswordMatched(); });
+  qpdf_guard([&] {
+    owner_matched = !pdf->isEncrypted() || pdf->ownerPasswordMatched();
+    mend_page_counts(*pdf);
+  });
   if (!owner_matched)
     throw OwnerPasswordError();
   ProtectedFile result;

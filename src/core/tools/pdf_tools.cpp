@@ -4,6 +4,7 @@
 #include "core/platform/file_io.h"
 
 #include "core/document/normalize.h"
+#include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
 #include "core/i18n/i18n.h"
@@ -562,6 +563,7 @@ QByteArray decrypt_pdf(const QByteArray& src, const QString& password) {
   std::unique_ptr<QPDF> pdf = open_qpdf(src, password);
   if (pdf->isEncrypted() && !pdf->ownerPasswordMatched())
     throw OwnerPasswordError();
+  qpdf_guard([&] { mend_page_counts(*pdf); }); // counted right for every reader
   return write_with(*pdf, [](QPDFWriter&) {});
 }
 

@@ -341,3 +341,33 @@ TEST(PageTree, CliReadersAgreeOnMiscountedTrees) {
       QFile::remove(f.toString());
   }
 }
+
+// The file tools that write a document from its own file (not through the working copy)
+// count the pages right too.
+TEST(PageTree, FileToolsWriteTrueCounts) {
+  if (!have_poppler_and_qpdf())
+    GTEST_SKIP() << "pdfinfo or qpdf missing";
+  const QDir dir(doccore_test::temp_dir());
+  for (const TreeCase& c : cases()) {
+    SCOPED_TRACE(c.name);
+    const QString in = dir.filePath(QStringLiteral("in.pdf"));
+    const QString out = dir.filePath(QStringLiteral("out.pdf"));
+    const QString locked = dir.filePath(QStringLiteral("locked.pdf"));
+    fixtures::write_file(in, tree_pdf(c.pages, c.tree, c.root_count));
+    const QList<QStringList> commands = {
+        {"compress", in, "-o", out},
+        {"flatten", in, "-o", out},
+        {"protect", in, "--user-password", "u", "--owner-password", "o", "-o", locked},
+        {"unprotect", locked, "--password", "o", "-o", out},
+    };
+    for (const QStringList& command : commands) {
+      QFile::remove(out);
+      const fixtures::CliRun run = fixtures::run_cli(command);
+      ASSERT_EQ(run.code, 0) << command.first().toStdString() << ": " << run.err.constData();
+      if (command.first() == QLatin1String("protect"))
+        continue; // read back through unprotect
+      EXPECT_EQ(pdfinfo_pages(out), c.pages) << command.first().toStdString();
+      EXPECT_EQ(pdfium_count(fixtures::read_file(out)), c.pages) << command.first().toStdString();
+    }
+  }
+}
