@@ -1,4 +1,5 @@
 #include "app/main_window.h"
+#include "app/main_window_fixture.h"
 #include "core/platform/log.h"
 #include "support/gui/gui_helpers.h"
 
@@ -25,6 +26,7 @@ qint64 log_size() { return QFileInfo(LOG_FILE()).size(); }
 
 TEST(ErrorReport, CleanStartWritesNothing) {
   const qint64 before = log_size();
+  mwtest::reset_settings(); // the Italian texts, whatever an earlier test stored
   MainWindow w;
   w.show();
   QTest::qWait(50);
@@ -33,6 +35,7 @@ TEST(ErrorReport, CleanStartWritesNothing) {
 
 TEST(ErrorReport, ExceptionFromActionIsLoggedOnceShownAndWindowStaysUsable) {
   const qint64 before = log_size();
+  mwtest::reset_settings(); // the Italian texts, whatever an earlier test stored
   MainWindow w;
   auto* bar = w.addToolBar("t");
   int calls = 0;

@@ -137,6 +137,9 @@ QStringList leftovers_under(QObject* root, const QString& code) {
 class LanguageSwitch : public ::testing::Test {
 protected:
   void TearDown() override {
+    // The switch is stored as well: a window built later without resetting the settings
+    // would start in the last language.
+    mwtest::reset_settings();
     set_language(QStringLiteral("it"));
     translate_qt_buttons(QCoreApplication::instance());
   }
