@@ -62,8 +62,8 @@ public:
   // number. Throws PasswordError when that PDF needs a password that was not given or is
   // wrong, QpdfError when it cannot be opened.
   virtual int insert_bytes(const QByteArray& data, int at, const QString& password = {}) = 0;
-  // insert_bytes for the PDF file at `path`; a backend that reads its sources in place
-  // reads this one there too (and keeps it open while it lives).
+  // insert_bytes for the PDF file at `path`; a backend may read it in pieces instead of
+  // whole. The file is not used after the call.
   virtual int insert_file(const QString& path, int at, const QString& password = {}) {
     return insert_bytes(read_input_file(path), at, password);
   }

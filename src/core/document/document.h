@@ -50,9 +50,8 @@ public:
   // per page; source_name() = path; bump. Nothing changes on failure.
   void open_pdf(const QString& path, const QString& password = {});
   // open_pdf for a process that writes its outputs and ends (the command line): the file is
-  // read in pieces where it lies instead of into memory, and so are the files
-  // insert_pdf_file adds later; they stay open, and must not change, while the document
-  // lives. source_bytes() stays empty. Throws as open_pdf.
+  // read in pieces where it lies instead of into memory; it stays open, and must not
+  // change, while the document lives. source_bytes() stays empty. Throws as open_pdf.
   void open_pdf_in_place(const QString& path, const QString& password = {});
   // Opens a backend from the bytes (no password). When `models` has exactly one entry per
   // page it becomes the page models unchanged, otherwise fresh models are built. Bump. The

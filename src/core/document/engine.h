@@ -18,9 +18,9 @@ using DocFactory = std::unique_ptr<DocBackend> (*)(const QByteArray& data, const
 // no backend exists for it, so that opening a document under an unknown engine fails.
 DocFactory get_doc_class();
 
-// A working copy of the file at `path` whose backend reads it, and the files inserted into it
-// later, in place (PermissiveDoc::open_in_place) rather than from memory: for a process that
-// writes its output and ends. Engines without such a backend read the file into memory.
+// A working copy of the file at `path` whose backend reads it in place
+// (PermissiveDoc::open_in_place) rather than from memory: for a process that writes its
+// output and ends. Engines without such a backend read the file into memory.
 std::unique_ptr<DocBackend> open_backend_in_place(const QString& path, const QString& password);
 
 // get_doc_class() applied to the bytes: the usual way to open a working copy.

@@ -39,7 +39,6 @@ PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : 
 std::unique_ptr<PermissiveDoc> PermissiveDoc::open_in_place(const QString& path,
                                                             const QString& password) {
   std::unique_ptr<PermissiveDoc> doc(new PermissiveDoc());
-  doc->reads_in_place_ = true;
   doc->take_opened(open_qpdf_file(path, password));
   return doc;
 }
@@ -84,7 +83,6 @@ void PermissiveDoc::changed() {
 
 void PermissiveDoc::close() {
   pdf_.reset();
-  inserted_in_place_.clear();
   source_ = QByteArray();
 }
 
@@ -209,17 +207,17 @@ int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& p
 }
 
 int PermissiveDoc::insert_file(const QString& path, int at, const QString& password) {
-  if (!reads_in_place_)
-    return DocBackend::insert_file(path, at, password);
   check_insert_at(at);
+  // Read in pieces and copied in whole (stream data included) at once: the file is closed
+  // again before this returns, and was never held in memory.
   std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
+  other->setImmediateCopyFrom(true);
   int n = 0;
   renamed_fields_.clear();
   qpdf_guard([&] {
     normalize_all(*other);
     n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
   });
-  inserted_in_place_.push_back(std::move(other));
   return n;
 }
 

@@ -10,7 +10,6 @@
 #include "core/document/doc_backend.h"
 
 #include <memory>
-#include <vector>
 
 class QPDF;
 
@@ -21,10 +20,9 @@ public:
   // into warnings(), makes the page tree's counts true (core/document/page_tree.h) and
   // normalizes every page.
   explicit PermissiveDoc(const QByteArray& data, const QString& password = {});
-  // The same for the file at `path`, which qpdf reads in pieces where it lies; so are the
-  // files insert_file adds later, whose pages are copied in without their stream data (it
-  // is read from them when the document is written). Every such file stays open and must
-  // not change while the document lives: for a process that writes its output and ends.
+  // The same for the file at `path`, which qpdf reads in pieces where it lies, for as long as
+  // the document lives: the file stays open and must not change meanwhile. For a process
+  // that writes its output and ends.
   static std::unique_ptr<PermissiveDoc> open_in_place(const QString& path,
                                                       const QString& password = {});
   ~PermissiveDoc() override;
@@ -46,6 +44,7 @@ public:
   void delete_page(int index) override;
   std::pair<double, double> rotate_page(int index, int degrees) override;
   int insert_bytes(const QByteArray& data, int at, const QString& password = {}) override;
+  // Reads the file in pieces (never whole into memory) and copies its pages in at once.
   int insert_file(const QString& path, int at, const QString& password = {}) override;
   void insert_image_page(const QByteArray& image, int at, double width, double height) override;
   QByteArray snapshot_pages(int start, int count) const override;
@@ -69,10 +68,6 @@ private:
   void changed();
 
   QByteArray source_; // the bytes qpdf reads from; never modified while pdf_ lives
-  // Files read in place whose pages went into pdf_: their stream data is read from them
-  // when pdf_ is written, so they are released after it (declared first).
-  std::vector<std::unique_ptr<QPDF>> inserted_in_place_;
-  bool reads_in_place_ = false;
   std::unique_ptr<QPDF> pdf_;
   QStringList warnings_;
   bool encrypted_ = false;
