@@ -174,20 +174,24 @@ int main(int argc, char** argv) {
     for (int i = 0; i < n; ++i)
       blank.set_page_items(i, doc.page(i).items);
   }
-  const QString layer = dir.filePath("layer.pdf");
-  bake_pdf(blank, layer, assets);
-
+  // Our runs come first: the first of them is the one a single export pays (the shapes of
+  // words and the layouts of text boxes are kept for the rest of the process, and baking
+  // the layer file below would have laid out the same texts already).
   std::vector<double> ours, theirs;
   const QString out = dir.filePath("export.pdf");
-  const QString merged = dir.filePath("overlay.pdf");
   QStringList warnings;
   for (int r = 0; r < RUNS; ++r) {
-    theirs.push_back(run_seconds(qpdf, {input, "--overlay", layer, "--", merged}));
     QElapsedTimer t;
     t.start();
     warnings = bake_pdf(doc, out, assets);
     ours.push_back(t.nsecsElapsed() / 1e9);
   }
+  const double cold = ours[0];
+  const QString layer = dir.filePath("layer.pdf");
+  bake_pdf(blank, layer, assets);
+  const QString merged = dir.filePath("overlay.pdf");
+  for (int r = 0; r < RUNS; ++r)
+    theirs.push_back(run_seconds(qpdf, {input, "--overlay", layer, "--", merged}));
   std::sort(ours.begin(), ours.end());
   std::sort(theirs.begin(), theirs.end());
   // The machine may be shared: the best run of each shows the cost, the median the spread.
@@ -200,8 +204,9 @@ int main(int argc, char** argv) {
               ours[RUNS / 2], RUNS);
   std::printf("qpdf --overlay of ready layer:  best %.3f s, median %.3f s (%d runs)\n", b,
               theirs[RUNS / 2], RUNS);
-  std::printf("ratio export / overlay:         best %.2f, median %.2f (goal <= 3)\n", a / b,
-              ours[RUNS / 2] / theirs[RUNS / 2]);
+  std::printf("ratio export / overlay:         best %.2f, median %.2f, first run %.2f "
+              "(goal <= 1.5)\n",
+              a / b, ours[RUNS / 2] / theirs[RUNS / 2], cold / theirs[RUNS / 2]);
   const qint64 in = size_of(input), lay = size_of(layer), o = size_of(out), m = size_of(merged);
   std::printf("sizes: input %lld, layer file %lld, export %lld, qpdf overlay %lld\n", (long long)in,
               (long long)lay, (long long)o, (long long)m);

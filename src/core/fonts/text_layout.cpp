@@ -1,8 +1,10 @@
 // Greedy line breaking at spaces and after hyphens.
 #include "core/fonts/text_layout.h"
 
+#include <QHash>
 #include <cmath>
 #include <map>
+#include <mutex>
 
 namespace {
 
@@ -73,7 +75,9 @@ std::vector<BrokenLine> break_lines(const QString& text, double width, const Lin
   return lines;
 }
 
-std::vector<LaidLine> lay_out_text(const QString& text, const QString& font_key, double size,
+namespace {
+
+std::vector<LaidLine> lay_out_anew(const QString& text, const QString& font_key, double size,
                                    double width) {
   // Pieces and lines shaped once each (a piece's text may come back with its spaces and
   // without them, and a line of one piece is that piece).
@@ -92,4 +96,44 @@ std::vector<LaidLine> lay_out_text(const QString& text, const QString& font_key,
   for (const BrokenLine& b : broken)
     out.push_back({b.text, shape(b.text, b.rtl_paragraph)});
   return out;
+}
+
+struct LayoutKey {
+  QString text;
+  QString font_key;
+  double size;
+  double width;
+  bool operator==(const LayoutKey& o) const {
+    return size == o.size && (width == o.width || (std::isnan(width) && std::isnan(o.width))) &&
+           text == o.text && font_key == o.font_key;
+  }
+};
+
+size_t qHash(const LayoutKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.text, k.font_key, k.size, std::isnan(k.width) ? -1.0 : k.width);
+}
+
+} // namespace
+
+std::vector<LaidLine> lay_out_text(const QString& text, const QString& font_key, double size,
+                                   double width) {
+  // A text box is laid out on every repaint in the editor and on every page it is exported
+  // on; the same box laid out again costs a lookup. Bounded: past the limit the store
+  // starts afresh.
+  static std::mutex mutex;
+  static QHash<LayoutKey, std::vector<LaidLine>> layouts;
+  constexpr qsizetype LIMIT = 2000;
+  const LayoutKey key{text, font_key, size, width};
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = layouts.constFind(key);
+    if (it != layouts.constEnd())
+      return it.value();
+  }
+  std::vector<LaidLine> laid = lay_out_anew(text, font_key, size, width);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (layouts.size() >= LIMIT)
+    layouts.clear();
+  layouts.insert(key, laid);
+  return laid;
 }

@@ -11,9 +11,11 @@
 #include <unicode/ubidi.h>
 #include <unicode/uscript.h>
 
+#include <QHash>
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <mutex>
 #include <set>
 
 double next_tab_stop(double x) {
@@ -165,8 +167,24 @@ bool paragraph_is_rtl(const QString& paragraph) {
                                 int32_t(paragraph.size())) == UBIDI_RTL;
 }
 
-ShapedLine shape_line(const QString& text, const QString& font_key, double size,
-                      bool rtl_paragraph) {
+namespace {
+
+struct ShapeKey {
+  QString text;
+  QString font_key;
+  double size;
+  bool rtl;
+  bool operator==(const ShapeKey& o) const {
+    return size == o.size && rtl == o.rtl && text == o.text && font_key == o.font_key;
+  }
+};
+
+size_t qHash(const ShapeKey& k, size_t seed = 0) {
+  return qHashMulti(seed, k.text, k.font_key, k.size, k.rtl);
+}
+
+ShapedLine shape_line_anew(const QString& text, const QString& font_key, double size,
+                           bool rtl_paragraph) {
   ShapedLine out;
   if (text.isEmpty())
     return out;
@@ -317,4 +335,29 @@ ShapedLine shape_line(const QString& text, const QString& font_key, double size,
   }
   out.width = pen;
   return out;
+}
+
+} // namespace
+
+ShapedLine shape_line(const QString& text, const QString& font_key, double size,
+                      bool rtl_paragraph) {
+  // The same words come back again and again (every line breaking measures each word, an
+  // export draws the same stamp or header on every page): their shapes are kept. Bounded:
+  // past the limit the store starts afresh.
+  static std::mutex mutex;
+  static QHash<ShapeKey, ShapedLine> shapes;
+  constexpr qsizetype LIMIT = 20000;
+  const ShapeKey key{text, font_key, size, rtl_paragraph};
+  {
+    std::lock_guard<std::mutex> lock(mutex);
+    const auto it = shapes.constFind(key);
+    if (it != shapes.constEnd())
+      return it.value();
+  }
+  ShapedLine shaped = shape_line_anew(text, font_key, size, rtl_paragraph);
+  std::lock_guard<std::mutex> lock(mutex);
+  if (shapes.size() >= LIMIT)
+    shapes.clear();
+  shapes.insert(key, shaped);
+  return shaped;
 }

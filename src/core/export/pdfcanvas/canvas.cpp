@@ -398,6 +398,9 @@ void Canvas::draw_image(const QByteArray& bytes, double x, double y, double w, d
   for (auto& i : images_)
     if (i->key == key)
       return place_image(i->image, key, x, y, w, h);
+  // Already stored in the document by an earlier page: nothing to prepare again.
+  if (shared_book_ && book_->has_image(key))
+    return place_image(nullptr, key, x, y, w, h);
   place_image(std::make_shared<PreparedImage>(prepare_image(bytes)), key, x, y, w, h);
 }
 
@@ -407,6 +410,8 @@ void Canvas::draw_image(const QImage& image, double x, double y, double w, doubl
   for (auto& i : images_)
     if (i->key == key)
       return place_image(i->image, key, x, y, w, h);
+  if (shared_book_ && book_->has_image(key))
+    return place_image(nullptr, key, x, y, w, h);
   place_image(std::make_shared<PreparedImage>(prepare_image(image)), key, x, y, w, h);
 }
 
@@ -440,7 +445,11 @@ PageParts Canvas::build_into(QPDF& pdf) const {
   if (!images_.empty()) {
     auto xobjects = QPDFObjectHandle::newDictionary();
     for (const auto& i : images_)
-      xobjects.replaceKey("/" + i->name.toStdString(), embed_image(pdf, *i->image));
+      xobjects.replaceKey(
+          "/" + i->name.toStdString(),
+          shared_book_
+              ? book_->image_object(pdf, i->key, [&] { return embed_image(pdf, *i->image); })
+              : embed_image(pdf, *i->image));
     parts.resources.replaceKey("/XObject", xobjects);
   }
 

@@ -39,10 +39,23 @@ const FontUsage& FontBook::usage(const std::shared_ptr<const TrueTypeFont>& font
   return entry(font).usage;
 }
 
-QPDFObjectHandle FontBook::font_object(QPDF& pdf, const std::shared_ptr<const TrueTypeFont>& font) {
+void FontBook::bind(QPDF& pdf) {
   if (pdf_ && pdf_ != &pdf)
     throw ArgumentError(tr("font condivisi tra documenti diversi"));
   pdf_ = &pdf;
+}
+
+QPDFObjectHandle FontBook::image_object(QPDF& pdf, const QByteArray& key,
+                                        const std::function<QPDFObjectHandle()>& make) {
+  bind(pdf);
+  auto it = images_.find(key);
+  if (it == images_.end())
+    it = images_.emplace(key, make()).first;
+  return it->second;
+}
+
+QPDFObjectHandle FontBook::font_object(QPDF& pdf, const std::shared_ptr<const TrueTypeFont>& font) {
+  bind(pdf);
   Entry& e = entry(font);
   if (!e.object.isInitialized())
     e.object = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());

@@ -18,6 +18,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <vector>
@@ -38,6 +39,14 @@ public:
   // The indirect Type0 font object of `font` in `pdf`, an empty placeholder until
   // embed_all. Throws ArgumentError when the book is already bound to another document.
   QPDFObjectHandle font_object(QPDF& pdf, const std::shared_ptr<const TrueTypeFont>& font);
+  // The image XObject drawn from the picture known by `key` (the canvas's key of its bytes
+  // or decoded image) in `pdf`, made by `make` the first time only: a picture on many pages
+  // is encoded and stored once. Throws ArgumentError when the book is bound to another
+  // document, and what `make` throws.
+  QPDFObjectHandle image_object(QPDF& pdf, const QByteArray& key,
+                                const std::function<QPDFObjectHandle()>& make);
+  // Whether image_object already holds the picture known by `key`.
+  bool has_image(const QByteArray& key) const { return images_.count(key) > 0; }
   // Fills every placeholder with the font's subset. Throws MorvenaError when a subset
   // cannot be made. Calling it again after more drawing rewrites the objects.
   void embed_all();
@@ -51,7 +60,10 @@ private:
   };
   Entry& entry(const std::shared_ptr<const TrueTypeFont>& font);
 
+  void bind(QPDF& pdf);
+
   std::vector<std::unique_ptr<Entry>> entries_;
+  std::map<QByteArray, QPDFObjectHandle> images_;
   QPDF* pdf_ = nullptr;
 };
 
