@@ -1,6 +1,7 @@
 // morvena-cli merge: the pages of several PDFs, in order, into one.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
@@ -33,7 +34,8 @@ int run(const QStringList& argv) {
     } catch (const PasswordError&) {
       throw MorvenaError(fill(::tr("{}: il file richiede una password, oppure è errata"), {path}));
     } catch (const std::exception& e) {
-      throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+      throw MorvenaError(QStringLiteral("%1: %2").arg(
+          path, without_qpdf_source_name(QString::fromUtf8(e.what()))));
     }
   }
   cli::save_document(doc, out);

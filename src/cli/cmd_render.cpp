@@ -1,6 +1,7 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
 #include "core/document/page_tree.h"
+#include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
@@ -62,7 +63,8 @@ int run_render(const QStringList& argv) {
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {in})
                            : fill(::tr("{}: password errata"), {in}));
   } catch (const std::exception& e) {
-    throw MorvenaError(QStringLiteral("%1: %2").arg(in, QString::fromUtf8(e.what())));
+    throw MorvenaError(
+        QStringLiteral("%1: %2").arg(in, without_qpdf_source_name(QString::fromUtf8(e.what()))));
   }
   PdfiumRenderDoc& doc = *opened;
   const int count = doc.page_count();

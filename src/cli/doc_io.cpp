@@ -1,6 +1,7 @@
 #include "cli/doc_io.h"
 
 #include "core/document/doc_backend.h"
+#include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
@@ -46,7 +47,8 @@ void rethrow_open_failure(const QString& path, const QString& password) {
                            ? fill(::tr("{}: il file richiede una password (--password PW)"), {path})
                            : fill(::tr("{}: password errata"), {path}));
   } catch (const std::exception& e) {
-    throw MorvenaError(QStringLiteral("%1: %2").arg(path, QString::fromUtf8(e.what())));
+    throw MorvenaError(
+        QStringLiteral("%1: %2").arg(path, without_qpdf_source_name(QString::fromUtf8(e.what()))));
   }
 }
 

@@ -236,3 +236,38 @@ TEST(CliMessages, QtImageWarningsGoToTheLogNotToStderr) {
   ASSERT_TRUE(log.open(QIODevice::ReadOnly));
   EXPECT_TRUE(log.readAll().contains("libpng")) << "the warning was not logged";
 }
+
+// A page tree qpdf cannot walk: every command names the file and says why, never with
+// qpdf's name for the bytes it was given ("documento (object 2 0): …").
+TEST(CliMessages, QpdfsNameForTheBytesNeverShows) {
+  QTemporaryDir home;
+  const QString in = home.filePath(QStringLiteral("loop.pdf"));
+  // The root's only kid is the root itself.
+  QByteArray pdf = "%PDF-1.4\n";
+  QList<qsizetype> offsets;
+  const QList<QByteArray> objects = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [2 0 R] /Count 1 >>",
+  };
+  for (qsizetype i = 0; i < objects.size(); ++i) {
+    offsets.append(pdf.size());
+    pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects.at(i) + "\nendobj\n";
+  }
+  const qsizetype xref = pdf.size();
+  pdf += "xref\n0 3\n0000000000 65535 f \n";
+  for (qsizetype o : offsets)
+    pdf += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+  pdf += "trailer\n<< /Size 3 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  fixtures::write_file(in, pdf);
+  const QString out = home.filePath(QStringLiteral("out.pdf"));
+  for (const QStringList& args :
+       {QStringList{"info", in}, QStringList{"text", in},
+        QStringList{"rotate", in, "--pages", "1", "--degrees", "90", "-o", out},
+        QStringList{"merge", "-o", out, in}}) {
+    const CliResult r = run_in(home.path(), QStringLiteral("it"), QString(), args);
+    EXPECT_EQ(r.code, 1) << args.first().toStdString();
+    EXPECT_TRUE(r.err.contains(in)) << r.err.toStdString();
+    EXPECT_FALSE(r.err.contains(QStringLiteral("documento"))) << r.err.toStdString();
+    EXPECT_EQ(r.err.count(QLatin1Char('\n')), 1) << r.err.toStdString();
+  }
+}
