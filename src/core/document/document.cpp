@@ -92,9 +92,8 @@ void PdfDocument::take_opened(std::unique_ptr<DocBackend> backend, const QString
     // A repaired file may hold pages no reader shows; only those that PDFium loads in the
     // source are promised in the outputs. A source PDFium cannot open promises none.
     try {
-      const QList<bool> loadable = data.isEmpty()
-                                       ? pdfium_loadable_pages_in_file(path, password)
-                                       : pdfium_loadable_pages(data, password);
+      const QList<bool> loadable = data.isEmpty() ? pdfium_loadable_pages_in_file(path, password)
+                                                  : pdfium_loadable_pages(data, password);
       if (loadable.size() == pages_.size())
         for (qsizetype i = 0; i < loadable.size(); ++i)
           if (loadable.at(i))
@@ -178,11 +177,8 @@ void PdfDocument::write_checked_output(const QString& path) const {
   }
   StreamedOutput out(path);
   backend.write_to(out);
-  QList<int> must_load;
-  for (int i = 0; i < pages_.size(); ++i)
-    if (loadable_at_open_.contains(pages_.at(i).id))
-      must_load.append(i);
-  verify_output_file(out.staging_path(), static_cast<int>(pages_.size()), must_load);
+  const QList<int> indices = all_page_indices();
+  verify_output_file(out.staging_path(), static_cast<int>(indices.size()), must_load(indices));
   out.commit();
 }
 
@@ -194,15 +190,19 @@ QList<int> PdfDocument::all_page_indices() const {
   return indices;
 }
 
-void PdfDocument::check_output(const QByteArray& plain, const QList<int>& indices) const {
-  QList<int> must_load;
+QList<int> PdfDocument::must_load(const QList<int>& indices) const {
+  QList<int> out;
   if (!loadable_at_open_.isEmpty())
     for (int k = 0; k < indices.size(); ++k) {
       const int i = indices.at(k);
       if (i >= 0 && i < pages_.size() && loadable_at_open_.contains(pages_.at(i).id))
-        must_load.append(k);
+        out.append(k);
     }
-  verify_output(plain, static_cast<int>(indices.size()), must_load);
+  return out;
+}
+
+void PdfDocument::check_output(const QByteArray& plain, const QList<int>& indices) const {
+  verify_output(plain, static_cast<int>(indices.size()), must_load(indices));
 }
 
 QByteArray PdfDocument::protect_like_source(const QByteArray& plain) const {
@@ -373,8 +373,8 @@ QList<PageModel> PdfDocument::insert_pdf_file(const QString& path, std::optional
                                               const std::optional<QByteArray>& data) {
   DocBackend& backend = require(backend_);
   const int pos = at.value_or(backend.page_count());
-  const int n = data ? backend.insert_bytes(*data, pos, password)
-                     : backend.insert_file(path, pos, password);
+  const int n =
+      data ? backend.insert_bytes(*data, pos, password) : backend.insert_file(path, pos, password);
   const QList<PageModel> models = fresh_models(backend, pos, n);
   for (int i = 0; i < n; ++i)
     pages_.insert(pos + i, models.at(i));

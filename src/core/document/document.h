@@ -170,8 +170,11 @@ public:
 private:
   // Puts a freshly opened backend in place of the current one (open_pdf, open_pdf_in_place):
   // new models, the pages PDFium loads in a repaired source (from `data`, else from `path`).
-  void take_opened(std::unique_ptr<DocBackend> backend, const QString& path,
-                   const QByteArray& data, const QString& password);
+  void take_opened(std::unique_ptr<DocBackend> backend, const QString& path, const QByteArray& data,
+                   const QString& password);
+  // For an output whose page k is a copy of page indices[k]: the k whose original loaded in
+  // PDFium in a repaired source, which must load in the output too.
+  QList<int> must_load(const QList<int>& indices) const;
   // Tests reach the backend itself (its own page sizes) and the raw page models through
   // this (tests/core/document/document_test_access.h).
   friend struct PdfDocumentTestAccess;

@@ -196,12 +196,15 @@ std::unique_ptr<QPDF> open_transient(const QByteArray& data, const QString& pass
 int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& password) {
   check_insert_at(at);
   const QByteArray source = owned(data);
-  std::unique_ptr<QPDF> other = open_transient(source, password);
+  return insert_normalized(*open_transient(source, password), at);
+}
+
+int PermissiveDoc::insert_normalized(QPDF& other, int at) {
   int n = 0;
   renamed_fields_.clear();
   qpdf_guard([&] {
-    normalize_all(*other);
-    n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
+    normalize_all(other);
+    n = insert_with_structure(qpdf(), other, at, &renamed_fields_);
   });
   return n;
 }
@@ -212,13 +215,7 @@ int PermissiveDoc::insert_file(const QString& path, int at, const QString& passw
   // again before this returns, and was never held in memory.
   std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
   other->setImmediateCopyFrom(true);
-  int n = 0;
-  renamed_fields_.clear();
-  qpdf_guard([&] {
-    normalize_all(*other);
-    n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
-  });
-  return n;
+  return insert_normalized(*other, at);
 }
 
 int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {

@@ -64,6 +64,9 @@ private:
   void check_index(int index) const;
   void check_insert_at(int at) const;
   int copy_pages_in(QPDF& other, int at);
+  // Normalizes the pages of `other` and inserts them at `at` with the structure that goes
+  // with them (insert_with_structure); the renamed fields are kept for take_renamed_fields.
+  int insert_normalized(QPDF& other, int at);
   // A change of the pages: the document is no longer the PDF/A file it may have claimed.
   void changed();
 

@@ -84,7 +84,8 @@ public:
     size_t done = 0;
     while (done < length && pos_ < size_) {
       const qpdf_offset_t start = block_start(pos_);
-      const qpdf_offset_t want = std::min<qpdf_offset_t>(qpdf_offset_t(length - done), size_ - pos_);
+      const qpdf_offset_t want =
+          std::min<qpdf_offset_t>(qpdf_offset_t(length - done), size_ - pos_);
       if (pos_ == start && want >= BLOCK) {
         // A long read (stream data) goes straight to the caller's buffer.
         const qpdf_offset_t n = direct_read(pos_, buffer + done, want - want % BLOCK);
@@ -117,16 +118,9 @@ private:
   }
 
   qpdf_offset_t direct_read(qpdf_offset_t at, char* to, qpdf_offset_t n) {
-    if (!file_.seek(at))
+    if (!read_exactly_at(file_, at, to, n))
       throw std::runtime_error(file_.errorString().toStdString());
-    qpdf_offset_t done = 0;
-    while (done < n) {
-      const qint64 got = file_.read(to + done, n - done);
-      if (got <= 0)
-        throw std::runtime_error(file_.errorString().toStdString());
-      done += got;
-    }
-    return done;
+    return n;
   }
 
   // The cached block holding `at` (which lies inside the file), read in when needed. Two

@@ -1,10 +1,10 @@
 // Greedy line breaking at spaces and after hyphens.
 #include "core/fonts/text_layout.h"
 
-#include <QHash>
+#include "core/fonts/bounded_store.h"
+
 #include <cmath>
 #include <map>
-#include <mutex>
 
 namespace {
 
@@ -120,20 +120,7 @@ std::vector<LaidLine> lay_out_text(const QString& text, const QString& font_key,
   // A text box is laid out on every repaint in the editor and on every page it is exported
   // on; the same box laid out again costs a lookup. Bounded: past the limit the store
   // starts afresh.
-  static std::mutex mutex;
-  static QHash<LayoutKey, std::vector<LaidLine>> layouts;
-  constexpr qsizetype LIMIT = 2000;
-  const LayoutKey key{text, font_key, size, width};
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto it = layouts.constFind(key);
-    if (it != layouts.constEnd())
-      return it.value();
-  }
-  std::vector<LaidLine> laid = lay_out_anew(text, font_key, size, width);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (layouts.size() >= LIMIT)
-    layouts.clear();
-  layouts.insert(key, laid);
-  return laid;
+  static BoundedStore<LayoutKey, std::vector<LaidLine>> layouts(2000);
+  return layouts.get(LayoutKey{text, font_key, size, width},
+                     [&] { return lay_out_anew(text, font_key, size, width); });
 }

@@ -1,6 +1,7 @@
 // Bidirectional runs from ICU, fonts by character with fallback, glyphs from HarfBuzz.
 #include "core/fonts/text_shaping.h"
 
+#include "core/fonts/bounded_store.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_fallback.h"
 #include "core/fonts/font_metrics.h"
@@ -344,20 +345,7 @@ ShapedLine shape_line(const QString& text, const QString& font_key, double size,
   // The same words come back again and again (every line breaking measures each word, an
   // export draws the same stamp or header on every page): their shapes are kept. Bounded:
   // past the limit the store starts afresh.
-  static std::mutex mutex;
-  static QHash<ShapeKey, ShapedLine> shapes;
-  constexpr qsizetype LIMIT = 20000;
-  const ShapeKey key{text, font_key, size, rtl_paragraph};
-  {
-    std::lock_guard<std::mutex> lock(mutex);
-    const auto it = shapes.constFind(key);
-    if (it != shapes.constEnd())
-      return it.value();
-  }
-  ShapedLine shaped = shape_line_anew(text, font_key, size, rtl_paragraph);
-  std::lock_guard<std::mutex> lock(mutex);
-  if (shapes.size() >= LIMIT)
-    shapes.clear();
-  shapes.insert(key, shaped);
-  return shaped;
+  static BoundedStore<ShapeKey, ShapedLine> shapes(20000);
+  return shapes.get(ShapeKey{text, font_key, size, rtl_paragraph},
+                    [&] { return shape_line_anew(text, font_key, size, rtl_paragraph); });
 }

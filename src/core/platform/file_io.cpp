@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <functional>
 
 namespace {
 
@@ -26,17 +27,40 @@ QString write_target(const QString& path) {
   return target.isEmpty() ? path : target;
 }
 
+// Writes all of `data` to the open file; false when a write fails (the reason in
+// f.errorString()).
+bool write_all(QFile& f, const char* data, qint64 size) {
+  for (qint64 done = 0; done < size;) {
+    const qint64 n = f.write(data + done, size - done);
+    if (n <= 0)
+      return false;
+    done += n;
+  }
+  return true;
+}
+
+// Hands the bytes of the file at `path` to `sink` a megabyte at a time.
+void read_in_pieces(const QString& path, const std::function<void(const char*, qint64)>& sink) {
+  QFile from(path);
+  if (!from.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, from.errorString()}));
+  QByteArray chunk(1 << 20, Qt::Uninitialized);
+  for (;;) {
+    const qint64 n = from.read(chunk.data(), chunk.size());
+    if (n < 0)
+      throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, from.errorString()}));
+    if (n == 0)
+      return;
+    sink(chunk.constData(), n);
+  }
+}
+
 void write_in_place(const QString& path, const QByteArray& data) {
   QFile f(path);
   if (!f.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
-  qint64 done = 0;
-  while (done < data.size()) {
-    const qint64 n = f.write(data.constData() + done, data.size() - done);
-    if (n <= 0)
-      throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
-    done += n;
-  }
+  if (!write_all(f, data.constData(), data.size()))
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
   if (!f.flush())
     throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
   f.close();
@@ -130,13 +154,12 @@ void StreamedOutput::write(const char* data, qint64 size) {
 }
 
 void StreamedOutput::write_through(const char* data, qint64 size) {
-  qint64 done = 0;
-  while (done < size) {
-    const qint64 n = staging_.write(data + done, size - done);
-    if (n <= 0)
-      fail(staging_.errorString());
-    done += n;
-  }
+  if (!write_all(staging_, data, size))
+    fail(staging_.errorString());
+}
+
+void StreamedOutput::write_file(const QString& path) {
+  read_in_pieces(path, [this](const char* data, qint64 size) { write(data, size); });
 }
 
 void StreamedOutput::flush_pending() {
@@ -166,32 +189,18 @@ void StreamedOutput::commit() {
     committed_ = true;
     return;
   }
-  QFile from(staging_path_);
   QFile to(target_);
-  if (!from.open(QIODevice::ReadOnly))
-    fail(from.errorString());
   if (!to.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
     fail(to.errorString());
-  QByteArray chunk(1 << 20, Qt::Uninitialized);
-  for (;;) {
-    const qint64 n = from.read(chunk.data(), chunk.size());
-    if (n < 0)
-      fail(from.errorString());
-    if (n == 0)
-      break;
-    for (qint64 done = 0; done < n;) {
-      const qint64 w = to.write(chunk.constData() + done, n - done);
-      if (w <= 0)
-        fail(to.errorString());
-      done += w;
-    }
-  }
+  read_in_pieces(staging_path_, [&](const char* data, qint64 size) {
+    if (!write_all(to, data, size))
+      fail(to.errorString());
+  });
   if (!to.flush())
     fail(to.errorString());
   to.close();
   if (to.error() != QFileDevice::NoError)
     fail(to.errorString());
-  from.close();
   QFile::remove(staging_path_);
   committed_ = true;
 }
@@ -221,6 +230,18 @@ void check_input_file(const QString& path, qint64 limit) {
   if (info.size() > limit)
     throw MorvenaError(fill(tr("impossibile leggere {}: file troppo grande ({} MB)"),
                             {path, QString::number(info.size() / (1024 * 1024))}));
+}
+
+bool read_exactly_at(QFile& file, qint64 offset, char* to, qint64 size) {
+  if (!file.seek(offset))
+    return false;
+  for (qint64 done = 0; done < size;) {
+    const qint64 n = file.read(to + done, size - done);
+    if (n <= 0)
+      return false;
+    done += n;
+  }
+  return true;
 }
 
 QByteArray read_input_file(const QString& path, qint64 limit) {

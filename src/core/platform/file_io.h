@@ -42,6 +42,8 @@ public:
 
   // Appends to the staging file (only before finish()).
   void write(const char* data, qint64 size);
+  // Appends the bytes of the file at `path`, read in pieces.
+  void write_file(const QString& path);
   // Flushes the staging file to the disk and closes it; it is then complete and can be read
   // at staging_path(). Does nothing the second time.
   void finish();
@@ -79,6 +81,11 @@ void save_image_atomic(const QString& path, const QImage& image, const char* for
 // The checks read_input_file makes before reading, for a reader that opens the file itself
 // and reads it in pieces. Throws MorvenaError as read_input_file does.
 void check_input_file(const QString& path, qint64 limit = MAX_INPUT_BYTES);
+
+// Reads exactly `size` bytes at `offset` of the open file into `to`; false when the file is
+// shorter or a read fails (the reason in file.errorString()). For readers that ask for
+// pieces of a file at places of their choosing.
+bool read_exactly_at(QFile& file, qint64 offset, char* to, qint64 size);
 
 // Reads a whole input file. Refuses, before reading, a path that does not exist, is not a
 // regular file (a folder, a device such as /dev/zero, a pipe) or is larger than `limit`.

@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/file_io.h"
 
 #include <QFile>
 #include <atomic>
@@ -74,17 +75,10 @@ struct PdfiumDocument::FileSource {
 
   static int read_block(void* param, unsigned long position, unsigned char* buf,
                         unsigned long size) {
-    QFile& f = static_cast<FileSource*>(param)->file;
-    if (!f.seek(static_cast<qint64>(position)))
-      return 0;
-    qint64 done = 0;
-    while (done < static_cast<qint64>(size)) {
-      const qint64 n = f.read(reinterpret_cast<char*>(buf) + done, qint64(size) - done);
-      if (n <= 0)
-        return 0;
-      done += n;
-    }
-    return 1;
+    return read_exactly_at(static_cast<FileSource*>(param)->file, qint64(position),
+                           reinterpret_cast<char*>(buf), qint64(size))
+               ? 1
+               : 0;
   }
 };
 

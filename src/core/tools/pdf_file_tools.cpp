@@ -4,14 +4,12 @@
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
-#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 #include "core/platform/log.h"
 #include "core/tools/pdf_tools.h"
 #include "core/tools/pdf_tools_internal.h"
 
-#include <QFile>
 #include <QFileInfo>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
@@ -22,23 +20,6 @@ int page_count(QPDF& pdf) {
   int count = 0;
   qpdf_guard([&] { count = static_cast<int>(pdf.getAllPages().size()); });
   return count;
-}
-
-// The input's bytes copied into `out` in pieces.
-void copy_file_into(const QString& path, StreamedOutput& out) {
-  QFile in(path);
-  if (!in.open(QIODevice::ReadOnly))
-    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, in.errorString()}));
-  QByteArray chunk(1 << 20, Qt::Uninitialized);
-  for (;;) {
-    const qint64 n = in.read(chunk.data(), chunk.size());
-    if (n < 0)
-      throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, in.errorString()}));
-    if (n == 0)
-      break;
-    out.write(chunk.constData(), n);
-  }
-  out.finish();
 }
 
 } // namespace
@@ -83,7 +64,8 @@ CompressedFile compress_file(const QString& in_path, const QString& password,
   warn(QStringLiteral("compressione senza guadagno: documento lasciato com'era"));
   pdf.reset();
   StreamedOutput out(out_path);
-  copy_file_into(in_path, out);
+  out.write_file(in_path);
+  out.finish();
   result.after = out.size();
   result.kept_input = true;
   out.commit();
