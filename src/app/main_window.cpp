@@ -1,33 +1,47 @@
-// Construction, theme and language, title and dirty flag, recent files, settings, closing.
+// Construction and the feature list, the saved state and the title, the services the window
+// offers its features (DocumentHost), drops and closing.
 #include "app/main_window.h"
-#include "app/window_geometry.h"
 
+#include "app/features/compare/compare_feature.h"
+#include "app/features/decorations/decorations_feature.h"
+#include "app/features/editing/editing_feature.h"
+#include "app/features/file_tools/file_tools_feature.h"
+#include "app/features/forms/forms_feature.h"
+#include "app/features/help/help_feature.h"
+#include "app/features/lifecycle/lifecycle_feature.h"
+#include "app/features/navigation/navigation_feature.h"
+#include "app/features/ocr/ocr_feature.h"
+#include "app/features/pages/pages_feature.h"
+#include "app/features/printing/printing_feature.h"
+#include "app/features/recovery/recovery_feature.h"
+#include "app/features/search/search_feature.h"
+#include "app/features/signing/signing_feature.h"
+#include "app/features/updates/updates_feature.h"
+#include "app/window_geometry.h"
+#include "app/user_message.h"
+#include "core/document/doc_backend.h"
 #include "core/document/lifecycle_names.h"
+#include "core/export/bake.h"
 #include "core/i18n/i18n.h"
 #include "core/render/render_service.h"
+#include "ui/commands/page_commands.h"
 #include "ui/editor/editor.h"
-#include "ui/editor/editor_search.h"
-#include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
 #include "ui/theme/theme.h"
 
-#include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFileInfo>
-#include <QGuiApplication>
-#include <QMenu>
-#include <QMenuBar>
 #include <QMessageBox>
-#include <QScreen>
+#include <QMimeData>
 #include <QSettings>
-#include <QSpinBox>
 #include <QStackedWidget>
 #include <QStatusBar>
-#include <QToolButton>
 #include <QUndoStack>
+#include <QUrl>
+#include <algorithm>
 
 MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // 1. Window, style, drops.
@@ -36,11 +50,10 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   theme::apply_style(qobject_cast<QApplication*>(qApp));
   setStyleSheet(theme::qss());
   setAcceptDrops(true);
+  settings_ = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
 
-  // 2. Model, render service, assets (members); no project, not dirty.
+  // 2. Render service, stacks and views.
   render_ = new RenderService(this); // pointed at the model when a document is adopted
-
-  // 3. Stacks and views.
   page_stack_ = new QUndoStack(this);
   overlay_stack_ = new QUndoStack(this);
   organizer_ = new OrganizerView(&document_, render_, page_stack_, this);
@@ -52,26 +65,18 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   views_->addWidget(editor_);
   setCentralWidget(views_);
 
-  // Unsaved work goes to the recovery folder while it lasts.
-  autosave_ = std::make_unique<Autosave>([this] { return autosave_state(); });
+  // 3. The features, then the menus, toolbars and status bar assembled from them.
+  build_window_actions();
+  register_features();
+  assemble();
+  connect_stacks();
 
-  // 4. Actions, menus, toolbars, signals.
-  install_default_dialogs();
-  build_actions();
-  build_menus();
-  build_toolbars();
-  build_status_bar();
-  connect_signals();
-  connect_editor();
-
-  // 5. Settings, geometry, recent files, first view, enabling, greeting.
-  settings_ = new QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena"), this);
+  // 4. Geometry, first view, enabling.
   restore_geometry();
-  update_recent_menu();
-  show_view(0);
+  show_view(kOrganizer);
   update_actions();
 
-  // 6. Stored theme, then stored language.
+  // 5. Stored theme, then stored language.
   switch_theme(settings_->value(QStringLiteral("tema"), QStringLiteral("scuro")).toString());
   const QVariant stored = settings_->value(QStringLiteral("lingua"));
   switch_language(stored.isValid() ? stored.toString() : system_language());
@@ -79,90 +84,67 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   // language switch could rewrite.
   statusBar()->showMessage(::tr("Pronto — apri un PDF o trascinalo nella finestra"));
 
-  // 7. Stop the render thread when the application quits.
+  // 6. Stop the render thread when the application quits.
   connect(qApp, &QCoreApplication::aboutToQuit, render_, &RenderService::shutdown);
-  // 8. With an update address: the exit hook and the check 3000 ms from now.
-  schedule_update_check();
+}
+
+// Adding a feature: its folder under app/features/, and one line here. The order is the order
+// of the hooks; the editor's in-page helpers chain in the order their features create them.
+void MainWindow::register_features() {
+  auto* pages = add<PagesFeature>();
+  auto* lifecycle = add<LifecycleFeature>(*pages);
+  add<NavigationFeature>();
+  add<SearchFeature>();
+  add<CompareFeature>();
+  add<FormsFeature>();
+  add<EditingFeature>();
+  add<DecorationsFeature>();
+  add<OcrFeature>();
+  add<SigningFeature>();
+  add<PrintingFeature>();
+  add<FileToolsFeature>();
+  add<RecoveryFeature>(*lifecycle);
+  add<HelpFeature>();
+  add<UpdatesFeature>();
 }
 
 MainWindow::~MainWindow() {
-  stop_update_check();
-  form_fill_ = nullptr;
-  // The children (undo stacks, views, service) go in the base destructors, after this
-  // object has stopped being a MainWindow: their last signals must not reach it.
+  // The features go first, while the views and stacks they listen to still exist (the update
+  // check stops with its feature).
+  const QList<Feature*> features = features_;
+  features_.clear();
+  for (auto it = features.crbegin(); it != features.crend(); ++it)
+    delete *it;
+  // The children (undo stacks, views, service) go in the base destructors, after this object
+  // has stopped being a MainWindow: their last signals must not reach it.
   for (QObject* child : findChildren<QObject*>())
     child->disconnect(this);
   if (render_)
     render_->shutdown();
 }
 
-void MainWindow::connect_signals() {
-  // The editor's own signals are connected in connect_editor (main_window_editor.cpp).
-  connect(organizer_, &OrganizerView::pageActivated, this, &MainWindow::open_in_editor);
+void MainWindow::connect_stacks() {
   connect(organizer_, &OrganizerView::statusMessage, this,
           [this](const QString& text) { statusBar()->showMessage(text); });
-  connect(organizer_, &OrganizerView::filesDropped, this, &MainWindow::handle_dropped);
-  connect(organizer_, &OrganizerView::gridContextMenuRequested, this,
-          &MainWindow::grid_context_menu);
-  connect(bars_.page_spin, &QSpinBox::valueChanged, this, &MainWindow::on_page_spin);
+  connect(editor_, &EditorWidget::statusMessage, this,
+          [this](const QString& text) { statusBar()->showMessage(text); });
   // The dirty state follows the clean index of both stacks, so undoing back to the saved
   // state makes the work clean again.
-  connect(page_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
-  connect(overlay_stack_, &QUndoStack::cleanChanged, this, [this] { update_title(); });
-  connect(page_stack_, &QUndoStack::indexChanged, this, [this] {
-    update_undo_actions();
-    autosave_->note_change();
-  });
-  connect(overlay_stack_, &QUndoStack::indexChanged, this, [this] {
-    update_undo_actions();
-    autosave_->note_change();
-  });
-  connect(bars_.font, &QComboBox::currentTextChanged, this,
-          [this](const QString& key) { editor_apply_style(QStringLiteral("font"), key); });
-  connect(bars_.size, &QDoubleSpinBox::valueChanged, this,
-          [this](double v) { editor_apply_style(QStringLiteral("size"), v); });
-  connect(bars_.pitch, &QDoubleSpinBox::valueChanged, this,
-          [this](double v) { editor_apply_style(QStringLiteral("pitch"), v); });
-  connect(bars_.width, &QDoubleSpinBox::valueChanged, this,
-          [this](double v) { editor_apply_style(QStringLiteral("width"), v); });
+  for (QUndoStack* stack : {page_stack_, overlay_stack_}) {
+    connect(stack, &QUndoStack::cleanChanged, this, [this] { update_title(); });
+    connect(stack, &QUndoStack::indexChanged, this, [this] {
+      update_undo_actions();
+      for (Feature* f : features_)
+        f->work_changed();
+    });
+  }
+  // Recorded edits reach the title through the overlay stack; this keeps it current while
+  // text is typed, and unrecordedChange counts the edits no undo step holds.
+  connect(editor_, &EditorWidget::documentModified, this, [this] { update_title(); });
+  connect(editor_, &EditorWidget::unrecordedChange, this, [this] { mark_dirty(); });
 }
 
-void MainWindow::switch_theme(const QString& name) {
-  const QString applied = theme::set_theme(name);
-  if (auto* app = qobject_cast<QApplication*>(qApp))
-    app->setStyleSheet(theme::qss());
-  setStyleSheet(QString());
-  theme::recolor_icons(this);
-  for (QWidget* w : QApplication::topLevelWidgets())
-    if (w != this)
-      theme::recolor_icons(w);
-  // The organizer grid's viewport and the editor's colours are repainted here once those
-  // views are in place; the placeholders just repaint.
-  organizer_->update();
-  editor_->apply_theme();
-  // The search bar floats over the view with its own style sheet.
-  if (auto* search = editor_->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly))
-    search->apply_theme();
-  for (auto it = actions_.themes.cbegin(); it != actions_.themes.cend(); ++it)
-    it.value()->setChecked(it.key() == applied);
-  settings_->setValue(QStringLiteral("tema"), applied);
-}
-
-void MainWindow::switch_language(const QString& code) {
-  const LanguageSwitch outcome = apply_language(this, code);
-  // Texts that are no widget property: the status message, the cards' tooltips.
-  const QString status = statusBar()->currentMessage();
-  if (!status.isEmpty())
-    statusBar()->showMessage(translate_filled_text(status, outcome.code));
-  organizer_->retranslate();
-  rebuild_tooltips();
-  update_actions(); // texts made of several catalogue keys: undo, redo, pending commands
-  check_language_action(actions_.languages.values(), outcome.code);
-  bars_.language->setText(outcome.name);
-  bars_.language->adjustSize();
-  menuBar()->adjustSize();
-  settings_->setValue(QStringLiteral("lingua"), outcome.code);
-}
+// --- the saved state ---------------------------------------------------------------------
 
 bool MainWindow::is_dirty() const {
   return dirty_ || !page_stack_->isClean() || !overlay_stack_->isClean() ||
@@ -170,7 +152,8 @@ bool MainWindow::is_dirty() const {
 }
 
 void MainWindow::mark_dirty() {
-  autosave_->note_change();
+  for (Feature* f : features_)
+    f->work_changed();
   if (dirty_)
     return;
   dirty_ = true;
@@ -200,7 +183,36 @@ void MainWindow::update_title() {
   const bool dirty = is_dirty();
   setWindowTitle(window_title(name, dirty));
   if (!dirty)
-    autosave_->work_clean();
+    for (Feature* f : features_)
+      f->work_clean();
+}
+
+void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
+  editor_->sync_to_model();
+  editor_->release_pages();
+  overlay_stack_->clear();
+  page_stack_->clear();
+  std::unique_ptr<DocBackend> replaced = document_.take_content_of(*fresh);
+  if (replaced)
+    replaced->close();
+  render_->sync_document(&document_);
+  organizer_->clear_cache();
+  organizer_->refresh();
+  signatures_warned_ = false;
+  for (Feature* f : features_)
+    f->document_replaced();
+}
+
+void MainWindow::announce_opened() {
+  signatures_warned_ = false;
+  for (Feature* f : features_)
+    f->document_opened();
+}
+
+// --- services of the document commands ----------------------------------------------------
+
+void MainWindow::show_status(const QString& text, int timeout_ms) {
+  statusBar()->showMessage(text, timeout_ms);
 }
 
 bool MainWindow::require_doc() {
@@ -210,66 +222,102 @@ bool MainWindow::require_doc() {
   return false;
 }
 
-void MainWindow::remember_recent(const QString& path) {
-  settings_->setValue(QStringLiteral("recent"),
-                      push_recent(settings_->value(QStringLiteral("recent")).toStringList(), path));
-  update_recent_menu();
+bool MainWindow::run_page_op(const std::function<void()>& op) {
+  // A page or whole-document change breaks the document's digital signatures: asked once.
+  if (!accept_broken_signatures())
+    return false;
+  editor_->sync_to_model();
+  editor_->release_pages();
+  end_overlay_history();
+  op();
+  return true;
 }
 
-void MainWindow::update_recent_menu() {
-  bars_.recent->clear();
-  for (const QString& path : settings_->value(QStringLiteral("recent")).toStringList()) {
-    if (!QFileInfo::exists(path))
-      continue;
-    QAction* a = bars_.recent->addAction(QFileInfo(path).fileName());
-    a->setToolTip(path);
-    connect(a, &QAction::triggered, this, [this, path] { open_path(path); });
+bool MainWindow::apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
+                              const QString& title) {
+  const QByteArray before = document_.tobytes();
+  try {
+    const QByteArray after = transform(before);
+    push_page_cmd(page_stack_, std::make_unique<ReplaceDocCmd>(organizer_, before, after, title));
+  } catch (...) {
+    QMessageBox::critical(
+        this, ::tr("Errore"),
+        fill(::tr("{} non riuscita:\n{}"), {title, user_message(std::current_exception())}));
+    return false;
   }
+  editor_->refresh_current_page();
+  statusBar()->showMessage(fill(::tr("{}: fatto (annullabile con Ctrl+Z)"), {title}));
+  return true;
 }
 
-void MainWindow::restore_geometry() {
-  // The window must open whole on a screen that exists: the first start fits the screen it
-  // opens on, and a stored geometry from a larger or since removed screen is brought back.
-  const QByteArray stored = settings_->value(QStringLiteral("geometry")).toByteArray();
-  QScreen* primary = QGuiApplication::primaryScreen();
-  if (!stored.isEmpty() && restoreGeometry(stored)) {
-    if (primary && !isMaximized() && !isFullScreen()) {
-      QList<QRect> screens;
-      for (const QScreen* s : QGuiApplication::screens())
-        screens.append(s->availableGeometry());
-      setGeometry(clamp_to_screens(geometry(), screens, primary->availableGeometry()));
-    }
-  } else if (primary) {
-    setGeometry(first_start_geometry(primary->availableGeometry()));
-  }
-  const int thumb_w = settings_->value(QStringLiteral("thumb_w"), 0).toInt();
-  if (thumb_w != 0)
-    organizer_->set_thumb_width(thumb_w);
+void MainWindow::push_document_step(const QByteArray& before, const QByteArray& after,
+                                    const QString& title) {
+  push_page_cmd(page_stack_, std::make_unique<ReplaceDocCmd>(organizer_, before, after, title));
+  editor_->refresh_current_page();
 }
 
-bool MainWindow::confirm_discard() {
-  if (!is_dirty() || !document_.is_open())
+bool MainWindow::accept_broken_signatures() {
+  if (document_.signature_count() <= 0 || signatures_warned_)
     return true;
-  const auto answer =
-      QMessageBox::question(this, ::tr("Modifiche non salvate"),
-                            ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
-                            QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
-  if (answer == QMessageBox::Discard)
-    return true;
-  if (answer == QMessageBox::Save)
-    return action_save();
-  return false;
+  signatures_warned_ = true;
+  return QMessageBox::warning(
+             this, ::tr("Firme digitali"),
+             ::tr("Questa operazione invaliderà le firme digitali del documento. Continuare?"),
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
+}
+
+void MainWindow::sync_editor() {
+  // An open edit of the page's own text belongs to what is saved or exported: a toolbar
+  // button takes no focus from it, so it is committed here.
+  if (editor_->hooks().commit_inline_edit)
+    editor_->hooks().commit_inline_edit();
+  editor_->sync_to_model();
+}
+
+QByteArray MainWindow::baked_copy() {
+  sync_editor();
+  return ::baked_copy(document_, *assets_);
+}
+
+QString MainWindow::written_note(const QString& text) const {
+  return document_.source_encrypted() ? fill(::tr("{} (protetto come l'originale)"), {text}) : text;
+}
+
+// --- drops and closing --------------------------------------------------------------------
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* e) {
+  if (e->mimeData()->hasUrls())
+    e->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* e) {
+  if (e->mimeData()->hasUrls())
+    e->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* e) {
+  if (!e->mimeData()->hasUrls())
+    return;
+  QStringList paths;
+  for (const QUrl& url : e->mimeData()->urls())
+    if (url.isLocalFile())
+      paths << url.toLocalFile();
+  e->acceptProposedAction();
+  for (Feature* f : features_)
+    f->files_dropped(paths);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  if (!confirm_discard()) {
-    e->ignore();
-    return;
-  }
+  for (Feature* f : features_)
+    if (!f->may_close()) {
+      e->ignore();
+      return;
+    }
   settings_->setValue(QStringLiteral("geometry"), saveGeometry());
   settings_->setValue(QStringLiteral("thumb_w"), organizer_->thumb_width());
   render_->shutdown();
   // Saved or knowingly discarded: nothing is left to recover.
-  autosave_->work_clean();
+  for (Feature* f : features_)
+    f->work_clean();
   e->accept();
 }

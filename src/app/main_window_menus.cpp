@@ -1,229 +1,294 @@
-// Menus, toolbars, the tool property bar, the status bar and the language selector.
+// The window's own actions (undo, redo, the views, quit, language and theme), the menus, the
+// main toolbar, the features' toolbars and the status bar assembled from what every feature
+// declares, the enabling of the commands, the language and the theme.
 #include "app/main_window.h"
+#include "app/window_geometry.h"
 
-#include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
 #include "ui/i18n/widget_translation.h"
+#include "ui/organizer/organizer.h"
+#include "ui/editor/editor.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
 #include <QActionGroup>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QHBoxLayout>
-#include <QLabel>
+#include <QApplication>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
-#include <QSpinBox>
+#include <QScreen>
+#include <QSettings>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
+#include <algorithm>
 
-void MainWindow::build_menus() {
-  QMenuBar* bar = menuBar();
+namespace {
 
-  QMenu* m_file = bar->addMenu("&File");
-  m_file->addAction(actions_.open);
-  bars_.recent = m_file->addMenu("Apri recenti");
-  m_file->addSeparator();
-  m_file->addAction(actions_.save);
-  m_file->addAction(actions_.save_as);
-  m_file->addSeparator();
-  m_file->addAction(actions_.export_pdf);
-  m_file->addAction(actions_.export_images);
-  m_file->addSeparator();
-  m_file->addAction(actions_.print);
-  m_file->addSeparator();
-  m_file->addAction(actions_.quit);
+QString menu_title(MenuId id) {
+  switch (id) {
+  case MenuId::File:
+    return QStringLiteral("&File");
+  case MenuId::Edit:
+    return QStringLiteral("&Modifica");
+  case MenuId::View:
+    return QStringLiteral("&Visualizza");
+  case MenuId::Pages:
+    return QStringLiteral("&Pagine");
+  case MenuId::Tools:
+    return QStringLiteral("&Strumenti");
+  case MenuId::Help:
+    return QStringLiteral("&?");
+  }
+  return {};
+}
 
-  QMenu* m_edit = bar->addMenu("&Modifica");
-  m_edit->addAction(actions_.undo);
-  m_edit->addAction(actions_.redo);
+template <class Entry> void sort_entries(QList<Entry>& entries) {
+  std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+    if constexpr (std::is_same_v<Entry, MenuEntry>)
+      if (a.menu != b.menu)
+        return a.menu < b.menu;
+    return a.section != b.section ? a.section < b.section : a.order < b.order;
+  });
+}
 
-  QMenu* m_view = bar->addMenu("&Visualizza");
-  m_view->addAction(actions_.view_organizer);
-  m_view->addAction(actions_.view_editor);
-  m_view->addSeparator();
-  m_view->addActions(
-      {actions_.zoom_in, actions_.zoom_out, actions_.zoom_fit, actions_.zoom_actual});
-  m_view->addSeparator();
-  m_view->addActions({actions_.previous_page, actions_.next_page});
+} // namespace
 
-  QMenu* m_pages = bar->addMenu("&Pagine");
-  m_pages->addActions({actions_.rotate_left, actions_.rotate_right, actions_.delete_pages});
-  m_pages->addSeparator();
-  m_pages->addActions(
-      {actions_.move_up, actions_.move_down, actions_.move_to_start, actions_.move_to_end});
-  m_pages->addSeparator();
-  m_pages->addActions({actions_.merge, actions_.insert_image, actions_.extract, actions_.split});
+void MainWindow::build_window_actions() {
+  using K = QKeySequence;
+  using feature_actions::make;
+  actions_.undo = make(this, "Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); },
+                       false);
+  actions_.redo = make(
+      this, "Ripristina", "redo", K("Ctrl+Y"), "Ripristina", [this] { action_redo(); }, false);
+  actions_.view_organizer = make(
+      this, "Organizza pagine", "grid", K("Ctrl+1"), "Pagine", [this] { show_view(kOrganizer); },
+      true, true);
+  actions_.view_editor = make(
+      this, "Modifica e compila", "edit", K("Ctrl+2"), "Compila", [this] { show_view(kEditor); },
+      true, true);
+  auto* views = new QActionGroup(this);
+  views->setExclusive(true);
+  views->addAction(actions_.view_organizer);
+  views->addAction(actions_.view_editor);
+  actions_.view_organizer->setChecked(true);
+  actions_.quit = make(this, "Esci", {}, K("Alt+F4"), {}, [this] { close(); }, false);
+}
 
-  QMenu* m_tools = bar->addMenu("&Strumenti");
-  m_tools->addAction(actions_.find);
-  m_tools->addSeparator();
-  m_tools->addActions({actions_.fill_form, actions_.ocr});
-  m_tools->addSeparator();
-  m_tools->addActions({actions_.digital_sign, actions_.verify_signatures, actions_.compare,
-                       actions_.next_difference, actions_.clear_comparison});
-  m_tools->addSeparator();
-  m_tools->addAction(actions_.image_into_page);
-  m_tools->addSeparator();
-  m_tools->addActions(
-      {actions_.page_numbers, actions_.watermark, actions_.header_footer, actions_.bates});
-  m_tools->addSeparator();
-  m_tools->addActions({actions_.compress, actions_.protect, actions_.unprotect});
-
-  QMenu* m_help = bar->addMenu("&?");
-  QMenu* m_lang = m_help->addMenu("Lingua");
+void MainWindow::assemble() {
+  // The window's own entries.
+  QList<MenuEntry> entries = {
+      {MenuId::File, 90, 0, actions_.quit},        {MenuId::Edit, 0, 0, actions_.undo},
+      {MenuId::Edit, 0, 1, actions_.redo},         {MenuId::View, 0, 0, actions_.view_organizer},
+      {MenuId::View, 0, 1, actions_.view_editor},
+  };
+  auto* languages = new QMenu("Lingua", this);
   for (QAction* a : make_language_actions(this)->actions()) {
     const QString code = a->data().toString();
-    m_lang->addAction(a);
+    languages->addAction(a);
     actions_.languages.insert(code, a);
     connect(a, &QAction::triggered, this, [this, code] { switch_language(code); });
   }
-  QMenu* m_theme = m_help->addMenu("Tema");
+  auto* themes = new QMenu("Tema", this);
   auto* theme_group = new QActionGroup(this);
   theme_group->setExclusive(true);
-  const QList<QPair<QString, QString>> themes = {{"scuro", "Scuro"}, {"chiaro", "Chiaro"}};
-  for (const auto& [code, label] : themes) {
-    QAction* a = m_theme->addAction(label);
+  const QList<QPair<QString, QString>> theme_names = {{"scuro", "Scuro"}, {"chiaro", "Chiaro"}};
+  for (const auto& [code, label] : theme_names) {
+    QAction* a = themes->addAction(label);
     a->setCheckable(true);
     theme_group->addAction(a);
     actions_.themes.insert(code, a);
     connect(a, &QAction::triggered, this, [this, c = code] { switch_theme(c); });
   }
-  m_help->addSeparator();
-  m_help->addActions({actions_.about, actions_.licenses, actions_.eula});
-}
+  entries << MenuEntry{MenuId::Help, 0, 0, nullptr, languages}
+          << MenuEntry{MenuId::Help, 0, 1, nullptr, themes};
+  QList<ToolbarEntry> tools = {{20, 0, actions_.undo},
+                               {20, 1, actions_.redo},
+                               {30, 0, actions_.view_organizer},
+                               {30, 1, actions_.view_editor}};
+  for (Feature* f : features_) {
+    entries << f->menu_entries();
+    tools << f->toolbar_entries();
+  }
 
-void MainWindow::build_language_selector() {
-  bars_.language = new QToolButton(menuBar());
-  bars_.language->setObjectName(QStringLiteral("languageSelector"));
-  theme::mark_icon(bars_.language, QStringLiteral("lingua"), 18);
-  bars_.language->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  bars_.language->setToolTip("Lingua");
-  bars_.language->setAutoRaise(true);
-  bars_.language->setPopupMode(QToolButton::InstantPopup);
-  auto* menu = new QMenu(bars_.language);
+  // The menus, each section after a separator.
+  sort_entries(entries);
+  for (MenuId id : {MenuId::File, MenuId::Edit, MenuId::View, MenuId::Pages, MenuId::Tools,
+                    MenuId::Help}) {
+    QMenu* menu = menuBar()->addMenu(menu_title(id));
+    std::optional<int> section;
+    for (const MenuEntry& e : entries) {
+      if (e.menu != id)
+        continue;
+      if (section && *section != e.section)
+        menu->addSeparator();
+      section = e.section;
+      if (e.submenu)
+        menu->addMenu(e.submenu);
+      else
+        menu->addAction(e.action);
+    }
+  }
+
+  // The main toolbar, then each feature's toolbars on rows of their own.
+  main_bar_ = new QToolBar("Principale", this);
+  main_bar_->setObjectName(QStringLiteral("main_tb"));
+  main_bar_->setMovable(false);
+  main_bar_->setIconSize(QSize(TOOLBAR_ICON_PX, TOOLBAR_ICON_PX));
+  main_bar_->setToolButtonStyle(Qt::ToolButtonTextUnderIcon);
+  addToolBar(Qt::TopToolBarArea, main_bar_);
+  sort_entries(tools);
+  std::optional<int> section;
+  bool owned = false; // the actions of the section go with its separator
+  for (const ToolbarEntry& e : tools) {
+    if (section && *section != e.section) {
+      QAction* separator = main_bar_->addSeparator();
+      owned = e.own_separator;
+      if (owned)
+        toolbar_sections_.append({separator});
+    }
+    section = e.section;
+    main_bar_->addAction(e.action);
+    if (owned)
+      toolbar_sections_.last().append(e.action);
+  }
+  for (Feature* f : features_)
+    for (QToolBar* bar : f->toolbars()) {
+      addToolBarBreak();
+      addToolBar(Qt::TopToolBarArea, bar);
+    }
+  for (Feature* f : features_)
+    for (QWidget* w : f->status_widgets())
+      statusBar()->addPermanentWidget(w);
+
+  // The language selector in the menu bar's corner.
+  language_ = new QToolButton(menuBar());
+  language_->setObjectName(QStringLiteral("languageSelector"));
+  theme::mark_icon(language_, QStringLiteral("lingua"), 18);
+  language_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  language_->setToolTip("Lingua");
+  language_->setAutoRaise(true);
+  language_->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(language_);
   for (const auto& [code, name] : LANGUAGES)
     menu->addAction(actions_.languages.value(code));
-  bars_.language->setMenu(menu);
-  bars_.language->setText(language_name(language()));
-  menuBar()->setCornerWidget(bars_.language, Qt::TopRightCorner);
+  language_->setMenu(menu);
+  language_->setText(language_name(language()));
+  menuBar()->setCornerWidget(language_, Qt::TopRightCorner);
 }
 
-void MainWindow::build_toolbars() {
-  auto make_tb = [this](const QString& title, const QString& name, Qt::ToolButtonStyle style) {
-    auto* tb = new QToolBar(title, this);
-    tb->setObjectName(name);
-    tb->setMovable(false);
-    tb->setIconSize(QSize(tool_size_px_, tool_size_px_));
-    tb->setToolButtonStyle(style);
-    addToolBar(Qt::TopToolBarArea, tb);
-    return tb;
-  };
-  bars_.main = make_tb("Principale", "main_tb", Qt::ToolButtonTextUnderIcon);
-  bars_.main->addActions({actions_.open, actions_.save, actions_.export_pdf});
-  bars_.main->addSeparator();
-  bars_.main->addActions({actions_.undo, actions_.redo});
-  bars_.main->addSeparator();
-  bars_.main->addActions({actions_.view_organizer, actions_.view_editor});
-  // The separator belongs to the page commands: it hides with them in the editor view.
-  bars_.organizer_separator = bars_.main->addSeparator();
-  bars_.main->addActions(actions_.organizer);
-  addToolBarBreak();
-
-  bars_.editor = make_tb("Strumenti di modifica", "editor_tb", Qt::ToolButtonTextUnderIcon);
-  for (const QString& name : tool_names_) {
-    if (name == QLatin1String("campo_text"))
-      bars_.editor->addSeparator();
-    bars_.editor->addAction(actions_.tools.value(name));
+void MainWindow::restore_geometry() {
+  // The window must open whole on a screen that exists: the first start fits the screen it
+  // opens on, and a stored geometry from a larger or since removed screen is brought back.
+  const QByteArray stored = settings_->value(QStringLiteral("geometry")).toByteArray();
+  QScreen* primary = QGuiApplication::primaryScreen();
+  if (!stored.isEmpty() && restoreGeometry(stored)) {
+    if (primary && !isMaximized() && !isFullScreen()) {
+      QList<QRect> screens;
+      for (const QScreen* s : QGuiApplication::screens())
+        screens.append(s->availableGeometry());
+      setGeometry(clamp_to_screens(geometry(), screens, primary->availableGeometry()));
+    }
+  } else if (primary) {
+    setGeometry(first_start_geometry(primary->availableGeometry()));
   }
-  addToolBarBreak();
-
-  bars_.properties = make_tb("Proprietà dello strumento", "props_tb", Qt::ToolButtonTextBesideIcon);
-  build_props_bar();
-  build_language_selector();
+  const int thumb_w = settings_->value(QStringLiteral("thumb_w"), 0).toInt();
+  if (thumb_w != 0)
+    organizer_->set_thumb_width(thumb_w);
 }
 
-void MainWindow::build_props_bar() {
-  bars_.font = new QComboBox(bars_.properties);
-  for (const auto& [key, entry] : FONTS().rows())
-    bars_.font->addItem(key);
-  if (bars_.font->count() == 0)
-    bars_.font->addItem(QStringLiteral("Helvetica"));
-  const int def = bars_.font->findText(DEFAULT_FONT());
-  if (def >= 0)
-    bars_.font->setCurrentIndex(def);
-  bars_.font->setToolTip("Carattere");
-  bars_.font->setMaximumWidth(140);
-  bars_.properties->addWidget(bars_.font);
+// --- enabling -----------------------------------------------------------------------------
 
-  auto spin = [this](double lo, double hi, double value, const QString& tip) {
-    auto* s = new QDoubleSpinBox(bars_.properties);
-    s->setRange(lo, hi);
-    s->setDecimals(1);
-    s->setValue(value);
-    s->setSuffix(QStringLiteral(" pt"));
-    s->setToolTip(tip);
-    return s;
+bool MainWindow::command_pending(const QAction* a) const {
+  if (feature_actions::pending(a))
+    return true;
+  // A tool is pending while the editor lacks the feature behind it.
+  const QString tool = feature_actions::tool_of(a);
+  return !tool.isEmpty() && !editor_->tool_available(tool);
+}
+
+void MainWindow::update_actions() {
+  const bool open = document_.is_open();
+  for (QAction* a : findChildren<QAction*>()) {
+    if (!feature_actions::is_command(a))
+      continue; // menus' own actions, recent files, theme and language entries
+    const bool pending = command_pending(a);
+    feature_actions::apply_enabled(a, !pending && (!feature_actions::needs_doc(a) || open),
+                                   pending);
+  }
+  update_undo_actions();
+}
+
+void MainWindow::update_undo_actions() {
+  if (!actions_.undo || !actions_.redo)
+    return;
+  // Undo and redo act on the stack of the shown view and name its next step.
+  const QUndoStack* stack = active_stack();
+  const auto name = [](const QString& action, const QString& step) {
+    return step.isEmpty() ? ::tr(action.toUtf8().constData())
+                          : fill(::tr((action + QStringLiteral(" {}")).toUtf8().constData()),
+                                 {translate_filled_text(step, language())});
   };
-  bars_.size = spin(4, 96, 12, "Dimensione testo");
-  bars_.properties->addWidget(bars_.size);
-
-  bars_.color = new QAction("Colore", this);
-  set_swatch_color(Qt::black);
-  connect(bars_.color, &QAction::triggered, this, &MainWindow::choose_color);
-  bars_.properties->addAction(bars_.color);
-
-  bars_.properties->addSeparator();
-  bars_.properties->addWidget(new QLabel(" Passo: ", bars_.properties));
-  bars_.pitch = spin(4, 60, 14,
-                     "Passo caselle: larghezza di ogni casella\ndello strumento «Caselle» "
-                     "(codice fiscale)");
-  bars_.properties->addWidget(bars_.pitch);
-  bars_.properties->addWidget(new QLabel(" Tratto: ", bars_.properties));
-  bars_.width = spin(0.3, 12, 1.6, "Spessore del tratto di penna e spunte");
-  bars_.properties->addWidget(bars_.width);
+  const QString undo = name(QStringLiteral("Annulla"), stack->undoText());
+  const QString redo = name(QStringLiteral("Ripristina"), stack->redoText());
+  actions_.undo->setText(undo);
+  actions_.undo->setToolTip(feature_actions::tip_with_key(undo, actions_.undo->shortcut()));
+  actions_.undo->setEnabled(stack->canUndo());
+  actions_.redo->setText(redo);
+  actions_.redo->setToolTip(feature_actions::tip_with_key(redo, actions_.redo->shortcut()));
+  actions_.redo->setEnabled(stack->canRedo());
 }
 
-void MainWindow::set_swatch_color(const QColor& c) {
-  // The swatch shows data (the overlay colour), not interface ink: it is not marked, so a
-  // theme switch leaves it alone.
-  swatch_color_ = c;
-  bars_.color->setIcon(theme::icon(QStringLiteral("dot"), c));
+void MainWindow::update_toolbar_separators() {
+  for (const QList<QAction*>& section : toolbar_sections_) {
+    const bool shown = std::any_of(section.begin() + 1, section.end(),
+                                   [](const QAction* a) { return a->isVisible(); });
+    section.first()->setVisible(shown);
+  }
 }
 
-void MainWindow::build_status_bar() {
-  auto* holder = new QWidget(statusBar());
-  auto* row = new QHBoxLayout(holder);
-  row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(2);
-  auto icon_button = [holder](QAction* a) {
-    auto* b = new QToolButton(holder);
-    b->setDefaultAction(a);
-    b->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    b->setIconSize(QSize(20, 20));
-    b->setAutoRaise(true);
-    return b;
-  };
-  row->addWidget(icon_button(actions_.zoom_out));
-  row->addWidget(icon_button(actions_.zoom_in));
-  row->addWidget(icon_button(actions_.zoom_fit));
+void MainWindow::rebuild_tooltips() {
+  for (QAction* a : findChildren<QAction*>())
+    if (feature_actions::tip_has_key(a))
+      a->setToolTip(feature_actions::tip_with_key(a->text(), a->shortcut()));
+}
 
-  bars_.page_nav = new QWidget(holder);
-  auto* nav = new QHBoxLayout(bars_.page_nav);
-  nav->setContentsMargins(12, 0, 0, 0);
-  nav->setSpacing(4);
-  nav->addWidget(icon_button(actions_.previous_page));
-  nav->addWidget(new QLabel("Pagina", bars_.page_nav));
-  bars_.page_spin = new QSpinBox(bars_.page_nav);
-  bars_.page_spin->setRange(1, 1);
-  bars_.page_spin->setToolTip("Scrivi il numero di pagina e premi Invio");
-  bars_.page_spin->setKeyboardTracking(false); // commit on Enter or on leaving the field
-  nav->addWidget(bars_.page_spin);
-  bars_.page_total = new QLabel("di –", bars_.page_nav);
-  nav->addWidget(bars_.page_total);
-  nav->addWidget(icon_button(actions_.next_page));
-  row->addWidget(bars_.page_nav);
-  statusBar()->addPermanentWidget(holder);
+// --- theme and language -------------------------------------------------------------------
+
+void MainWindow::switch_theme(const QString& name) {
+  const QString applied = theme::set_theme(name);
+  if (auto* app = qobject_cast<QApplication*>(qApp))
+    app->setStyleSheet(theme::qss());
+  setStyleSheet(QString());
+  theme::recolor_icons(this);
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w != this)
+      theme::recolor_icons(w);
+  // The organizer grid's viewport and the editor's colours are repainted here.
+  organizer_->update();
+  editor_->apply_theme();
+  for (Feature* f : features_)
+    f->theme_applied();
+  for (auto it = actions_.themes.cbegin(); it != actions_.themes.cend(); ++it)
+    it.value()->setChecked(it.key() == applied);
+  settings_->setValue(QStringLiteral("tema"), applied);
+}
+
+void MainWindow::switch_language(const QString& code) {
+  const LanguageSwitch outcome = apply_language(this, code);
+  // Texts that are no widget property: the status message, the cards' tooltips.
+  const QString status = statusBar()->currentMessage();
+  if (!status.isEmpty())
+    statusBar()->showMessage(translate_filled_text(status, outcome.code));
+  organizer_->retranslate();
+  for (Feature* f : features_)
+    f->retranslated();
+  rebuild_tooltips();
+  update_actions(); // texts made of several catalogue keys: undo, redo, pending commands
+  check_language_action(actions_.languages.values(), outcome.code);
+  language_->setText(outcome.name);
+  language_->adjustSize();
+  menuBar()->adjustSize();
+  settings_->setValue(QStringLiteral("lingua"), outcome.code);
 }

@@ -52,17 +52,17 @@ struct Pair {
                                                 word_page("Same"), word_page("Tail")}));
     fixtures::write_file(
         b, fixtures::make_pdf({word_page("One"), word_page("Earth"), word_page("Same")}));
-    w->open_path(a);
+    mwtest::feature<LifecycleFeature>(*w).open_path(a);
     choose(b);
   }
   void choose(const QString& path) {
-    w->dialogs().open_file = [path](QWidget*, const QString&, const QString&, const QString&) {
+    mwtest::feature<CompareFeature>(*w).dialogs().open_file = [path](QWidget*, const QString&, const QString&, const QString&) {
       return path;
     };
   }
   void run() {
     answer_box();
-    w->action_compare();
+    mwtest::feature<CompareFeature>(*w).action_compare();
   }
 };
 
@@ -71,8 +71,8 @@ struct Pair {
 TEST(CompareAction, ShowsTheSummaryAndRedBoxesOnTheChangedPage) {
   Pair p;
   MainWindow& w = *p.w;
-  ASSERT_TRUE(peek(w).actions().compare->isEnabled());
-  EXPECT_FALSE(MainWindow::feature_pending(peek(w).actions().compare));
+  ASSERT_TRUE(mwtest::feature<CompareFeature>(w).actions().compare->isEnabled());
+  EXPECT_FALSE(feature_actions::pending(mwtest::feature<CompareFeature>(w).actions().compare));
   guitest::seen_box() = {};
   p.run();
   EXPECT_EQ(guitest::seen_box().title, "Confronto documenti");
@@ -126,7 +126,7 @@ TEST(CompareAction, NextDifferenceGoesRoundAndClearingRemovesTheBoxes) {
   p.run();
   EditorWidget* editor = peek(w).editor();
   ASSERT_EQ(editor->current_index(), 1);
-  QAction* next = peek(w).actions().next_difference;
+  QAction* next = mwtest::feature<CompareFeature>(w).actions().next_difference;
   ASSERT_TRUE(next->isEnabled());
   next->trigger();
   EXPECT_EQ(editor->current_index(), 3);
@@ -138,7 +138,7 @@ TEST(CompareAction, NextDifferenceGoesRoundAndClearingRemovesTheBoxes) {
   EXPECT_EQ(w.current_view(), 1);
   EXPECT_EQ(editor->current_index(), 1);
 
-  peek(w).actions().clear_comparison->trigger();
+  mwtest::feature<CompareFeature>(w).actions().clear_comparison->trigger();
   EXPECT_TRUE(boxes_of(w)->items().isEmpty());
   editor->goto_page(1);
   EXPECT_TRUE(boxes_of(w)->items().isEmpty());
@@ -166,7 +166,7 @@ TEST(CompareAction, ADocumentChangeDropsTheBoxesAndAFailureKeepsThem) {
 
   // Nothing chosen: nothing happens.
   p.choose(QString());
-  w.action_compare();
+  mwtest::feature<CompareFeature>(w).action_compare();
   EXPECT_EQ(boxes_of(w)->items().size(), 1);
 
   // A page operation changes the document: the boxes of the old pages go.
@@ -186,16 +186,16 @@ TEST(CompareAction, AProtectedFileAsksForItsPassword) {
   fixtures::write_file(locked, encrypt_pdf(fixtures::read_file(p.a), "Chiave7"));
   p.choose(locked);
   int asked = 0;
-  w.dialogs().password = [&](QWidget*, const QString& name, bool) -> std::optional<QString> {
+  mwtest::feature<CompareFeature>(w).dialogs().password = [&](QWidget*, const QString& name, bool) -> std::optional<QString> {
     EXPECT_EQ(name, "locked.pdf");
     return ++asked == 1 ? std::optional<QString>("sbagliata") : std::optional<QString>();
   };
-  w.action_compare(); // wrong, then cancelled: no box at all
+  mwtest::feature<CompareFeature>(w).action_compare(); // wrong, then cancelled: no box at all
   EXPECT_EQ(asked, 2);
   EXPECT_FALSE(boxes_of(w)->active());
 
   asked = 0;
-  w.dialogs().password = [&](QWidget*, const QString&, bool) -> std::optional<QString> {
+  mwtest::feature<CompareFeature>(w).dialogs().password = [&](QWidget*, const QString&, bool) -> std::optional<QString> {
     ++asked;
     return QString("Chiave7");
   };

@@ -33,35 +33,35 @@ TEST(DecorationActions, EachToolIsOneUndoStepThatRestoresTheBytes) {
   auto w = mwtest::make_window();
   mwtest::open_blank(*w, dir, "doc.pdf", 3);
   int asked_count = -1;
-  w->dialogs().page_numbers = [&](QWidget*, int count) {
+  mwtest::feature<DecorationsFeature>(*w).dialogs().page_numbers = [&](QWidget*, int count) {
     asked_count = count;
-    return std::optional<MainWindow::Dialogs::Numbering>(
+    return std::optional<DecorationsDialogs::Numbering>(
         {"Pagina {n} di {N}", "In basso a destra", 10, false});
   };
-  w->dialogs().bates = [](QWidget*) {
+  mwtest::feature<DecorationsFeature>(*w).dialogs().bates = [](QWidget*) {
     return std::optional<QVariantMap>(QVariantMap{{"prefix", "ACME"},
                                                   {"suffix", ""},
                                                   {"start", 7},
                                                   {"digits", 4},
                                                   {"position", "In alto a sinistra"}});
   };
-  w->dialogs().header_footer = [](QWidget*) {
-    return std::optional<MainWindow::Dialogs::Bands>(
+  mwtest::feature<DecorationsFeature>(*w).dialogs().header_footer = [](QWidget*) {
+    return std::optional<DecorationsDialogs::Bands>(
         {QVariantMap{{"left", ""}, {"center", "Data {date}"}, {"right", ""}}, {}});
   };
-  w->dialogs().watermark = [](QWidget*) {
-    return std::optional<MainWindow::Dialogs::Watermark>({"COPIA", 0.3, true, false});
+  mwtest::feature<DecorationsFeature>(*w).dialogs().watermark = [](QWidget*) {
+    return std::optional<DecorationsDialogs::Watermark>({"COPIA", 0.3, true, false});
   };
   struct Step {
     QAction* action;
     const char* title;
     QString expected;
   } steps[] = {
-      {peek(*w).actions().page_numbers, "Numeri di pagina", "Pagina 3 di 3"},
-      {peek(*w).actions().bates, "Numerazione Bates", "ACME0009"},
-      {peek(*w).actions().header_footer, "Intestazione e piè di pagina",
+      {mwtest::feature<DecorationsFeature>(*w).actions().page_numbers, "Numeri di pagina", "Pagina 3 di 3"},
+      {mwtest::feature<DecorationsFeature>(*w).actions().bates, "Numerazione Bates", "ACME0009"},
+      {mwtest::feature<DecorationsFeature>(*w).actions().header_footer, "Intestazione e piè di pagina",
        "Data " + QDate::currentDate().toString("dd/MM/yyyy")},
-      {peek(*w).actions().watermark, "Filigrana", "C"},
+      {mwtest::feature<DecorationsFeature>(*w).actions().watermark, "Filigrana", "C"},
   };
   for (const Step& s : steps) {
     ASSERT_TRUE(s.action->isEnabled()) << s.title;
@@ -83,22 +83,22 @@ TEST(DecorationActions, EmptyChoicesAndNoDocumentDoNothing) {
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   bool asked = false;
-  w->dialogs().watermark = [&](QWidget*) {
+  mwtest::feature<DecorationsFeature>(*w).dialogs().watermark = [&](QWidget*) {
     asked = true;
-    return std::optional<MainWindow::Dialogs::Watermark>({"   ", 0.25, true, false});
+    return std::optional<DecorationsDialogs::Watermark>({"   ", 0.25, true, false});
   };
-  w->action_watermark();
+  mwtest::feature<DecorationsFeature>(*w).action_watermark();
   EXPECT_FALSE(asked);
   EXPECT_EQ(w->statusBar()->currentMessage(), "Apri prima un documento");
 
   mwtest::open_blank(*w, dir, "doc.pdf", 2);
-  w->dialogs().header_footer = [](QWidget*) {
-    return std::optional<MainWindow::Dialogs::Bands>(MainWindow::Dialogs::Bands{});
+  mwtest::feature<DecorationsFeature>(*w).dialogs().header_footer = [](QWidget*) {
+    return std::optional<DecorationsDialogs::Bands>(DecorationsDialogs::Bands{});
   };
-  w->dialogs().bates = [](QWidget*) { return std::optional<QVariantMap>(); };
-  w->action_watermark();
-  w->action_header_footer();
-  w->action_bates();
+  mwtest::feature<DecorationsFeature>(*w).dialogs().bates = [](QWidget*) { return std::optional<QVariantMap>(); };
+  mwtest::feature<DecorationsFeature>(*w).action_watermark();
+  mwtest::feature<DecorationsFeature>(*w).action_header_footer();
+  mwtest::feature<DecorationsFeature>(*w).action_bates();
   EXPECT_TRUE(asked);
   EXPECT_EQ(peek(*w).page_stack()->count(), 0);
 }
@@ -108,7 +108,7 @@ TEST(DecorationActions, TheRealDialogIsShownAndAnswered) {
   auto w = mwtest::make_window();
   mwtest::open_blank(*w, dir, "doc.pdf", 2);
   guitest::answer_next_modal([](QWidget* m) { qobject_cast<QDialog*>(m)->accept(); });
-  w->action_watermark();
+  mwtest::feature<DecorationsFeature>(*w).action_watermark();
   EXPECT_EQ(peek(*w).page_stack()->count(), 1);
   EXPECT_EQ(peek(*w).page_stack()->undoText(), "Filigrana");
 }

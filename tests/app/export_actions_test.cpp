@@ -31,7 +31,7 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   auto w = mwtest::make_window();
   const QString src = dir.filePath("fattura.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
-  w->open_path(src);
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
   peek(*w).document().set_page_items(
       1, peek(*w).document().page(1).items +
              QVariantList{QVariantMap{{"type", "textbox"},
@@ -40,14 +40,14 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
                                       {"font", "Arial"},
                                       {"size", 12}}});
   QString proposal;
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
     proposal = prop;
     return dir.filePath("uscita.pdf");
   };
   guitest::seen_box() = {};
   guitest::answer_next_modal(
       [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
-  w->action_export();
+  mwtest::feature<LifecycleFeature>(*w).action_export();
   EXPECT_EQ(proposal, dir.filePath("fattura_compilato.pdf"));
   ASSERT_TRUE(QFile::exists(dir.filePath("uscita.pdf")));
   EXPECT_EQ(w->statusBar()->currentMessage(), "PDF esportato: " + dir.filePath("uscita.pdf"));
@@ -63,14 +63,14 @@ TEST(ExportActions, PagesAsImagesAreNamedAfterTheSource) {
   auto w = mwtest::make_window();
   const QString src = dir.filePath("relazione.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(144, 72, 3));
-  w->open_path(src);
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
   const QString out = dir.filePath("immagini");
   QDir().mkpath(out);
-  w->dialogs().image_options = [](QWidget*) {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().image_options = [](QWidget*) {
     return std::optional<std::pair<QString, int>>({"PNG", 150});
   };
-  w->dialogs().folder = [&](QWidget*, const QString&) { return out; };
-  w->action_export_images();
+  mwtest::feature<LifecycleFeature>(*w).dialogs().folder = [&](QWidget*, const QString&) { return out; };
+  mwtest::feature<LifecycleFeature>(*w).action_export_images();
   for (int i = 1; i <= 3; ++i) {
     const QImage img(QString("%1/relazione_pagina_%2.png").arg(out).arg(i, 3, 10, QChar('0')));
     ASSERT_FALSE(img.isNull()) << i;

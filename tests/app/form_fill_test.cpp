@@ -28,11 +28,11 @@ struct FormWindow {
     const QString path = dir.filePath("form.pdf");
     fixtures::write_file(path, fixtures::sample_form());
     w->show();
-    w->open_path(path);
+    mwtest::feature<LifecycleFeature>(*w).open_path(path);
     w->show_view(1);
     QCoreApplication::processEvents();
   }
-  FormFill* form() { return peek(*w).form_fill(); }
+  FormFill* form() { return (&mwtest::feature<FormsFeature>(*w).form_fill()); }
   EditorWidget* editor() { return peek(*w).editor(); }
   QVariant value(const QString& name) {
     for (const QVariant& f : forms::list_fields(peek(*w).document().tobytes()))
@@ -153,7 +153,7 @@ TEST(FormFillWindow, TheFillActionOnADocumentWithoutAFormExplains) {
     text = box->property("text").toString();
     guitest::close_message_box(box);
   });
-  w->action_fill_form();
+  mwtest::feature<FormsFeature>(*w).action_fill_form();
   EXPECT_TRUE(text.startsWith("Questo PDF non contiene un modulo interattivo"))
       << text.toStdString();
 }

@@ -37,12 +37,12 @@ TEST(ImageInPageAction, PutsTheChosenPictureIntoTheShownPageAsOneUndoStep) {
   open_blank(*w, dir, "doc.pdf", 2);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  QAction* action = peek(*w).actions().image_into_page;
+  QAction* action = mwtest::feature<EditingFeature>(*w).actions().image_into_page;
   ASSERT_TRUE(action->isEnabled());
 
   QString answer;
   QString asked_title;
-  w->dialogs().open_file = [&](QWidget*, const QString& title, const QString&, const QString&) {
+  mwtest::feature<EditingFeature>(*w).dialogs().open_file = [&](QWidget*, const QString& title, const QString&, const QString&) {
     asked_title = title;
     return answer;
   };

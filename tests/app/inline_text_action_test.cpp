@@ -56,11 +56,11 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   auto w = make_window();
   const QString src = dir.filePath("lettera.pdf");
   fixtures::write_file(src, letter_page());
-  w->open_path(src);
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
   w->resize(1000, 800);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  QAction* tool = peek(*w).actions().tools.value("textedit");
+  QAction* tool = mwtest::feature<EditingFeature>(*w).actions().tools.value("textedit");
   ASSERT_TRUE(tool->isEnabled());
   EXPECT_FALSE(tool->toolTip().contains("non ancora disponibile"));
   tool->trigger();
@@ -75,12 +75,12 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   edit->field()->selectAll();
   QTest::keyClicks(edit->field(), "Gentile signora");
   // Export straight from the open field: the edit is committed first.
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return dir.filePath("subito.pdf");
   };
   guitest::answer_next_modal(
       [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
-  w->action_export();
+  mwtest::feature<LifecycleFeature>(*w).action_export();
   ASSERT_FALSE(edit->is_open());
   const QString first = pdftotext(dir.filePath("subito.pdf"));
   if (!first.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0)
@@ -94,13 +94,13 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   peek(*w).actions().redo->trigger();
   EXPECT_EQ(page_texts(peek(*w).document()), (QStringList{"Gentile signora", "Saldo"}));
 
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString& filter) {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString& filter) {
     return filter.contains("pdf") && !filter.contains("morvena") ? dir.filePath("uscita.pdf")
                                                                  : dir.filePath("lettera.morvena");
   };
   guitest::answer_next_modal(
       [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
-  w->action_export();
+  mwtest::feature<LifecycleFeature>(*w).action_export();
   ASSERT_TRUE(QFile::exists(dir.filePath("uscita.pdf")));
   const QString text = pdftotext(dir.filePath("uscita.pdf"));
   if (!text.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0) {
@@ -108,10 +108,10 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
     EXPECT_FALSE(text.contains("cliente")) << text.toStdString();
   }
 
-  ASSERT_TRUE(w->action_save_as());
+  ASSERT_TRUE(mwtest::feature<LifecycleFeature>(*w).action_save_as());
   ASSERT_TRUE(QFile::exists(dir.filePath("lettera.morvena")));
   auto again = make_window();
-  again->open_path(dir.filePath("lettera.morvena"));
+  mwtest::feature<LifecycleFeature>(*again).open_path(dir.filePath("lettera.morvena"));
   ASSERT_TRUE(peek(*again).document().is_open());
   EXPECT_EQ(page_texts(peek(*again).document()), (QStringList{"Gentile signora", "Saldo"}));
 }

@@ -49,11 +49,11 @@ TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
   // Cancel at the second prompt: nothing changes, no message.
   QStringList asked;
   int calls = 0;
-  w->dialogs().password = [&](QWidget*, const QString& name, bool) -> std::optional<QString> {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().password = [&](QWidget*, const QString& name, bool) -> std::optional<QString> {
     asked << name;
     return ++calls == 1 ? std::optional<QString>("sbagliata") : std::nullopt;
   };
-  w->open_path(path);
+  mwtest::feature<LifecycleFeature>(*w).open_path(path);
   EXPECT_EQ(asked, (QStringList{"segreto.pdf", "segreto.pdf"}));
   EXPECT_FALSE(peek(*w).document().is_open());
   EXPECT_EQ(w->windowTitle(), "Morvena");
@@ -62,12 +62,12 @@ TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
   calls = 0;
   asked.clear();
   QList<bool> told_wrong; // the prompt says "Password errata" after a wrong one
-  w->dialogs().password = [&](QWidget*, const QString& name, bool wrong) -> std::optional<QString> {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().password = [&](QWidget*, const QString& name, bool wrong) -> std::optional<QString> {
     asked << name;
     told_wrong << wrong;
     return QString(++calls < 3 ? "sbagliata" : "giusta");
   };
-  w->open_path(path);
+  mwtest::feature<LifecycleFeature>(*w).open_path(path);
   EXPECT_EQ(told_wrong, (QList<bool>{false, true, true}));
   EXPECT_EQ(asked.size(), 3);
   ASSERT_TRUE(peek(*w).document().is_open());
@@ -90,7 +90,7 @@ TEST(Lifecycle, RealPasswordDialogIsAnswered) {
     dlg->field()->setText("giusta");
     dlg->accept();
   });
-  w->open_path(path);
+  mwtest::feature<LifecycleFeature>(*w).open_path(path);
   EXPECT_EQ(title, "PDF protetto");
   EXPECT_TRUE(peek(*w).document().is_open());
 }
@@ -109,7 +109,7 @@ TEST(Lifecycle, RepairedFileOpensWithTheDamageWarning) {
   auto w = mwtest::make_window();
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->open_path(path);
+  mwtest::feature<LifecycleFeature>(*w).open_path(path);
   ASSERT_TRUE(peek(*w).document().is_open());
   EXPECT_EQ(peek(*w).document().page_count(), 3);
   EXPECT_EQ(guitest::seen_box().title, "Documento danneggiato");
@@ -126,7 +126,7 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   auto w = mwtest::make_window();
   const QString good = dir.filePath("buono.pdf");
   fixtures::write_file(good, fixtures::blank_pdf(612, 792, 4));
-  w->open_path(good);
+  mwtest::feature<LifecycleFeature>(*w).open_path(good);
   ASSERT_EQ(peek(*w).document().page_count(), 4);
   const int generation = peek(*w).document().generation();
 
@@ -134,7 +134,7 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   fixtures::write_file(bad, "questo non è un PDF");
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->open_path(bad);
+  mwtest::feature<LifecycleFeature>(*w).open_path(bad);
   EXPECT_EQ(guitest::seen_box().title, "Errore di apertura");
   EXPECT_TRUE(guitest::seen_box().text.startsWith(
       "Impossibile aprire il file:\nIl file non è un PDF oppure è danneggiato in modo "
@@ -149,7 +149,7 @@ TEST(Lifecycle, OpeningFailureKeepsTheCurrentDocument) {
   // In another interface language the sentence is that language's.
   w->switch_language("pl");
   guitest::answer_next_modal(guitest::close_message_box);
-  w->open_path(bad);
+  mwtest::feature<LifecycleFeature>(*w).open_path(bad);
   EXPECT_TRUE(guitest::seen_box().text.contains("Plik nie jest plikiem PDF"))
       << guitest::seen_box().text.toStdString();
   w->switch_language("it");
@@ -160,23 +160,23 @@ TEST(Lifecycle, PageFileOperationsNameTheirOwnFailure) {
   auto w = mwtest::make_window();
   const QString pdf = dir.filePath("tre.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
-  w->open_path(pdf);
+  mwtest::feature<LifecycleFeature>(*w).open_path(pdf);
   // A folder that does not exist cannot take the output.
   const QString bad = dir.filePath("manca/out.pdf");
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<PagesFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return bad;
   };
-  w->dialogs().integer = [](QWidget*, const QString&, const QString&, int, int, int) {
+  mwtest::feature<PagesFeature>(*w).dialogs().integer = [](QWidget*, const QString&, const QString&, int, int, int) {
     return std::optional<int>(2);
   };
   peek(*w).organizer()->select_only(0);
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_extract();
+  mwtest::feature<PagesFeature>(*w).action_extract();
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Estrazione non riuscita:\n"))
       << guitest::seen_box().text.toStdString();
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_split();
+  mwtest::feature<PagesFeature>(*w).action_split();
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Divisione non riuscita:\n"))
       << guitest::seen_box().text.toStdString();
   EXPECT_FALSE(QFile::exists(bad));
@@ -188,19 +188,19 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
   EXPECT_EQ(w->windowTitle(), "Morvena");
   const QString pdf = dir.filePath("fattura.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf());
-  w->open_path(pdf);
+  mwtest::feature<LifecycleFeature>(*w).open_path(pdf);
   const int before = peek(*w).document().generation();
   EXPECT_GT(before, 0); // the window's model keeps counting
   peek(*w).mark_dirty();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf • — Morvena");
 
   QString proposal;
-  w->dialogs().save_file = [&](QWidget*, const QString& title, const QString& prop,
+  mwtest::feature<LifecycleFeature>(*w).dialogs().save_file = [&](QWidget*, const QString& title, const QString& prop,
                                const QString&) {
     proposal = prop;
     return dir.filePath("fattura.morvena");
   };
-  EXPECT_TRUE(w->action_save());
+  EXPECT_TRUE(mwtest::feature<LifecycleFeature>(*w).action_save());
   EXPECT_EQ(proposal, dir.filePath("fattura.morvena"));
   EXPECT_EQ(w->windowTitle(), "fattura.morvena — Morvena");
   EXPECT_TRUE(QFile::exists(dir.filePath("fattura.morvena")));
@@ -213,7 +213,7 @@ TEST(Lifecycle, TitleFollowsDirtyFlagAndProject) {
       out << p.id;
     return out;
   }();
-  w->open_path(dir.filePath("fattura.morvena"));
+  mwtest::feature<LifecycleFeature>(*w).open_path(dir.filePath("fattura.morvena"));
   ASSERT_EQ(peek(*w).document().pages().size(), ids.size());
   EXPECT_EQ(peek(*w).document().pages().first().id, ids.first());
   EXPECT_GT(peek(*w).document().generation(), before);
@@ -226,15 +226,15 @@ TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
   for (int i = 1; i <= 12; ++i) {
     paths << dir.filePath(QString("f%1.pdf").arg(i));
     fixtures::write_file(paths.last(), fixtures::blank_pdf());
-    w->open_path(paths.last());
+    mwtest::feature<LifecycleFeature>(*w).open_path(paths.last());
   }
   QStringList stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
   ASSERT_EQ(stored.size(), 10);
   EXPECT_EQ(stored.first(), paths[11]);
   EXPECT_EQ(stored.last(), paths[2]);
-  EXPECT_EQ(peek(*w).bars().recent->actions().size(), 10);
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().recent->actions().size(), 10);
 
-  w->open_path(paths[5]);
+  mwtest::feature<LifecycleFeature>(*w).open_path(paths[5]);
   stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
   EXPECT_EQ(stored.size(), 10);
   EXPECT_EQ(stored.first(), paths[5]);
@@ -242,11 +242,11 @@ TEST(Lifecycle, TwelveFilesLeaveTenRecentNewestFirst) {
 
   // A file deleted from disk leaves the menu but stays stored.
   QFile::remove(paths[11]);
-  w->open_path(paths[10]);
+  mwtest::feature<LifecycleFeature>(*w).open_path(paths[10]);
   stored = QSettings("Morvena", "Morvena").value("recent").toStringList();
   EXPECT_TRUE(stored.contains(paths[11]));
-  EXPECT_EQ(peek(*w).bars().recent->actions().size(), 9);
-  for (QAction* a : peek(*w).bars().recent->actions())
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().recent->actions().size(), 9);
+  for (QAction* a : mwtest::feature<LifecycleFeature>(*w).actions().recent->actions())
     EXPECT_NE(a->toolTip(), paths[11]);
 }
 
@@ -255,7 +255,7 @@ TEST(Lifecycle, ClosingWithUnsavedWorkAndCancelKeepsTheWindow) {
   auto w = mwtest::make_window();
   const QString pdf = dir.filePath("lavoro.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf());
-  w->open_path(pdf);
+  mwtest::feature<LifecycleFeature>(*w).open_path(pdf);
   w->show();
   peek(*w).mark_dirty();
   QSettings("Morvena", "Morvena").remove("geometry");
@@ -281,7 +281,7 @@ TEST(Lifecycle, WholeDocumentOperationUndoesAndAFailureChangesNothing) {
   auto w = mwtest::make_window();
   const QString pdf = dir.filePath("doc.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 3));
-  w->open_path(pdf);
+  mwtest::feature<LifecycleFeature>(*w).open_path(pdf);
   peek(*w).document().set_page_items(
       1, peek(*w).document().page(1).items +
              QVariantList{QVariantMap{{"type", "check"}, {"rect", QVariantList{1, 2, 15, 16}}}});
@@ -313,18 +313,18 @@ TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
   auto w = mwtest::make_window();
   const QString pdf = dir.filePath("dieci.pdf");
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 10));
-  w->open_path(pdf);
+  mwtest::feature<LifecycleFeature>(*w).open_path(pdf);
   QString label;
-  w->dialogs().integer = [&](QWidget*, const QString&, const QString& l, int, int, int max) {
+  mwtest::feature<PagesFeature>(*w).dialogs().integer = [&](QWidget*, const QString&, const QString& l, int, int, int max) {
     label = l;
     EXPECT_EQ(max, 10);
     return std::optional<int>(4);
   };
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
+  mwtest::feature<PagesFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString& prop, const QString&) {
     EXPECT_EQ(prop, "parte1.pdf");
     return dir.filePath("parte1.pdf");
   };
-  w->action_split();
+  mwtest::feature<PagesFeature>(*w).action_split();
   EXPECT_EQ(label, "Dividi prima della pagina (2–10):");
   PdfDocument a, b;
   a.open_pdf(dir.filePath("parte1.pdf"));
@@ -334,12 +334,12 @@ TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
 
   // fine.pdf → fine_2.pdf, which exists: "No" writes nothing.
   fixtures::write_file(dir.filePath("fine_2.pdf"), "vecchio");
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<PagesFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return dir.filePath("fine.pdf");
   };
   guitest::answer_next_modal(
       [](QWidget* m) { qobject_cast<QMessageBox*>(m)->button(QMessageBox::No)->click(); });
-  w->action_split();
+  mwtest::feature<PagesFeature>(*w).action_split();
   EXPECT_FALSE(QFile::exists(dir.filePath("fine.pdf")));
   EXPECT_EQ(fixtures::read_file(dir.filePath("fine_2.pdf")), "vecchio");
 }

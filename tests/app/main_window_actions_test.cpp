@@ -18,48 +18,48 @@ using namespace mwtest;
 namespace {
 
 QList<QAction*> doc_actions(MainWindow& w) {
-  return {peek(w).actions().save,
-          peek(w).actions().save_as,
-          peek(w).actions().export_pdf,
+  return {mwtest::feature<LifecycleFeature>(w).actions().save,
+          mwtest::feature<LifecycleFeature>(w).actions().save_as,
+          mwtest::feature<LifecycleFeature>(w).actions().export_pdf,
           peek(w).actions().view_organizer,
           peek(w).actions().view_editor,
-          peek(w).actions().rotate_left,
-          peek(w).actions().rotate_right,
-          peek(w).actions().delete_pages,
-          peek(w).actions().move_up,
-          peek(w).actions().move_down,
-          peek(w).actions().move_to_start,
-          peek(w).actions().move_to_end,
-          peek(w).actions().extract,
-          peek(w).actions().split,
-          peek(w).actions().merge,
-          peek(w).actions().insert_image,
-          peek(w).actions().previous_page,
-          peek(w).actions().next_page,
-          peek(w).actions().compress,
-          peek(w).actions().protect,
-          peek(w).actions().image_into_page,
-          peek(w).actions().find,
-          peek(w).actions().fill_form,
-          peek(w).actions().ocr,
-          peek(w).actions().digital_sign,
-          peek(w).actions().verify_signatures,
-          peek(w).actions().compare,
-          peek(w).actions().page_numbers,
-          peek(w).actions().watermark,
-          peek(w).actions().header_footer,
-          peek(w).actions().bates,
-          peek(w).actions().export_images,
-          peek(w).actions().print};
+          mwtest::feature<PagesFeature>(w).actions().rotate_left,
+          mwtest::feature<PagesFeature>(w).actions().rotate_right,
+          mwtest::feature<PagesFeature>(w).actions().delete_pages,
+          mwtest::feature<PagesFeature>(w).actions().move_up,
+          mwtest::feature<PagesFeature>(w).actions().move_down,
+          mwtest::feature<PagesFeature>(w).actions().move_to_start,
+          mwtest::feature<PagesFeature>(w).actions().move_to_end,
+          mwtest::feature<PagesFeature>(w).actions().extract,
+          mwtest::feature<PagesFeature>(w).actions().split,
+          mwtest::feature<PagesFeature>(w).actions().merge,
+          mwtest::feature<PagesFeature>(w).actions().insert_image,
+          mwtest::feature<NavigationFeature>(w).actions().previous_page,
+          mwtest::feature<NavigationFeature>(w).actions().next_page,
+          mwtest::feature<FileToolsFeature>(w).actions().compress,
+          mwtest::feature<FileToolsFeature>(w).actions().protect,
+          mwtest::feature<EditingFeature>(w).actions().image_into_page,
+          mwtest::feature<SearchFeature>(w).actions().find,
+          mwtest::feature<FormsFeature>(w).actions().fill_form,
+          mwtest::feature<OcrFeature>(w).actions().ocr,
+          mwtest::feature<SigningFeature>(w).actions().digital_sign,
+          mwtest::feature<SigningFeature>(w).actions().verify_signatures,
+          mwtest::feature<CompareFeature>(w).actions().compare,
+          mwtest::feature<DecorationsFeature>(w).actions().page_numbers,
+          mwtest::feature<DecorationsFeature>(w).actions().watermark,
+          mwtest::feature<DecorationsFeature>(w).actions().header_footer,
+          mwtest::feature<DecorationsFeature>(w).actions().bates,
+          mwtest::feature<LifecycleFeature>(w).actions().export_images,
+          mwtest::feature<PrintingFeature>(w).actions().print};
 }
 
 QList<QAction*> always_actions(MainWindow& w) {
   QList<QAction*> out = {
-      peek(w).actions().open,      peek(w).actions().undo,     peek(w).actions().redo,
-      peek(w).actions().zoom_in,   peek(w).actions().zoom_out, peek(w).actions().zoom_fit,
-      peek(w).actions().unprotect, peek(w).actions().quit,     peek(w).actions().about,
-      peek(w).actions().licenses,  peek(w).actions().eula};
-  out += peek(w).actions().tools.values();
+      mwtest::feature<LifecycleFeature>(w).actions().open,      peek(w).actions().undo,     peek(w).actions().redo,
+      mwtest::feature<NavigationFeature>(w).actions().zoom_in,   mwtest::feature<NavigationFeature>(w).actions().zoom_out, mwtest::feature<NavigationFeature>(w).actions().zoom_fit,
+      mwtest::feature<FileToolsFeature>(w).actions().unprotect, peek(w).actions().quit,     mwtest::feature<HelpFeature>(w).actions().about,
+      mwtest::feature<HelpFeature>(w).actions().licenses,  mwtest::feature<HelpFeature>(w).actions().eula};
+  out += mwtest::feature<EditingFeature>(w).actions().tools.values();
   return out;
 }
 
@@ -74,15 +74,15 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   for (QAction* a : always_actions(*w))
     if (a != peek(*w).actions().undo && a != peek(*w).actions().redo)
       EXPECT_EQ(a->isEnabled(), !w->command_pending(a)) << a->text().toStdString();
-  for (QAction* a : {peek(*w).actions().zoom_in, peek(*w).actions().zoom_out,
-                     peek(*w).actions().zoom_fit, peek(*w).actions().quit, peek(*w).actions().about,
-                     peek(*w).actions().licenses, peek(*w).actions().eula})
+  for (QAction* a : {mwtest::feature<NavigationFeature>(*w).actions().zoom_in, mwtest::feature<NavigationFeature>(*w).actions().zoom_out,
+                     mwtest::feature<NavigationFeature>(*w).actions().zoom_fit, peek(*w).actions().quit, mwtest::feature<HelpFeature>(*w).actions().about,
+                     mwtest::feature<HelpFeature>(*w).actions().licenses, mwtest::feature<HelpFeature>(*w).actions().eula})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   // Nothing to undo or redo yet.
   EXPECT_FALSE(peek(*w).actions().undo->isEnabled());
   EXPECT_FALSE(peek(*w).actions().redo->isEnabled());
   // A tool is usable once the editor has the feature behind it.
-  for (auto it = peek(*w).actions().tools.cbegin(); it != peek(*w).actions().tools.cend(); ++it)
+  for (auto it = mwtest::feature<EditingFeature>(*w).actions().tools.cbegin(); it != mwtest::feature<EditingFeature>(*w).actions().tools.cend(); ++it)
     EXPECT_EQ(it.value()->isEnabled(), peek(*w).editor()->tool_available(it.key()))
         << it.key().toStdString();
   for (QAction* a : peek(*w).actions().themes)
@@ -95,8 +95,8 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   for (QAction* a : doc_actions(*w))
     EXPECT_EQ(a->isEnabled(), !w->command_pending(a)) << a->text().toStdString();
   for (QAction* a : {peek(*w).actions().view_organizer, peek(*w).actions().view_editor,
-                     peek(*w).actions().rotate_left, peek(*w).actions().move_to_start,
-                     peek(*w).actions().find, peek(*w).actions().previous_page})
+                     mwtest::feature<PagesFeature>(*w).actions().rotate_left, mwtest::feature<PagesFeature>(*w).actions().move_to_start,
+                     mwtest::feature<SearchFeature>(*w).actions().find, mwtest::feature<NavigationFeature>(*w).actions().previous_page})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
@@ -108,13 +108,13 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
     const char* label;
   };
   const Case cases[] = {
-      {peek(*w).actions().open, "Apri…  (Ctrl+O)", "Apri"},
-      {peek(*w).actions().save_as, "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
+      {mwtest::feature<LifecycleFeature>(*w).actions().open, "Apri…  (Ctrl+O)", "Apri"},
+      {mwtest::feature<LifecycleFeature>(*w).actions().save_as, "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
       {peek(*w).actions().undo, "Annulla  (Ctrl+Z)", "Annulla"},
       {peek(*w).actions().view_editor, "Modifica e compila  (Ctrl+2)", "Compila"},
-      {peek(*w).actions().zoom_out, "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
-      {peek(*w).actions().find, "Trova nel documento…  (Ctrl+F)", ""},
-      {peek(*w).actions().print, "Stampa…  (Ctrl+P)", ""},
+      {mwtest::feature<NavigationFeature>(*w).actions().zoom_out, "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
+      {mwtest::feature<SearchFeature>(*w).actions().find, "Trova nel documento…  (Ctrl+F)", ""},
+      {mwtest::feature<PrintingFeature>(*w).actions().print, "Stampa…  (Ctrl+P)", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.a->toolTip().toStdString(), c.tip);
@@ -122,33 +122,33 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
       EXPECT_EQ(c.a->iconText(), QString::fromUtf8(c.label));
   }
   // Key names are written in the platform's native notation, in the interface language.
-  for (QAction* a : {peek(*w).actions().move_down, peek(*w).actions().previous_page,
-                     peek(*w).actions().next_page})
+  for (QAction* a : {mwtest::feature<PagesFeature>(*w).actions().move_down, mwtest::feature<NavigationFeature>(*w).actions().previous_page,
+                     mwtest::feature<NavigationFeature>(*w).actions().next_page})
     EXPECT_EQ(a->toolTip(),
               a->text() + "  (" + a->shortcut().toString(QKeySequence::NativeText) + ")");
   // Without a shortcut the tooltip is the text; the builder's icon is theme-following.
-  EXPECT_EQ(peek(*w).actions().merge->toolTip(), "Unisci PDF…");
-  EXPECT_EQ(peek(*w).actions().merge->property(theme::MARK_KIND).toString(), "merge");
-  EXPECT_TRUE(w->actions().contains(peek(*w).actions().find));
-  EXPECT_TRUE(w->actions().contains(peek(*w).actions().print));
+  EXPECT_EQ(mwtest::feature<PagesFeature>(*w).actions().merge->toolTip(), "Unisci PDF…");
+  EXPECT_EQ(mwtest::feature<PagesFeature>(*w).actions().merge->property(theme::MARK_KIND).toString(), "merge");
+  EXPECT_TRUE(w->actions().contains(mwtest::feature<SearchFeature>(*w).actions().find));
+  EXPECT_TRUE(w->actions().contains(mwtest::feature<PrintingFeature>(*w).actions().print));
 }
 
 TEST(MainWindowActions, ToolAndViewGroupsAreExclusive) {
   auto w = make_window();
-  ASSERT_EQ(peek(*w).actions().tools.size(), 16);
-  EXPECT_TRUE(peek(*w).actions().tool_group->isExclusive());
-  EXPECT_TRUE(peek(*w).actions().tools.value("select")->isChecked());
-  for (QAction* a : peek(*w).actions().tools) {
-    EXPECT_EQ(a->actionGroup(), peek(*w).actions().tool_group);
+  ASSERT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.size(), 16);
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tool_group->isExclusive());
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("select")->isChecked());
+  for (QAction* a : mwtest::feature<EditingFeature>(*w).actions().tools) {
+    EXPECT_EQ(a->actionGroup(), mwtest::feature<EditingFeature>(*w).actions().tool_group);
     if (!w->command_pending(a))
       EXPECT_EQ(a->toolTip(), a->text());
   }
-  EXPECT_EQ(peek(*w).actions().tools.value("comb")->iconText(), "Caselle");
-  EXPECT_EQ(peek(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(),
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.value("comb")->iconText(), "Caselle");
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(),
             "signature");
-  peek(*w).actions().tools.value("pen")->trigger();
-  EXPECT_TRUE(peek(*w).actions().tools.value("pen")->isChecked());
-  EXPECT_FALSE(peek(*w).actions().tools.value("select")->isChecked());
+  mwtest::feature<EditingFeature>(*w).actions().tools.value("pen")->trigger();
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("pen")->isChecked());
+  EXPECT_FALSE(mwtest::feature<EditingFeature>(*w).actions().tools.value("select")->isChecked());
   EXPECT_EQ(w->current_view(), 1); // choosing a tool shows the editor
   EXPECT_TRUE(peek(*w).actions().view_editor->isChecked());
   EXPECT_FALSE(peek(*w).actions().view_organizer->isChecked());
@@ -212,23 +212,23 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
 
 TEST(MainWindowActions, ToolbarsAndPropertyBar) {
   auto w = make_window();
-  for (QToolBar* tb : {peek(*w).bars().main, peek(*w).bars().editor, peek(*w).bars().properties}) {
+  for (QToolBar* tb : {peek(*w).main_bar(), mwtest::feature<EditingFeature>(*w).bars().editor, mwtest::feature<EditingFeature>(*w).bars().properties}) {
     EXPECT_FALSE(tb->isMovable());
     EXPECT_EQ(tb->iconSize(), QSize(22, 22));
   }
-  EXPECT_EQ(peek(*w).bars().main->windowTitle(), "Principale");
-  EXPECT_EQ(peek(*w).bars().main->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-  EXPECT_EQ(peek(*w).bars().properties->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-  EXPECT_TRUE(w->toolBarBreak(peek(*w).bars().editor));
-  EXPECT_TRUE(w->toolBarBreak(peek(*w).bars().properties));
-  const QList<QAction*> main = peek(*w).bars().main->actions();
+  EXPECT_EQ(peek(*w).main_bar()->windowTitle(), "Principale");
+  EXPECT_EQ(peek(*w).main_bar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).bars().properties->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
+  EXPECT_TRUE(w->toolBarBreak(mwtest::feature<EditingFeature>(*w).bars().editor));
+  EXPECT_TRUE(w->toolBarBreak(mwtest::feature<EditingFeature>(*w).bars().properties));
+  const QList<QAction*> main = peek(*w).main_bar()->actions();
   ASSERT_EQ(main.size(), 3 + 1 + 2 + 1 + 2 + 1 + 9);
-  EXPECT_EQ(main.at(0), peek(*w).actions().open);
-  EXPECT_EQ(main.mid(main.size() - 9), peek(*w).actions().organizer);
-  QList<QAction*> tools = peek(*w).bars().editor->actions();
+  EXPECT_EQ(main.at(0), mwtest::feature<LifecycleFeature>(*w).actions().open);
+  EXPECT_EQ(main.mid(main.size() - 9), mwtest::feature<PagesFeature>(*w).actions().organizer);
+  QList<QAction*> tools = mwtest::feature<EditingFeature>(*w).bars().editor->actions();
   EXPECT_EQ(tools.size(), 17);
   EXPECT_TRUE(tools.at(11)->isSeparator());
-  EXPECT_EQ(tools.at(12), peek(*w).actions().tools.value("campo_text"));
+  EXPECT_EQ(tools.at(12), mwtest::feature<EditingFeature>(*w).actions().tools.value("campo_text"));
 }
 
 TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
@@ -236,12 +236,12 @@ TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
   ASSERT_TRUE(peek(*w).actions().languages.value("it")->isChecked());
   peek(*w).actions().languages.value("en")->trigger();
   EXPECT_TRUE(peek(*w).actions().languages.value("en")->isChecked());
-  EXPECT_EQ(peek(*w).actions().open->text(), "Open…");
-  EXPECT_EQ(peek(*w).actions().open->toolTip().toStdString(), "Open…  (Ctrl+O)");
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().open->text(), "Open…");
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().open->toolTip().toStdString(), "Open…  (Ctrl+O)");
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("lingua").toString(), "en");
   w->switch_language("it");
-  EXPECT_EQ(peek(*w).actions().open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
-  EXPECT_EQ(peek(*w).actions().tools.value("text")->toolTip(), "Casella di testo");
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.value("text")->toolTip(), "Casella di testo");
 }
 
 TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {
@@ -249,11 +249,11 @@ TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {
     auto w = make_window({{"lingua", "en"}});
     EXPECT_TRUE(peek(*w).actions().languages.value("en")->isChecked());
     EXPECT_EQ(w->statusBar()->currentMessage(), "Ready — open a PDF or drag it into the window");
-    EXPECT_EQ(peek(*w).bars().language->text(), "English");
+    EXPECT_EQ(peek(*w).language_selector()->text(), "English");
     w->switch_language("it");
   }
   auto w = make_window({{"lingua", "xx"}}); // unknown: Italian
   EXPECT_TRUE(peek(*w).actions().languages.value("it")->isChecked());
-  EXPECT_EQ(peek(*w).bars().language->text(), "Italiano");
+  EXPECT_EQ(peek(*w).language_selector()->text(), "Italiano");
   EXPECT_EQ(w->statusBar()->currentMessage(), "Pronto — apri un PDF o trascinalo nella finestra");
 }

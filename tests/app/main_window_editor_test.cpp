@@ -48,17 +48,17 @@ TEST(MainWindowEditor, ShowingTheEditorOpensTheFirstPageFitted) {
   Shown s;
   EXPECT_EQ(peek(*s.w).views()->currentWidget(), s.ed);
   EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(0).id);
-  EXPECT_EQ(peek(*s.w).bars().page_spin->maximum(), 3);
-  EXPECT_EQ(peek(*s.w).bars().page_spin->value(), 1);
-  EXPECT_EQ(peek(*s.w).bars().page_total->text(), " di 3 ");
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*s.w).bar().page_spin->maximum(), 3);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*s.w).bar().page_spin->value(), 1);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*s.w).bar().page_total->text(), " di 3 ");
   EXPECT_LT(s.ed->zoom(), 1.0); // a Letter page fitted into the window
 
-  peek(*s.w).actions().next_page->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().next_page->trigger();
   EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(1).id);
-  EXPECT_EQ(peek(*s.w).bars().page_spin->value(), 2);
-  peek(*s.w).bars().page_spin->setValue(3);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*s.w).bar().page_spin->value(), 2);
+  mwtest::feature<NavigationFeature>(*s.w).bar().page_spin->setValue(3);
   EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(2).id);
-  peek(*s.w).actions().previous_page->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().previous_page->trigger();
   EXPECT_EQ(s.ed->current_page_id(), peek(*s.w).document().page(1).id);
 }
 
@@ -70,12 +70,12 @@ TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
   const QRect page = s.ed->mapFromScene(QRectF(0, 0, 612, 792)).boundingRect();
   EXPECT_TRUE(s.ed->viewport()->rect().contains(page));
   EXPECT_GT(page.height(), s.ed->viewport()->height() * 0.9);
-  peek(*s.w).actions().zoom_in->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().zoom_in->trigger();
   EXPECT_NEAR(s.ed->zoom(), z * 1.25, 1e-9);
-  peek(*s.w).actions().zoom_out->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().zoom_out->trigger();
   EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
-  peek(*s.w).actions().zoom_in->trigger();
-  peek(*s.w).actions().zoom_fit->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().zoom_in->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().zoom_fit->trigger();
   EXPECT_NEAR(s.ed->zoom(), z, 1e-9);
 }
 
@@ -83,7 +83,7 @@ TEST(MainWindowEditor, ZoomActionsReachTheEditor) {
 TEST(MainWindowEditor, ActualSizeBesidesFit) {
   Shown s;
   QApplication::setActiveWindow(s.w.get());
-  QAction* actual = peek(*s.w).actions().zoom_actual;
+  QAction* actual = mwtest::feature<NavigationFeature>(*s.w).actions().zoom_actual;
   EXPECT_EQ(actual->shortcut(), QKeySequence("Ctrl+Shift+1"));
   EXPECT_LT(s.ed->zoom(), 1.0);
   s.ed->setFocus();
@@ -92,11 +92,11 @@ TEST(MainWindowEditor, ActualSizeBesidesFit) {
   EXPECT_DOUBLE_EQ(s.ed->transform().m11(), 1.0);
   EXPECT_EQ(s.w->statusBar()->currentMessage(), "Zoom 100%");
   EXPECT_TRUE(s.ed->render_pending());
-  peek(*s.w).actions().zoom_fit->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().zoom_fit->trigger();
   EXPECT_LT(s.ed->zoom(), 1.0);
 
   s.w->show_view(0);
-  peek(*s.w).actions().zoom_in->trigger();
+  mwtest::feature<NavigationFeature>(*s.w).actions().zoom_in->trigger();
   EXPECT_GT(peek(*s.w).organizer()->thumb_width(), BASE_THUMB_W);
   actual->trigger();
   EXPECT_EQ(peek(*s.w).organizer()->thumb_width(), BASE_THUMB_W);
@@ -133,20 +133,20 @@ TEST(MainWindowEditor, GridKeysPageUpPageDownAndDelete) {
 
 TEST(MainWindowEditor, ToolsAndPropertiesGoToTheEditor) {
   Shown s;
-  peek(*s.w).actions().tools.value("pen")->trigger();
+  mwtest::feature<EditingFeature>(*s.w).actions().tools.value("pen")->trigger();
   EXPECT_EQ(s.ed->tool(), "pen");
-  peek(*s.w).bars().width->setValue(3.5);
+  mwtest::feature<EditingFeature>(*s.w).bars().width->setValue(3.5);
   EXPECT_DOUBLE_EQ(s.ed->tool_style().pen_width, 3.5);
-  peek(*s.w).bars().size->setValue(20);
+  mwtest::feature<EditingFeature>(*s.w).bars().size->setValue(20);
   EXPECT_DOUBLE_EQ(s.ed->tool_style().size, 20);
-  peek(*s.w).bars().pitch->setValue(18);
+  mwtest::feature<EditingFeature>(*s.w).bars().pitch->setValue(18);
   EXPECT_DOUBLE_EQ(s.ed->tool_style().pitch, 18);
 
   // Escape in the editor puts the toolbar back on "Seleziona".
   s.ed->setFocus();
   QTest::keyClick(s.ed, Qt::Key_Escape);
   EXPECT_EQ(s.ed->tool(), "select");
-  EXPECT_TRUE(peek(*s.w).actions().tools.value("select")->isChecked());
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*s.w).actions().tools.value("select")->isChecked());
   EXPECT_EQ(s.w->statusBar()->currentMessage(), "Strumento: seleziona");
 }
 
@@ -157,13 +157,13 @@ TEST(MainWindowEditor, SelectingATextBoxFillsTheBarWithoutRestylingIt) {
   auto* stamp = new StampItem("check", Qt::black, 2.0);
   s.ed->add_item(stamp, {200, 200});
   box->setSelected(true);
-  EXPECT_DOUBLE_EQ(peek(*s.w).bars().size->value(), 18.0);
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*s.w).bars().size->value(), 18.0);
   EXPECT_DOUBLE_EQ(box->font_size(), 18.0);
   EXPECT_DOUBLE_EQ(stamp->line_width(), 2.0);
   box->setSelected(false);
   stamp->setSelected(true);
-  EXPECT_DOUBLE_EQ(peek(*s.w).bars().width->value(), 2.0);
-  EXPECT_DOUBLE_EQ(peek(*s.w).bars().size->value(), 18.0); // a stamp has no size to show
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*s.w).bars().width->value(), 2.0);
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*s.w).bars().size->value(), 18.0); // a stamp has no size to show
 }
 
 TEST(MainWindowEditor, UndoInTheEditorActsOnOverlaysAndLeavingEndsTheHistory) {
@@ -200,7 +200,7 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   add_signature("prova.png", png);
 
   Shown s;
-  peek(*s.w).actions().tools.value("sign")->trigger();
+  mwtest::feature<EditingFeature>(*s.w).actions().tools.value("sign")->trigger();
   ASSERT_EQ(s.ed->tool(), "sign");
   bool answered = false;
   guitest::answer_next_modal(
@@ -224,6 +224,6 @@ TEST(MainWindowEditor, SignatureToolPlacesTheChosenSignatureAtTheClick) {
   EXPECT_NEAR(image->page_rect().center().x(), at.x(), 2);
   EXPECT_NEAR(image->page_rect().center().y(), at.y(), 2);
   EXPECT_EQ(s.ed->tool(), "select");
-  EXPECT_TRUE(peek(*s.w).actions().tools.value("select")->isChecked());
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*s.w).actions().tools.value("select")->isChecked());
   EXPECT_EQ(peek(*s.w).overlay_stack()->count(), 1);
 }

@@ -17,7 +17,7 @@ TEST(MainWindowSearch, FindOpensTheBarOverTheEditor) {
   open_blank(*w, dir, "doc.pdf", 2);
   w->show();
   ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-  w->action_find();
+  mwtest::feature<SearchFeature>(*w).action_find();
   EditorWidget* ed = peek(*w).editor();
   auto* search = ed->findChild<TextSearch*>(QString(), Qt::FindDirectChildrenOnly);
   ASSERT_NE(search, nullptr);

@@ -1,6 +1,7 @@
-// What the main-window tests look at and drive inside the window: its private parts, through
-// the one friend the window declares. Tests only; the program goes through MainWindow's
-// public interface.
+// What the main-window tests look at and drive inside the shell: its private parts, through
+// the one friend the window declares. A feature's own parts are reached through the feature
+// (mwtest::feature<T>(window)). Tests only; the program goes through MainWindow's public
+// interface.
 #pragma once
 
 #include "app/main_window.h"
@@ -14,23 +15,15 @@ struct MainWindowTestAccess {
   QUndoStack* overlay_stack() { return w.overlay_stack_; }
   OrganizerView* organizer() { return w.organizer_; }
   EditorWidget* editor() { return w.editor_; }
-  FormFill* form_fill() { return w.form_fill_; }
   QStackedWidget* views() { return w.views_; }
+  // The window's own actions: undo, redo, the two views, quit, themes and languages.
   auto& actions() { return w.actions_; }
-  auto& bars() { return w.bars_; }
+  QToolBar* main_bar() { return w.main_bar_; }
+  QToolButton* language_selector() { return w.language_; }
   bool dirty() { return w.is_dirty(); }
-  Autosave& autosave() { return *w.autosave_; }
-  QTimer* update_start() { return w.update_start_; }
-  QTimer* update_poll() { return w.update_poll_; }
 
   void update_title() { w.update_title(); }
   void mark_dirty() { w.mark_dirty(); }
-  bool confirm_fields_on_signed() { return w.confirm_fields_on_signed(); }
-  int count_signatures() { return w.count_signatures(); }
-  void sync_props_from_item(const QVariantMap& style) { w.sync_props_from_item(style); }
-  QMenu* build_grid_menu(const QString& page_id) { return w.build_grid_menu(page_id); }
-  void on_page_changed(int current, int total) { w.on_page_changed(current, total); }
-  void set_swatch_color(const QColor& c) { w.set_swatch_color(c); }
   bool apply_doc_op(const std::function<QByteArray(const QByteArray&)>& transform,
                     const QString& title) {
     return w.apply_doc_op(transform, title);

@@ -51,8 +51,8 @@ TEST(MainWindowUpdates, NoAddressSchedulesNothing) {
   EnvGuard guard("MORVENA_UPDATE_URL");
   qputenv("MORVENA_UPDATE_URL", "");
   auto w = mwtest::make_window();
-  EXPECT_EQ(peek(*w).update_start(), nullptr);
-  EXPECT_EQ(peek(*w).update_poll(), nullptr);
+  EXPECT_EQ(mwtest::feature<UpdatesFeature>(*w).start_timer(), nullptr);
+  EXPECT_EQ(mwtest::feature<UpdatesFeature>(*w).poll_timer(), nullptr);
 }
 
 TEST(MainWindowUpdates, StagedDownloadShowsTheNoticeOnce) {
@@ -89,14 +89,14 @@ TEST(MainWindowUpdates, StagedDownloadShowsTheNoticeOnce) {
   qputenv("MORVENA_UPDATE_URL", server.url("/m.json").toUtf8());
 
   auto w = mwtest::make_window({{"update_public_key", dir.filePath("pub.pem")}});
-  QTimer* start = peek(*w).update_start();
+  QTimer* start = mwtest::feature<UpdatesFeature>(*w).start_timer();
   ASSERT_NE(start, nullptr);
   EXPECT_TRUE(start->isActive());
   EXPECT_EQ(start->interval(), 3000);
   start->stop();
   emit start->timeout({}); // no need to sit through the delay
-  ASSERT_NE(peek(*w).update_poll(), nullptr);
-  EXPECT_EQ(peek(*w).update_poll()->interval(), 2000);
+  ASSERT_NE(mwtest::feature<UpdatesFeature>(*w).poll_timer(), nullptr);
+  EXPECT_EQ(mwtest::feature<UpdatesFeature>(*w).poll_timer()->interval(), 2000);
 
   const QString folder = QDir::toNativeSeparators(dir.path() + "/Morvena/updates/9.1/Morvena");
   const QString notice =
@@ -105,7 +105,7 @@ TEST(MainWindowUpdates, StagedDownloadShowsTheNoticeOnce) {
   // QTRY_COMPARE would fail without telling googletest: wait, then compare.
   QTest::qWaitFor([&] { return w->statusBar()->currentMessage() == notice; }, 30000);
   EXPECT_EQ(w->statusBar()->currentMessage(), notice);
-  EXPECT_FALSE(peek(*w).update_poll()->isActive()); // shown once, polling stopped
+  EXPECT_FALSE(mwtest::feature<UpdatesFeature>(*w).poll_timer()->isActive()); // shown once, polling stopped
   EXPECT_TRUE(QFile::exists(dir.path() + "/Morvena/updates/pending.json"));
   EXPECT_EQ(server.hits("/r.zip"), 1);
 }

@@ -69,55 +69,55 @@ TEST(MainWindowViews, EachViewShowsItsOwnBars) {
   auto w = make_window();
   w->show();
   EXPECT_EQ(w->current_view(), 0);
-  EXPECT_FALSE(peek(*w).bars().editor->isVisible());
-  EXPECT_FALSE(peek(*w).bars().properties->isVisible());
-  EXPECT_FALSE(peek(*w).bars().page_nav->isVisible());
-  for (QAction* a : peek(*w).actions().organizer)
+  EXPECT_FALSE(mwtest::feature<EditingFeature>(*w).bars().editor->isVisible());
+  EXPECT_FALSE(mwtest::feature<EditingFeature>(*w).bars().properties->isVisible());
+  EXPECT_FALSE(mwtest::feature<NavigationFeature>(*w).bar().page_nav->isVisible());
+  for (QAction* a : mwtest::feature<PagesFeature>(*w).actions().organizer)
     EXPECT_TRUE(a->isVisible());
   w->show_view(1);
   EXPECT_EQ(w->current_view(), 1);
-  EXPECT_TRUE(peek(*w).bars().editor->isVisible());
-  EXPECT_TRUE(peek(*w).bars().properties->isVisible());
-  EXPECT_TRUE(peek(*w).bars().page_nav->isVisible());
-  for (QAction* a : peek(*w).actions().organizer)
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).bars().editor->isVisible());
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).bars().properties->isVisible());
+  EXPECT_TRUE(mwtest::feature<NavigationFeature>(*w).bar().page_nav->isVisible());
+  for (QAction* a : mwtest::feature<PagesFeature>(*w).actions().organizer)
     EXPECT_FALSE(a->isVisible());
   EXPECT_TRUE(
-      peek(*w).actions().move_to_start->isVisible()); // the moves to either end stay in "&Pagine"
-  EXPECT_TRUE(peek(*w).actions().move_to_end->isVisible());
+      mwtest::feature<PagesFeature>(*w).actions().move_to_start->isVisible()); // the moves to either end stay in "&Pagine"
+  EXPECT_TRUE(mwtest::feature<PagesFeature>(*w).actions().move_to_end->isVisible());
   EXPECT_TRUE(peek(*w).actions().view_editor->isChecked());
 }
 
 TEST(MainWindowViews, PageNavigationTakesTheEditorsCountSilently) {
   auto w = make_window();
-  QSignalSpy spy(peek(*w).bars().page_spin, &QSpinBox::valueChanged);
-  peek(*w).on_page_changed(3, 7);
-  EXPECT_EQ(peek(*w).bars().page_spin->maximum(), 7);
-  EXPECT_EQ(peek(*w).bars().page_spin->value(), 3);
-  EXPECT_EQ(peek(*w).bars().page_total->text(), " di 7 ");
+  QSignalSpy spy(mwtest::feature<NavigationFeature>(*w).bar().page_spin, &QSpinBox::valueChanged);
+  mwtest::feature<NavigationFeature>(*w).on_page_changed(3, 7);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*w).bar().page_spin->maximum(), 7);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*w).bar().page_spin->value(), 3);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*w).bar().page_total->text(), " di 7 ");
   EXPECT_EQ(spy.count(), 0);
-  peek(*w).on_page_changed(1, 0);
-  EXPECT_EQ(peek(*w).bars().page_spin->maximum(), 1);
-  EXPECT_FALSE(peek(*w).bars().page_spin->keyboardTracking());
+  mwtest::feature<NavigationFeature>(*w).on_page_changed(1, 0);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*w).bar().page_spin->maximum(), 1);
+  EXPECT_FALSE(mwtest::feature<NavigationFeature>(*w).bar().page_spin->keyboardTracking());
 }
 
 TEST(MainWindowViews, SelectedItemStyleFillsThePropertyBarWithoutApplyingIt) {
   auto w = make_window();
-  QSignalSpy size(peek(*w).bars().size, &QDoubleSpinBox::valueChanged);
-  QSignalSpy width(peek(*w).bars().width, &QDoubleSpinBox::valueChanged);
-  peek(*w).sync_props_from_item({{"font_size", 18.0}});
-  EXPECT_DOUBLE_EQ(peek(*w).bars().size->value(), 18.0);
-  EXPECT_DOUBLE_EQ(peek(*w).bars().pitch->value(), 14.0); // absent properties stay
-  EXPECT_DOUBLE_EQ(peek(*w).bars().width->value(), 1.6);
-  peek(*w).sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
-  EXPECT_DOUBLE_EQ(peek(*w).bars().width->value(), 3.0);
-  peek(*w).sync_props_from_item({}); // nothing selected: unchanged
-  EXPECT_DOUBLE_EQ(peek(*w).bars().size->value(), 18.0);
+  QSignalSpy size(mwtest::feature<EditingFeature>(*w).bars().size, &QDoubleSpinBox::valueChanged);
+  QSignalSpy width(mwtest::feature<EditingFeature>(*w).bars().width, &QDoubleSpinBox::valueChanged);
+  mwtest::feature<EditingFeature>(*w).sync_props_from_item({{"font_size", 18.0}});
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*w).bars().size->value(), 18.0);
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*w).bars().pitch->value(), 14.0); // absent properties stay
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*w).bars().width->value(), 1.6);
+  mwtest::feature<EditingFeature>(*w).sync_props_from_item({{"line_width", 3.0}, {"font_key", "no such font"}});
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*w).bars().width->value(), 3.0);
+  mwtest::feature<EditingFeature>(*w).sync_props_from_item({}); // nothing selected: unchanged
+  EXPECT_DOUBLE_EQ(mwtest::feature<EditingFeature>(*w).bars().size->value(), 18.0);
   EXPECT_EQ(size.count(), 0);
   EXPECT_EQ(width.count(), 0);
-  EXPECT_EQ(peek(*w).bars().size->minimum(), 4);
-  EXPECT_EQ(peek(*w).bars().size->maximum(), 96);
-  EXPECT_EQ(peek(*w).bars().size->suffix(), " pt");
-  EXPECT_LE(peek(*w).bars().font->maximumWidth(), 140);
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).bars().size->minimum(), 4);
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).bars().size->maximum(), 96);
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).bars().size->suffix(), " pt");
+  EXPECT_LE(mwtest::feature<EditingFeature>(*w).bars().font->maximumWidth(), 140);
 }
 
 TEST(MainWindowViews, TitleAndDirtyFlag) {
@@ -134,15 +134,15 @@ TEST(MainWindowViews, TitleAndDirtyFlag) {
 
 TEST(MainWindowViews, FormFieldToolsGoOnWithoutSignatures) {
   auto w = make_window();
-  EXPECT_TRUE(peek(*w).confirm_fields_on_signed()); // no document
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).confirm_fields_on_signed()); // no document
   QTemporaryDir dir;
   open_blank(*w, dir);
-  EXPECT_TRUE(peek(*w).confirm_fields_on_signed()); // no signature found
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).confirm_fields_on_signed()); // no signature found
   // The field tools enable once the editor can make fields.
   peek(*w).editor()->hooks().create_form_field = [](const QString&, const QRectF&) {};
   peek(*w).update_title();
-  peek(*w).actions().tools.value("campo_text")->trigger();
-  EXPECT_TRUE(peek(*w).actions().tools.value("campo_text")->isChecked());
+  mwtest::feature<EditingFeature>(*w).actions().tools.value("campo_text")->trigger();
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("campo_text")->isChecked());
 }
 
 namespace {
@@ -200,7 +200,7 @@ TEST(MainWindowViews, DroppedFilesFollowOneAnotherAndABadOneIsReported) {
   QImage(40, 20, QImage::Format_RGB32).save(dir.filePath("b.png"));
   fixtures::write_file(dir.filePath("c.pdf"), fixtures::blank_pdf(200, 150, 1));
   auto w = make_window();
-  w->open_path(doc);
+  mwtest::feature<LifecycleFeature>(*w).open_path(doc);
   ASSERT_EQ(peek(*w).document().page_count(), 3);
   peek(*w).organizer()->select_only(0);
 
@@ -244,49 +244,49 @@ TEST(MainWindowViews, MovesToEitherEndInTheEditorTakeThePageShown) {
   const QString shown = ed->current_page_id();
   ASSERT_EQ(shown, peek(*w).document().page(2).id);
 
-  peek(*w).actions().move_to_start->trigger();
+  mwtest::feature<PagesFeature>(*w).actions().move_to_start->trigger();
   EXPECT_EQ(page_sizes(*w), (QStringList{"300x300", "100x100", "200x200", "400x400"}));
   EXPECT_EQ(ed->current_page_id(), shown);
   EXPECT_EQ(w->current_view(), 1);
-  EXPECT_EQ(peek(*w).bars().page_spin->value(), 1);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*w).bar().page_spin->value(), 1);
 
   ed->goto_page(1); // the 100 x 100 page
-  peek(*w).actions().move_to_end->trigger();
+  mwtest::feature<PagesFeature>(*w).actions().move_to_end->trigger();
   EXPECT_EQ(page_sizes(*w), (QStringList{"300x300", "200x200", "400x400", "100x100"}));
-  EXPECT_EQ(peek(*w).bars().page_spin->value(), 4);
+  EXPECT_EQ(mwtest::feature<NavigationFeature>(*w).bar().page_spin->value(), 4);
   EXPECT_EQ(peek(*w).page_stack()->count(), 2);
 
   // In the organizer they act on its selection again, not on the page the editor showed.
   w->show_view(0);
   EXPECT_EQ(peek(*w).organizer()->selected_ids(), QStringList{peek(*w).document().page(3).id});
   peek(*w).organizer()->select_only(2);
-  peek(*w).actions().move_to_start->trigger();
+  mwtest::feature<PagesFeature>(*w).actions().move_to_start->trigger();
   EXPECT_EQ(page_sizes(*w), (QStringList{"400x400", "300x300", "200x200", "100x100"}));
 }
 
 TEST(MainWindowViews, GridMenuOnlyWithADocument) {
   auto w = make_window();
-  EXPECT_EQ(peek(*w).build_grid_menu("any"), nullptr);
+  EXPECT_EQ(mwtest::feature<PagesFeature>(*w).build_grid_menu("any"), nullptr);
   QTemporaryDir dir;
   open_blank(*w, dir);
-  std::unique_ptr<QMenu> over(peek(*w).build_grid_menu(peek(*w).document().page(0).id));
+  std::unique_ptr<QMenu> over(mwtest::feature<PagesFeature>(*w).build_grid_menu(peek(*w).document().page(0).id));
   ASSERT_TRUE(over);
   const QStringList items = entries(over.get());
   EXPECT_EQ(items,
             (QStringList{"Apri nell'editor", "—", "Ruota a sinistra", "Ruota a destra", "—",
                          "Sposta pagine su", "Sposta pagine giù", "Sposta pagine all'inizio",
                          "Sposta pagine alla fine", "—", "Estrai pagine…", "Elimina pagine"}));
-  std::unique_ptr<QMenu> empty(peek(*w).build_grid_menu(QString()));
+  std::unique_ptr<QMenu> empty(mwtest::feature<PagesFeature>(*w).build_grid_menu(QString()));
   EXPECT_EQ(entries(empty.get()).first(), "Ruota a sinistra");
 }
 
 TEST(MainWindowViews, FindShowsTheEditorOnlyWithADocument) {
   auto w = make_window();
-  w->action_find();
+  mwtest::feature<SearchFeature>(*w).action_find();
   EXPECT_EQ(w->current_view(), 0);
   QTemporaryDir dir;
   open_blank(*w, dir);
-  peek(*w).actions().find->trigger();
+  mwtest::feature<SearchFeature>(*w).actions().find->trigger();
   EXPECT_EQ(w->current_view(), 1);
 }
 
@@ -296,9 +296,9 @@ TEST(MainWindowViews, RecentFilesListOnlyWhatExists) {
   fixtures::write_file(here, fixtures::blank_pdf());
   const QString gone = dir.filePath("sparito.pdf");
   auto w = make_window({{"recent", QStringList{gone, here}}});
-  ASSERT_EQ(peek(*w).bars().recent->actions().size(), 1);
-  EXPECT_EQ(peek(*w).bars().recent->actions().at(0)->text(), "uno.pdf");
-  EXPECT_EQ(peek(*w).bars().recent->actions().at(0)->toolTip(), here);
+  ASSERT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().recent->actions().size(), 1);
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().recent->actions().at(0)->text(), "uno.pdf");
+  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().recent->actions().at(0)->toolTip(), here);
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("recent").toStringList().size(), 2);
 }
 
@@ -326,7 +326,7 @@ std::unique_ptr<MainWindow> window_with_signed_document(const QTemporaryDir& dir
   fixtures::write_file(path, sign_pdf(fixtures::blank_pdf(612, 792, pages),
                                       fixtures::read_file(id.p12), id.password));
   auto w = make_window();
-  w->open_path(path);
+  mwtest::feature<LifecycleFeature>(*w).open_path(path);
   return w;
 }
 } // namespace
@@ -336,7 +336,7 @@ TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
   auto w = window_with_signed_document(dir, 1);
   if (!w)
     GTEST_SKIP() << "the openssl program is missing";
-  QAction* text_field = peek(*w).actions().tools.value("campo_text");
+  QAction* text_field = mwtest::feature<EditingFeature>(*w).actions().tools.value("campo_text");
   // No: the tool is not taken, "select" stays.
   guitest::seen_box() = {};
   guitest::answer_next_modal([](QWidget* box) {
@@ -351,7 +351,7 @@ TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
   // One signature: the singular form.
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Questo documento ha 1 firma digitale.\n"))
       << guitest::seen_box().text.toStdString();
-  EXPECT_TRUE(peek(*w).actions().tools.value("select")->isChecked());
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("select")->isChecked());
   // Yes once: the tool is taken and the question is not asked again for this document.
   guitest::answer_next_modal([](QWidget* box) {
     if (auto* m = qobject_cast<QMessageBox*>(box))
@@ -359,7 +359,7 @@ TEST(MainWindowViews, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
   });
   text_field->trigger();
   EXPECT_TRUE(text_field->isChecked());
-  EXPECT_TRUE(peek(*w).confirm_fields_on_signed());
+  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).confirm_fields_on_signed());
 }
 
 TEST(MainWindowViews, APageOperationOnASignedDocumentAsksFirst) {
@@ -375,7 +375,7 @@ TEST(MainWindowViews, APageOperationOnASignedDocumentAsksFirst) {
       m->button(QMessageBox::No)->click();
     }
   });
-  peek(*w).actions().rotate_right->trigger();
+  mwtest::feature<PagesFeature>(*w).actions().rotate_right->trigger();
   EXPECT_EQ(guitest::seen_box().title, "Firme digitali");
   EXPECT_EQ(peek(*w).document().tobytes(), before); // No: nothing turned
 }

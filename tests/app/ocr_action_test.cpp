@@ -27,7 +27,7 @@ void open_bytes(MainWindow& w, const QTemporaryDir& dir, const QByteArray& pdf) 
 }
 
 void answer_english(MainWindow& w) {
-  w.dialogs().ocr_languages = [](QWidget*) { return std::optional<QString>("eng"); };
+  mwtest::feature<OcrFeature>(w).dialogs().ocr_languages = [](QWidget*) { return std::optional<QString>("eng"); };
 }
 
 } // namespace
@@ -36,9 +36,9 @@ TEST(OcrAction, ScannedPagesBecomeSearchableInOneUndoStep) {
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   open_bytes(*w, dir, fixtures::scanned_pdf({{{"searchable scanned words"}, 18}}));
-  EXPECT_TRUE(peek(*w).actions().ocr->isEnabled());
+  EXPECT_TRUE(mwtest::feature<OcrFeature>(*w).actions().ocr->isEnabled());
   answer_english(*w);
-  peek(*w).actions().ocr->trigger();
+  mwtest::feature<OcrFeature>(*w).actions().ocr->trigger();
   EXPECT_EQ(w->statusBar()->currentMessage(),
             "OCR completato su 1 pagina: il testo ora è selezionabile e cercabile (annullabile "
             "con Ctrl+Z)");
@@ -54,7 +54,7 @@ TEST(OcrAction, PagesThatHaveTextAddNoStep) {
   auto w = mwtest::make_window();
   open_bytes(*w, dir, fixtures::text_pages_pdf({{{"this page already carries its own text"}}}));
   answer_english(*w);
-  w->action_ocr();
+  mwtest::feature<OcrFeature>(*w).action_ocr();
   EXPECT_EQ(w->statusBar()->currentMessage(),
             "OCR: nessuna pagina da riconoscere (contengono già testo)");
   EXPECT_EQ(peek(*w).page_stack()->count(), 0);
@@ -75,7 +75,7 @@ TEST(OcrAction, TheLanguageQuestionOffersTheThreeChoicesAndCancelStops) {
     EXPECT_EQ(dialog->textValue(), "ita+eng");
     dialog->reject();
   });
-  w->action_ocr();
+  mwtest::feature<OcrFeature>(*w).action_ocr();
   EXPECT_EQ(title, "Riconosci testo (OCR)");
   EXPECT_EQ(items, QStringList({"ita+eng", "ita", "eng"}));
   EXPECT_EQ(peek(*w).page_stack()->count(), 0);
@@ -96,7 +96,7 @@ TEST(OcrAction, CancelInTheProgressDialogKeepsOnlyWhatWasDone) {
     label = progress->labelText();
     progress->findChild<QPushButton*>()->click();
   });
-  w->action_ocr();
+  mwtest::feature<OcrFeature>(*w).action_ocr();
   EXPECT_EQ(label, "Riconoscimento testo…");
   // Whatever finished before the click is one step; nothing finished is no step at all.
   const int found = text_extract::search(w->document(), "cancelled").size();
@@ -109,7 +109,7 @@ TEST(OcrAction, WithoutTesseractAnInformationBoxSaysHowToInstallIt) {
   auto w = mwtest::make_window();
   open_bytes(*w, dir, fixtures::scanned_pdf({{{"words"}}}));
   bool asked = false;
-  w->dialogs().ocr_languages = [&](QWidget*) {
+  mwtest::feature<OcrFeature>(*w).dialogs().ocr_languages = [&](QWidget*) {
     asked = true;
     return std::optional<QString>();
   };
@@ -117,7 +117,7 @@ TEST(OcrAction, WithoutTesseractAnInformationBoxSaysHowToInstallIt) {
   qputenv("PATH", empty.path().toUtf8());
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_ocr();
+  mwtest::feature<OcrFeature>(*w).action_ocr();
   qputenv("PATH", path);
   EXPECT_FALSE(asked);
   EXPECT_EQ(guitest::seen_box().title, "OCR");

@@ -27,9 +27,9 @@ TEST(PageCommandsInViews, TheGridMenuKeepsASelectionItWasOpenedOn) {
   OrganizerView* grid = peek(*w).organizer();
   grid->refresh(QStringList{ids[1], ids[2]}); // two cards selected
   ASSERT_EQ(grid->selected_ids(), (QStringList{ids[1], ids[2]}));
-  std::unique_ptr<QMenu> menu(peek(*w).build_grid_menu(ids[2]));
+  std::unique_ptr<QMenu> menu(mwtest::feature<PagesFeature>(*w).build_grid_menu(ids[2]));
   EXPECT_EQ(grid->selected_ids(), (QStringList{ids[1], ids[2]}));
   // A card outside the selection becomes the only one.
-  menu.reset(peek(*w).build_grid_menu(ids[3]));
+  menu.reset(mwtest::feature<PagesFeature>(*w).build_grid_menu(ids[3]));
   EXPECT_EQ(grid->selected_ids(), (QStringList{ids[3]}));
 }

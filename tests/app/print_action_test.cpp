@@ -27,7 +27,7 @@ QString open_three_pages(MainWindow& w, const QTemporaryDir& dir) {
   const QString src = dir.filePath("stampa.pdf");
   fixtures::write_file(
       src, fixtures::make_pdf({{200, 300, {}, {}}, {200, 300, {}, {}}, {300, 200, {}, {}}}));
-  w.open_path(src);
+  mwtest::feature<LifecycleFeature>(w).open_path(src);
   peek(w).document().set_page_items(1, {QVariantMap{{"type", "stamp"},
                                                     {"kind", "dot"},
                                                     {"rect", QVariantList{50, 100, 150, 200}},
@@ -100,11 +100,11 @@ TEST(PrintAction, RangeAndCopiesReachThePaperWithTheOverlaysBakedIn) {
     p.setCopyCount(2);
     p.setCollateCopies(true);
   });
-  w->dialogs().print = [&](QWidget* parent, QPrinter& p, int pages, bool selection) {
+  mwtest::feature<PrintingFeature>(*w).dialogs().print = [&](QWidget* parent, QPrinter& p, int pages, bool selection) {
     asked_pages = pages;
     return answer(parent, p, pages, selection);
   };
-  w->action_print();
+  mwtest::feature<PrintingFeature>(*w).action_print();
   EXPECT_EQ(asked_pages, 3);
   EXPECT_EQ(w->statusBar()->currentMessage(), "Inviato alla stampa");
   // Pages 2 and 3, twice, collated; the landscape page on turned paper.
@@ -127,11 +127,11 @@ TEST(PrintAction, TheOrganizerSelectionIsOfferedAndPrinted) {
   const QString out = dir.filePath("selezione.pdf");
   bool offered = false;
   auto answer = print_to(out, [](QPrinter& p) { p.setPrintRange(QPrinter::Selection); });
-  w->dialogs().print = [&](QWidget* parent, QPrinter& p, int pages, bool selection) {
+  mwtest::feature<PrintingFeature>(*w).dialogs().print = [&](QWidget* parent, QPrinter& p, int pages, bool selection) {
     offered = selection;
     return answer(parent, p, pages, selection);
   };
-  w->action_print();
+  mwtest::feature<PrintingFeature>(*w).action_print();
   EXPECT_TRUE(offered);
   const QStringList sizes = page_sizes(out);
   ASSERT_EQ(sizes.size(), 1);
@@ -145,12 +145,12 @@ TEST(PrintAction, CancellingTheDialogPrintsNothing) {
   open_three_pages(*w, dir);
   w->statusBar()->showMessage("prima");
   const QString out = dir.filePath("mai.pdf");
-  w->dialogs().print = [&](QWidget*, QPrinter& p, int, bool) {
+  mwtest::feature<PrintingFeature>(*w).dialogs().print = [&](QWidget*, QPrinter& p, int, bool) {
     p.setOutputFormat(QPrinter::PdfFormat);
     p.setOutputFileName(out);
     return false;
   };
-  w->action_print();
+  mwtest::feature<PrintingFeature>(*w).action_print();
   EXPECT_FALSE(QFile::exists(out));
   EXPECT_EQ(w->statusBar()->currentMessage(), "prima");
 }
@@ -160,7 +160,7 @@ TEST(PrintAction, APrinterThatRefusesTheJobGetsItsOwnMessage) {
   auto w = mwtest::make_window();
   open_three_pages(*w, dir);
   // A file in a folder that does not exist: the printer cannot start.
-  w->dialogs().print = print_to(dir.filePath("manca/carta.pdf"), {});
+  mwtest::feature<PrintingFeature>(*w).dialogs().print = print_to(dir.filePath("manca/carta.pdf"), {});
   guitest::seen_box() = {};
   // The progress dialog comes and goes first: answer the message box when it is the one.
   QTimer poll;
@@ -169,7 +169,7 @@ TEST(PrintAction, APrinterThatRefusesTheJobGetsItsOwnMessage) {
       guitest::close_message_box(box);
   });
   poll.start(20);
-  w->action_print();
+  mwtest::feature<PrintingFeature>(*w).action_print();
   EXPECT_EQ(guitest::seen_box().count, 1);
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Stampa non riuscita:\n"))
       << guitest::seen_box().text.toStdString();
@@ -182,7 +182,7 @@ TEST(PrintAction, CancellingDuringThePrintAbortsTheJob) {
   open_three_pages(*w, dir);
   const QString out = dir.filePath("interrotto.pdf");
   // Many copies, so that the job is still running when the cancel button is pressed.
-  w->dialogs().print = print_to(out, [](QPrinter& p) { p.setCopyCount(400); });
+  mwtest::feature<PrintingFeature>(*w).dialogs().print = print_to(out, [](QPrinter& p) { p.setCopyCount(400); });
   QTimer poll;
   QObject::connect(&poll, &QTimer::timeout, [] {
     if (auto* progress = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget()))
@@ -191,7 +191,7 @@ TEST(PrintAction, CancellingDuringThePrintAbortsTheJob) {
           button->click();
   });
   poll.start(5);
-  w->action_print();
+  mwtest::feature<PrintingFeature>(*w).action_print();
   EXPECT_EQ(w->statusBar()->currentMessage(), "Stampa annullata");
   EXPECT_FALSE(QFile::exists(out) && QFileInfo(out).size() > 0 && page_sizes(out).size() == 1200)
       << "the whole job went out";

@@ -47,19 +47,19 @@ void make_edits(MainWindow& w) {
   peek(w).mark_dirty();
   peek(w).organizer()->select_only(0);
   for (int i = 0; i < 19; ++i)
-    peek(w).actions().rotate_right->trigger();
+    mwtest::feature<PagesFeature>(w).actions().rotate_right->trigger();
 }
 
 // Writes a blank PDF of `pages` pages into `dir` and opens it through the window's lifecycle.
 void open_fresh(MainWindow& w, const QString& dir, const QString& name, int pages) {
   const QString pdf = dir + "/" + name;
   fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, pages));
-  w.open_path(pdf);
+  mwtest::feature<LifecycleFeature>(w).open_path(pdf);
 }
 
 // Waits for the first autosave write of the window.
 bool first_write(MainWindow& w) {
-  return QTest::qWaitFor([&] { return peek(w).autosave().session().writes_done() >= 1; }, 30000);
+  return QTest::qWaitFor([&] { return mwtest::feature<RecoveryFeature>(w).autosave().session().writes_done() >= 1; }, 30000);
 }
 
 } // namespace
@@ -75,7 +75,7 @@ TEST(RecoveryChild, DISABLED_EditsUntilKilled) {
   ASSERT_EQ(peek(*w).document().page_count(), 3);
   make_edits(*w);
   ASSERT_TRUE(first_write(*w));
-  peek(*w).autosave().session().flush();
+  mwtest::feature<RecoveryFeature>(*w).autosave().session().flush();
   fixtures::write_file(dir + "/expected.json", project_json(peek(*w).document().pages()));
   // Until the parent kills this process: the window stays up with its unsaved work.
   QTest::qWait(120000);
@@ -107,11 +107,11 @@ TEST(Recovery, WorkSurvivesSigkill) {
   ASSERT_EQ(abandoned_sessions().size(), 1);
   auto w = mwtest::make_window();
   QString asked;
-  w->dialogs().recover = [&](QWidget*, const QString& question) {
+  mwtest::feature<RecoveryFeature>(*w).dialogs().recover = [&](QWidget*, const QString& question) {
     asked = question;
     return true;
   };
-  w->offer_recovery();
+  mwtest::feature<RecoveryFeature>(*w).offer_recovery();
   EXPECT_TRUE(
       asked.startsWith(QString::fromUtf8("Recuperare il lavoro non salvato di «lavoro.pdf» del ")))
       << asked.toStdString();
@@ -125,15 +125,15 @@ TEST(Recovery, WorkSurvivesSigkill) {
   EXPECT_TRUE(w->windowTitle().contains("lavoro.pdf")) << w->windowTitle().toStdString();
   // The old session is gone; the recovered work is already in this window's own.
   EXPECT_TRUE(abandoned_sessions().isEmpty());
-  EXPECT_TRUE(QFile::exists(peek(*w).autosave().session().archive_path()));
+  EXPECT_TRUE(QFile::exists(mwtest::feature<RecoveryFeature>(*w).autosave().session().archive_path()));
 
   // Saving ends the need for it.
   const QString project = dir.filePath("lavoro.morvena");
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<LifecycleFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return project;
   };
-  ASSERT_TRUE(w->action_save());
-  EXPECT_FALSE(QFile::exists(peek(*w).autosave().session().archive_path()));
+  ASSERT_TRUE(mwtest::feature<LifecycleFeature>(*w).action_save());
+  EXPECT_FALSE(QFile::exists(mwtest::feature<RecoveryFeature>(*w).autosave().session().archive_path()));
   EXPECT_EQ(project_json(load_project(project).doc->pages()), expected);
 }
 
@@ -143,23 +143,23 @@ TEST(Recovery, NoThrowsTheWorkAwayAndCleanWorkIsNeverWritten) {
   {
     auto w = mwtest::make_window();
     open_fresh(*w, dir.path(), "a.pdf", 2);
-    peek(*w).autosave().save_now(); // nothing unsaved: nothing written
-    EXPECT_FALSE(peek(*w).autosave().session().active());
+    mwtest::feature<RecoveryFeature>(*w).autosave().save_now(); // nothing unsaved: nothing written
+    EXPECT_FALSE(mwtest::feature<RecoveryFeature>(*w).autosave().session().active());
     make_edits(*w);
     ASSERT_TRUE(first_write(*w));
     // Undoing every step does not make the unrecorded change go: still unsaved.
     while (peek(*w).page_stack()->canUndo())
       peek(*w).page_stack()->undo();
-    EXPECT_TRUE(QFile::exists(peek(*w).autosave().session().archive_path()));
+    EXPECT_TRUE(QFile::exists(mwtest::feature<RecoveryFeature>(*w).autosave().session().archive_path()));
   } // destroyed without a close: what a crash leaves
   ASSERT_EQ(abandoned_sessions().size(), 1);
   auto w = mwtest::make_window();
   int asked = 0;
-  w->dialogs().recover = [&](QWidget*, const QString&) {
+  mwtest::feature<RecoveryFeature>(*w).dialogs().recover = [&](QWidget*, const QString&) {
     ++asked;
     return false;
   };
-  w->offer_recovery();
+  mwtest::feature<RecoveryFeature>(*w).offer_recovery();
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(w->document().is_open());
   EXPECT_TRUE(abandoned_sessions().isEmpty());
@@ -173,9 +173,9 @@ TEST(Recovery, UndoingBackToTheSavedStateRemovesTheFiles) {
   open_fresh(*w, dir.path(), "b.pdf", 2);
   peek(*w).organizer()->select_only(0);
   for (int i = 0; i < 20; ++i)
-    peek(*w).actions().rotate_right->trigger();
+    mwtest::feature<PagesFeature>(*w).actions().rotate_right->trigger();
   ASSERT_TRUE(first_write(*w));
-  const QString archive = peek(*w).autosave().session().archive_path();
+  const QString archive = mwtest::feature<RecoveryFeature>(*w).autosave().session().archive_path();
   EXPECT_TRUE(QFile::exists(archive));
   while (peek(*w).page_stack()->canUndo())
     peek(*w).page_stack()->undo();

@@ -24,7 +24,7 @@
 
 namespace {
 
-using Signing = MainWindow::Dialogs::Signing;
+using Signing = SigningDialogs::Signing;
 
 struct Fixture {
   QTemporaryDir dir;
@@ -35,11 +35,11 @@ struct Fixture {
   void open_blank() {
     const QString src = dir.filePath("doc.pdf");
     fixtures::write_file(src, fixtures::blank_pdf(595, 842, 2));
-    w->open_path(src);
+    mwtest::feature<LifecycleFeature>(*w).open_path(src);
   }
   void answer(const Signing& s) {
-    w->dialogs().digital_sign = [s](QWidget*) { return std::optional<Signing>(s); };
-    w->dialogs().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
+    mwtest::feature<SigningFeature>(*w).dialogs().digital_sign = [s](QWidget*) { return std::optional<Signing>(s); };
+    mwtest::feature<SigningFeature>(*w).dialogs().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
       return out;
     };
   }
@@ -49,7 +49,7 @@ struct Fixture {
   QString verify_report() {
     guitest::seen_box() = {};
     guitest::answer_next_modal(guitest::close_message_box);
-    w->action_verify_signatures();
+    mwtest::feature<SigningFeature>(*w).action_verify_signatures();
     return guitest::seen_box().title + "|" + guitest::seen_box().text;
   }
 };
@@ -66,14 +66,14 @@ QPDFObjectHandle::Rectangle widget_rect(const QByteArray& pdf, int page_index) {
 
 TEST(SigningActions, ActionsAreBuiltAndNeedADocument) {
   Fixture f;
-  EXPECT_FALSE(MainWindow::feature_pending(peek(*f.w).actions().digital_sign));
-  EXPECT_FALSE(MainWindow::feature_pending(peek(*f.w).actions().verify_signatures));
+  EXPECT_FALSE(feature_actions::pending(mwtest::feature<SigningFeature>(*f.w).actions().digital_sign));
+  EXPECT_FALSE(feature_actions::pending(mwtest::feature<SigningFeature>(*f.w).actions().verify_signatures));
   bool asked = false;
-  f.w->dialogs().digital_sign = [&](QWidget*) {
+  mwtest::feature<SigningFeature>(*f.w).dialogs().digital_sign = [&](QWidget*) {
     asked = true;
     return std::optional<Signing>();
   };
-  f.w->action_digital_sign();
+  mwtest::feature<SigningFeature>(*f.w).action_digital_sign();
   EXPECT_FALSE(asked);
   EXPECT_EQ(f.w->statusBar()->currentMessage(), "Apri prima un documento");
 }
@@ -83,7 +83,7 @@ TEST(SigningActions, SignsTheBakedCopyIntoANewFileInvisiblyFromTheOrganizer) {
   f.open_blank();
   const QByteArray before = peek(*f.w).document().tobytes();
   f.answer(f.identity(/*visible*/ true)); // ticked, but no page is shown in the editor
-  f.w->action_digital_sign();
+  mwtest::feature<SigningFeature>(*f.w).action_digital_sign();
   ASSERT_TRUE(QFile::exists(f.out));
   EXPECT_EQ(f.w->statusBar()->currentMessage(), "PDF firmato salvato: firmato.pdf");
   const QByteArray signed_pdf = fixtures::read_file(f.out);
@@ -103,7 +103,7 @@ TEST(SigningActions, VisibleSignatureGoesOnTheEditorsPage) {
   peek(*f.w).editor()->goto_page(1);
   ASSERT_EQ(peek(*f.w).editor()->current_index(), 1);
   f.answer(f.identity(/*visible*/ true));
-  f.w->action_digital_sign();
+  mwtest::feature<SigningFeature>(*f.w).action_digital_sign();
   ASSERT_TRUE(QFile::exists(f.out));
   const QPDFObjectHandle::Rectangle r = widget_rect(fixtures::read_file(f.out), 1);
   EXPECT_DOUBLE_EQ(r.llx, 385);
@@ -118,7 +118,7 @@ TEST(SigningActions, MissingIdentityAndWrongPasswordAreReported) {
   f.answer(Signing{});
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  f.w->action_digital_sign();
+  mwtest::feature<SigningFeature>(*f.w).action_digital_sign();
   EXPECT_EQ(guitest::seen_box().title, "Firma digitale");
   EXPECT_EQ(guitest::seen_box().text, "Nessuna identità selezionata.");
 
@@ -127,7 +127,7 @@ TEST(SigningActions, MissingIdentityAndWrongPasswordAreReported) {
   f.answer(wrong);
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  f.w->action_digital_sign();
+  mwtest::feature<SigningFeature>(*f.w).action_digital_sign();
   EXPECT_EQ(guitest::seen_box().title, "Firma digitale");
   EXPECT_EQ(guitest::seen_box().text, "certificato o password non validi");
   EXPECT_FALSE(QFile::exists(f.out));
@@ -137,14 +137,14 @@ TEST(SigningActions, VerificationReportsTheFileAsItWasOpened) {
   Fixture f;
   f.open_blank();
   EXPECT_EQ(f.verify_report(), "Verifica firme|Il documento non contiene firme digitali.");
-  EXPECT_EQ(peek(*f.w).count_signatures(), 0);
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*f.w).count_signatures(), 0);
 
   f.answer(f.identity());
-  f.w->action_digital_sign();
+  mwtest::feature<SigningFeature>(*f.w).action_digital_sign();
   const QByteArray signed_pdf = fixtures::read_file(f.out);
-  f.w->open_path(f.out);
+  mwtest::feature<LifecycleFeature>(*f.w).open_path(f.out);
   EXPECT_EQ(f.verify_report(), "Firme digitali|• CN=Mario Rossi, O=Morvena Test\n   intatta");
-  EXPECT_EQ(peek(*f.w).count_signatures(), 1);
+  EXPECT_EQ(mwtest::feature<EditingFeature>(*f.w).count_signatures(), 1);
 
   // Extended with new content after signing.
   signing::IncrementalWriter writer(signed_pdf);
@@ -153,7 +153,7 @@ TEST(SigningActions, VerificationReportsTheFileAsItWasOpened) {
   writer.changed(page);
   const QString extended = f.dir.filePath("esteso.pdf");
   fixtures::write_file(extended, writer.write().bytes);
-  f.w->open_path(extended);
+  mwtest::feature<LifecycleFeature>(*f.w).open_path(extended);
   EXPECT_EQ(f.verify_report(), "Firme digitali|• CN=Mario Rossi, O=Morvena Test\n   MODIFICATO "
                                "dopo la firma (contenuto aggiunto in una revisione successiva)");
 
@@ -162,7 +162,7 @@ TEST(SigningActions, VerificationReportsTheFileAsItWasOpened) {
   flipped[flipped.indexOf("/MediaBox") + 2] = 'x';
   const QString broken = f.dir.filePath("alterato.pdf");
   fixtures::write_file(broken, flipped);
-  f.w->open_path(broken);
+  mwtest::feature<LifecycleFeature>(*f.w).open_path(broken);
   EXPECT_TRUE(f.verify_report().endsWith("\n   MODIFICATO dopo la firma"));
 }
 

@@ -31,7 +31,7 @@ namespace {
 QString save_to(QTemporaryDir& dir, MainWindow& w, const QString& name, QString* title = nullptr,
                 QString* proposal = nullptr) {
   const QString path = dir.filePath(name);
-  w.dialogs().save_file = [=](QWidget*, const QString& t, const QString& p, const QString&) {
+  mwtest::feature<FileToolsFeature>(w).dialogs().save_file = [=](QWidget*, const QString& t, const QString& p, const QString&) {
     if (title)
       *title = t;
     if (proposal)
@@ -44,15 +44,15 @@ QString save_to(QTemporaryDir& dir, MainWindow& w, const QString& name, QString*
 
 TEST(ToolActions, ActionsAreWiredAndNeedADocumentExceptUnprotect) {
   auto w = mwtest::make_window();
-  EXPECT_FALSE(peek(*w).actions().compress->isEnabled());
-  EXPECT_FALSE(peek(*w).actions().protect->isEnabled());
-  EXPECT_TRUE(peek(*w).actions().unprotect->isEnabled());
+  EXPECT_FALSE(mwtest::feature<FileToolsFeature>(*w).actions().compress->isEnabled());
+  EXPECT_FALSE(mwtest::feature<FileToolsFeature>(*w).actions().protect->isEnabled());
+  EXPECT_TRUE(mwtest::feature<FileToolsFeature>(*w).actions().unprotect->isEnabled());
   bool asked = false;
-  w->dialogs().compress = [&](QWidget*) {
+  mwtest::feature<FileToolsFeature>(*w).dialogs().compress = [&](QWidget*) {
     asked = true;
     return std::optional<QString>();
   };
-  w->action_compress();
+  mwtest::feature<FileToolsFeature>(*w).action_compress();
   EXPECT_FALSE(asked);
   EXPECT_EQ(w->statusBar()->currentMessage(), "Apri prima un documento");
 }
@@ -62,7 +62,7 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   auto w = mwtest::make_window();
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(612, 792, 2));
-  w->open_path(src);
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
   peek(*w).document().set_page_items(
       0, peek(*w).document().page(0).items +
              QVariantList{QVariantMap{{"type", "textbox"},
@@ -71,12 +71,12 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
                                       {"font", "Arial"},
                                       {"size", 12}}});
   const QByteArray before = peek(*w).document().tobytes();
-  w->dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
+  mwtest::feature<FileToolsFeature>(*w).dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
   QString title, proposal;
   const QString out = save_to(dir, *w, "piccolo.pdf", &title, &proposal);
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_compress();
+  mwtest::feature<FileToolsFeature>(*w).action_compress();
   EXPECT_EQ(title, "Salva PDF compresso");
   EXPECT_EQ(proposal, "compresso.pdf");
   ASSERT_TRUE(QFile::exists(out));
@@ -116,13 +116,13 @@ TEST(ToolActions, CompressionMeasuresAgainstTheFileAsOpened) {
   pdf += "trailer\n<< /Size 4 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
   fixtures::write_file(src, pdf);
   const qint64 file_size = QFileInfo(src).size();
-  w->open_path(src);
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
   ASSERT_LT(peek(*w).document().tobytes().size(), file_size / 10);
-  w->dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
+  mwtest::feature<FileToolsFeature>(*w).dialogs().compress = [&](QWidget*) { return std::optional<QString>("Alta qualità"); };
   save_to(dir, *w, "piccolo.pdf", nullptr, nullptr);
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_compress();
+  mwtest::feature<FileToolsFeature>(*w).action_compress();
   EXPECT_TRUE(guitest::seen_box().text.startsWith(
       "Dimensione: " + QString::number(file_size / 1e6, 'f', 2) + " MB → "))
       << guitest::seen_box().text.toStdString();
@@ -135,13 +135,13 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   auto w = mwtest::make_window();
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf());
-  w->open_path(src);
-  w->dialogs().protect = [](QWidget*) {
-    return std::optional<MainWindow::Dialogs::Protection>({"chiave", false, true});
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
+  mwtest::feature<FileToolsFeature>(*w).dialogs().protect = [](QWidget*) {
+    return std::optional<FileToolsDialogs::Protection>({"chiave", false, true});
   };
   QString proposal;
   const QString out = save_to(dir, *w, "chiuso.pdf", nullptr, &proposal);
-  w->action_protect();
+  mwtest::feature<FileToolsFeature>(*w).action_protect();
   EXPECT_EQ(proposal, "protetto.pdf");
   // Printing is restricted without an owner password: a random one holds the restriction,
   // and the status bar says so.
@@ -161,25 +161,25 @@ TEST(ToolActions, UnprotectChecksThePasswordBeforeAskingWhereToSave) {
   auto w = mwtest::make_window();
   const QString locked = dir.filePath("cassa.v2.pdf");
   fixtures::write_file(locked, encrypt_pdf(fixtures::blank_pdf(), "giusta"));
-  w->dialogs().open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<FileToolsFeature>(*w).dialogs().open_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return locked;
   };
   // A wrong password, then a cancel at the prompt that says it was wrong.
   QStringList asked;
   QList<bool> wrong_flags;
   QStringList answers = {"sbagliata"};
-  w->dialogs().password = [&](QWidget*, const QString& name, bool wrong) {
+  mwtest::feature<FileToolsFeature>(*w).dialogs().password = [&](QWidget*, const QString& name, bool wrong) {
     asked << name;
     wrong_flags << wrong;
     return answers.isEmpty() ? std::optional<QString>()
                              : std::optional<QString>(answers.takeFirst());
   };
   bool save_asked = false;
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<FileToolsFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     save_asked = true;
     return QString();
   };
-  w->action_unprotect();
+  mwtest::feature<FileToolsFeature>(*w).action_unprotect();
   EXPECT_EQ(asked, (QStringList{"cassa.v2.pdf", "cassa.v2.pdf"}));
   EXPECT_EQ(wrong_flags, (QList<bool>{false, true}));
   EXPECT_FALSE(save_asked);
@@ -190,7 +190,7 @@ TEST(ToolActions, UnprotectChecksThePasswordBeforeAskingWhereToSave) {
   answers = {"sbagliata", "giusta"};
   QString proposal;
   const QString out = save_to(dir, *w, "aperto.pdf", nullptr, &proposal);
-  w->action_unprotect();
+  mwtest::feature<FileToolsFeature>(*w).action_unprotect();
   EXPECT_EQ(wrong_flags, (QList<bool>{false, true}));
   EXPECT_EQ(proposal, dir.filePath("cassa.v2_sbloccato.pdf"));
   EXPECT_EQ(w->statusBar()->currentMessage(), "PDF sbloccato salvato: " + out);
@@ -259,34 +259,34 @@ TEST(ToolActions, FailuresShowTheirBoxAndWriteNothing) {
   auto w = mwtest::make_window();
   const QString src = dir.filePath("doc.pdf");
   fixtures::write_file(src, fixtures::blank_pdf());
-  w->open_path(src);
+  mwtest::feature<LifecycleFeature>(*w).open_path(src);
   const QString nowhere = dir.filePath("manca/uscita.pdf");
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<FileToolsFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return nowhere;
   };
-  w->dialogs().compress = [](QWidget*) { return std::optional<QString>("Equilibrata"); };
+  mwtest::feature<FileToolsFeature>(*w).dialogs().compress = [](QWidget*) { return std::optional<QString>("Equilibrata"); };
   guitest::seen_box() = {};
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_compress();
+  mwtest::feature<FileToolsFeature>(*w).action_compress();
   EXPECT_EQ(guitest::seen_box().title, "Errore");
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Compressione non riuscita:\n"));
 
-  w->dialogs().protect = [](QWidget*) {
-    return std::optional<MainWindow::Dialogs::Protection>({"segreta", true, true});
+  mwtest::feature<FileToolsFeature>(*w).dialogs().protect = [](QWidget*) {
+    return std::optional<FileToolsDialogs::Protection>({"segreta", true, true});
   };
   guitest::answer_next_modal(guitest::close_message_box);
-  w->action_protect();
+  mwtest::feature<FileToolsFeature>(*w).action_protect();
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Protezione non riuscita:\n"));
   EXPECT_FALSE(guitest::seen_box().text.contains("segreta"));
   EXPECT_FALSE(QFile::exists(nowhere));
 
   // Cancelling the option dialog asks nothing more.
   bool saved = false;
-  w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<FileToolsFeature>(*w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     saved = true;
     return QString();
   };
-  w->dialogs().protect = [](QWidget*) { return std::optional<MainWindow::Dialogs::Protection>(); };
-  w->action_protect();
+  mwtest::feature<FileToolsFeature>(*w).dialogs().protect = [](QWidget*) { return std::optional<FileToolsDialogs::Protection>(); };
+  mwtest::feature<FileToolsFeature>(*w).action_protect();
   EXPECT_FALSE(saved);
 }

@@ -29,11 +29,11 @@ struct Saved {
   Saved() {
     const QString pdf = dir.filePath("doc.pdf");
     fixtures::write_file(pdf, fixtures::blank_pdf(612, 792, 2));
-    w->open_path(pdf);
-    w->dialogs().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
+    mwtest::feature<LifecycleFeature>(*w).open_path(pdf);
+    mwtest::feature<LifecycleFeature>(*w).dialogs().save_file = [this](QWidget*, const QString&, const QString&, const QString&) {
       return dir.filePath("doc.morvena");
     };
-    EXPECT_TRUE(w->action_save_as());
+    EXPECT_TRUE(mwtest::feature<LifecycleFeature>(*w).action_save_as());
     w->show();
     EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
     w->show_view(1);
@@ -42,7 +42,7 @@ struct Saved {
   }
   // Clicks with the text tool at a point of the page and waits for the box to take the keys.
   TextBoxItem* click_text_box(const QPointF& scene_point) {
-    peek(*w).actions().tools.value("text")->trigger();
+    mwtest::feature<EditingFeature>(*w).actions().tools.value("text")->trigger();
     QTest::mouseClick(ed->viewport(), Qt::LeftButton, {}, ed->mapFromScene(scene_point));
     const QList<QGraphicsObject*> items = ed->items_of(ed->current_page_id());
     return items.isEmpty() ? nullptr : dynamic_cast<TextBoxItem*>(items.last());
@@ -62,7 +62,7 @@ TEST(UnsavedWork, TypingCountsAtOnceAndUndoBackToTheSaveIsClean) {
   EXPECT_TRUE(s.w->windowTitle().contains(QStringLiteral("•")));
 
   // Saving commits the typing; the work is clean and the title says so.
-  EXPECT_TRUE(s.w->action_save());
+  EXPECT_TRUE(mwtest::feature<LifecycleFeature>(*s.w).action_save());
   EXPECT_FALSE(box->is_editing());
   EXPECT_FALSE(s.w->is_dirty());
 
@@ -73,7 +73,7 @@ TEST(UnsavedWork, TypingCountsAtOnceAndUndoBackToTheSaveIsClean) {
   EXPECT_FALSE(s.w->is_dirty());
 
   // A move is an undo step of the overlay stack, and undoing it is clean again.
-  peek(*s.w).actions().tools.value("select")->trigger();
+  mwtest::feature<EditingFeature>(*s.w).actions().tools.value("select")->trigger();
   const QPointF at = box->pos();
   const QPoint grab = s.ed->mapFromScene(box->sceneBoundingRect().center());
   QTest::mousePress(s.ed->viewport(), Qt::LeftButton, {}, grab);
@@ -98,7 +98,7 @@ TEST(UnsavedWork, EditsOfAClosedEditorHistoryStayUnsaved) {
   s.w->show_view(0); // the overlay history ends, its edit stays
   EXPECT_EQ(peek(*s.w).overlay_stack()->count(), 0);
   EXPECT_TRUE(s.w->is_dirty());
-  EXPECT_TRUE(s.w->action_save());
+  EXPECT_TRUE(mwtest::feature<LifecycleFeature>(*s.w).action_save());
   EXPECT_FALSE(s.w->is_dirty());
 }
 
@@ -106,9 +106,9 @@ TEST(UnsavedWork, AnEmptyTextBoxGoesAwayWithoutAnUndoStep) {
   // How the typing ends: a key, a tool switch, a click elsewhere with the select tool.
   const QList<std::function<void(Saved&)>> endings = {
       [](Saved& s) { QTest::keyClick(s.ed->viewport(), Qt::Key_Escape); },
-      [](Saved& s) { peek(*s.w).actions().tools.value("check")->trigger(); },
+      [](Saved& s) { mwtest::feature<EditingFeature>(*s.w).actions().tools.value("check")->trigger(); },
       [](Saved& s) {
-        peek(*s.w).actions().tools.value("select")->trigger();
+        mwtest::feature<EditingFeature>(*s.w).actions().tools.value("select")->trigger();
         QTest::mouseClick(s.ed->viewport(), Qt::LeftButton, {}, s.ed->mapFromScene({400, 500}));
       },
   };
@@ -150,15 +150,15 @@ TEST(UnsavedWork, AFailedSaveAsKeepsTheProjectPath) {
   s.ed->add_item(new StampItem("dot", Qt::black, 2.0), {30, 30});
   // A folder that does not exist cannot take the project.
   const QString bad = s.dir.filePath("missing/folder/doc.morvena");
-  s.w->dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+  mwtest::feature<LifecycleFeature>(*s.w).dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
     return bad;
   };
   guitest::answer_next_modal(guitest::close_message_box);
-  EXPECT_FALSE(s.w->action_save_as());
+  EXPECT_FALSE(mwtest::feature<LifecycleFeature>(*s.w).action_save_as());
   EXPECT_EQ(guitest::seen_box().text.left(25), "Salvataggio non riuscito:");
   EXPECT_EQ(*s.w->project_path(), saved);
   EXPECT_TRUE(s.w->is_dirty());
-  EXPECT_TRUE(s.w->action_save()); // to the old path, without asking
+  EXPECT_TRUE(mwtest::feature<LifecycleFeature>(*s.w).action_save()); // to the old path, without asking
   EXPECT_FALSE(s.w->is_dirty());
   EXPECT_FALSE(QFile::exists(bad));
 }

@@ -1,0 +1,40 @@
+// The questions of the page decorations, replaceable by tests: each answers the options of its
+// decoration, or nothing when the user cancels.
+#pragma once
+
+#include <QString>
+#include <QVariantMap>
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+struct DecorationsDialogs {
+  // The system's dialogs.
+  DecorationsDialogs();
+
+  // "Numeri di pagina", asked with the page count.
+  struct Numbering {
+    QString format;
+    QString position;
+    double size = 10;
+    bool skip_first = false;
+  };
+  std::function<std::optional<Numbering>(QWidget*, int page_count)> page_numbers;
+  // "Numerazione Bates": {prefix, suffix, start, digits, position}.
+  std::function<std::optional<QVariantMap>(QWidget*)> bates;
+  // "Intestazione e piè di pagina": the two bands ({left, center, right}; empty: none).
+  struct Bands {
+    QVariantMap header;
+    QVariantMap footer;
+  };
+  std::function<std::optional<Bands>(QWidget*)> header_footer;
+  // "Filigrana": the trimmed text, the opacity 0..1 and the two flags.
+  struct Watermark {
+    QString text;
+    double opacity = 0.25;
+    bool diagonal = true;
+    bool on_top = false;
+  };
+  std::function<std::optional<Watermark>(QWidget*)> watermark;
+};
