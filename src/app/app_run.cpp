@@ -1,8 +1,8 @@
 #include "app/app_run.h"
 
 #include "app/error_report.h"
-#include "app/features/lifecycle/lifecycle_feature.h"
-#include "app/features/recovery/recovery_feature.h"
+#include "app/features/lifecycle/lifecycle_controller.h"
+#include "app/features/recovery/recovery_controller.h"
 #include "app/main_window.h"
 #include "app/startup.h"
 #include "core/i18n/i18n.h"
@@ -34,11 +34,11 @@ int run(int argc, char** argv) {
 
     // Work left by a run that did not end cleanly comes before any file named on the command
     // line (opening that file asks first whether to keep the recovered work).
-    window.feature<RecoveryFeature>().offer_recovery();
+    window.controller<RecoveryController>().offer_recovery();
 
     const QStringList args = QApplication::arguments();
     if (args.size() > 1 && QFileInfo::exists(args.at(1)))
-      window.feature<LifecycleFeature>().open_path(args.at(1));
+      window.controller<LifecycleController>().open_path(args.at(1));
 
     return QApplication::exec();
   });

@@ -2,23 +2,23 @@
 // offers its features (DocumentHost), drops and closing.
 #include "app/main_window.h"
 
-#include "app/features/compare/compare_feature.h"
-#include "app/features/decorations/decorations_feature.h"
-#include "app/features/editing/editing_feature.h"
-#include "app/features/file_tools/file_tools_feature.h"
-#include "app/features/forms/forms_feature.h"
-#include "app/features/help/help_feature.h"
-#include "app/features/lifecycle/lifecycle_feature.h"
-#include "app/features/navigation/navigation_feature.h"
-#include "app/features/ocr/ocr_feature.h"
-#include "app/features/pages/pages_feature.h"
-#include "app/features/printing/printing_feature.h"
-#include "app/features/recovery/recovery_feature.h"
-#include "app/features/search/search_feature.h"
-#include "app/features/signing/signing_feature.h"
-#include "app/features/updates/updates_feature.h"
-#include "app/window_geometry.h"
+#include "app/features/compare/compare_controller.h"
+#include "app/features/decorations/decorations_controller.h"
+#include "app/features/editing/editing_controller.h"
+#include "app/features/file_tools/file_tools_controller.h"
+#include "app/features/forms/forms_controller.h"
+#include "app/features/help/help_controller.h"
+#include "app/features/lifecycle/lifecycle_controller.h"
+#include "app/features/navigation/navigation_controller.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/pages/pages_controller.h"
+#include "app/features/printing/printing_controller.h"
+#include "app/features/recovery/recovery_controller.h"
+#include "app/features/search/search_controller.h"
+#include "app/features/signing/signing_controller.h"
+#include "app/features/updates/updates_controller.h"
 #include "app/user_message.h"
+#include "app/window_geometry.h"
 #include "core/document/doc_backend.h"
 #include "core/document/lifecycle_names.h"
 #include "core/export/bake.h"
@@ -91,28 +91,28 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 // Adding a feature: its folder under app/features/, and one line here. The order is the order
 // of the hooks; the editor's in-page helpers chain in the order their features create them.
 void MainWindow::register_features() {
-  auto* pages = add<PagesFeature>();
-  auto* lifecycle = add<LifecycleFeature>(*pages);
-  add<NavigationFeature>();
-  add<SearchFeature>();
-  add<CompareFeature>();
-  add<FormsFeature>();
-  add<EditingFeature>();
-  add<DecorationsFeature>();
-  add<OcrFeature>();
-  add<SigningFeature>();
-  add<PrintingFeature>();
-  add<FileToolsFeature>();
-  add<RecoveryFeature>(*lifecycle);
-  add<HelpFeature>();
-  add<UpdatesFeature>();
+  auto* pages = add<PagesController>();
+  auto* lifecycle = add<LifecycleController>(*pages);
+  add<NavigationController>();
+  add<SearchController>();
+  add<CompareController>();
+  add<FormsController>();
+  add<EditingController>();
+  add<DecorationsController>();
+  add<OcrController>();
+  add<SigningController>();
+  add<PrintingController>();
+  add<FileToolsController>();
+  add<RecoveryController>(*lifecycle);
+  add<HelpController>();
+  add<UpdatesController>();
 }
 
 MainWindow::~MainWindow() {
   // The features go first, while the views and stacks they listen to still exist (the update
   // check stops with its feature).
-  const QList<Feature*> features = features_;
-  features_.clear();
+  const QList<FeatureController*> features = controllers_;
+  controllers_.clear();
   for (auto it = features.crbegin(); it != features.crend(); ++it)
     delete *it;
   // The children (undo stacks, views, service) go in the base destructors, after this object
@@ -134,7 +134,7 @@ void MainWindow::connect_stacks() {
     connect(stack, &QUndoStack::cleanChanged, this, [this] { update_title(); });
     connect(stack, &QUndoStack::indexChanged, this, [this] {
       update_undo_actions();
-      for (Feature* f : features_)
+      for (FeatureController* f : controllers_)
         f->work_changed();
     });
   }
@@ -152,7 +152,7 @@ bool MainWindow::is_dirty() const {
 }
 
 void MainWindow::mark_dirty() {
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->work_changed();
   if (dirty_)
     return;
@@ -183,7 +183,7 @@ void MainWindow::update_title() {
   const bool dirty = is_dirty();
   setWindowTitle(window_title(name, dirty));
   if (!dirty)
-    for (Feature* f : features_)
+    for (FeatureController* f : controllers_)
       f->work_clean();
 }
 
@@ -199,13 +199,13 @@ void MainWindow::adopt_document(std::unique_ptr<PdfDocument> fresh) {
   organizer_->clear_cache();
   organizer_->refresh();
   signatures_warned_ = false;
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->document_replaced();
 }
 
 void MainWindow::announce_opened() {
   signatures_warned_ = false;
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->document_opened();
 }
 
@@ -303,12 +303,12 @@ void MainWindow::dropEvent(QDropEvent* e) {
     if (url.isLocalFile())
       paths << url.toLocalFile();
   e->acceptProposedAction();
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->files_dropped(paths);
 }
 
 void MainWindow::closeEvent(QCloseEvent* e) {
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     if (!f->may_close()) {
       e->ignore();
       return;
@@ -317,7 +317,7 @@ void MainWindow::closeEvent(QCloseEvent* e) {
   settings_->setValue(QStringLiteral("thumb_w"), organizer_->thumb_width());
   render_->shutdown();
   // Saved or knowingly discarded: nothing is left to recover.
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->work_clean();
   e->accept();
 }

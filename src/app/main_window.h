@@ -10,7 +10,7 @@
 #pragma once
 
 #include "app/shell/document_host.h"
-#include "app/shell/feature.h"
+#include "app/shell/feature_controller.h"
 #include "core/document/document.h"
 
 #include <QList>
@@ -30,11 +30,11 @@ public:
   explicit MainWindow(QWidget* parent = nullptr);
   ~MainWindow() override;
 
-  // The features in the order they were registered (which is the order of their hooks).
-  const QList<Feature*>& features() const { return features_; }
-  // The feature of type T; throws std::logic_error when the window has none.
-  template <class T> T& feature() const {
-    for (Feature* f : features_)
+  // The feature controllers in the order they were registered (the order of their hooks).
+  const QList<FeatureController*>& controllers() const { return controllers_; }
+  // The controller of type T; throws std::logic_error when the window has none.
+  template <class T> T& controller() const {
+    for (FeatureController* f : controllers_)
       if (auto* t = qobject_cast<T*>(f))
         return *t;
     throw std::logic_error("no such feature in the window");
@@ -98,7 +98,7 @@ private:
   void register_features();
   template <class T, class... Args> T* add(Args&&... args) {
     auto* f = new T(static_cast<DocumentHost&>(*this), std::forward<Args>(args)..., this);
-    features_.append(f);
+    controllers_.append(f);
     return f;
   }
   // Construction (main_window_menus.cpp): the window's own actions, then the menus, toolbars
@@ -131,7 +131,7 @@ private:
   EditorWidget* editor_ = nullptr;
   QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor
   QSettings* settings_ = nullptr;
-  QList<Feature*> features_;
+  QList<FeatureController*> controllers_;
   // The window's own actions and bars.
   struct Actions {
     QAction *undo = nullptr, *redo = nullptr, *view_organizer = nullptr, *view_editor = nullptr;
@@ -140,6 +140,6 @@ private:
     QMap<QString, QAction*> languages; // language code -> action (menu and selector)
   } actions_;
   QToolBar* main_bar_ = nullptr;
-  QToolButton* language_ = nullptr;          // the language selector in the menu bar's corner
+  QToolButton* language_ = nullptr;         // the language selector in the menu bar's corner
   QList<QList<QAction*>> toolbar_sections_; // sections that own their separator, with it first
 };

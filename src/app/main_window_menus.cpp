@@ -5,9 +5,9 @@
 #include "app/window_geometry.h"
 
 #include "core/i18n/i18n.h"
+#include "ui/editor/editor.h"
 #include "ui/i18n/widget_translation.h"
 #include "ui/organizer/organizer.h"
-#include "ui/editor/editor.h"
 #include "ui/theme/theme.h"
 
 #include <QAction>
@@ -58,8 +58,8 @@ template <class Entry> void sort_entries(QList<Entry>& entries) {
 void MainWindow::build_window_actions() {
   using K = QKeySequence;
   using feature_actions::make;
-  actions_.undo = make(this, "Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); },
-                       false);
+  actions_.undo = make(
+      this, "Annulla", "undo", K("Ctrl+Z"), "Annulla", [this] { action_undo(); }, false);
   actions_.redo = make(
       this, "Ripristina", "redo", K("Ctrl+Y"), "Ripristina", [this] { action_redo(); }, false);
   actions_.view_organizer = make(
@@ -73,14 +73,15 @@ void MainWindow::build_window_actions() {
   views->addAction(actions_.view_organizer);
   views->addAction(actions_.view_editor);
   actions_.view_organizer->setChecked(true);
-  actions_.quit = make(this, "Esci", {}, K("Alt+F4"), {}, [this] { close(); }, false);
+  actions_.quit = make(
+      this, "Esci", {}, K("Alt+F4"), {}, [this] { close(); }, false);
 }
 
 void MainWindow::assemble() {
   // The window's own entries.
   QList<MenuEntry> entries = {
-      {MenuId::File, 90, 0, actions_.quit},        {MenuId::Edit, 0, 0, actions_.undo},
-      {MenuId::Edit, 0, 1, actions_.redo},         {MenuId::View, 0, 0, actions_.view_organizer},
+      {MenuId::File, 90, 0, actions_.quit},       {MenuId::Edit, 0, 0, actions_.undo},
+      {MenuId::Edit, 0, 1, actions_.redo},        {MenuId::View, 0, 0, actions_.view_organizer},
       {MenuId::View, 0, 1, actions_.view_editor},
   };
   auto* languages = new QMenu("Lingua", this);
@@ -107,15 +108,15 @@ void MainWindow::assemble() {
                                {20, 1, actions_.redo},
                                {30, 0, actions_.view_organizer},
                                {30, 1, actions_.view_editor}};
-  for (Feature* f : features_) {
+  for (FeatureController* f : controllers_) {
     entries << f->menu_entries();
     tools << f->toolbar_entries();
   }
 
   // The menus, each section after a separator.
   sort_entries(entries);
-  for (MenuId id : {MenuId::File, MenuId::Edit, MenuId::View, MenuId::Pages, MenuId::Tools,
-                    MenuId::Help}) {
+  for (MenuId id :
+       {MenuId::File, MenuId::Edit, MenuId::View, MenuId::Pages, MenuId::Tools, MenuId::Help}) {
     QMenu* menu = menuBar()->addMenu(menu_title(id));
     std::optional<int> section;
     for (const MenuEntry& e : entries) {
@@ -153,12 +154,12 @@ void MainWindow::assemble() {
     if (owned)
       toolbar_sections_.last().append(e.action);
   }
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     for (QToolBar* bar : f->toolbars()) {
       addToolBarBreak();
       addToolBar(Qt::TopToolBarArea, bar);
     }
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     for (QWidget* w : f->status_widgets())
       statusBar()->addPermanentWidget(w);
 
@@ -268,7 +269,7 @@ void MainWindow::switch_theme(const QString& name) {
   // The organizer grid's viewport and the editor's colours are repainted here.
   organizer_->update();
   editor_->apply_theme();
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->theme_applied();
   for (auto it = actions_.themes.cbegin(); it != actions_.themes.cend(); ++it)
     it.value()->setChecked(it.key() == applied);
@@ -282,7 +283,7 @@ void MainWindow::switch_language(const QString& code) {
   if (!status.isEmpty())
     statusBar()->showMessage(translate_filled_text(status, outcome.code));
   organizer_->retranslate();
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->retranslated();
   rebuild_tooltips();
   update_actions(); // texts made of several catalogue keys: undo, redo, pending commands

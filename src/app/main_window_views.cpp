@@ -34,7 +34,7 @@ void MainWindow::show_view(int index) {
     actions_.view_editor->setChecked(true);
   }
   views_->setCurrentIndex(index);
-  for (Feature* f : features_)
+  for (FeatureController* f : controllers_)
     f->view_shown(index);
   update_toolbar_separators();
   update_undo_actions(); // the other view's stack

@@ -19,7 +19,7 @@ TEST(HonestCommands, ToolsWithoutTheirFeatureAreDisabledAndSaySo) {
   EditorWidget* ed = peek(*w).editor();
   ed->hooks().create_form_field = nullptr;
   peek(*w).update_title(); // re-reads what is available
-  QAction* field = mwtest::feature<EditingFeature>(*w).actions().tools.value("campo_text");
+  QAction* field = mwtest::controller<EditingController>(*w).actions().tools.value("campo_text");
   EXPECT_FALSE(field->isEnabled());
   EXPECT_TRUE(field->toolTip().endsWith("non ancora disponibile"))
       << field->toolTip().toStdString();
@@ -30,7 +30,7 @@ TEST(HonestCommands, ToolsWithoutTheirFeatureAreDisabledAndSaySo) {
   EXPECT_TRUE(field->isEnabled());
   EXPECT_EQ(field->toolTip(), field->text());
   // A tool of the editor's own is always there.
-  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("text")->isEnabled());
+  EXPECT_TRUE(mwtest::controller<EditingController>(*w).actions().tools.value("text")->isEnabled());
 }
 
 TEST(HonestCommands, UndoAndRedoNameTheirStepInTheInterfaceLanguage) {

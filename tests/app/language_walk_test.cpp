@@ -155,7 +155,8 @@ struct SwitchedWindow {
     mwtest::open_blank(*w, dir, QStringLiteral("doc.pdf"), pages);
     w->show();
     w->show_view(1);
-    mwtest::feature<NavigationFeature>(*w).zoom_step(1); // a status message built from a template
+    mwtest::controller<NavigationController>(*w).zoom_step(
+        1); // a status message built from a template
     w->show_view(0);
     w->switch_language(code);
   }
@@ -174,29 +175,29 @@ TEST_P(LanguageWalk, NoItalianTextIsLeftInTheWindowOrItsDialogs) {
 
   // Each dialog through its action; the answer reads its texts and closes it.
   const QList<QPair<const char*, QAction*>> commands = {
-      {"open", mwtest::feature<LifecycleFeature>(w).actions().open},
-      {"save as", mwtest::feature<LifecycleFeature>(w).actions().save_as},
-      {"export", mwtest::feature<LifecycleFeature>(w).actions().export_pdf},
-      {"export images", mwtest::feature<LifecycleFeature>(w).actions().export_images},
-      {"merge", mwtest::feature<PagesFeature>(w).actions().merge},
-      {"insert image", mwtest::feature<PagesFeature>(w).actions().insert_image},
-      {"extract", mwtest::feature<PagesFeature>(w).actions().extract},
-      {"split", mwtest::feature<PagesFeature>(w).actions().split},
-      {"compress", mwtest::feature<FileToolsFeature>(w).actions().compress},
-      {"protect", mwtest::feature<FileToolsFeature>(w).actions().protect},
-      {"unprotect", mwtest::feature<FileToolsFeature>(w).actions().unprotect},
-      {"page numbers", mwtest::feature<DecorationsFeature>(w).actions().page_numbers},
-      {"bates", mwtest::feature<DecorationsFeature>(w).actions().bates},
-      {"header and footer", mwtest::feature<DecorationsFeature>(w).actions().header_footer},
-      {"watermark", mwtest::feature<DecorationsFeature>(w).actions().watermark},
-      {"digital signature", mwtest::feature<SigningFeature>(w).actions().digital_sign},
-      {"verify signatures", mwtest::feature<SigningFeature>(w).actions().verify_signatures},
-      {"fill form", mwtest::feature<FormsFeature>(w).actions().fill_form},
-      {"ocr", mwtest::feature<OcrFeature>(w).actions().ocr},
-      {"compare", mwtest::feature<CompareFeature>(w).actions().compare},
-      {"about", mwtest::feature<HelpFeature>(w).actions().about},
-      {"licences", mwtest::feature<HelpFeature>(w).actions().licenses},
-      {"eula", mwtest::feature<HelpFeature>(w).actions().eula},
+      {"open", mwtest::controller<LifecycleController>(w).actions().open},
+      {"save as", mwtest::controller<LifecycleController>(w).actions().save_as},
+      {"export", mwtest::controller<LifecycleController>(w).actions().export_pdf},
+      {"export images", mwtest::controller<LifecycleController>(w).actions().export_images},
+      {"merge", mwtest::controller<PagesController>(w).actions().merge},
+      {"insert image", mwtest::controller<PagesController>(w).actions().insert_image},
+      {"extract", mwtest::controller<PagesController>(w).actions().extract},
+      {"split", mwtest::controller<PagesController>(w).actions().split},
+      {"compress", mwtest::controller<FileToolsController>(w).actions().compress},
+      {"protect", mwtest::controller<FileToolsController>(w).actions().protect},
+      {"unprotect", mwtest::controller<FileToolsController>(w).actions().unprotect},
+      {"page numbers", mwtest::controller<DecorationsController>(w).actions().page_numbers},
+      {"bates", mwtest::controller<DecorationsController>(w).actions().bates},
+      {"header and footer", mwtest::controller<DecorationsController>(w).actions().header_footer},
+      {"watermark", mwtest::controller<DecorationsController>(w).actions().watermark},
+      {"digital signature", mwtest::controller<SigningController>(w).actions().digital_sign},
+      {"verify signatures", mwtest::controller<SigningController>(w).actions().verify_signatures},
+      {"fill form", mwtest::controller<FormsController>(w).actions().fill_form},
+      {"ocr", mwtest::controller<OcrController>(w).actions().ocr},
+      {"compare", mwtest::controller<CompareController>(w).actions().compare},
+      {"about", mwtest::controller<HelpController>(w).actions().about},
+      {"licences", mwtest::controller<HelpController>(w).actions().licenses},
+      {"eula", mwtest::controller<HelpController>(w).actions().eula},
   };
   for (const auto& [name, action] : commands) {
     ASSERT_TRUE(action) << name;
@@ -220,7 +221,8 @@ TEST_P(LanguageWalk, NoItalianTextIsLeftInTheWindowOrItsDialogs) {
       extra->reject();
   }
   // The organizer's context menu.
-  std::unique_ptr<QMenu> grid_menu(mwtest::feature<PagesFeature>(w).build_grid_menu(w.document().page(0).id));
+  std::unique_ptr<QMenu> grid_menu(
+      mwtest::controller<PagesController>(w).build_grid_menu(w.document().page(0).id));
   ASSERT_TRUE(grid_menu);
   for (const QString& line : leftovers_under(grid_menu.get(), code))
     found.append(QStringLiteral("grid menu → ") + line);
@@ -231,8 +233,9 @@ TEST_P(LanguageWalk, NoItalianTextIsLeftInTheWindowOrItsDialogs) {
   w.show_view(1);
   const QList<QPair<const char*, std::function<void()>>> openers = {
       {"signature", [&] { emit peek(w).editor()->signatureRequested(QPointF(50, 50)); }},
-      {"image in page", [&] { mwtest::feature<EditingFeature>(w).actions().image_into_page->trigger(); }},
-      {"password", [&] { mwtest::feature<LifecycleFeature>(w).open_path(locked); }},
+      {"image in page",
+       [&] { mwtest::controller<EditingController>(w).actions().image_into_page->trigger(); }},
+      {"password", [&] { mwtest::controller<LifecycleController>(w).open_path(locked); }},
   };
   for (const auto& [name, open] : openers) {
     bool answered = false;
@@ -260,10 +263,10 @@ TEST_F(LanguageSwitch, TemplateTextsFollowALiveSwitch) {
   SwitchedWindow s(QStringLiteral("pl"), 55);
   MainWindow& w = *s.w;
   w.show_view(1);
-  EXPECT_EQ(mwtest::feature<NavigationFeature>(w).bar().page_total->text(), u(" z 55 "));
+  EXPECT_EQ(mwtest::controller<NavigationController>(w).bar().page_total->text(), u(" z 55 "));
   w.switch_language(QStringLiteral("de"));
-  EXPECT_EQ(mwtest::feature<NavigationFeature>(w).bar().page_total->text(), u(" von 55 "));
-  mwtest::feature<NavigationFeature>(w).zoom_step(1);
+  EXPECT_EQ(mwtest::controller<NavigationController>(w).bar().page_total->text(), u(" von 55 "));
+  mwtest::controller<NavigationController>(w).zoom_step(1);
   const QString zoom = w.statusBar()->currentMessage();
   ASSERT_TRUE(zoom.startsWith(u("Zoom "))) << zoom.toStdString();
   w.switch_language(QStringLiteral("pl"));
@@ -283,7 +286,7 @@ TEST_F(LanguageSwitch, TemplateTextsFollowALiveSwitch) {
       << cards->item(2)->toolTip().toStdString();
   w.switch_language(QStringLiteral("it"));
   EXPECT_EQ(w.statusBar()->currentMessage(), u("55 pagine"));
-  EXPECT_EQ(mwtest::feature<NavigationFeature>(w).bar().page_total->text(), u(" di 55 "));
+  EXPECT_EQ(mwtest::controller<NavigationController>(w).bar().page_total->text(), u(" di 55 "));
   EXPECT_TRUE(cards->item(2)->toolTip().startsWith(u("Pagina 3 di 55\n")));
 }
 
@@ -296,10 +299,12 @@ TEST_F(LanguageSwitch, ImageExportProgressOffersCancelNotUndo) {
     SwitchedWindow s(QString::fromLatin1(r.code));
     MainWindow& w = *s.w;
     QTemporaryDir out;
-    mwtest::feature<LifecycleFeature>(w).dialogs().image_options = [](QWidget*) {
+    mwtest::controller<LifecycleController>(w).dialogs().image_options = [](QWidget*) {
       return std::optional<std::pair<QString, int>>({QStringLiteral("PNG"), 10});
     };
-    mwtest::feature<LifecycleFeature>(w).dialogs().folder = [&](QWidget*, const QString&) { return out.path(); };
+    mwtest::controller<LifecycleController>(w).dialogs().folder = [&](QWidget*, const QString&) {
+      return out.path();
+    };
     // The progress dialog's buttons as they read when it closes, every translation done.
     QStringList buttons;
     struct Watch : QObject {
@@ -314,7 +319,7 @@ TEST_F(LanguageSwitch, ImageExportProgressOffersCancelNotUndo) {
     } watch;
     watch.seen = &buttons;
     qApp->installEventFilter(&watch);
-    mwtest::feature<LifecycleFeature>(w).actions().export_images->trigger();
+    mwtest::controller<LifecycleController>(w).actions().export_images->trigger();
     qApp->removeEventFilter(&watch);
     ASSERT_FALSE(buttons.isEmpty()) << r.code;
     EXPECT_EQ(buttons.first(), u(r.cancel)) << r.code;
@@ -342,15 +347,17 @@ TEST_F(LanguageSwitch, ProposedFileNamesFollowTheLanguage) {
       proposals.append(QFileInfo(proposal).fileName());
       return QString(); // cancelled: nothing is written
     };
-    mwtest::feature<LifecycleFeature>(w).dialogs().save_file = ask;
-    mwtest::feature<FileToolsFeature>(w).dialogs().save_file = ask;
-    mwtest::feature<FileToolsFeature>(w).dialogs().compress = [](QWidget*) { return std::optional<QString>(u("Equilibrata")); };
-    mwtest::feature<FileToolsFeature>(w).dialogs().protect = [](QWidget*) {
+    mwtest::controller<LifecycleController>(w).dialogs().save_file = ask;
+    mwtest::controller<FileToolsController>(w).dialogs().save_file = ask;
+    mwtest::controller<FileToolsController>(w).dialogs().compress = [](QWidget*) {
+      return std::optional<QString>(u("Equilibrata"));
+    };
+    mwtest::controller<FileToolsController>(w).dialogs().protect = [](QWidget*) {
       return std::optional<FileToolsDialogs::Protection>({u("Segreto1"), true, true});
     };
-    mwtest::feature<LifecycleFeature>(w).actions().export_pdf->trigger();
-    mwtest::feature<FileToolsFeature>(w).actions().compress->trigger();
-    mwtest::feature<FileToolsFeature>(w).actions().protect->trigger();
+    mwtest::controller<LifecycleController>(w).actions().export_pdf->trigger();
+    mwtest::controller<FileToolsController>(w).actions().compress->trigger();
+    mwtest::controller<FileToolsController>(w).actions().protect->trigger();
     ASSERT_EQ(proposals.size(), 3) << r.code;
     EXPECT_EQ(proposals.at(0), u(r.exported)) << r.code;
     if (r.compressed) {

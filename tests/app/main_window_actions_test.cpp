@@ -18,48 +18,54 @@ using namespace mwtest;
 namespace {
 
 QList<QAction*> doc_actions(MainWindow& w) {
-  return {mwtest::feature<LifecycleFeature>(w).actions().save,
-          mwtest::feature<LifecycleFeature>(w).actions().save_as,
-          mwtest::feature<LifecycleFeature>(w).actions().export_pdf,
+  return {mwtest::controller<LifecycleController>(w).actions().save,
+          mwtest::controller<LifecycleController>(w).actions().save_as,
+          mwtest::controller<LifecycleController>(w).actions().export_pdf,
           peek(w).actions().view_organizer,
           peek(w).actions().view_editor,
-          mwtest::feature<PagesFeature>(w).actions().rotate_left,
-          mwtest::feature<PagesFeature>(w).actions().rotate_right,
-          mwtest::feature<PagesFeature>(w).actions().delete_pages,
-          mwtest::feature<PagesFeature>(w).actions().move_up,
-          mwtest::feature<PagesFeature>(w).actions().move_down,
-          mwtest::feature<PagesFeature>(w).actions().move_to_start,
-          mwtest::feature<PagesFeature>(w).actions().move_to_end,
-          mwtest::feature<PagesFeature>(w).actions().extract,
-          mwtest::feature<PagesFeature>(w).actions().split,
-          mwtest::feature<PagesFeature>(w).actions().merge,
-          mwtest::feature<PagesFeature>(w).actions().insert_image,
-          mwtest::feature<NavigationFeature>(w).actions().previous_page,
-          mwtest::feature<NavigationFeature>(w).actions().next_page,
-          mwtest::feature<FileToolsFeature>(w).actions().compress,
-          mwtest::feature<FileToolsFeature>(w).actions().protect,
-          mwtest::feature<EditingFeature>(w).actions().image_into_page,
-          mwtest::feature<SearchFeature>(w).actions().find,
-          mwtest::feature<FormsFeature>(w).actions().fill_form,
-          mwtest::feature<OcrFeature>(w).actions().ocr,
-          mwtest::feature<SigningFeature>(w).actions().digital_sign,
-          mwtest::feature<SigningFeature>(w).actions().verify_signatures,
-          mwtest::feature<CompareFeature>(w).actions().compare,
-          mwtest::feature<DecorationsFeature>(w).actions().page_numbers,
-          mwtest::feature<DecorationsFeature>(w).actions().watermark,
-          mwtest::feature<DecorationsFeature>(w).actions().header_footer,
-          mwtest::feature<DecorationsFeature>(w).actions().bates,
-          mwtest::feature<LifecycleFeature>(w).actions().export_images,
-          mwtest::feature<PrintingFeature>(w).actions().print};
+          mwtest::controller<PagesController>(w).actions().rotate_left,
+          mwtest::controller<PagesController>(w).actions().rotate_right,
+          mwtest::controller<PagesController>(w).actions().delete_pages,
+          mwtest::controller<PagesController>(w).actions().move_up,
+          mwtest::controller<PagesController>(w).actions().move_down,
+          mwtest::controller<PagesController>(w).actions().move_to_start,
+          mwtest::controller<PagesController>(w).actions().move_to_end,
+          mwtest::controller<PagesController>(w).actions().extract,
+          mwtest::controller<PagesController>(w).actions().split,
+          mwtest::controller<PagesController>(w).actions().merge,
+          mwtest::controller<PagesController>(w).actions().insert_image,
+          mwtest::controller<NavigationController>(w).actions().previous_page,
+          mwtest::controller<NavigationController>(w).actions().next_page,
+          mwtest::controller<FileToolsController>(w).actions().compress,
+          mwtest::controller<FileToolsController>(w).actions().protect,
+          mwtest::controller<EditingController>(w).actions().image_into_page,
+          mwtest::controller<SearchController>(w).actions().find,
+          mwtest::controller<FormsController>(w).actions().fill_form,
+          mwtest::controller<OcrController>(w).actions().ocr,
+          mwtest::controller<SigningController>(w).actions().digital_sign,
+          mwtest::controller<SigningController>(w).actions().verify_signatures,
+          mwtest::controller<CompareController>(w).actions().compare,
+          mwtest::controller<DecorationsController>(w).actions().page_numbers,
+          mwtest::controller<DecorationsController>(w).actions().watermark,
+          mwtest::controller<DecorationsController>(w).actions().header_footer,
+          mwtest::controller<DecorationsController>(w).actions().bates,
+          mwtest::controller<LifecycleController>(w).actions().export_images,
+          mwtest::controller<PrintingController>(w).actions().print};
 }
 
 QList<QAction*> always_actions(MainWindow& w) {
-  QList<QAction*> out = {
-      mwtest::feature<LifecycleFeature>(w).actions().open,      peek(w).actions().undo,     peek(w).actions().redo,
-      mwtest::feature<NavigationFeature>(w).actions().zoom_in,   mwtest::feature<NavigationFeature>(w).actions().zoom_out, mwtest::feature<NavigationFeature>(w).actions().zoom_fit,
-      mwtest::feature<FileToolsFeature>(w).actions().unprotect, peek(w).actions().quit,     mwtest::feature<HelpFeature>(w).actions().about,
-      mwtest::feature<HelpFeature>(w).actions().licenses,  mwtest::feature<HelpFeature>(w).actions().eula};
-  out += mwtest::feature<EditingFeature>(w).actions().tools.values();
+  QList<QAction*> out = {mwtest::controller<LifecycleController>(w).actions().open,
+                         peek(w).actions().undo,
+                         peek(w).actions().redo,
+                         mwtest::controller<NavigationController>(w).actions().zoom_in,
+                         mwtest::controller<NavigationController>(w).actions().zoom_out,
+                         mwtest::controller<NavigationController>(w).actions().zoom_fit,
+                         mwtest::controller<FileToolsController>(w).actions().unprotect,
+                         peek(w).actions().quit,
+                         mwtest::controller<HelpController>(w).actions().about,
+                         mwtest::controller<HelpController>(w).actions().licenses,
+                         mwtest::controller<HelpController>(w).actions().eula};
+  out += mwtest::controller<EditingController>(w).actions().tools.values();
   return out;
 }
 
@@ -74,15 +80,20 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   for (QAction* a : always_actions(*w))
     if (a != peek(*w).actions().undo && a != peek(*w).actions().redo)
       EXPECT_EQ(a->isEnabled(), !w->command_pending(a)) << a->text().toStdString();
-  for (QAction* a : {mwtest::feature<NavigationFeature>(*w).actions().zoom_in, mwtest::feature<NavigationFeature>(*w).actions().zoom_out,
-                     mwtest::feature<NavigationFeature>(*w).actions().zoom_fit, peek(*w).actions().quit, mwtest::feature<HelpFeature>(*w).actions().about,
-                     mwtest::feature<HelpFeature>(*w).actions().licenses, mwtest::feature<HelpFeature>(*w).actions().eula})
+  for (QAction* a :
+       {mwtest::controller<NavigationController>(*w).actions().zoom_in,
+        mwtest::controller<NavigationController>(*w).actions().zoom_out,
+        mwtest::controller<NavigationController>(*w).actions().zoom_fit, peek(*w).actions().quit,
+        mwtest::controller<HelpController>(*w).actions().about,
+        mwtest::controller<HelpController>(*w).actions().licenses,
+        mwtest::controller<HelpController>(*w).actions().eula})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
   // Nothing to undo or redo yet.
   EXPECT_FALSE(peek(*w).actions().undo->isEnabled());
   EXPECT_FALSE(peek(*w).actions().redo->isEnabled());
   // A tool is usable once the editor has the feature behind it.
-  for (auto it = mwtest::feature<EditingFeature>(*w).actions().tools.cbegin(); it != mwtest::feature<EditingFeature>(*w).actions().tools.cend(); ++it)
+  for (auto it = mwtest::controller<EditingController>(*w).actions().tools.cbegin();
+       it != mwtest::controller<EditingController>(*w).actions().tools.cend(); ++it)
     EXPECT_EQ(it.value()->isEnabled(), peek(*w).editor()->tool_available(it.key()))
         << it.key().toStdString();
   for (QAction* a : peek(*w).actions().themes)
@@ -95,8 +106,10 @@ TEST(MainWindowActions, EnablingFollowsTheDocumentAndTheBuiltFeatures) {
   for (QAction* a : doc_actions(*w))
     EXPECT_EQ(a->isEnabled(), !w->command_pending(a)) << a->text().toStdString();
   for (QAction* a : {peek(*w).actions().view_organizer, peek(*w).actions().view_editor,
-                     mwtest::feature<PagesFeature>(*w).actions().rotate_left, mwtest::feature<PagesFeature>(*w).actions().move_to_start,
-                     mwtest::feature<SearchFeature>(*w).actions().find, mwtest::feature<NavigationFeature>(*w).actions().previous_page})
+                     mwtest::controller<PagesController>(*w).actions().rotate_left,
+                     mwtest::controller<PagesController>(*w).actions().move_to_start,
+                     mwtest::controller<SearchController>(*w).actions().find,
+                     mwtest::controller<NavigationController>(*w).actions().previous_page})
     EXPECT_TRUE(a->isEnabled()) << a->text().toStdString();
 }
 
@@ -108,13 +121,16 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
     const char* label;
   };
   const Case cases[] = {
-      {mwtest::feature<LifecycleFeature>(*w).actions().open, "Apri…  (Ctrl+O)", "Apri"},
-      {mwtest::feature<LifecycleFeature>(*w).actions().save_as, "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
+      {mwtest::controller<LifecycleController>(*w).actions().open, "Apri…  (Ctrl+O)", "Apri"},
+      {mwtest::controller<LifecycleController>(*w).actions().save_as,
+       "Salva progetto con nome…  (Ctrl+Shift+S)", ""},
       {peek(*w).actions().undo, "Annulla  (Ctrl+Z)", "Annulla"},
       {peek(*w).actions().view_editor, "Modifica e compila  (Ctrl+2)", "Compila"},
-      {mwtest::feature<NavigationFeature>(*w).actions().zoom_out, "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
-      {mwtest::feature<SearchFeature>(*w).actions().find, "Trova nel documento…  (Ctrl+F)", ""},
-      {mwtest::feature<PrintingFeature>(*w).actions().print, "Stampa…  (Ctrl+P)", ""},
+      {mwtest::controller<NavigationController>(*w).actions().zoom_out,
+       "Riduci (anche Ctrl+rotellina)  (Ctrl+-)", "Zoom −"},
+      {mwtest::controller<SearchController>(*w).actions().find, "Trova nel documento…  (Ctrl+F)",
+       ""},
+      {mwtest::controller<PrintingController>(*w).actions().print, "Stampa…  (Ctrl+P)", ""},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.a->toolTip().toStdString(), c.tip);
@@ -122,33 +138,45 @@ TEST(MainWindowActions, TooltipsLabelsAndShortcuts) {
       EXPECT_EQ(c.a->iconText(), QString::fromUtf8(c.label));
   }
   // Key names are written in the platform's native notation, in the interface language.
-  for (QAction* a : {mwtest::feature<PagesFeature>(*w).actions().move_down, mwtest::feature<NavigationFeature>(*w).actions().previous_page,
-                     mwtest::feature<NavigationFeature>(*w).actions().next_page})
+  for (QAction* a : {mwtest::controller<PagesController>(*w).actions().move_down,
+                     mwtest::controller<NavigationController>(*w).actions().previous_page,
+                     mwtest::controller<NavigationController>(*w).actions().next_page})
     EXPECT_EQ(a->toolTip(),
               a->text() + "  (" + a->shortcut().toString(QKeySequence::NativeText) + ")");
   // Without a shortcut the tooltip is the text; the builder's icon is theme-following.
-  EXPECT_EQ(mwtest::feature<PagesFeature>(*w).actions().merge->toolTip(), "Unisci PDF…");
-  EXPECT_EQ(mwtest::feature<PagesFeature>(*w).actions().merge->property(theme::MARK_KIND).toString(), "merge");
-  EXPECT_TRUE(w->actions().contains(mwtest::feature<SearchFeature>(*w).actions().find));
-  EXPECT_TRUE(w->actions().contains(mwtest::feature<PrintingFeature>(*w).actions().print));
+  EXPECT_EQ(mwtest::controller<PagesController>(*w).actions().merge->toolTip(), "Unisci PDF…");
+  EXPECT_EQ(mwtest::controller<PagesController>(*w)
+                .actions()
+                .merge->property(theme::MARK_KIND)
+                .toString(),
+            "merge");
+  EXPECT_TRUE(w->actions().contains(mwtest::controller<SearchController>(*w).actions().find));
+  EXPECT_TRUE(w->actions().contains(mwtest::controller<PrintingController>(*w).actions().print));
 }
 
 TEST(MainWindowActions, ToolAndViewGroupsAreExclusive) {
   auto w = make_window();
-  ASSERT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.size(), 16);
-  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tool_group->isExclusive());
-  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("select")->isChecked());
-  for (QAction* a : mwtest::feature<EditingFeature>(*w).actions().tools) {
-    EXPECT_EQ(a->actionGroup(), mwtest::feature<EditingFeature>(*w).actions().tool_group);
+  ASSERT_EQ(mwtest::controller<EditingController>(*w).actions().tools.size(), 16);
+  EXPECT_TRUE(mwtest::controller<EditingController>(*w).actions().tool_group->isExclusive());
+  EXPECT_TRUE(
+      mwtest::controller<EditingController>(*w).actions().tools.value("select")->isChecked());
+  for (QAction* a : mwtest::controller<EditingController>(*w).actions().tools) {
+    EXPECT_EQ(a->actionGroup(), mwtest::controller<EditingController>(*w).actions().tool_group);
     if (!w->command_pending(a))
       EXPECT_EQ(a->toolTip(), a->text());
   }
-  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.value("comb")->iconText(), "Caselle");
-  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.value("sign")->property(theme::MARK_KIND).toString(),
+  EXPECT_EQ(mwtest::controller<EditingController>(*w).actions().tools.value("comb")->iconText(),
+            "Caselle");
+  EXPECT_EQ(mwtest::controller<EditingController>(*w)
+                .actions()
+                .tools.value("sign")
+                ->property(theme::MARK_KIND)
+                .toString(),
             "signature");
-  mwtest::feature<EditingFeature>(*w).actions().tools.value("pen")->trigger();
-  EXPECT_TRUE(mwtest::feature<EditingFeature>(*w).actions().tools.value("pen")->isChecked());
-  EXPECT_FALSE(mwtest::feature<EditingFeature>(*w).actions().tools.value("select")->isChecked());
+  mwtest::controller<EditingController>(*w).actions().tools.value("pen")->trigger();
+  EXPECT_TRUE(mwtest::controller<EditingController>(*w).actions().tools.value("pen")->isChecked());
+  EXPECT_FALSE(
+      mwtest::controller<EditingController>(*w).actions().tools.value("select")->isChecked());
   EXPECT_EQ(w->current_view(), 1); // choosing a tool shows the editor
   EXPECT_TRUE(peek(*w).actions().view_editor->isChecked());
   EXPECT_FALSE(peek(*w).actions().view_organizer->isChecked());
@@ -212,23 +240,26 @@ TEST(MainWindowActions, MenusInOrderWithSeparators) {
 
 TEST(MainWindowActions, ToolbarsAndPropertyBar) {
   auto w = make_window();
-  for (QToolBar* tb : {peek(*w).main_bar(), mwtest::feature<EditingFeature>(*w).bars().editor, mwtest::feature<EditingFeature>(*w).bars().properties}) {
+  for (QToolBar* tb : {peek(*w).main_bar(), mwtest::controller<EditingController>(*w).bars().editor,
+                       mwtest::controller<EditingController>(*w).bars().properties}) {
     EXPECT_FALSE(tb->isMovable());
     EXPECT_EQ(tb->iconSize(), QSize(22, 22));
   }
   EXPECT_EQ(peek(*w).main_bar()->windowTitle(), "Principale");
   EXPECT_EQ(peek(*w).main_bar()->toolButtonStyle(), Qt::ToolButtonTextUnderIcon);
-  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).bars().properties->toolButtonStyle(), Qt::ToolButtonTextBesideIcon);
-  EXPECT_TRUE(w->toolBarBreak(mwtest::feature<EditingFeature>(*w).bars().editor));
-  EXPECT_TRUE(w->toolBarBreak(mwtest::feature<EditingFeature>(*w).bars().properties));
+  EXPECT_EQ(mwtest::controller<EditingController>(*w).bars().properties->toolButtonStyle(),
+            Qt::ToolButtonTextBesideIcon);
+  EXPECT_TRUE(w->toolBarBreak(mwtest::controller<EditingController>(*w).bars().editor));
+  EXPECT_TRUE(w->toolBarBreak(mwtest::controller<EditingController>(*w).bars().properties));
   const QList<QAction*> main = peek(*w).main_bar()->actions();
   ASSERT_EQ(main.size(), 3 + 1 + 2 + 1 + 2 + 1 + 9);
-  EXPECT_EQ(main.at(0), mwtest::feature<LifecycleFeature>(*w).actions().open);
-  EXPECT_EQ(main.mid(main.size() - 9), mwtest::feature<PagesFeature>(*w).actions().organizer);
-  QList<QAction*> tools = mwtest::feature<EditingFeature>(*w).bars().editor->actions();
+  EXPECT_EQ(main.at(0), mwtest::controller<LifecycleController>(*w).actions().open);
+  EXPECT_EQ(main.mid(main.size() - 9), mwtest::controller<PagesController>(*w).actions().organizer);
+  QList<QAction*> tools = mwtest::controller<EditingController>(*w).bars().editor->actions();
   EXPECT_EQ(tools.size(), 17);
   EXPECT_TRUE(tools.at(11)->isSeparator());
-  EXPECT_EQ(tools.at(12), mwtest::feature<EditingFeature>(*w).actions().tools.value("campo_text"));
+  EXPECT_EQ(tools.at(12),
+            mwtest::controller<EditingController>(*w).actions().tools.value("campo_text"));
 }
 
 TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
@@ -236,12 +267,15 @@ TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {
   ASSERT_TRUE(peek(*w).actions().languages.value("it")->isChecked());
   peek(*w).actions().languages.value("en")->trigger();
   EXPECT_TRUE(peek(*w).actions().languages.value("en")->isChecked());
-  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().open->text(), "Open…");
-  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().open->toolTip().toStdString(), "Open…  (Ctrl+O)");
+  EXPECT_EQ(mwtest::controller<LifecycleController>(*w).actions().open->text(), "Open…");
+  EXPECT_EQ(mwtest::controller<LifecycleController>(*w).actions().open->toolTip().toStdString(),
+            "Open…  (Ctrl+O)");
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("lingua").toString(), "en");
   w->switch_language("it");
-  EXPECT_EQ(mwtest::feature<LifecycleFeature>(*w).actions().open->toolTip().toStdString(), "Apri…  (Ctrl+O)");
-  EXPECT_EQ(mwtest::feature<EditingFeature>(*w).actions().tools.value("text")->toolTip(), "Casella di testo");
+  EXPECT_EQ(mwtest::controller<LifecycleController>(*w).actions().open->toolTip().toStdString(),
+            "Apri…  (Ctrl+O)");
+  EXPECT_EQ(mwtest::controller<EditingController>(*w).actions().tools.value("text")->toolTip(),
+            "Casella di testo");
 }
 
 TEST(MainWindowActions, StoredLanguageIsAppliedAtStart) {

@@ -1,7 +1,9 @@
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 
+#include "core/signing/pades_sign.h"
 #include "support/pdf_fixtures.h"
+#include "support/test_identities.h"
 
 #include <QAction>
 #include <QMenu>
@@ -29,6 +31,25 @@ QString open_blank(MainWindow& w, const QTemporaryDir& dir, const QString& name,
   peek(w).document().open_pdf(path);
   peek(w).update_title();
   return path;
+}
+
+std::unique_ptr<MainWindow> window_with_signed_document(const QTemporaryDir& dir, int pages) {
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  if (id.p12.isEmpty())
+    return nullptr;
+  const QString path = dir.filePath("firmato.pdf");
+  fixtures::write_file(path, sign_pdf(fixtures::blank_pdf(612, 792, pages),
+                                      fixtures::read_file(id.p12), id.password));
+  auto w = make_window();
+  controller<LifecycleController>(*w).open_path(path);
+  return w;
+}
+
+QStringList page_sizes(MainWindow& w) {
+  QStringList out;
+  for (const PageModel& p : peek(w).document().pages())
+    out << QString("%1x%2").arg(p.width).arg(p.height);
+  return out;
 }
 
 QMenu* menu_titled(MainWindow& w, const QString& title) {

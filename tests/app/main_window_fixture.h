@@ -2,21 +2,21 @@
 // document in its model and to read the texts of a menu.
 #pragma once
 
-#include "app/features/compare/compare_feature.h"
-#include "app/features/decorations/decorations_feature.h"
-#include "app/features/editing/editing_feature.h"
-#include "app/features/file_tools/file_tools_feature.h"
-#include "app/features/forms/forms_feature.h"
-#include "app/features/help/help_feature.h"
-#include "app/features/lifecycle/lifecycle_feature.h"
-#include "app/features/navigation/navigation_feature.h"
-#include "app/features/ocr/ocr_feature.h"
-#include "app/features/pages/pages_feature.h"
-#include "app/features/printing/printing_feature.h"
-#include "app/features/recovery/recovery_feature.h"
-#include "app/features/search/search_feature.h"
-#include "app/features/signing/signing_feature.h"
-#include "app/features/updates/updates_feature.h"
+#include "app/features/compare/compare_controller.h"
+#include "app/features/decorations/decorations_controller.h"
+#include "app/features/editing/editing_controller.h"
+#include "app/features/file_tools/file_tools_controller.h"
+#include "app/features/forms/forms_controller.h"
+#include "app/features/help/help_controller.h"
+#include "app/features/lifecycle/lifecycle_controller.h"
+#include "app/features/navigation/navigation_controller.h"
+#include "app/features/ocr/ocr_controller.h"
+#include "app/features/pages/pages_controller.h"
+#include "app/features/printing/printing_controller.h"
+#include "app/features/recovery/recovery_controller.h"
+#include "app/features/search/search_controller.h"
+#include "app/features/signing/signing_controller.h"
+#include "app/features/updates/updates_controller.h"
 #include "app/main_window.h"
 
 #include <QSettings>
@@ -36,8 +36,13 @@ std::unique_ptr<MainWindow> make_window(const QVariantMap& values = {});
 // model (the document lifecycle is not built: only the model is filled).
 QString open_blank(MainWindow& w, const QTemporaryDir& dir, const QString& name = "doc.pdf",
                    int pages = 2);
-// The window's feature of type T.
-template <class T> T& feature(MainWindow& w) { return w.feature<T>(); }
+// A window with a freshly signed document of `pages` pages open (written into `dir`), or nullptr
+// when the openssl program that makes the test identity is missing.
+std::unique_ptr<MainWindow> window_with_signed_document(const QTemporaryDir& dir, int pages);
+// The page sizes of the window's document in order, as "WxH".
+QStringList page_sizes(MainWindow& w);
+// The window's controller of type T.
+template <class T> T& controller(MainWindow& w) { return w.controller<T>(); }
 // The top-level menu of the window with this title ("&File"...), or nullptr.
 QMenu* menu_titled(MainWindow& w, const QString& title);
 // The entries of a menu: action texts, "—" for separators, "[sub]" before a submenu title.

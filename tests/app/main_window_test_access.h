@@ -1,6 +1,6 @@
 // What the main-window tests look at and drive inside the shell: its private parts, through
 // the one friend the window declares. A feature's own parts are reached through the feature
-// (mwtest::feature<T>(window)). Tests only; the program goes through MainWindow's public
+// (mwtest::controller<T>(window)). Tests only; the program goes through MainWindow's public
 // interface.
 #pragma once
 

@@ -52,7 +52,7 @@ QIcon icon_of(QObject* o) { return o->property("icon").value<QIcon>(); }
 TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
   auto w = make_window({{"tema", "scuro"}});
   ASSERT_EQ(theme::current_theme(), "scuro");
-  mwtest::feature<EditingFeature>(*w).set_swatch_color(QColor(220, 20, 60));
+  mwtest::controller<EditingController>(*w).set_swatch_color(QColor(220, 20, 60));
   const QList<QObject*> marked = marked_objects(*w);
   // Every builder action, the tools, the language selector.
   EXPECT_GE(marked.size(), 26 + 16 + 1);
@@ -69,13 +69,17 @@ TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
   for (QObject* o : marked)
     EXPECT_EQ(ink_of(icon_of(o)), QColor(theme::role_color_of("chiaro", "fg")))
         << o->property(theme::MARK_KIND).toString().toStdString();
-  EXPECT_EQ(ink_of(mwtest::feature<EditingFeature>(*w).bars().color->icon()), QColor(220, 20, 60));
-  EXPECT_FALSE(mwtest::feature<EditingFeature>(*w).bars().color->property(theme::MARK_KIND).isValid());
+  EXPECT_EQ(ink_of(mwtest::controller<EditingController>(*w).bars().color->icon()),
+            QColor(220, 20, 60));
+  EXPECT_FALSE(
+      mwtest::controller<EditingController>(*w).bars().color->property(theme::MARK_KIND).isValid());
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("tema").toString(), "chiaro");
 
   w->switch_theme("scuro");
-  EXPECT_EQ(ink_of(mwtest::feature<LifecycleFeature>(*w).actions().open->icon()), QColor(theme::role_color_of("scuro", "fg")));
-  EXPECT_EQ(ink_of(mwtest::feature<EditingFeature>(*w).bars().color->icon()), QColor(220, 20, 60));
+  EXPECT_EQ(ink_of(mwtest::controller<LifecycleController>(*w).actions().open->icon()),
+            QColor(theme::role_color_of("scuro", "fg")));
+  EXPECT_EQ(ink_of(mwtest::controller<EditingController>(*w).bars().color->icon()),
+            QColor(220, 20, 60));
 }
 
 TEST(MainWindowTheme, StoredThemeIsAppliedAndAnUnknownOneStartsDark) {

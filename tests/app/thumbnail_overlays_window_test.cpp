@@ -16,7 +16,7 @@ TEST(ThumbnailOverlaysWindow, SignaturesFromTheAssetMapAppearOnTheCard) {
   auto w = mwtest::make_window();
   const QString src = dir.filePath("firma.pdf");
   fixtures::write_file(src, fixtures::blank_pdf(300, 400, 1));
-  mwtest::feature<LifecycleFeature>(*w).open_path(src);
+  mwtest::controller<LifecycleController>(*w).open_path(src);
   QImage green(8, 8, QImage::Format_RGB888);
   green.fill(Qt::green);
   QByteArray png;

@@ -44,7 +44,8 @@ TEST(ToolbarFit, EveryButtonShownInEveryLanguage) {
     for (int view : {0, 1}) {
       w->show_view(view);
       QApplication::processEvents();
-      for (QToolBar* tb : {peek(*w).main_bar(), mwtest::feature<EditingFeature>(*w).bars().editor}) {
+      for (QToolBar* tb :
+           {peek(*w).main_bar(), mwtest::controller<EditingController>(*w).bars().editor}) {
         if (!tb->isVisible())
           continue;
         // MORVENA_TOOLBAR_WIDTHS=1 prints every button's width, for whoever shortens a label.

@@ -5,8 +5,7 @@
 #include <QFileDialog>
 
 FileQuestions::FileQuestions() {
-  open_file = [](QWidget* parent, const QString& title, const QString& dir,
-                 const QString& filter) {
+  open_file = [](QWidget* parent, const QString& title, const QString& dir, const QString& filter) {
     return QFileDialog::getOpenFileName(parent, title, dir, filter);
   };
   open_files = [](QWidget* parent, const QString& title, const QString& filter) {

@@ -16,8 +16,7 @@ struct FileQuestions {
   // The system's dialogs.
   FileQuestions();
 
-  std::function<QString(QWidget*, const QString& title, const QString& dir,
-                        const QString& filter)>
+  std::function<QString(QWidget*, const QString& title, const QString& dir, const QString& filter)>
       open_file;
   std::function<QStringList(QWidget*, const QString& title, const QString& filter)> open_files;
   std::function<QString(QWidget*, const QString& title, const QString& proposal,

@@ -9,7 +9,7 @@ struct PagesDialogs : FileQuestions {
   PagesDialogs();
 
   // A whole number between `min` and `max`, proposing `value`; nothing when cancelled.
-  std::function<std::optional<int>(QWidget*, const QString& title, const QString& label,
-                                   int value, int min, int max)>
+  std::function<std::optional<int>(QWidget*, const QString& title, const QString& label, int value,
+                                   int min, int max)>
       integer;
 };

@@ -10,7 +10,7 @@ SigningDialogs::SigningDialogs() {
     DigitalSignDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Signing{dlg.p12_path(), dlg.pwd()->text(), dlg.reason()->text(),
-                   dlg.location()->text(), dlg.visible()->isChecked()};
+    return Signing{dlg.p12_path(), dlg.pwd()->text(), dlg.reason()->text(), dlg.location()->text(),
+                   dlg.visible()->isChecked()};
   };
 }

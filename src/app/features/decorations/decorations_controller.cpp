@@ -1,0 +1,97 @@
+#include "app/features/decorations/decorations_controller.h"
+
+#include "core/document/document.h"
+#include "core/i18n/i18n.h"
+#include "core/tools/page_decorations.h"
+
+#include <QAction>
+#include <QDate>
+
+DecorationsController::DecorationsController(DocumentHost& host, QObject* parent)
+    : FeatureController(host, parent) {
+  actions_.page_numbers = command(
+      "Numeri di pagina…", {}, {}, {}, [this] { action_page_numbers(); }, true);
+  actions_.watermark = command(
+      "Filigrana…", {}, {}, {}, [this] { action_watermark(); }, true);
+  actions_.header_footer = command(
+      "Intestazione e piè di pagina…", {}, {}, {}, [this] { action_header_footer(); }, true);
+  actions_.bates = command(
+      "Numerazione Bates…", {}, {}, {}, [this] { action_bates(); }, true);
+}
+
+QList<MenuEntry> DecorationsController::menu_entries() const {
+  return {{MenuId::Tools, 40, 0, actions_.page_numbers},
+          {MenuId::Tools, 40, 1, actions_.watermark},
+          {MenuId::Tools, 40, 2, actions_.header_footer},
+          {MenuId::Tools, 40, 3, actions_.bates}};
+}
+
+void DecorationsController::action_page_numbers() {
+  if (!host().require_doc())
+    return;
+  const std::optional<DecorationsDialogs::Numbering> choice =
+      dialogs_.page_numbers(host().window(), host().document().page_count());
+  if (!choice)
+    return;
+  host().run_page_op([&] {
+    host().apply_doc_op(
+        [&](const QByteArray& bytes) {
+          return add_page_numbers(bytes, choice->format, choice->position, {}, choice->size,
+                                  {0.25, 0.25, 0.25}, 1, choice->skip_first);
+        },
+        ::tr("Numeri di pagina"));
+  });
+}
+
+void DecorationsController::action_bates() {
+  if (!host().require_doc())
+    return;
+  const std::optional<QVariantMap> choice = dialogs_.bates(host().window());
+  if (!choice)
+    return;
+  host().run_page_op([&] {
+    host().apply_doc_op(
+        [&](const QByteArray& bytes) {
+          return add_bates(bytes, choice->value(QStringLiteral("prefix")).toString(),
+                           choice->value(QStringLiteral("start")).toLongLong(),
+                           choice->value(QStringLiteral("digits")).toInt(),
+                           choice->value(QStringLiteral("suffix")).toString(),
+                           choice->value(QStringLiteral("position")).toString());
+        },
+        ::tr("Numerazione Bates"));
+  });
+}
+
+void DecorationsController::action_header_footer() {
+  if (!host().require_doc())
+    return;
+  const std::optional<DecorationsDialogs::Bands> choice = dialogs_.header_footer(host().window());
+  if (!choice || (choice->header.isEmpty() && choice->footer.isEmpty()))
+    return;
+  const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+  QVariantMap header = choice->header, footer = choice->footer;
+  for (QVariantMap* band : {&header, &footer})
+    if (!band->isEmpty())
+      band->insert(QStringLiteral("date"), today);
+  host().run_page_op([&] {
+    host().apply_doc_op(
+        [&](const QByteArray& bytes) { return add_header_footer(bytes, header, footer); },
+        ::tr("Intestazione e piè di pagina"));
+  });
+}
+
+void DecorationsController::action_watermark() {
+  if (!host().require_doc())
+    return;
+  const std::optional<DecorationsDialogs::Watermark> choice = dialogs_.watermark(host().window());
+  if (!choice || choice->text.trimmed().isEmpty())
+    return;
+  host().run_page_op([&] {
+    host().apply_doc_op(
+        [&](const QByteArray& bytes) {
+          return add_watermark(bytes, choice->text, {}, {0.72, 0.72, 0.72}, choice->opacity,
+                               choice->diagonal, choice->on_top);
+        },
+        ::tr("Filigrana"));
+  });
+}

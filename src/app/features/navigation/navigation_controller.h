@@ -1,0 +1,46 @@
+// Zoom and page navigation in both views: the zoom commands (thumbnail size in the organizer,
+// the page's zoom in the editor), the previous and next page, and the status bar's zoom buttons
+// and page field.
+#pragma once
+
+#include "app/shell/feature_controller.h"
+
+class QLabel;
+class QSpinBox;
+
+class NavigationController : public FeatureController {
+  Q_OBJECT
+public:
+  NavigationController(DocumentHost& host, QObject* parent);
+
+  struct Actions {
+    QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr, *zoom_actual = nullptr;
+    QAction *previous_page = nullptr, *next_page = nullptr;
+  };
+  const Actions& actions() const { return actions_; }
+  // The status bar's page field: the number typed, " di N ", and the row holding both.
+  struct Bar {
+    QWidget* zoom_and_pages = nullptr; // the permanent widget
+    QWidget* page_nav = nullptr;       // shown with the editor
+    QSpinBox* page_spin = nullptr;
+    QLabel* page_total = nullptr;
+  };
+  const Bar& bar() const { return bar_; }
+
+  void zoom_step(int step);
+  void zoom_fit();
+  // 100 %: one point per pixel in the editor, the default card size in the organizer.
+  void zoom_actual_size();
+  // The editor shows page `current` (1-based) of `total`.
+  void on_page_changed(int current, int total);
+
+  QList<MenuEntry> menu_entries() const override;
+  QList<QWidget*> status_widgets() const override { return {bar_.zoom_and_pages}; }
+  void view_shown(int index) override;
+
+private:
+  void build_bar();
+
+  Actions actions_;
+  Bar bar_;
+};

@@ -1,0 +1,27 @@
+// "Riconosci testo (OCR)…": the language choice, the language data, the recognition of the
+// pages without text on worker threads behind a window-modal progress dialog that can cancel,
+// and the pages done as one undo step.
+#pragma once
+
+#include "app/features/ocr/ocr_dialogs.h"
+#include "app/shell/feature_controller.h"
+
+class OcrController : public FeatureController {
+  Q_OBJECT
+public:
+  OcrController(DocumentHost& host, QObject* parent);
+
+  struct Actions {
+    QAction* ocr = nullptr;
+  };
+  const Actions& actions() const { return actions_; }
+  OcrDialogs& dialogs() { return dialogs_; }
+
+  void action_ocr();
+
+  QList<MenuEntry> menu_entries() const override;
+
+private:
+  Actions actions_;
+  OcrDialogs dialogs_;
+};

@@ -1,0 +1,137 @@
+#include "app/features/signing/signing_controller.h"
+
+#include "app/user_message.h"
+#include "core/document/document.h"
+#include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
+#include "core/platform/log.h"
+#include "core/project/durable_file.h"
+#include "core/signing/identity.h"
+#include "core/signing/pades_sign.h"
+#include "core/signing/signature_verify.h"
+#include "ui/editor/editor.h"
+
+#include <QAction>
+#include <QFile>
+#include <QFileInfo>
+#include <QMessageBox>
+
+namespace {
+
+QByteArray read_identity(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly))
+    throw MorvenaError(fill(::tr("impossibile leggere {}: {}"), {path, file.errorString()}));
+  return file.readAll();
+}
+
+// One paragraph of the verification report.
+QString describe(const QVariantMap& entry) {
+  const QString signer = entry.value(QStringLiteral("signer")).toString();
+  QString state;
+  const QVariant intact = entry.value(QStringLiteral("intact"));
+  if (entry.value(QStringLiteral("appended_after_signing")).toBool())
+    state = ::tr("MODIFICATO dopo la firma (contenuto aggiunto in una revisione successiva)");
+  else if (!intact.isValid() || intact.isNull())
+    state = ::tr("non verificabile");
+  else if (intact.toBool())
+    state = ::tr("intatta");
+  else
+    state = ::tr("MODIFICATO dopo la firma");
+  if (entry.value(QStringLiteral("trusted")).toBool())
+    state += ::tr(" · CA attendibile");
+  return QStringLiteral("• ") +
+         (signer.isEmpty() ? entry.value(QStringLiteral("field")).toString() : signer) +
+         QStringLiteral("\n   ") + state;
+}
+
+} // namespace
+
+SigningController::SigningController(DocumentHost& host, QObject* parent)
+    : FeatureController(host, parent) {
+  actions_.digital_sign = command(
+      "Firma digitale (PAdES)…", {}, {}, {}, [this] { action_digital_sign(); }, true);
+  actions_.verify_signatures = command(
+      "Verifica firme digitali…", {}, {}, {}, [this] { action_verify_signatures(); }, true);
+}
+
+QList<MenuEntry> SigningController::menu_entries() const {
+  return {{MenuId::Tools, 20, 0, actions_.digital_sign},
+          {MenuId::Tools, 20, 1, actions_.verify_signatures}};
+}
+
+void SigningController::action_digital_sign() {
+  if (!host().require_doc())
+    return;
+  std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window());
+  if (!choice)
+    return;
+  if (choice->p12_path.isEmpty()) {
+    QMessageBox::information(host().window(), ::tr("Firma digitale"),
+                             ::tr("Nessuna identità selezionata."));
+    return;
+  }
+  const QString out =
+      dialogs_.save_file(host().window(), ::tr("Salva PDF firmato"), ::tr("documento_firmato.pdf"),
+                         ::tr("Documenti PDF (*.pdf)"));
+  if (out.isEmpty())
+    return;
+  try {
+    const QByteArray baked = host().baked_copy();
+    SignOptions options;
+    options.reason = choice->reason;
+    options.location = choice->location;
+    const int shown =
+        host().current_view() == DocumentHost::kEditor ? host().editor().current_index() : -1;
+    if (choice->visible && shown >= 0 && shown < host().document().page_count()) {
+      const PageModel& page = host().document().page(shown);
+      options.visible_page = shown;
+      options.visible_rect = QRectF(QPointF(page.width - 210, page.height - 90),
+                                    QPointF(page.width - 40, page.height - 40));
+    }
+    const QByteArray signed_pdf =
+        sign_pdf(baked, read_identity(choice->p12_path), choice->password, options);
+    choice->password.fill(QChar(0));
+    durable::write_replacing(out, signed_pdf);
+  } catch (const IdentityError& e) {
+    choice->password.fill(QChar(0));
+    QMessageBox::critical(host().window(), ::tr("Firma digitale"), e.message());
+    return;
+  } catch (...) {
+    choice->password.fill(QChar(0));
+    warn(QStringLiteral("firma digitale non riuscita"));
+    QMessageBox::critical(
+        host().window(), ::tr("Firma digitale"),
+        fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
+  }
+  host().show_status(fill(::tr("PDF firmato salvato: {}"), {QFileInfo(out).fileName()}));
+}
+
+void SigningController::action_verify_signatures() {
+  if (!host().require_doc())
+    return;
+  QVariantList entries;
+  try {
+    // A document assembled in the window has no source file and so nothing signed.
+    if (!host().document().source_bytes().isEmpty())
+      entries = list_signatures(host().document().source_bytes());
+  } catch (...) {
+    QMessageBox::warning(
+        host().window(), ::tr("Verifica firme"),
+        fill(::tr("Non è stato possibile leggere le firme: il file risulta danneggiato o alterato "
+                  "dopo la firma.\n\nDettaglio tecnico: {}"),
+             {user_message(std::current_exception())}));
+    return;
+  }
+  if (entries.isEmpty()) {
+    QMessageBox::information(host().window(), ::tr("Verifica firme"),
+                             ::tr("Il documento non contiene firme digitali."));
+    return;
+  }
+  QStringList paragraphs;
+  for (const QVariant& entry : entries)
+    paragraphs.append(describe(entry.toMap()));
+  QMessageBox::information(host().window(), ::tr("Firme digitali"),
+                           paragraphs.join(QStringLiteral("\n\n")));
+}

@@ -1,0 +1,30 @@
+// Digital signatures: "Firma digitale (PAdES)…" signs the baked copy into a new file chosen by
+// the user (the working copy is never signed in place), and "Verifica firme digitali…" checks
+// the signatures of the file as it was opened (the working copy is a normalized rewrite and
+// would never verify). The identity's password goes from the question to the signer and
+// nowhere else: it is never logged or shown.
+#pragma once
+
+#include "app/features/signing/signing_dialogs.h"
+#include "app/shell/feature_controller.h"
+
+class SigningController : public FeatureController {
+  Q_OBJECT
+public:
+  SigningController(DocumentHost& host, QObject* parent);
+
+  struct Actions {
+    QAction *digital_sign = nullptr, *verify_signatures = nullptr;
+  };
+  const Actions& actions() const { return actions_; }
+  SigningDialogs& dialogs() { return dialogs_; }
+
+  void action_digital_sign();
+  void action_verify_signatures();
+
+  QList<MenuEntry> menu_entries() const override;
+
+private:
+  Actions actions_;
+  SigningDialogs dialogs_;
+};

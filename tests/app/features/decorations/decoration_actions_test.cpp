@@ -1,0 +1,118 @@
+// "Numeri di pagina…", "Numerazione Bates…", "Intestazione e piè di pagina…" and
+// "Filigrana…" through the real window with their dialogs answered: one undo step each, undone
+// to the very same bytes.
+#include "app/main_window_fixture.h"
+#include "app/main_window_test_access.h"
+#include "support/gui/gui_helpers.h"
+
+#include <QAction>
+#include <QProcess>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QUndoStack>
+#include <gtest/gtest.h>
+
+namespace {
+
+QString text_of(const QByteArray& pdf) {
+  QTemporaryDir dir;
+  QFile f(dir.filePath("d.pdf"));
+  f.open(QIODevice::WriteOnly);
+  f.write(pdf);
+  f.close();
+  QProcess p;
+  p.start("pdftotext", {"-layout", f.fileName(), "-"});
+  p.waitForFinished(60000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(DecorationActions, EachToolIsOneUndoStepThatRestoresTheBytes) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  mwtest::open_blank(*w, dir, "doc.pdf", 3);
+  int asked_count = -1;
+  mwtest::controller<DecorationsController>(*w).dialogs().page_numbers = [&](QWidget*, int count) {
+    asked_count = count;
+    return std::optional<DecorationsDialogs::Numbering>(
+        {"Pagina {n} di {N}", "In basso a destra", 10, false});
+  };
+  mwtest::controller<DecorationsController>(*w).dialogs().bates = [](QWidget*) {
+    return std::optional<QVariantMap>(QVariantMap{{"prefix", "ACME"},
+                                                  {"suffix", ""},
+                                                  {"start", 7},
+                                                  {"digits", 4},
+                                                  {"position", "In alto a sinistra"}});
+  };
+  mwtest::controller<DecorationsController>(*w).dialogs().header_footer = [](QWidget*) {
+    return std::optional<DecorationsDialogs::Bands>(
+        {QVariantMap{{"left", ""}, {"center", "Data {date}"}, {"right", ""}}, {}});
+  };
+  mwtest::controller<DecorationsController>(*w).dialogs().watermark = [](QWidget*) {
+    return std::optional<DecorationsDialogs::Watermark>({"COPIA", 0.3, true, false});
+  };
+  struct Step {
+    QAction* action;
+    const char* title;
+    QString expected;
+  } steps[] = {
+      {mwtest::controller<DecorationsController>(*w).actions().page_numbers, "Numeri di pagina",
+       "Pagina 3 di 3"},
+      {mwtest::controller<DecorationsController>(*w).actions().bates, "Numerazione Bates",
+       "ACME0009"},
+      {mwtest::controller<DecorationsController>(*w).actions().header_footer,
+       "Intestazione e piè di pagina", "Data " + QDate::currentDate().toString("dd/MM/yyyy")},
+      {mwtest::controller<DecorationsController>(*w).actions().watermark, "Filigrana", "C"},
+  };
+  for (const Step& s : steps) {
+    ASSERT_TRUE(s.action->isEnabled()) << s.title;
+    const QByteArray before = peek(*w).document().tobytes();
+    s.action->trigger();
+    EXPECT_EQ(peek(*w).page_stack()->count(), 1) << s.title;
+    EXPECT_EQ(peek(*w).page_stack()->undoText(), s.title);
+    EXPECT_EQ(w->statusBar()->currentMessage(),
+              QString(s.title) + ": fatto (annullabile con Ctrl+Z)");
+    EXPECT_TRUE(text_of(peek(*w).document().tobytes()).contains(s.expected)) << s.title;
+    peek(*w).page_stack()->undo();
+    EXPECT_EQ(peek(*w).document().tobytes(), before) << s.title;
+    peek(*w).page_stack()->clear();
+  }
+  EXPECT_EQ(asked_count, 3);
+}
+
+TEST(DecorationActions, EmptyChoicesAndNoDocumentDoNothing) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  bool asked = false;
+  mwtest::controller<DecorationsController>(*w).dialogs().watermark = [&](QWidget*) {
+    asked = true;
+    return std::optional<DecorationsDialogs::Watermark>({"   ", 0.25, true, false});
+  };
+  mwtest::controller<DecorationsController>(*w).action_watermark();
+  EXPECT_FALSE(asked);
+  EXPECT_EQ(w->statusBar()->currentMessage(), "Apri prima un documento");
+
+  mwtest::open_blank(*w, dir, "doc.pdf", 2);
+  mwtest::controller<DecorationsController>(*w).dialogs().header_footer = [](QWidget*) {
+    return std::optional<DecorationsDialogs::Bands>(DecorationsDialogs::Bands{});
+  };
+  mwtest::controller<DecorationsController>(*w).dialogs().bates = [](QWidget*) {
+    return std::optional<QVariantMap>();
+  };
+  mwtest::controller<DecorationsController>(*w).action_watermark();
+  mwtest::controller<DecorationsController>(*w).action_header_footer();
+  mwtest::controller<DecorationsController>(*w).action_bates();
+  EXPECT_TRUE(asked);
+  EXPECT_EQ(peek(*w).page_stack()->count(), 0);
+}
+
+TEST(DecorationActions, TheRealDialogIsShownAndAnswered) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  mwtest::open_blank(*w, dir, "doc.pdf", 2);
+  guitest::answer_next_modal([](QWidget* m) { qobject_cast<QDialog*>(m)->accept(); });
+  mwtest::controller<DecorationsController>(*w).action_watermark();
+  EXPECT_EQ(peek(*w).page_stack()->count(), 1);
+  EXPECT_EQ(peek(*w).page_stack()->undoText(), "Filigrana");
+}
