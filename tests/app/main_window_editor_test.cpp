@@ -2,47 +2,16 @@
 // redo on the overlay stack, zoom and page navigation.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
-#include "core/project/signature_library.h"
-#include "support/gui/gui_helpers.h"
 #include "ui/editor/editor.h"
 #include "ui/items/items.h"
 #include "ui/organizer/organizer.h"
 
-#include <QBuffer>
-#include <QDialogButtonBox>
-#include <QDir>
-#include <QListWidget>
-#include <QPushButton>
-
-#include <QAction>
 #include <QApplication>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QStatusBar>
+#include <QListWidget>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace mwtest;
-
-namespace {
-
-struct Shown {
-  std::unique_ptr<MainWindow> w = make_window();
-  QTemporaryDir dir;
-  EditorWidget* ed = nullptr;
-  explicit Shown(int pages = 3) {
-    open_blank(*w, dir, "doc.pdf", pages);
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    w->show_view(1);
-    ed = peek(*w).editor();
-  }
-};
-
-} // namespace
 
 TEST(MainWindowEditor, ShowingTheEditorOpensTheFirstPageFitted) {
   Shown s;

@@ -8,6 +8,8 @@
 #include <QAction>
 #include <QMenu>
 #include <QMenuBar>
+#include <QTest>
+#include <gtest/gtest.h>
 
 namespace mwtest {
 
@@ -43,6 +45,14 @@ std::unique_ptr<MainWindow> window_with_signed_document(const QTemporaryDir& dir
   auto w = make_window();
   controller<LifecycleController>(*w).open_path(path);
   return w;
+}
+
+Shown::Shown(int pages) {
+  open_blank(*w, dir, "doc.pdf", pages);
+  w->show();
+  EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->show_view(1);
+  ed = peek(*w).editor();
 }
 
 QStringList page_sizes(MainWindow& w) {

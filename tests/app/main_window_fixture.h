@@ -24,6 +24,7 @@
 #include <QTemporaryDir>
 #include <memory>
 
+class EditorWidget;
 class QMenu;
 
 namespace mwtest {
@@ -39,6 +40,13 @@ QString open_blank(MainWindow& w, const QTemporaryDir& dir, const QString& name 
 // A window with a freshly signed document of `pages` pages open (written into `dir`), or nullptr
 // when the openssl program that makes the test identity is missing.
 std::unique_ptr<MainWindow> window_with_signed_document(const QTemporaryDir& dir, int pages);
+// A shown window with a blank document of `pages` pages open in the editor.
+struct Shown {
+  std::unique_ptr<MainWindow> w = make_window();
+  QTemporaryDir dir;
+  EditorWidget* ed = nullptr;
+  explicit Shown(int pages = 3);
+};
 // The page sizes of the window's document in order, as "WxH".
 QStringList page_sizes(MainWindow& w);
 // The window's controller of type T.

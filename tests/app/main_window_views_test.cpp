@@ -3,32 +3,11 @@
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 #include "app/window_geometry.h"
-#include "core/signing/pades_sign.h"
-#include "support/gui/gui_helpers.h"
-#include "support/pdf_fixtures.h"
-#include "support/test_identities.h"
-#include "ui/editor/editor.h"
-#include "ui/organizer/organizer.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
-#include <QDoubleSpinBox>
-#include <QDropEvent>
 #include <QGuiApplication>
-#include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
-#include <QMimeData>
-#include <QPushButton>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QSpinBox>
-#include <QStatusBar>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QToolBar>
-#include <QUndoStack>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace mwtest;

@@ -2,45 +2,17 @@
 // being applied, and the field tools ask before changing a signed document.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
-#include "app/window_geometry.h"
-#include "core/signing/pades_sign.h"
 #include "support/gui/gui_helpers.h"
-#include "support/pdf_fixtures.h"
-#include "support/test_identities.h"
 #include "ui/editor/editor.h"
-#include "ui/organizer/organizer.h"
 
 #include <QAction>
-#include <QApplication>
-#include <QComboBox>
 #include <QDoubleSpinBox>
-#include <QDropEvent>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QMenu>
 #include <QMessageBox>
-#include <QMimeData>
-#include <QPushButton>
-#include <QScreen>
 #include <QSignalSpy>
-#include <QSpinBox>
-#include <QStatusBar>
 #include <QTemporaryDir>
-#include <QToolBar>
-#include <QUndoStack>
-#include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace mwtest;
-
-namespace {
-struct Counter : QUndoCommand {
-  int* value;
-  explicit Counter(int* v) : value(v) {}
-  void redo() override { ++*value; }
-  void undo() override { --*value; }
-};
-} // namespace
 
 TEST(EditingFieldTools, SelectedItemStyleFillsThePropertyBarWithoutApplyingIt) {
   auto w = make_window();

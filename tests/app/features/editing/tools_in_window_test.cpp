@@ -6,43 +6,16 @@
 #include "support/gui/gui_helpers.h"
 #include "ui/editor/editor.h"
 #include "ui/items/items.h"
-#include "ui/organizer/organizer.h"
 
 #include <QBuffer>
 #include <QDialogButtonBox>
 #include <QDir>
+#include <QImage>
 #include <QListWidget>
-#include <QPushButton>
-
-#include <QAction>
-#include <QApplication>
-#include <QDoubleSpinBox>
-#include <QLabel>
-#include <QSpinBox>
-#include <QStackedWidget>
-#include <QStatusBar>
 #include <QTest>
-#include <QUndoStack>
 #include <gtest/gtest.h>
 
 using namespace mwtest;
-
-namespace {
-
-struct Shown {
-  std::unique_ptr<MainWindow> w = make_window();
-  QTemporaryDir dir;
-  EditorWidget* ed = nullptr;
-  explicit Shown(int pages = 3) {
-    open_blank(*w, dir, "doc.pdf", pages);
-    w->show();
-    EXPECT_TRUE(QTest::qWaitForWindowExposed(w.get()));
-    w->show_view(1);
-    ed = peek(*w).editor();
-  }
-};
-
-} // namespace
 
 TEST(EditingTools, ToolsAndPropertiesGoToTheEditor) {
   Shown s;

@@ -2,45 +2,21 @@
 // reported, images need a document, and the recent list shows only what exists.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
-#include "app/window_geometry.h"
-#include "core/signing/pades_sign.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
-#include "support/test_identities.h"
-#include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
 
-#include <QAction>
 #include <QApplication>
-#include <QComboBox>
-#include <QDoubleSpinBox>
+#include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QGuiApplication>
-#include <QLabel>
-#include <QMenu>
-#include <QMessageBox>
+#include <QImage>
 #include <QMimeData>
-#include <QPushButton>
-#include <QScreen>
-#include <QSignalSpy>
-#include <QSpinBox>
-#include <QStatusBar>
+#include <QSettings>
 #include <QTemporaryDir>
-#include <QToolBar>
-#include <QUndoStack>
 #include <QUrl>
 #include <gtest/gtest.h>
 
 using namespace mwtest;
-
-namespace {
-struct Counter : QUndoCommand {
-  int* value;
-  explicit Counter(int* v) : value(v) {}
-  void redo() override { ++*value; }
-  void undo() override { --*value; }
-};
-} // namespace
 
 namespace {
 void drop_files(MainWindow& w, const QStringList& paths) {
