@@ -97,6 +97,23 @@ private:
   DocumentHost& host_;
 };
 
+// A feature that asks nothing.
+struct NoDialogs {};
+
+// A controller whose commands are the members of `Actions` (a struct of QAction pointers its
+// constructor fills) and whose questions are `Dialogs` (a struct of replaceable functions, the
+// system's dialogs by default; tests answer them through dialogs()).
+template <class Actions, class Dialogs = NoDialogs> class Controller : public FeatureController {
+public:
+  using FeatureController::FeatureController;
+  const Actions& actions() const { return actions_; }
+  Dialogs& dialogs() { return dialogs_; }
+
+protected:
+  Actions actions_;
+  Dialogs dialogs_;
+};
+
 namespace feature_actions {
 
 // A command owned by `owner` (see FeatureController::command).

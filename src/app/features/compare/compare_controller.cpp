@@ -89,7 +89,7 @@ QString page_label(const QVariantMap& page) {
 } // namespace
 
 CompareController::CompareController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   // Owned by the editor; draws the comparison boxes.
   boxes_ = new CompareBoxes(&host.editor());
   actions_.compare = command(

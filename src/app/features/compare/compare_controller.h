@@ -9,16 +9,15 @@
 
 class CompareBoxes;
 
-class CompareController : public FeatureController {
+// The commands of the comparison.
+struct CompareActions {
+  QAction *compare = nullptr, *next_difference = nullptr, *clear_comparison = nullptr;
+};
+
+class CompareController : public Controller<CompareActions, CompareDialogs> {
   Q_OBJECT
 public:
   CompareController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction *compare = nullptr, *next_difference = nullptr, *clear_comparison = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
-  CompareDialogs& dialogs() { return dialogs_; }
 
   // A failure shows "Confronto non riuscito:\n{}" and keeps the previous boxes.
   void action_compare();
@@ -32,7 +31,5 @@ public:
   void document_replaced() override;
 
 private:
-  Actions actions_;
-  CompareDialogs dialogs_;
   CompareBoxes* boxes_ = nullptr; // owned by the editor
 };

@@ -8,7 +8,7 @@
 #include <QDate>
 
 DecorationsController::DecorationsController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   actions_.page_numbers = command(
       "Numeri di pagina…", {}, {}, {}, [this] { action_page_numbers(); }, true);
   actions_.watermark = command(

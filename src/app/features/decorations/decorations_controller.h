@@ -7,17 +7,16 @@
 #include "app/features/decorations/decorations_dialogs.h"
 #include "app/shell/feature_controller.h"
 
-class DecorationsController : public FeatureController {
+// The commands of the page decorations.
+struct DecorationsActions {
+  QAction *page_numbers = nullptr, *watermark = nullptr, *header_footer = nullptr;
+  QAction* bates = nullptr;
+};
+
+class DecorationsController : public Controller<DecorationsActions, DecorationsDialogs> {
   Q_OBJECT
 public:
   DecorationsController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction *page_numbers = nullptr, *watermark = nullptr, *header_footer = nullptr;
-    QAction* bates = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
-  DecorationsDialogs& dialogs() { return dialogs_; }
 
   void action_page_numbers();
   void action_bates();
@@ -25,8 +24,4 @@ public:
   void action_watermark();
 
   QList<MenuEntry> menu_entries() const override;
-
-private:
-  Actions actions_;
-  DecorationsDialogs dialogs_;
 };

@@ -24,7 +24,7 @@
 #include <QToolBar>
 
 EditingController::EditingController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   EditorWidget& editor = host.editor();
   new InlineTextEdit(&editor, &host.document()); // owned by the editor; edits the page's text
   // Owned by the editor; sets its content-image hooks. Its picture question is this feature's.

@@ -18,17 +18,18 @@ class QActionGroup;
 class QComboBox;
 class QDoubleSpinBox;
 
-class EditingController : public FeatureController {
+// The commands of the editing tools.
+struct EditingActions {
+  QActionGroup* tool_group = nullptr;
+  QMap<QString, QAction*> tools; // tool name -> its checkable action
+  QAction* image_into_page = nullptr;
+};
+
+class EditingController : public Controller<EditingActions, EditingDialogs> {
   Q_OBJECT
 public:
   EditingController(DocumentHost& host, QObject* parent);
 
-  struct Actions {
-    QActionGroup* tool_group = nullptr;
-    QMap<QString, QAction*> tools; // tool name -> its checkable action
-    QAction* image_into_page = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
   // The two toolbars and the property widgets.
   struct Bars {
     QToolBar* editor = nullptr;
@@ -40,7 +41,6 @@ public:
     QAction* color = nullptr;
   };
   const Bars& bars() const { return bars_; }
-  EditingDialogs& dialogs() { return dialogs_; }
 
   // Chooses the editor's tool (a form field tool asks first on a signed document) and shows
   // the editor.
@@ -76,9 +76,7 @@ private:
   void apply_style(const QString& what, const QVariant& value);
   void on_signature_request(const QPointF& pos);
 
-  Actions actions_;
   Bars bars_;
-  EditingDialogs dialogs_;
   QStringList tool_names_; // the tool names in toolbar order
   QColor swatch_color_ = Qt::black;
   bool signed_warning_shown_ = false;

@@ -34,7 +34,7 @@ QString fill_formatted(QString text, const QStringList& values) {
 } // namespace
 
 FileToolsController::FileToolsController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   actions_.compress = command(
       "Comprimi PDF…", "compress", {}, {}, [this] { action_compress(); }, true);
   actions_.protect = command(

@@ -7,24 +7,19 @@
 #include "app/features/file_tools/file_tools_dialogs.h"
 #include "app/shell/feature_controller.h"
 
-class FileToolsController : public FeatureController {
+// The commands of the file tools.
+struct FileToolsActions {
+  QAction *compress = nullptr, *protect = nullptr, *unprotect = nullptr;
+};
+
+class FileToolsController : public Controller<FileToolsActions, FileToolsDialogs> {
   Q_OBJECT
 public:
   FileToolsController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction *compress = nullptr, *protect = nullptr, *unprotect = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
-  FileToolsDialogs& dialogs() { return dialogs_; }
 
   void action_compress();
   void action_protect();
   void action_unprotect();
 
   QList<MenuEntry> menu_entries() const override;
-
-private:
-  Actions actions_;
-  FileToolsDialogs dialogs_;
 };

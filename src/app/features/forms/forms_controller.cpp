@@ -45,8 +45,7 @@ QMap<int, QVariantList> entries_by_page(const QVariantList& fields) {
 
 } // namespace
 
-FormsController::FormsController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+FormsController::FormsController(DocumentHost& host, QObject* parent) : Controller(host, parent) {
   EditorWidget& editor = host.editor();
   new FieldTools(&editor);            // owned by the editor; sets its new-field hooks
   form_fill_ = new FormFill(&editor); // owned by the editor; sets its form-filling hooks

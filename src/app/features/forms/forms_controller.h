@@ -10,15 +10,16 @@
 
 class FormFill;
 
-class FormsController : public FeatureController {
+// The commands of the document's own form.
+struct FormsActions {
+  QAction* fill_form = nullptr;
+};
+
+class FormsController : public Controller<FormsActions> {
   Q_OBJECT
 public:
   FormsController(DocumentHost& host, QObject* parent);
 
-  struct Actions {
-    QAction* fill_form = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
   // The editor's form filling (owned by the editor).
   FormFill& form_fill() const { return *form_fill_; }
 
@@ -40,6 +41,5 @@ private:
   // The widget entries of the current document by page index.
   QMap<int, QVariantList> form_widget_entries() const;
 
-  Actions actions_;
   FormFill* form_fill_ = nullptr;
 };

@@ -9,8 +9,7 @@
 #include <QAction>
 #include <QMessageBox>
 
-HelpController::HelpController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+HelpController::HelpController(DocumentHost& host, QObject* parent) : Controller(host, parent) {
   actions_.about = command(
       "Informazioni su Morvena", {}, {}, {}, [this] { action_about(); }, false);
   actions_.licenses = command(

@@ -3,22 +3,19 @@
 
 #include "app/shell/feature_controller.h"
 
-class HelpController : public FeatureController {
+// The commands of the "&?" menu.
+struct HelpActions {
+  QAction *about = nullptr, *licenses = nullptr, *eula = nullptr;
+};
+
+class HelpController : public Controller<HelpActions> {
   Q_OBJECT
 public:
   HelpController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction *about = nullptr, *licenses = nullptr, *eula = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
 
   void action_about();
   void action_licenses();
   void action_eula();
 
   QList<MenuEntry> menu_entries() const override;
-
-private:
-  Actions actions_;
 };

@@ -37,7 +37,7 @@ QString lower_suffix(const QString& path) {
 
 LifecycleController::LifecycleController(DocumentHost& host, PagesController& pages,
                                          QObject* parent)
-    : FeatureController(host, parent), pages_(pages) {
+    : Controller(host, parent), pages_(pages) {
   using K = QKeySequence;
   actions_.open = command(
       "Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);

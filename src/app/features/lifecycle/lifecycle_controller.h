@@ -9,19 +9,18 @@
 
 class PagesController;
 
-class LifecycleController : public FeatureController {
+// The commands of the document lifecycle.
+struct LifecycleActions {
+  QAction *open = nullptr, *save = nullptr, *save_as = nullptr, *export_pdf = nullptr;
+  QAction* export_images = nullptr;
+  QMenu* recent = nullptr; // "Apri recenti"
+};
+
+class LifecycleController : public Controller<LifecycleActions, LifecycleDialogs> {
   Q_OBJECT
 public:
   // Dropped files to insert go through `pages`.
   LifecycleController(DocumentHost& host, PagesController& pages, QObject* parent);
-
-  struct Actions {
-    QAction *open = nullptr, *save = nullptr, *save_as = nullptr, *export_pdf = nullptr;
-    QAction* export_images = nullptr;
-    QMenu* recent = nullptr; // "Apri recenti"
-  };
-  const Actions& actions() const { return actions_; }
-  LifecycleDialogs& dialogs() { return dialogs_; }
 
   // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
   // Asks before discarding unsaved work. A failure shows "Impossibile aprire il file:\n{}" and
@@ -50,6 +49,4 @@ private:
   void update_recent_menu();
 
   PagesController& pages_;
-  Actions actions_;
-  LifecycleDialogs dialogs_;
 };

@@ -12,7 +12,7 @@
 #include <QToolButton>
 
 NavigationController::NavigationController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   using K = QKeySequence;
   EditorWidget& editor = host.editor();
   actions_.zoom_in = command(

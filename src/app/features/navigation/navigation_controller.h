@@ -8,16 +8,17 @@
 class QLabel;
 class QSpinBox;
 
-class NavigationController : public FeatureController {
+// The zoom and page navigation commands.
+struct NavigationActions {
+  QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr, *zoom_actual = nullptr;
+  QAction *previous_page = nullptr, *next_page = nullptr;
+};
+
+class NavigationController : public Controller<NavigationActions> {
   Q_OBJECT
 public:
   NavigationController(DocumentHost& host, QObject* parent);
 
-  struct Actions {
-    QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr, *zoom_actual = nullptr;
-    QAction *previous_page = nullptr, *next_page = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
   // The status bar's page field: the number typed, " di N ", and the row holding both.
   struct Bar {
     QWidget* zoom_and_pages = nullptr; // the permanent widget
@@ -41,6 +42,5 @@ public:
 private:
   void build_bar();
 
-  Actions actions_;
   Bar bar_;
 };

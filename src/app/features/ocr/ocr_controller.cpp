@@ -34,8 +34,7 @@ QString tesseract_missing_text() {
 
 } // namespace
 
-OcrController::OcrController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+OcrController::OcrController(DocumentHost& host, QObject* parent) : Controller(host, parent) {
   actions_.ocr = command(
       "Riconosci testo (OCR)…", {}, {}, {}, [this] { action_ocr(); }, true);
 }

@@ -6,22 +6,17 @@
 #include "app/features/ocr/ocr_dialogs.h"
 #include "app/shell/feature_controller.h"
 
-class OcrController : public FeatureController {
+// The text recognition command.
+struct OcrActions {
+  QAction* ocr = nullptr;
+};
+
+class OcrController : public Controller<OcrActions, OcrDialogs> {
   Q_OBJECT
 public:
   OcrController(DocumentHost& host, QObject* parent);
 
-  struct Actions {
-    QAction* ocr = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
-  OcrDialogs& dialogs() { return dialogs_; }
-
   void action_ocr();
 
   QList<MenuEntry> menu_entries() const override;
-
-private:
-  Actions actions_;
-  OcrDialogs dialogs_;
 };

@@ -14,8 +14,7 @@
 #include <QMessageBox>
 #include <algorithm>
 
-PagesController::PagesController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+PagesController::PagesController(DocumentHost& host, QObject* parent) : Controller(host, parent) {
   using K = QKeySequence;
   auto op = [this](std::function<void()> f) { return [this, f] { this->host().run_page_op(f); }; };
   OrganizerView& grid = host.organizer();

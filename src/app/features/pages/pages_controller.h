@@ -6,20 +6,19 @@
 #include "app/features/pages/pages_dialogs.h"
 #include "app/shell/feature_controller.h"
 
-class PagesController : public FeatureController {
+// The page commands.
+struct PagesActions {
+  QAction *rotate_left = nullptr, *rotate_right = nullptr, *delete_pages = nullptr;
+  QAction *move_up = nullptr, *move_down = nullptr, *move_to_start = nullptr,
+          *move_to_end = nullptr;
+  QAction *extract = nullptr, *split = nullptr, *merge = nullptr, *insert_image = nullptr;
+  QList<QAction*> organizer; // the commands on the main toolbar, shown with the organizer
+};
+
+class PagesController : public Controller<PagesActions, PagesDialogs> {
   Q_OBJECT
 public:
   PagesController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction *rotate_left = nullptr, *rotate_right = nullptr, *delete_pages = nullptr;
-    QAction *move_up = nullptr, *move_down = nullptr, *move_to_start = nullptr,
-            *move_to_end = nullptr;
-    QAction *extract = nullptr, *split = nullptr, *merge = nullptr, *insert_image = nullptr;
-    QList<QAction*> organizer; // the commands on the main toolbar, shown with the organizer
-  };
-  const Actions& actions() const { return actions_; }
-  PagesDialogs& dialogs() { return dialogs_; }
 
   void action_merge();
   void action_insert_image();
@@ -45,7 +44,4 @@ public:
 
 private:
   void grid_context_menu(const QPoint& pos);
-
-  Actions actions_;
-  PagesDialogs dialogs_;
 };

@@ -15,7 +15,7 @@
 #include <exception>
 
 PrintingController::PrintingController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   actions_.print = command(
       "Stampa…", {}, QKeySequence(QKeySequence::Print), {}, [this] { action_print(); }, true);
   // The shortcut must work in either view.

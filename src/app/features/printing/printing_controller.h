@@ -5,22 +5,17 @@
 #include "app/features/printing/printing_dialogs.h"
 #include "app/shell/feature_controller.h"
 
-class PrintingController : public FeatureController {
+// The printing command.
+struct PrintingActions {
+  QAction* print = nullptr;
+};
+
+class PrintingController : public Controller<PrintingActions, PrintingDialogs> {
   Q_OBJECT
 public:
   PrintingController(DocumentHost& host, QObject* parent);
 
-  struct Actions {
-    QAction* print = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
-  PrintingDialogs& dialogs() { return dialogs_; }
-
   void action_print();
 
   QList<MenuEntry> menu_entries() const override;
-
-private:
-  Actions actions_;
-  PrintingDialogs dialogs_;
 };

@@ -6,8 +6,7 @@
 
 #include <QAction>
 
-SearchController::SearchController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+SearchController::SearchController(DocumentHost& host, QObject* parent) : Controller(host, parent) {
   // Owned by the editor; sets its text search and selection hooks.
   search_ = new TextSearch(&host.editor());
   actions_.find = command(

@@ -5,15 +5,15 @@
 
 class TextSearch;
 
-class SearchController : public FeatureController {
+// The text search command.
+struct SearchActions {
+  QAction* find = nullptr;
+};
+
+class SearchController : public Controller<SearchActions> {
   Q_OBJECT
 public:
   SearchController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction* find = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
 
   void action_find();
 
@@ -21,6 +21,5 @@ public:
   void theme_applied() override;
 
 private:
-  Actions actions_;
   TextSearch* search_ = nullptr; // owned by the editor
 };

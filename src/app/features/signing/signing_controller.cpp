@@ -48,7 +48,7 @@ QString describe(const QVariantMap& entry) {
 } // namespace
 
 SigningController::SigningController(DocumentHost& host, QObject* parent)
-    : FeatureController(host, parent) {
+    : Controller(host, parent) {
   actions_.digital_sign = command(
       "Firma digitale (PAdES)…", {}, {}, {}, [this] { action_digital_sign(); }, true);
   actions_.verify_signatures = command(

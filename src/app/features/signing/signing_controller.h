@@ -8,23 +8,18 @@
 #include "app/features/signing/signing_dialogs.h"
 #include "app/shell/feature_controller.h"
 
-class SigningController : public FeatureController {
+// The commands of digital signing.
+struct SigningActions {
+  QAction *digital_sign = nullptr, *verify_signatures = nullptr;
+};
+
+class SigningController : public Controller<SigningActions, SigningDialogs> {
   Q_OBJECT
 public:
   SigningController(DocumentHost& host, QObject* parent);
-
-  struct Actions {
-    QAction *digital_sign = nullptr, *verify_signatures = nullptr;
-  };
-  const Actions& actions() const { return actions_; }
-  SigningDialogs& dialogs() { return dialogs_; }
 
   void action_digital_sign();
   void action_verify_signatures();
 
   QList<MenuEntry> menu_entries() const override;
-
-private:
-  Actions actions_;
-  SigningDialogs dialogs_;
 };
