@@ -51,7 +51,7 @@ public:
   OrganizerView& organizer() override { return *organizer_; }
   EditorWidget& editor() override { return *editor_; }
   QUndoStack& page_stack() override { return *page_stack_; }
-  QWidget* window() override { return this; }
+  QWidget* window_widget() override { return this; }
   QSettings& settings() override { return *settings_; }
   void show_status(const QString& text, int timeout_ms) override;
   void adopt_document(std::unique_ptr<PdfDocument> fresh) override;

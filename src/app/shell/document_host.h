@@ -43,7 +43,7 @@ public:
   virtual int current_view() const = 0;
   virtual void show_view(int index) = 0;
   // The window: parent of every dialog and owner of window-wide shortcuts.
-  virtual QWidget* window() = 0;
+  virtual QWidget* window_widget() = 0;
   // The application's settings store.
   virtual QSettings& settings() = 0;
   // A status bar message (0: until the next one).

@@ -79,8 +79,6 @@ public:
   virtual void theme_applied() {}
   // Before the window closes: false keeps it open (the feature told the user why).
   virtual bool may_close() { return true; }
-  // The window is closing (may_close agreed everywhere), or the application quits.
-  virtual void closing() {}
 
 protected:
   DocumentHost& host() const { return host_; }

@@ -112,8 +112,8 @@ void CompareController::document_replaced() { boxes_->clear(); }
 void CompareController::action_compare() {
   if (!host().document().is_open())
     return;
-  const QString path =
-      dialogs_.open_file(host().window(), ::tr("Confronta con…"), QString(), ::tr(PDF_FILTER));
+  const QString path = dialogs_.open_file(host().window_widget(), ::tr("Confronta con…"), QString(),
+                                          ::tr(PDF_FILTER));
   if (path.isEmpty())
     return;
   const QByteArray own = host().document().tobytes();
@@ -121,28 +121,28 @@ void CompareController::action_compare() {
   QVariantMap result;
   for (;;) {
     try {
-      result = compare_with_progress(host().window(), own, path, password);
+      result = compare_with_progress(host().window_widget(), own, path, password);
       break;
     } catch (const compare::CompareCancelled&) {
       host().show_status(::tr("Confronto annullato"));
       return;
     } catch (const compare::CompareInputError& e) {
       if (e.which() == 1 && e.needs_password()) {
-        const std::optional<QString> given =
-            dialogs_.password(host().window(), QFileInfo(path).fileName(), !password.isEmpty());
+        const std::optional<QString> given = dialogs_.password(
+            host().window_widget(), QFileInfo(path).fileName(), !password.isEmpty());
         if (!given)
           return;
         password = given->toUtf8();
         continue;
       }
       warn(QStringLiteral("confronto non riuscito"));
-      QMessageBox::critical(host().window(), ::tr("Confronto"),
+      QMessageBox::critical(host().window_widget(), ::tr("Confronto"),
                             fill(::tr("Confronto non riuscito:\n{}"), {e.message()}));
       return;
     } catch (...) {
       warn(QStringLiteral("confronto non riuscito"));
       QMessageBox::critical(
-          host().window(), ::tr("Confronto"),
+          host().window_widget(), ::tr("Confronto"),
           fill(::tr("Confronto non riuscito:\n{}"), {user_message(std::current_exception())}));
       return;
     }
@@ -192,7 +192,7 @@ void CompareController::action_compare() {
     warn(QStringLiteral("confronto: %1").arg(w));
   if (!warnings.isEmpty())
     text += QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n'));
-  QMessageBox::information(host().window(), ::tr("Confronto documenti"), text);
+  QMessageBox::information(host().window_widget(), ::tr("Confronto documenti"), text);
 }
 
 void CompareController::action_next_difference() {

@@ -30,7 +30,7 @@ void DecorationsController::action_page_numbers() {
   if (!host().require_doc())
     return;
   const std::optional<DecorationsDialogs::Numbering> choice =
-      dialogs_.page_numbers(host().window(), host().document().page_count());
+      dialogs_.page_numbers(host().window_widget(), host().document().page_count());
   if (!choice)
     return;
   host().run_page_op([&] {
@@ -46,7 +46,7 @@ void DecorationsController::action_page_numbers() {
 void DecorationsController::action_bates() {
   if (!host().require_doc())
     return;
-  const std::optional<QVariantMap> choice = dialogs_.bates(host().window());
+  const std::optional<QVariantMap> choice = dialogs_.bates(host().window_widget());
   if (!choice)
     return;
   host().run_page_op([&] {
@@ -65,7 +65,8 @@ void DecorationsController::action_bates() {
 void DecorationsController::action_header_footer() {
   if (!host().require_doc())
     return;
-  const std::optional<DecorationsDialogs::Bands> choice = dialogs_.header_footer(host().window());
+  const std::optional<DecorationsDialogs::Bands> choice =
+      dialogs_.header_footer(host().window_widget());
   if (!choice || (choice->header.isEmpty() && choice->footer.isEmpty()))
     return;
   const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
@@ -83,7 +84,8 @@ void DecorationsController::action_header_footer() {
 void DecorationsController::action_watermark() {
   if (!host().require_doc())
     return;
-  const std::optional<DecorationsDialogs::Watermark> choice = dialogs_.watermark(host().window());
+  const std::optional<DecorationsDialogs::Watermark> choice =
+      dialogs_.watermark(host().window_widget());
   if (!choice || choice->text.trimmed().isEmpty())
     return;
   host().run_page_op([&] {

@@ -88,7 +88,7 @@ void EditingController::build_tool_actions() {
 
 void EditingController::build_toolbars() {
   auto make_bar = [this](const QString& title, const QString& name, Qt::ToolButtonStyle style) {
-    auto* bar = new QToolBar(title, host().window());
+    auto* bar = new QToolBar(title, host().window_widget());
     bar->setObjectName(name);
     bar->setMovable(false);
     bar->setIconSize(QSize(TOOLBAR_ICON_PX, TOOLBAR_ICON_PX));
@@ -213,7 +213,7 @@ bool EditingController::confirm_fields_on_signed() {
                               "Vuoi procedere lo stesso?",
                               n),
                        {QString::number(n)}),
-                  QMessageBox::Yes | QMessageBox::No, host().window());
+                  QMessageBox::Yes | QMessageBox::No, host().window_widget());
   box.setDefaultButton(QMessageBox::No);
   if (box.exec() != QMessageBox::Yes)
     return false;
@@ -237,8 +237,8 @@ void EditingController::set_swatch_color(const QColor& c) {
 }
 
 void EditingController::choose_color() {
-  const QColor c =
-      QColorDialog::getColor(host().editor().tool_style().color, host().window(), ::tr("Colore"));
+  const QColor c = QColorDialog::getColor(host().editor().tool_style().color,
+                                          host().window_widget(), ::tr("Colore"));
   if (!c.isValid())
     return;
   set_swatch_color(c);
@@ -277,7 +277,7 @@ void EditingController::sync_props_from_item(const QVariantMap& style) {
 }
 
 void EditingController::on_signature_request(const QPointF& pos) {
-  SignatureDialog dlg(host().window());
+  SignatureDialog dlg(host().window_widget());
   if (dlg.exec() != QDialog::Accepted || dlg.selected_bytes().isEmpty())
     return;
   const QByteArray png = dlg.selected_bytes();
@@ -292,7 +292,7 @@ void EditingController::action_image_in_page() {
     return;
   if (host().current_view() != DocumentHost::kEditor)
     host().show_view(DocumentHost::kEditor);
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   if (host().editor().current_page_id().isEmpty()) {
     QMessageBox::information(parent, ::tr("Aggiungi immagine"),
                              ::tr("Apri prima una pagina nella vista Compila."));

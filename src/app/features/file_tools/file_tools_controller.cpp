@@ -52,10 +52,10 @@ QList<MenuEntry> FileToolsController::menu_entries() const {
 void FileToolsController::action_compress() {
   if (!host().require_doc() || !host().accept_broken_signatures())
     return;
-  const std::optional<QString> preset = dialogs_.compress(host().window());
+  const std::optional<QString> preset = dialogs_.compress(host().window_widget());
   if (!preset)
     return;
-  const QString out = dialogs_.save_file(host().window(), ::tr("Salva PDF compresso"),
+  const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF compresso"),
                                          ::tr("compresso.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
@@ -73,7 +73,7 @@ void FileToolsController::action_compress() {
   } catch (...) {
     warn(QStringLiteral("compressione non riuscita"));
     QMessageBox::critical(
-        host().window(), ::tr("Errore"),
+        host().window_widget(), ::tr("Errore"),
         fill(::tr("Compressione non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
@@ -85,7 +85,7 @@ void FileToolsController::action_compress() {
   if (saving == 0)
     saving = 0; // a slight growth rounds to "-0": shown as 0
   QMessageBox::information(
-      host().window(), ::tr("Compressione completata"),
+      host().window_widget(), ::tr("Compressione completata"),
       fill_formatted(::tr("Dimensione: {:.2f} MB → {:.2f} MB ({:.0f}% in meno)"),
                      {QString::number(before / 1e6, 'f', 2), QString::number(after / 1e6, 'f', 2),
                       QString::number(saving, 'f', 0)}));
@@ -94,10 +94,11 @@ void FileToolsController::action_compress() {
 void FileToolsController::action_protect() {
   if (!host().require_doc() || !host().accept_broken_signatures())
     return;
-  const std::optional<FileToolsDialogs::Protection> choice = dialogs_.protect(host().window());
+  const std::optional<FileToolsDialogs::Protection> choice =
+      dialogs_.protect(host().window_widget());
   if (!choice)
     return;
-  const QString out = dialogs_.save_file(host().window(), ::tr("Salva PDF protetto"),
+  const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF protetto"),
                                          ::tr("protetto.pdf"), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
@@ -108,7 +109,7 @@ void FileToolsController::action_protect() {
   } catch (...) {
     warn(QStringLiteral("protezione non riuscita"));
     QMessageBox::critical(
-        host().window(), ::tr("Errore"),
+        host().window_widget(), ::tr("Errore"),
         fill(::tr("Protezione non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
@@ -124,14 +125,14 @@ void FileToolsController::action_protect() {
 }
 
 void FileToolsController::action_unprotect() {
-  const QString src =
-      dialogs_.open_file(host().window(), ::tr("PDF da sbloccare"), QString(), ::tr(PDF_FILTER));
+  const QString src = dialogs_.open_file(host().window_widget(), ::tr("PDF da sbloccare"),
+                                         QString(), ::tr(PDF_FILTER));
   if (src.isEmpty())
     return;
   // The password is checked before asking where to save: a wrong one is asked for again.
   std::optional<QString> password;
   for (bool wrong = false;; wrong = true) {
-    password = dialogs_.password(host().window(), QFileInfo(src).fileName(), wrong);
+    password = dialogs_.password(host().window_widget(), QFileInfo(src).fileName(), wrong);
     if (!password)
       return;
     try {
@@ -142,14 +143,14 @@ void FileToolsController::action_unprotect() {
       continue;
     } catch (...) {
       QMessageBox::critical(
-          host().window(), ::tr("Errore"),
+          host().window_widget(), ::tr("Errore"),
           fill(::tr("Impossibile aprire il file:\n{}"), {user_message(std::current_exception())}));
       return;
     }
   }
   const QFileInfo info(src);
   const QString proposal = info.dir().filePath(info.completeBaseName()) + ::tr("_sbloccato.pdf");
-  const QString out = dialogs_.save_file(host().window(), ::tr("Salva PDF senza password"),
+  const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF senza password"),
                                          proposal, ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
@@ -162,21 +163,22 @@ void FileToolsController::action_unprotect() {
         break;
       } catch (const OwnerPasswordError&) {
         // The password opens the file but is not the owner's: ask for that one.
-        QMessageBox::warning(host().window(), ::tr("Password del proprietario richiesta"),
+        QMessageBox::warning(host().window_widget(), ::tr("Password del proprietario richiesta"),
                              ::tr("Per rimuovere la protezione serve la password del "
                                   "proprietario, non quella che apre il file."));
-        given = dialogs_.password(host().window(), QFileInfo(src).fileName(), false);
+        given = dialogs_.password(host().window_widget(), QFileInfo(src).fileName(), false);
         if (!given)
           return;
       }
     }
   } catch (...) {
     warn(QStringLiteral("sblocco non riuscito"));
-    QMessageBox::critical(host().window(), ::tr("Errore"), user_message(std::current_exception()));
+    QMessageBox::critical(host().window_widget(), ::tr("Errore"),
+                          user_message(std::current_exception()));
     return;
   }
   if (!unlocked) {
-    QMessageBox::warning(host().window(), ::tr("Password errata"),
+    QMessageBox::warning(host().window_widget(), ::tr("Password errata"),
                          ::tr("La password inserita non è corretta."));
     return;
   }

@@ -104,7 +104,7 @@ void FormsController::action_fill_form() {
     fields = forms::list_fields(host().document().tobytes());
   } catch (...) {
     QMessageBox::critical(
-        host().window(), ::tr("Modulo"),
+        host().window_widget(), ::tr("Modulo"),
         fill(::tr("Lettura modulo fallita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
@@ -127,7 +127,7 @@ void FormsController::action_fill_form() {
   }
   if (fillable == 0) {
     QMessageBox::information(
-        host().window(), ::tr("Compila modulo"),
+        host().window_widget(), ::tr("Compila modulo"),
         ::tr("Questo PDF non contiene un modulo interattivo (AcroForm).\nPuoi comunque "
              "compilarlo con gli strumenti Testo, Caselle e Spunta della vista Compila."));
     return;

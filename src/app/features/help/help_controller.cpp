@@ -27,16 +27,16 @@ QList<MenuEntry> HelpController::menu_entries() const {
 void HelpController::action_about() {
   // One catalogue key holds the whole rich text; the version and the engine fill it.
   const QString html = fill(::tr(ABOUT_TEXT), {APP_VERSION, engine_name()});
-  QMessageBox::about(host().window(), QStringLiteral("Morvena"), html);
+  QMessageBox::about(host().window_widget(), QStringLiteral("Morvena"), html);
 }
 
 void HelpController::action_licenses() {
-  LicensesDialog dlg(host().window());
+  LicensesDialog dlg(host().window_widget());
   dlg.exec();
 }
 
 void HelpController::action_eula() {
   TextInfoDialog dlg(::tr("Contratto di licenza (EULA)"), eula_text(), QSize(640, 520),
-                     host().window());
+                     host().window_widget());
   dlg.exec();
 }

@@ -50,7 +50,7 @@ LifecycleController::LifecycleController(DocumentHost& host, PagesController& pa
       "Esporta PDF…", "export", K("Ctrl+E"), "Esporta", [this] { action_export(); }, true);
   actions_.export_images = command(
       "Esporta pagine come immagini…", {}, {}, {}, [this] { action_export_images(); }, true);
-  actions_.recent = new QMenu("Apri recenti", host.window());
+  actions_.recent = new QMenu("Apri recenti", host.window_widget());
   update_recent_menu();
   connect(&host.organizer(), &OrganizerView::filesDropped, this,
           &LifecycleController::handle_dropped);
@@ -78,7 +78,7 @@ FileNameWords LifecycleController::file_words() {
 
 void LifecycleController::action_open() {
   const QString path =
-      dialogs_.open_file(host().window(), ::tr("Apri"), QString(), ::tr(OPEN_FILTER));
+      dialogs_.open_file(host().window_widget(), ::tr("Apri"), QString(), ::tr(OPEN_FILTER));
   if (!path.isEmpty())
     open_path(path);
 }
@@ -86,7 +86,7 @@ void LifecycleController::action_open() {
 void LifecycleController::open_path(const QString& path) {
   if (!confirm_discard())
     return;
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   const QString filename = QFileInfo(path).fileName();
   try {
     if (is_project_path(path)) {
@@ -158,7 +158,7 @@ bool LifecycleController::action_save() {
     save_project(path, host().document(), used_assets(host().document().pages(), host().assets()));
   } catch (...) {
     QMessageBox::critical(
-        host().window(), ::tr("Errore"),
+        host().window_widget(), ::tr("Errore"),
         fill(::tr("Salvataggio non riuscito:\n{}"), {user_message(std::current_exception())}));
     return false;
   }
@@ -176,7 +176,7 @@ bool LifecycleController::action_save_as() {
   if (!host().document().is_open())
     return false;
   const QString path = dialogs_.save_file(
-      host().window(), ::tr("Salva progetto"),
+      host().window_widget(), ::tr("Salva progetto"),
       project_name_proposal(host().document().source_name(), file_words()), ::tr(PROJ_FILTER));
   if (path.isEmpty())
     return false;
@@ -195,7 +195,7 @@ bool LifecycleController::confirm_discard() {
   if (!host().is_dirty() || !host().document().is_open())
     return true;
   const auto answer =
-      QMessageBox::question(host().window(), ::tr("Modifiche non salvate"),
+      QMessageBox::question(host().window_widget(), ::tr("Modifiche non salvate"),
                             ::tr("Ci sono modifiche non salvate. Vuoi salvare il progetto?"),
                             QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
   if (answer == QMessageBox::Discard)
@@ -257,7 +257,7 @@ void LifecycleController::action_export() {
   PdfDocument& doc = host().document();
   if (!doc.is_open())
     return;
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   const QString path =
       dialogs_.save_file(parent, ::tr("Esporta PDF"),
                          export_name_proposal(doc.source_name(), file_words()), ::tr(PDF_FILTER));
@@ -306,7 +306,7 @@ void LifecycleController::action_export() {
 void LifecycleController::action_export_images() {
   if (!host().require_doc())
     return;
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   const auto options = dialogs_.image_options(parent);
   if (!options)
     return;

@@ -52,7 +52,7 @@ QList<MenuEntry> NavigationController::menu_entries() const {
 }
 
 void NavigationController::build_bar() {
-  auto* holder = new QWidget(host().window());
+  auto* holder = new QWidget(host().window_widget());
   auto* row = new QHBoxLayout(holder);
   row->setContentsMargins(0, 0, 0, 0);
   row->setSpacing(2);

@@ -48,16 +48,17 @@ void OcrController::action_ocr() {
     return;
   const std::optional<QString> exe = find_tesseract();
   if (!exe) {
-    QMessageBox::information(host().window(), ::tr("OCR"), tesseract_missing_text());
+    QMessageBox::information(host().window_widget(), ::tr("OCR"), tesseract_missing_text());
     return;
   }
-  const std::optional<QString> languages = dialogs_.ocr_languages(host().window());
+  const std::optional<QString> languages = dialogs_.ocr_languages(host().window_widget());
   if (!languages)
     return;
 
   const QByteArray before = host().document().tobytes();
   const int page_count = host().document().page_count();
-  WorkProgress progress(::tr("Riconoscimento testo…"), ::tr("OCR"), page_count, host().window());
+  WorkProgress progress(::tr("Riconoscimento testo…"), ::tr("OCR"), page_count,
+                        host().window_widget());
   OcrResult result;
   const std::exception_ptr failure = progress.run([&] {
     OcrOptions options;
@@ -76,11 +77,11 @@ void OcrController::action_ocr() {
       std::rethrow_exception(failure);
     } catch (const LanguageDataError& e) {
       warn(QStringLiteral("OCR: dati lingua non scaricati"));
-      QMessageBox::critical(host().window(), ::tr("OCR"), e.message());
+      QMessageBox::critical(host().window_widget(), ::tr("OCR"), e.message());
     } catch (...) {
       warn(QStringLiteral("OCR non riuscito"));
       QMessageBox::critical(
-          host().window(), ::tr("OCR"),
+          host().window_widget(), ::tr("OCR"),
           fill(::tr("OCR non riuscito:\n{}"), {user_message(std::current_exception())}));
     }
     return;
@@ -94,7 +95,7 @@ void OcrController::action_ocr() {
     host().push_document_step(before, result.bytes, ::tr("Riconoscimento testo (OCR)"));
   } catch (...) {
     QMessageBox::critical(
-        host().window(), ::tr("OCR"),
+        host().window_widget(), ::tr("OCR"),
         fill(::tr("OCR non riuscito:\n{}"), {user_message(std::current_exception())}));
     return;
   }

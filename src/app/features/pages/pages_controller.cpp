@@ -103,7 +103,7 @@ void PagesController::action_split() {
   if (!host().require_doc())
     return;
   PdfDocument& doc = host().document();
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   const int n = doc.page_count();
   if (n < 2)
     return;
@@ -143,20 +143,21 @@ void PagesController::action_split() {
 void PagesController::action_merge() {
   if (!host().require_doc())
     return;
-  insert_files_in_order(dialogs_.open_files(host().window(), ::tr("Unisci PDF"), ::tr(PDF_FILTER)));
+  insert_files_in_order(
+      dialogs_.open_files(host().window_widget(), ::tr("Unisci PDF"), ::tr(PDF_FILTER)));
 }
 
 void PagesController::action_insert_image() {
   if (!host().require_doc())
     return;
   insert_files_in_order(
-      dialogs_.open_files(host().window(), ::tr("Inserisci immagini"), ::tr(IMAGE_FILTER)));
+      dialogs_.open_files(host().window_widget(), ::tr("Inserisci immagini"), ::tr(IMAGE_FILTER)));
 }
 
 void PagesController::action_extract() {
   if (!host().require_doc())
     return;
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   QList<int> indices = host().organizer().selected_indices();
   std::sort(indices.begin(), indices.end());
   if (indices.isEmpty()) {
@@ -210,7 +211,7 @@ void PagesController::insert_files_in_order(const QStringList& paths) {
   if (!inserted.isEmpty())
     grid.refresh(inserted);
   if (!failures.isEmpty())
-    QMessageBox::warning(host().window(), ::tr("Inserimento non riuscito"),
+    QMessageBox::warning(host().window_widget(), ::tr("Inserimento non riuscito"),
                          failures.join(QStringLiteral("\n\n")));
 }
 
@@ -218,7 +219,7 @@ QMenu* PagesController::build_grid_menu(const QString& page_id) {
   if (!host().document().is_open())
     return nullptr;
   OrganizerView& grid = host().organizer();
-  auto* menu = new QMenu(host().window());
+  auto* menu = new QMenu(host().window_widget());
   if (!page_id.isEmpty()) {
     // A right click on a card already selected keeps a multiple selection: the menu's
     // commands act on all of it.

@@ -19,7 +19,7 @@ PrintingController::PrintingController(DocumentHost& host, QObject* parent)
   actions_.print = command(
       "Stampa…", {}, QKeySequence(QKeySequence::Print), {}, [this] { action_print(); }, true);
   // The shortcut must work in either view.
-  host.window()->addAction(actions_.print);
+  host.window_widget()->addAction(actions_.print);
 }
 
 QList<MenuEntry> PrintingController::menu_entries() const {
@@ -36,7 +36,7 @@ void PrintingController::action_print() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QFileInfo(host().project_path().value_or(host().document().source_name()))
                          .completeBaseName());
-  if (!dialogs_.print(host().window(), printer, page_count, !selection.isEmpty()))
+  if (!dialogs_.print(host().window_widget(), printer, page_count, !selection.isEmpty()))
     return;
   const QList<int> sequence = print_sequence(printer, page_count, selection);
   if (sequence.isEmpty())
@@ -46,7 +46,7 @@ void PrintingController::action_print() {
     baked = host().baked_copy();
   } catch (...) {
     QMessageBox::critical(
-        host().window(), ::tr("Errore"),
+        host().window_widget(), ::tr("Errore"),
         fill(::tr("Stampa non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
@@ -54,7 +54,7 @@ void PrintingController::action_print() {
   // The pages are rendered and painted on a worker: the printing system's wait (the spooler
   // takes the job when painting ends) never holds the window.
   WorkProgress progress(::tr("Stampa in corso…"), ::tr("Stampa"), int(sequence.size()),
-                        host().window());
+                        host().window_widget());
   PrintOutcome outcome;
   const std::exception_ptr failure = progress.run([&] {
     outcome = print_pdf_pages(baked, printer, sequence, [&](int done, int) {
@@ -65,7 +65,7 @@ void PrintingController::action_print() {
 
   if (failure) {
     warn(QStringLiteral("stampa non riuscita"));
-    QMessageBox::critical(host().window(), ::tr("Errore"),
+    QMessageBox::critical(host().window_widget(), ::tr("Errore"),
                           fill(::tr("Stampa non riuscita:\n{}"), {user_message(failure)}));
     return;
   }

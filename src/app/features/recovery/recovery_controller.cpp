@@ -33,7 +33,7 @@ std::optional<Autosave::State> RecoveryController::autosave_state() {
 }
 
 void RecoveryController::offer_recovery() {
-  QWidget* parent = host().window();
+  QWidget* parent = host().window_widget();
   for (const RecoveryEntry& entry : abandoned_sessions()) {
     const QString name = entry.name.isEmpty() ? QFileInfo(entry.source).fileName() : entry.name;
     const QString question = fill(::tr("Recuperare il lavoro non salvato di «{}» del {}?"),

@@ -13,7 +13,7 @@ SearchController::SearchController(DocumentHost& host, QObject* parent) : Contro
       "Trova nel documento…", {}, QKeySequence(QKeySequence::Find), {}, [this] { action_find(); },
       true);
   // The shortcut must work in either view.
-  host.window()->addAction(actions_.find);
+  host.window_widget()->addAction(actions_.find);
 }
 
 QList<MenuEntry> SearchController::menu_entries() const {

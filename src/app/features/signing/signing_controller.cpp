@@ -63,17 +63,17 @@ QList<MenuEntry> SigningController::menu_entries() const {
 void SigningController::action_digital_sign() {
   if (!host().require_doc())
     return;
-  std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window());
+  std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window_widget());
   if (!choice)
     return;
   if (choice->p12_path.isEmpty()) {
-    QMessageBox::information(host().window(), ::tr("Firma digitale"),
+    QMessageBox::information(host().window_widget(), ::tr("Firma digitale"),
                              ::tr("Nessuna identità selezionata."));
     return;
   }
   const QString out =
-      dialogs_.save_file(host().window(), ::tr("Salva PDF firmato"), ::tr("documento_firmato.pdf"),
-                         ::tr("Documenti PDF (*.pdf)"));
+      dialogs_.save_file(host().window_widget(), ::tr("Salva PDF firmato"),
+                         ::tr("documento_firmato.pdf"), ::tr("Documenti PDF (*.pdf)"));
   if (out.isEmpty())
     return;
   try {
@@ -95,13 +95,13 @@ void SigningController::action_digital_sign() {
     durable::write_replacing(out, signed_pdf);
   } catch (const IdentityError& e) {
     choice->password.fill(QChar(0));
-    QMessageBox::critical(host().window(), ::tr("Firma digitale"), e.message());
+    QMessageBox::critical(host().window_widget(), ::tr("Firma digitale"), e.message());
     return;
   } catch (...) {
     choice->password.fill(QChar(0));
     warn(QStringLiteral("firma digitale non riuscita"));
     QMessageBox::critical(
-        host().window(), ::tr("Firma digitale"),
+        host().window_widget(), ::tr("Firma digitale"),
         fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
@@ -118,20 +118,20 @@ void SigningController::action_verify_signatures() {
       entries = list_signatures(host().document().source_bytes());
   } catch (...) {
     QMessageBox::warning(
-        host().window(), ::tr("Verifica firme"),
+        host().window_widget(), ::tr("Verifica firme"),
         fill(::tr("Non è stato possibile leggere le firme: il file risulta danneggiato o alterato "
                   "dopo la firma.\n\nDettaglio tecnico: {}"),
              {user_message(std::current_exception())}));
     return;
   }
   if (entries.isEmpty()) {
-    QMessageBox::information(host().window(), ::tr("Verifica firme"),
+    QMessageBox::information(host().window_widget(), ::tr("Verifica firme"),
                              ::tr("Il documento non contiene firme digitali."));
     return;
   }
   QStringList paragraphs;
   for (const QVariant& entry : entries)
     paragraphs.append(describe(entry.toMap()));
-  QMessageBox::information(host().window(), ::tr("Firme digitali"),
+  QMessageBox::information(host().window_widget(), ::tr("Firme digitali"),
                            paragraphs.join(QStringLiteral("\n\n")));
 }
