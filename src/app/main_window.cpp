@@ -17,6 +17,7 @@
 #include "app/features/search/search_controller.h"
 #include "app/features/signing/signing_controller.h"
 #include "app/features/updates/updates_controller.h"
+#include "app/shell/undo_order.h"
 #include "app/user_message.h"
 #include "app/window_geometry.h"
 #include "core/document/doc_backend.h"
@@ -56,6 +57,7 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
   render_ = new RenderService(this); // pointed at the model when a document is adopted
   page_stack_ = new QUndoStack(this);
   overlay_stack_ = new QUndoStack(this);
+  undo_order_ = new UndoOrder(page_stack_, overlay_stack_, this); // before the stacks' others
   organizer_ = new OrganizerView(&document_, render_, page_stack_, this);
   organizer_->setObjectName(QStringLiteral("organizer"));
   organizer_->set_assets(assets_); // image overlays on the thumbnails

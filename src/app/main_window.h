@@ -23,6 +23,7 @@ class QStackedWidget;
 class QToolBar;
 class QToolButton;
 class RenderService;
+class UndoOrder;
 
 class MainWindow : public QMainWindow, public DocumentHost {
   Q_OBJECT
@@ -71,8 +72,7 @@ public:
   QByteArray baked_copy() override;
   QString written_note(const QString& text) const override;
 
-  // The stack that undo and redo act on: the page stack with the organizer, else the overlay
-  // stack.
+  // The stack that undo acts on: the one holding the most recent step, in either view.
   QUndoStack* active_stack() const;
   // Whether the command is not available yet: its feature is not built, or, for a tool, the
   // editor's feature behind it is missing (such a command is disabled and its tooltip says so).
@@ -82,6 +82,7 @@ public:
   // Switches the interface language (an unknown code gives Italian), checks its actions, shows
   // its name on the selector and stores it under "lingua".
   void switch_language(const QString& code);
+  // Undo and redo the user's last step (or last undone one), whichever stack holds it.
   void action_undo();
   void action_redo();
 
@@ -116,6 +117,8 @@ private:
   void end_overlay_history();
   // A section separator of the main toolbar shows only while one of its actions does.
   void update_toolbar_separators();
+  // Undoes (or redoes) the next step of `stack`, keeping the editor's page shown.
+  void step(QUndoStack* stack, bool undo);
   // Rebuilds "Text  (shortcut)" tooltips from the actions' current (translated) texts.
   void rebuild_tooltips();
 
@@ -127,6 +130,7 @@ private:
   bool signatures_warned_ = false;      // the signature warning was shown for this document
   QUndoStack* page_stack_ = nullptr;    // page and whole-document operations (organizer)
   QUndoStack* overlay_stack_ = nullptr; // overlay and content edits (editor)
+  UndoOrder* undo_order_ = nullptr;     // which stack holds the last step
   OrganizerView* organizer_ = nullptr;
   EditorWidget* editor_ = nullptr;
   QStackedWidget* views_ = nullptr; // 0 organizer, 1 editor

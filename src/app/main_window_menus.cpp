@@ -2,6 +2,7 @@
 // main toolbar, the features' toolbars and the status bar assembled from what every feature
 // declares, the enabling of the commands, the language and the theme.
 #include "app/main_window.h"
+#include "app/shell/undo_order.h"
 #include "app/window_geometry.h"
 
 #include "core/i18n/i18n.h"
@@ -224,21 +225,24 @@ void MainWindow::update_actions() {
 void MainWindow::update_undo_actions() {
   if (!actions_.undo || !actions_.redo)
     return;
-  // Undo and redo act on the stack of the shown view and name its next step.
-  const QUndoStack* stack = active_stack();
+  // Undo and redo name the step they act on, whichever stack holds it.
   const auto name = [](const QString& action, const QString& step) {
     return step.isEmpty() ? ::tr(action.toUtf8().constData())
                           : fill(::tr((action + QStringLiteral(" {}")).toUtf8().constData()),
                                  {translate_filled_text(step, language())});
   };
-  const QString undo = name(QStringLiteral("Annulla"), stack->undoText());
-  const QString redo = name(QStringLiteral("Ripristina"), stack->redoText());
+  const QUndoStack* undo_stack = undo_order_->undo_stack();
+  const QUndoStack* redo_stack = undo_order_->redo_stack();
+  const QString undo =
+      name(QStringLiteral("Annulla"), undo_stack ? undo_stack->undoText() : QString());
+  const QString redo =
+      name(QStringLiteral("Ripristina"), redo_stack ? redo_stack->redoText() : QString());
   actions_.undo->setText(undo);
   actions_.undo->setToolTip(feature_actions::tip_with_key(undo, actions_.undo->shortcut()));
-  actions_.undo->setEnabled(stack->canUndo());
+  actions_.undo->setEnabled(undo_stack != nullptr);
   actions_.redo->setText(redo);
   actions_.redo->setToolTip(feature_actions::tip_with_key(redo, actions_.redo->shortcut()));
-  actions_.redo->setEnabled(stack->canRedo());
+  actions_.redo->setEnabled(redo_stack != nullptr);
 }
 
 void MainWindow::update_toolbar_separators() {

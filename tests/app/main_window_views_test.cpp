@@ -32,9 +32,21 @@ TEST(MainWindowViews, UndoActsOnTheActiveStack) {
   EXPECT_EQ(w->active_stack(), peek(*w).overlay_stack());
   peek(*w).actions().undo->trigger();
   EXPECT_EQ(overlays, 0);
-  EXPECT_EQ(pages, 1); // a whole-document step is not undone from the editor
+  EXPECT_EQ(pages, 1); // the newest step first
   peek(*w).actions().redo->trigger();
   EXPECT_EQ(overlays, 1);
+  // In the editor too, undo goes on to the step before, on the page stack. A page step of
+  // the organizer changes the pages under the editor's items, so taking it back ends the
+  // editor's history, as leaving the editor does; redo brings the page step back.
+  peek(*w).actions().undo->trigger();
+  peek(*w).actions().undo->trigger();
+  EXPECT_EQ(overlays, 0);
+  EXPECT_EQ(pages, 0);
+  EXPECT_EQ(peek(*w).overlay_stack()->count(), 0);
+  peek(*w).actions().redo->trigger();
+  EXPECT_EQ(pages, 1);
+  EXPECT_FALSE(peek(*w).actions().redo->isEnabled());
+  peek(*w).overlay_stack()->push(new Counter(&overlays));
 
   // Back to the organizer: the editor's history ends, undo reaches the page stack.
   w->show_view(0);

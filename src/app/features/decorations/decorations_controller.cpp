@@ -26,6 +26,16 @@ QList<MenuEntry> DecorationsController::menu_entries() const {
           {MenuId::Tools, 40, 3, actions_.bates}};
 }
 
+void DecorationsController::stamp(const std::function<QByteArray(const QByteArray&)>& transform,
+                                  const QString& title) {
+  // Where the user works: the editor keeps its page and its own undo steps (an edit of the
+  // page's own text still open is committed first, as it is part of the bytes stamped).
+  if (!host().accept_broken_signatures())
+    return;
+  host().sync_editor();
+  host().apply_doc_op(transform, title);
+}
+
 void DecorationsController::action_page_numbers() {
   if (!host().require_doc())
     return;
@@ -33,14 +43,12 @@ void DecorationsController::action_page_numbers() {
       dialogs_.page_numbers(host().window_widget(), host().document().page_count());
   if (!choice)
     return;
-  host().run_page_op([&] {
-    host().apply_doc_op(
-        [&](const QByteArray& bytes) {
-          return add_page_numbers(bytes, choice->format, choice->position, {}, choice->size,
-                                  {0.25, 0.25, 0.25}, 1, choice->skip_first);
-        },
-        ::tr("Numeri di pagina"));
-  });
+  stamp(
+      [&](const QByteArray& bytes) {
+        return add_page_numbers(bytes, choice->format, choice->position, {}, choice->size,
+                                {0.25, 0.25, 0.25}, 1, choice->skip_first);
+      },
+      ::tr("Numeri di pagina"));
 }
 
 void DecorationsController::action_bates() {
@@ -49,17 +57,15 @@ void DecorationsController::action_bates() {
   const std::optional<QVariantMap> choice = dialogs_.bates(host().window_widget());
   if (!choice)
     return;
-  host().run_page_op([&] {
-    host().apply_doc_op(
-        [&](const QByteArray& bytes) {
-          return add_bates(bytes, choice->value(QStringLiteral("prefix")).toString(),
-                           choice->value(QStringLiteral("start")).toLongLong(),
-                           choice->value(QStringLiteral("digits")).toInt(),
-                           choice->value(QStringLiteral("suffix")).toString(),
-                           choice->value(QStringLiteral("position")).toString());
-        },
-        ::tr("Numerazione Bates"));
-  });
+  stamp(
+      [&](const QByteArray& bytes) {
+        return add_bates(bytes, choice->value(QStringLiteral("prefix")).toString(),
+                         choice->value(QStringLiteral("start")).toLongLong(),
+                         choice->value(QStringLiteral("digits")).toInt(),
+                         choice->value(QStringLiteral("suffix")).toString(),
+                         choice->value(QStringLiteral("position")).toString());
+      },
+      ::tr("Numerazione Bates"));
 }
 
 void DecorationsController::action_header_footer() {
@@ -74,11 +80,8 @@ void DecorationsController::action_header_footer() {
   for (QVariantMap* band : {&header, &footer})
     if (!band->isEmpty())
       band->insert(QStringLiteral("date"), today);
-  host().run_page_op([&] {
-    host().apply_doc_op(
-        [&](const QByteArray& bytes) { return add_header_footer(bytes, header, footer); },
+  stamp([&](const QByteArray& bytes) { return add_header_footer(bytes, header, footer); },
         ::tr("Intestazione e piè di pagina"));
-  });
 }
 
 void DecorationsController::action_watermark() {
@@ -88,12 +91,10 @@ void DecorationsController::action_watermark() {
       dialogs_.watermark(host().window_widget());
   if (!choice || choice->text.trimmed().isEmpty())
     return;
-  host().run_page_op([&] {
-    host().apply_doc_op(
-        [&](const QByteArray& bytes) {
-          return add_watermark(bytes, choice->text, {}, {0.72, 0.72, 0.72}, choice->opacity,
-                               choice->diagonal, choice->on_top);
-        },
-        ::tr("Filigrana"));
-  });
+  stamp(
+      [&](const QByteArray& bytes) {
+        return add_watermark(bytes, choice->text, {}, {0.72, 0.72, 0.72}, choice->opacity,
+                             choice->diagonal, choice->on_top);
+      },
+      ::tr("Filigrana"));
 }

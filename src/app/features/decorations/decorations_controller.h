@@ -24,4 +24,8 @@ public:
   void action_watermark();
 
   QList<MenuEntry> menu_entries() const override;
+
+private:
+  // Stamps every page as one undo step of the page stack, in either view.
+  void stamp(const std::function<QByteArray(const QByteArray&)>& transform, const QString& title);
 };
