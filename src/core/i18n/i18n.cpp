@@ -464,3 +464,20 @@ QString fill(QString text, const QStringList& values) {
   }
   return text;
 }
+
+QString long_date_time(const QDateTime& when) {
+  // The language's long date without the day of the week, then its short time.
+  const QLocale locale(language());
+  static const QRegularExpression weekday(QStringLiteral("d{4}[,\\s]*"));
+  const QString format = locale.dateFormat(QLocale::LongFormat).remove(weekday).trimmed();
+  return locale.toString(when.date(), format) + QStringLiteral(", ") +
+         locale.toString(when.time(), QLocale::ShortFormat);
+}
+
+QString short_date(const QDate& day) {
+  const QLocale locale(language());
+  QString format = locale.dateFormat(QLocale::ShortFormat);
+  if (!format.contains(QLatin1String("yyyy")))
+    format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+  return locale.toString(day, format);
+}

@@ -10,6 +10,8 @@
 // thread; `tr` may also be read from other threads while no switch is running.
 #pragma once
 
+#include <QDateTime>
+
 #include <QHash>
 #include <QList>
 #include <QPair>
@@ -60,6 +62,13 @@ void set_language(const QString& code);
 bool is_known_language(const QString& code);
 // The name of a code in LANGUAGES (the code itself when unknown).
 QString language_name(const QString& code);
+
+// Dates as the speakers of the current interface language write them (whatever the system's
+// own locale): a day with the month's name and the time ("3 gennaio 2027, 11:00", "3. Januar
+// 2027, 11:00"), and a short
+// date with the year in full ("03/01/2027", "1/3/2027", "03.01.2027").
+QString long_date_time(const QDateTime& when);
+QString short_date(const QDate& day);
 
 // The first of the user's preferred interface languages (QLocale::system().uiLanguages())
 // that is a code of LANGUAGES, or `fallback` when none is.

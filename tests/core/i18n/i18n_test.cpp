@@ -307,3 +307,19 @@ TEST_F(I18n, FilledTemplatesAreRebuiltInTheTargetLanguage) {
   EXPECT_EQ(found->values, (QStringList{"3", "7"}));
   EXPECT_FALSE(match_template("Foto di Mario", "it"));
 }
+
+TEST_F(I18n, DatesFollowTheInterfaceLanguageNotTheSystem) {
+  const QDateTime when(QDate(2027, 1, 3), QTime(11, 5));
+  const struct {
+    const char* code;
+    const char* long_form;
+    const char* short_form;
+  } rows[] = {{"it", "3 gennaio 2027, 11:05", "03/01/2027"},
+              {"en", "January 3, 2027, 11:05 AM", "1/3/2027"},
+              {"de", "3. Januar 2027, 11:05", "03.01.2027"}};
+  for (const auto& r : rows) {
+    set_language(r.code);
+    EXPECT_EQ(long_date_time(when), QString::fromUtf8(r.long_form)) << r.code;
+    EXPECT_EQ(short_date(when.date()), QString::fromUtf8(r.short_form)) << r.code;
+  }
+}

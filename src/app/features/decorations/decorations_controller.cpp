@@ -75,7 +75,7 @@ void DecorationsController::action_header_footer() {
       dialogs_.header_footer(host().window_widget());
   if (!choice || (choice->header.isEmpty() && choice->footer.isEmpty()))
     return;
-  const QString today = QDate::currentDate().toString(QStringLiteral("dd/MM/yyyy"));
+  const QString today = short_date(QDate::currentDate());
   QVariantMap header = choice->header, footer = choice->footer;
   for (QVariantMap* band : {&header, &footer})
     if (!band->isEmpty())

@@ -7,7 +7,6 @@
 #include "core/export/bake_output.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
-#include "core/platform/shell_open.h"
 #include "core/project/project.h"
 #include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
@@ -83,7 +82,10 @@ void LifecycleController::action_open() {
     open_path(path);
 }
 
-void LifecycleController::open_path(const QString& path) {
+void LifecycleController::open_path(const QString& given) {
+  // Stored and shown as absolute: a path relative to the folder the program started in means
+  // nothing once it runs from another one (the recent files, the project saved back).
+  const QString path = given.isEmpty() ? given : QFileInfo(given).absoluteFilePath();
   if (!confirm_discard())
     return;
   QWidget* parent = host().window_widget();
@@ -299,8 +301,10 @@ void LifecycleController::action_export() {
   const auto answer = QMessageBox::question(
       parent, ::tr("PDF esportato"), fill(::tr("PDF creato:\n{}\n\nVuoi aprirlo adesso?"), {path}),
       QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes);
-  if (answer == QMessageBox::Yes && !open_file(path))
-    host().show_status(fill(::tr("Impossibile aprire il file: {}"), {path}));
+  // In this window, where the user can look at it at once (the unsaved work is asked about
+  // first); the system's viewer may be missing or may not be a PDF reader at all.
+  if (answer == QMessageBox::Yes)
+    open_path(path);
 }
 
 void LifecycleController::action_export_images() {

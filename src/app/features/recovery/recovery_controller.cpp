@@ -8,7 +8,6 @@
 #include "core/project/recovery.h"
 
 #include <QFileInfo>
-#include <QLocale>
 #include <QMessageBox>
 
 RecoveryController::RecoveryController(DocumentHost& host, LifecycleController& lifecycle,
@@ -37,7 +36,7 @@ void RecoveryController::offer_recovery() {
   for (const RecoveryEntry& entry : abandoned_sessions()) {
     const QString name = entry.name.isEmpty() ? QFileInfo(entry.source).fileName() : entry.name;
     const QString question = fill(::tr("Recuperare il lavoro non salvato di «{}» del {}?"),
-                                  {name, QLocale().toString(entry.saved_at, QLocale::ShortFormat)});
+                                  {name, long_date_time(entry.saved_at)});
     if (!dialogs_.recover(parent, question)) {
       remove_session(entry);
       continue;

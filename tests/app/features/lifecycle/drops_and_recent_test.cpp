@@ -7,8 +7,10 @@
 #include "ui/organizer/organizer.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QFileInfo>
 #include <QImage>
 #include <QMimeData>
 #include <QSettings>
@@ -100,4 +102,23 @@ TEST(LifecycleDrops, RecentFilesListOnlyWhatExists) {
       mwtest::controller<LifecycleController>(*w).actions().recent->actions().at(0)->toolTip(),
       here);
   EXPECT_EQ(QSettings("Morvena", "Morvena").value("recent").toStringList().size(), 2);
+}
+
+// A file named by a path relative to the folder the program started in is remembered by its
+// absolute path: the recent entry still opens it when the program starts elsewhere.
+TEST(LifecycleDrops, RecentFilesAreRememberedByTheirAbsolutePath) {
+  QTemporaryDir dir;
+  fixtures::write_file(dir.filePath("relativo.pdf"), fixtures::blank_pdf());
+  auto w = make_window();
+  const QString started_in = QDir::currentPath();
+  QDir::setCurrent(dir.path());
+  mwtest::controller<LifecycleController>(*w).open_path("relativo.pdf");
+  QDir::setCurrent(started_in);
+  const QString absolute = QFileInfo(dir.filePath("relativo.pdf")).absoluteFilePath();
+  EXPECT_EQ(QSettings("Morvena", "Morvena").value("recent").toStringList().value(0), absolute);
+  EXPECT_EQ(w->document().source_name(), absolute);
+  ASSERT_EQ(mwtest::controller<LifecycleController>(*w).actions().recent->actions().size(), 1);
+  EXPECT_EQ(
+      mwtest::controller<LifecycleController>(*w).actions().recent->actions().at(0)->toolTip(),
+      absolute);
 }

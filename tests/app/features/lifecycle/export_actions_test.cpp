@@ -1,6 +1,7 @@
 // Export and image export driven through the real window.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "core/text/text_extract.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 
@@ -80,4 +81,36 @@ TEST(ExportActions, PagesAsImagesAreNamedAfterTheSource) {
     EXPECT_EQ(img.width(), 300); // 144 points at 150 dpi
   }
   EXPECT_EQ(w->statusBar()->currentMessage(), "3 pagine esportate come PNG in " + out);
+}
+
+// "Vuoi aprirlo adesso?" answered Yes opens the export here, after the unsaved-work question.
+TEST(ExportActions, OpeningTheExportAtOnceOpensItInTheWindow) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString src = dir.filePath("lettera.pdf");
+  fixtures::write_file(src, fixtures::blank_pdf(612, 792, 1));
+  mwtest::controller<LifecycleController>(*w).open_path(src);
+  peek(*w).document().set_page_items(0, {QVariantMap{{"type", "textbox"},
+                                                     {"rect", QVariantList{50, 50, 300, 80}},
+                                                     {"text", "Firmato in calce"},
+                                                     {"font", "Arial"},
+                                                     {"size", 12}}});
+  peek(*w).mark_dirty();
+  const QString out = dir.filePath("pronta.pdf");
+  mwtest::controller<LifecycleController>(*w).dialogs().save_file =
+      [&](QWidget*, const QString&, const QString&, const QString&) { return out; };
+  QString second;
+  guitest::answer_next_modal([&](QWidget* m) {
+    guitest::answer_next_modal([&](QWidget* q) {
+      second = q->windowTitle();
+      qobject_cast<QMessageBox*>(q)->button(QMessageBox::Discard)->click();
+    });
+    qobject_cast<QMessageBox*>(m)->button(QMessageBox::Yes)->click();
+  });
+  mwtest::controller<LifecycleController>(*w).action_export();
+  EXPECT_EQ(second, "Modifiche non salvate");
+  EXPECT_EQ(w->document().source_name(), out);
+  EXPECT_EQ(w->windowTitle(), "pronta.pdf — Morvena");
+  EXPECT_FALSE(text_extract::search(w->document(), "calce").isEmpty()); // now the page's own
+  EXPECT_TRUE(w->document().page(0).items.isEmpty());
 }
