@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QScrollBar>
 #include <QTextEdit>
+#include <optional>
+#include <utility>
 
 FormFill::FormFill(EditorWidget* editor) : QObject(editor), editor_(editor) {
   EditorHooks& h = editor->hooks();
@@ -34,6 +36,12 @@ void FormFill::set_fields(const QMap<int, QVariantList>& per_page) {
 
 void FormFill::draw_veils() {
   close_text_box(false);
+  // A value written redraws every veil of the page: the field that had the focus keeps it, so
+  // that Tab and Shift+Tab go on from there.
+  const int index = editor_->current_index();
+  std::optional<std::pair<QString, QPointF>> focused;
+  if (focus_ && index == veils_page_)
+    focused = std::make_pair(focus_->name(), focus_->boundingRect().topLeft());
   for (PdfFieldVeil* v : veils_) {
     if (v->scene())
       v->scene()->removeItem(v);
@@ -41,8 +49,8 @@ void FormFill::draw_veils() {
   }
   veils_.clear();
   focus_ = nullptr;
+  veils_page_ = index;
   const PageModel* page = editor_->current_page();
-  const int index = editor_->current_index();
   if (!page || index < 0)
     return;
   const double page_height = page->height;
@@ -59,6 +67,11 @@ void FormFill::draw_veils() {
     editor_->editor_scene()->addItem(veil);
     veils_.append(veil);
   }
+  if (focused)
+    if (PdfFieldVeil* again = find_again(focused->first, focused->second)) {
+      again->set_focused(true);
+      focus_ = again;
+    }
 }
 
 bool FormFill::press(const QPointF& scene_point) {

@@ -61,4 +61,5 @@ private:
   QPointer<QTextEdit> edit_;
   PdfFieldVeil* active_ = nullptr;
   PdfFieldVeil* focus_ = nullptr;
+  int veils_page_ = -1; // the page index the veils were drawn for
 };

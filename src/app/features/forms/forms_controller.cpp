@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QMessageBox>
 #include <QUndoStack>
+#include <algorithm>
 
 namespace {
 
@@ -43,6 +44,22 @@ QMap<int, QVariantList> entries_by_page(const QVariantList& fields) {
   return out;
 }
 
+// Whether the user can fill `field` in the editor: a field of a kind the editor fills, not read
+// only, with a widget on a page.
+bool fillable(const QVariantMap& field) {
+  return field.value(QStringLiteral("type")) != QLatin1String("other") &&
+         !field.value(QStringLiteral("readonly")).toBool() &&
+         field.value(QStringLiteral("page")).toInt() >= 0 &&
+         field.value(QStringLiteral("rect")).toList().size() == 4;
+}
+
+// The fields to fill, counted once each (a group of radio buttons is one field), the same
+// number on opening and from the menu.
+int fillable_count(const QVariantList& fields) {
+  return int(std::count_if(fields.begin(), fields.end(),
+                           [](const QVariant& f) { return fillable(f.toMap()); }));
+}
+
 } // namespace
 
 FormsController::FormsController(DocumentHost& host, QObject* parent) : Controller(host, parent) {
@@ -60,25 +77,20 @@ QList<MenuEntry> FormsController::menu_entries() const {
   return {{MenuId::Tools, 10, 0, actions_.fill_form}};
 }
 
-QMap<int, QVariantList> FormsController::form_widget_entries() const {
-  if (!host().document().is_open())
-    return {};
-  try {
-    return entries_by_page(forms::list_fields(host().document().tobytes()));
-  } catch (...) {
-    warn(QStringLiteral("lettura del modulo AcroForm fallita"));
-    return {};
+void FormsController::refresh_form_fields() {
+  fields_.clear();
+  if (host().document().is_open()) {
+    try {
+      fields_ = forms::list_fields(host().document().tobytes());
+    } catch (...) {
+      warn(QStringLiteral("lettura del modulo AcroForm fallita"));
+    }
   }
+  form_fill_->set_fields(entries_by_page(fields_));
 }
 
-void FormsController::refresh_form_fields() { form_fill_->set_fields(form_widget_entries()); }
-
 void FormsController::document_opened() {
-  int count = 0;
-  for (const QVariantList& page : form_fill_->fields())
-    for (const QVariant& e : page)
-      if (!e.toMap().value(QStringLiteral("readonly")).toBool())
-        ++count;
+  const int count = fillable_count(fields_);
   if (count > 0)
     host().show_status(
         fill(::tr_n("Questo modulo ha {} campo da compilare: clicca dentro il campo e scrivi|"
@@ -109,15 +121,10 @@ void FormsController::action_fill_form() {
     return;
   }
   QVariantMap first;
-  int fillable = 0;
   for (const QVariant& f : fields) {
     const QVariantMap m = f.toMap();
-    if (m.value(QStringLiteral("type")) == QLatin1String("other") ||
-        m.value(QStringLiteral("readonly")).toBool() ||
-        m.value(QStringLiteral("page")).toInt() < 0 ||
-        m.value(QStringLiteral("rect")).toList().size() != 4)
+    if (!fillable(m))
       continue;
-    ++fillable;
     const int page = m.value(QStringLiteral("page")).toInt();
     const double top = m.value(QStringLiteral("rect")).toList()[3].toDouble();
     if (first.isEmpty() || page < first.value(QStringLiteral("page")).toInt() ||
@@ -125,7 +132,8 @@ void FormsController::action_fill_form() {
          top > first.value(QStringLiteral("rect")).toList()[3].toDouble()))
       first = m;
   }
-  if (fillable == 0) {
+  const int count = fillable_count(fields);
+  if (count == 0) {
     QMessageBox::information(
         host().window_widget(), ::tr("Compila modulo"),
         ::tr("Questo PDF non contiene un modulo interattivo (AcroForm).\nPuoi comunque "
@@ -139,6 +147,6 @@ void FormsController::action_fill_form() {
   host().show_status(
       fill(::tr_n("Questo modulo ha {} campo da compilare: clicca dentro il campo e scrivi|"
                   "Questo modulo ha {} campi da compilare: clicca dentro un campo e scrivi",
-                  fillable),
-           {QString::number(fillable)}));
+                  count),
+           {QString::number(count)}));
 }

@@ -38,8 +38,7 @@ private:
   // Reads the form from the current bytes and hands the widget entries, by page, to the
   // editor's veils (none without a document or when the form cannot be read).
   void refresh_form_fields();
-  // The widget entries of the current document by page index.
-  QMap<int, QVariantList> form_widget_entries() const;
 
   FormFill* form_fill_ = nullptr;
+  QVariantList fields_; // the form's field entries as last read
 };

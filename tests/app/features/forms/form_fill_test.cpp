@@ -77,7 +77,12 @@ TEST(FormFillWindow, VeilsCoverEveryWidgetButSignaturesWithTheirTooltips) {
   EXPECT_EQ(f.veil("name")->field_rect(), QRectF(100, 72, 200, 20));
   EXPECT_EQ(f.veil("agree")->toolTip(), "Campo «agree» — clicca per spuntare");
   EXPECT_TRUE(f.veil("notes")->read_only());
-  EXPECT_TRUE(f.w->statusBar()->currentMessage().contains("8 campi"))
+  // Fields are counted once each (the three radio buttons are one field), the read-only one
+  // not at all, and the menu's count is the same.
+  EXPECT_TRUE(f.w->statusBar()->currentMessage().contains("6 campi"))
+      << f.w->statusBar()->currentMessage().toStdString();
+  mwtest::controller<FormsController>(*f.w).action_fill_form();
+  EXPECT_TRUE(f.w->statusBar()->currentMessage().contains("6 campi"))
       << f.w->statusBar()->currentMessage().toStdString();
 }
 
@@ -134,8 +139,21 @@ TEST(FormFillWindow, TabMovesWithoutTickingAndWrapsSpaceToggles) {
   EXPECT_EQ(f.value("agree"), false); // Tab never ticks
   f.key(Qt::Key_Space);
   EXPECT_EQ(f.value("agree"), true);
-  // Writing rebuilt the veils without a focus: Shift+Tab starts at the last fillable veil,
-  // a text field, and opens it; Tab from there wraps round to the first.
+  // Writing redrew the veils and the focus stayed: Shift+Tab goes to the field before.
+  EXPECT_EQ(f.form()->focused_veil(), f.veil("agree"));
+  f.key(Qt::Key_Tab, Qt::ShiftModifier);
+  ASSERT_EQ(f.form()->focused_veil(), f.veil("choice", 2));
+  // Space on a radio button chooses it and keeps the focus there too.
+  const QString third = f.veil("choice", 2)->entry().value("scelta").toString();
+  f.key(Qt::Key_Space);
+  EXPECT_EQ(f.value("choice"), third);
+  ASSERT_EQ(f.form()->focused_veil(), f.veil("choice", 2));
+  // Back to the first field, a text field, which opens; Shift+Tab there wraps round to the
+  // last (a text field too) and Tab from there to the first again.
+  for (int i = 0; i < 3; ++i)
+    f.key(Qt::Key_Tab, Qt::ShiftModifier);
+  EXPECT_EQ(f.form()->focused_veil(), f.veil("name"));
+  ASSERT_TRUE(f.form()->text_box());
   f.key(Qt::Key_Tab, Qt::ShiftModifier);
   EXPECT_EQ(f.form()->focused_veil(), f.veil("top.middle.leaf"));
   ASSERT_TRUE(f.form()->text_box());
