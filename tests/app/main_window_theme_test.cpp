@@ -82,6 +82,33 @@ TEST(MainWindowTheme, SwitchRedrawsMarkedIconsAndKeepsTheSwatch) {
             QColor(220, 20, 60));
 }
 
+// A black swatch on the dark bar (or a white one on the light bar) still shows: its ring is in
+// the theme's ink, redrawn on a switch, while the disc keeps the chosen colour.
+TEST(MainWindowTheme, TheSwatchShowsOnEitherThemesBar) {
+  auto w = make_window({{"tema", "scuro"}});
+  auto& editing = mwtest::controller<EditingController>(*w);
+  const auto ring_pixels = [&](const QString& theme_name) {
+    const QImage im = editing.bars().color->icon().pixmap(QSize(24, 24), 2.0).toImage();
+    const QColor fg(theme::role_color_of(theme_name, "fg"));
+    int n = 0;
+    for (int y = 0; y < im.height(); ++y)
+      for (int x = 0; x < im.width(); ++x) {
+        const QColor c = im.pixelColor(x, y);
+        if (c.alpha() > 200 && std::abs(c.red() - fg.red()) < 40 &&
+            std::abs(c.green() - fg.green()) < 40 && std::abs(c.blue() - fg.blue()) < 40)
+          ++n;
+      }
+    return n;
+  };
+  editing.set_swatch_color(Qt::black);
+  EXPECT_GT(ring_pixels("scuro"), 40);
+  EXPECT_EQ(ink_of(editing.bars().color->icon()), QColor(Qt::black));
+  editing.set_swatch_color(Qt::white);
+  w->switch_theme("chiaro");
+  EXPECT_GT(ring_pixels("chiaro"), 40);
+  EXPECT_EQ(ink_of(editing.bars().color->icon()), QColor(Qt::white));
+}
+
 TEST(MainWindowTheme, StoredThemeIsAppliedAndAnUnknownOneStartsDark) {
   {
     auto w = make_window({{"tema", "chiaro"}});

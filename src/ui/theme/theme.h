@@ -55,6 +55,11 @@ QIcon icon(const QString& kind, const QColor& color = QColor(), int size = 24);
 // The same drawing as a pixmap (what icon() wraps).
 QPixmap icon_pixmap(const QString& kind, const QColor& color = QColor(), int size = 24);
 
+// The swatch of a chosen colour: a disc of `fill` with a thin ring in the current theme's "fg",
+// so that a colour close to the bar's own (black on the dark theme) still shows. It shows data,
+// not ink: it is not marked, and its owner redraws it when the theme changes.
+QIcon swatch_icon(const QColor& fill, int size = 24);
+
 // The application icon (the drawing of assets/morvena.svg) at the usual sizes, 16 to 256
 // pixels; it does not follow the theme.
 QIcon app_icon();

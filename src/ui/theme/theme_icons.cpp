@@ -440,6 +440,22 @@ QPixmap icon_pixmap(const QString& kind, const QColor& color, int size) {
   return pm;
 }
 
+QIcon swatch_icon(const QColor& fill, int size) {
+  size = qMax(1, size);
+  QPixmap pm(size * 2, size * 2);
+  pm.setDevicePixelRatio(2.0);
+  pm.fill(Qt::transparent);
+  QPainter p(&pm);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.scale(size / 24.0, size / 24.0);
+  filled_circle(p, fill, 12, 12, 6);
+  // A thin ring in the interface ink: a colour as dark (or as light) as the bar stays seen.
+  set_pen(p, QColor(role_color(QStringLiteral("fg"))), 1.2);
+  p.drawEllipse(QPointF(12, 12), 7.4, 7.4);
+  p.end();
+  return QIcon(pm);
+}
+
 QIcon icon(const QString& kind, const QColor& color, int size) {
   const QPixmap normal = icon_pixmap(kind, color, size);
   // The disabled look is the same drawing at 40 % opacity. Left to the style, Fusion greys a

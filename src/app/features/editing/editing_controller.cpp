@@ -230,10 +230,10 @@ int EditingController::count_signatures() {
 }
 
 void EditingController::set_swatch_color(const QColor& c) {
-  // The swatch shows data (the overlay colour), not interface ink: it is not marked, so a
-  // theme switch leaves it alone.
+  // The swatch shows data (the overlay colour), not interface ink: it is not marked, and only
+  // its ring follows the theme.
   swatch_color_ = c;
-  bars_.color->setIcon(theme::icon(QStringLiteral("dot"), c));
+  bars_.color->setIcon(theme::swatch_icon(c));
 }
 
 void EditingController::choose_color() {

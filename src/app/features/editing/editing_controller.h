@@ -66,6 +66,7 @@ public:
   QList<QToolBar*> toolbars() const override { return {bars_.editor, bars_.properties}; }
   void view_shown(int index) override;
   void document_replaced() override { signed_warning_shown_ = false; }
+  void theme_applied() override { set_swatch_color(swatch_color_); }
 
 private:
   void build_tool_actions();
