@@ -50,6 +50,16 @@ int index_by_rect(const QByteArray& data, const QRectF& rect) {
   return found->value(QStringLiteral("index")).toInt();
 }
 
+// `picture`'s proportions, as large as fits inside `frame`, centred in it.
+QRectF fitted_inside(const QRectF& frame, const QSize& picture) {
+  if (picture.isEmpty() || frame.isEmpty())
+    return frame;
+  const double scale = std::min(frame.width() / picture.width(), frame.height() / picture.height());
+  QRectF out(0, 0, picture.width() * scale, picture.height() * scale);
+  out.moveCenter(frame.center());
+  return out;
+}
+
 } // namespace
 
 // One edit of the page's own content (see PageBytesCmd) that also selects the rectangle the
@@ -82,6 +92,13 @@ ContentImages::ContentImages(EditorWidget* editor, PdfDocument* document)
   h.content_image_press = [this](const QPointF& p, QMouseEvent* e) { return press(p, e); };
   h.content_image_move = [this](const QPointF& p, QMouseEvent* e) { return move(p, e); };
   h.content_image_release = [this](const QPointF& p, QMouseEvent*) { return release(p); };
+  h.content_image_delete = [this] {
+    if (!selection_)
+      return false;
+    const QRectF rect = *selection_;
+    guarded(::tr("Elimina immagine"), [&] { delete_image(rect); });
+    return true;
+  };
   auto prev_leaving = h.leaving_page;
   h.leaving_page = [this, prev_leaving] {
     clear_selection();
@@ -309,7 +326,11 @@ std::unique_ptr<QMenu> ContentImages::build_menu() {
       connect(a, &QAction::triggered, this, [this, rect, action] { action(*rect); });
   };
   add(::tr("Sostituisci immagine…"), [this](const QRectF& r) {
-    guarded(::tr("Sostituisci immagine"), [&] { replace_image(r); });
+    guarded(::tr("Sostituisci immagine"), [&] {
+      // Shift held on the entry: the picture fills the frame, whatever its proportions.
+      const bool fill = QApplication::keyboardModifiers() & Qt::ShiftModifier;
+      replace_image(r, {}, fill ? ReplaceFit::Fill : ReplaceFit::Inside);
+    });
   });
   menu->addSeparator();
   add(::tr("Porta in primo piano"), [this](const QRectF& r) {
@@ -324,19 +345,25 @@ std::unique_ptr<QMenu> ContentImages::build_menu() {
   return menu;
 }
 
-void ContentImages::replace_image(const QRectF& rect, QString path) {
+void ContentImages::replace_image(const QRectF& rect, QString path, ReplaceFit fit) {
   rect0_ = rect;
   if (path.isEmpty())
     path = choose_file(editor_, ::tr("Immagine sostitutiva"), picture_filter());
   if (path.isEmpty())
     return;
   const QByteArray picture = read_file(path);
+  // A picture of other proportions goes inside the old frame, centred, unless the user asked
+  // for it to fill the frame.
+  const QRectF placed =
+      fit == ReplaceFit::Fill ? rect : fitted_inside(rect, content::picture_size(picture));
   run(
       ::tr("Sostituisci immagine"),
       [&](const QByteArray& data) {
-        return content::replace_image(data, 0, index_by_rect(data, rect), picture);
+        const int index = index_by_rect(data, rect);
+        const QByteArray replaced = content::replace_image(data, 0, index, picture);
+        return placed == rect ? replaced : content::resize_image(replaced, 0, index, placed);
       },
-      rect, rect);
+      rect, placed);
   emit editor_->statusMessage(::tr("Immagine sostituita"));
 }
 

@@ -66,8 +66,10 @@ public:
   std::unique_ptr<QMenu> build_menu();
 
   // The image at `rect` gets the picture of the file at `path` (asked through choose_file
-  // when empty; nothing when none is chosen), stretched into its frame.
-  void replace_image(const QRectF& rect, QString path = {});
+  // when empty; nothing when none is chosen): inside its frame with the picture's own
+  // proportions, centred, or stretched to fill it. In the menu, Shift held fills.
+  enum class ReplaceFit { Inside, Fill };
+  void replace_image(const QRectF& rect, QString path = {}, ReplaceFit fit = ReplaceFit::Inside);
   // Removes the image at `rect`; the selection is cleared.
   void delete_image(const QRectF& rect);
   // Brings the image at `rect` to the front (content::ORDER_FRONT) or sends it to the back

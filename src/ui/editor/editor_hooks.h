@@ -62,6 +62,8 @@ struct EditorHooks {
   std::function<bool(const QPointF& scene_point, QMouseEvent* event)> content_image_press;
   std::function<bool(const QPointF& scene_point, QMouseEvent* event)> content_image_move;
   std::function<bool(const QPointF& scene_point, QMouseEvent* event)> content_image_release;
+  // The Delete key with no overlay selected: true when a selected image was taken away.
+  std::function<bool()> content_image_delete;
 
   // --- new form fields ----------------------------------------------------------------
   // A field tool was dragged (or clicked: a rectangle of no size) over `rect`; `field_type`

@@ -286,6 +286,12 @@ void EditorWidget::keyPressEvent(QKeyEvent* event) {
   }
   const int key = event->key();
   if (key == Qt::Key_Delete) {
+    // Selected overlays go first; without any, the selected image of the page's content.
+    if (selected_overlays().isEmpty() && hooks_.content_image_delete &&
+        hooks_.content_image_delete()) {
+      event->accept();
+      return;
+    }
     delete_selection();
     event->accept();
     return;

@@ -12,7 +12,9 @@
 #include <QGraphicsRectItem>
 #include <QImage>
 #include <QMenu>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <QTest>
 
 using edtest::Ed;
 using edtest::wait_for;
@@ -146,8 +148,9 @@ TEST(ContentImages, AnOverlayOverAnImageTakesThePress) {
 TEST(ContentImages, TheMenuReplacesRestacksAndDeletesTheSelectedImage) {
   ImageEd e;
   QTemporaryDir dir;
-  const QString wide = dir.filePath("wide.png");
-  fixtures::write_file(wide, png(40, 10, QColor(0, 0, 255)));
+  // A picture of the frame's own proportions (120 × 100) takes the whole frame.
+  const QString wide = dir.filePath("same.png");
+  fixtures::write_file(wide, png(48, 40, QColor(0, 0, 255)));
   e.images->choose_file = [&](QWidget*, const QString&, const QString&) { return wide; };
 
   // The right click selects the image under it and shows the menu.
@@ -166,13 +169,13 @@ TEST(ContentImages, TheMenuReplacesRestacksAndDeletesTheSelectedImage) {
   EXPECT_EQ(texts, (QStringList{"Sostituisci immagine…", "—", "Porta in primo piano",
                                 "Porta in fondo", "—", "Elimina immagine"}));
 
-  // Replace: the same frame, the new picture stretched into it.
+  // Replace: the same frame, the new picture in it.
   menu->actions().at(0)->trigger();
   EXPECT_EQ(e.stack.count(), 1);
   const QVariantList details = content::list_image_details(e.doc.snapshot_page(0), 0);
   ASSERT_EQ(details.size(), 2);
   EXPECT_TRUE(near(content::rect_of(details[1].toMap()), LOGO));
-  EXPECT_EQ(details[1].toMap().value("pixel_width").toInt(), 40);
+  EXPECT_EQ(details[1].toMap().value("pixel_width").toInt(), 48);
 
   // Send to back: the logo is drawn first, under the background.
   e.images->build_menu()->actions().at(3)->trigger();
@@ -197,6 +200,61 @@ TEST(ContentImages, TheMenuReplacesRestacksAndDeletesTheSelectedImage) {
   EXPECT_TRUE(has_rect(e.doc, LOGO));
   ASSERT_TRUE(e.sel());
   EXPECT_TRUE(near(*e.sel(), LOGO));
+}
+
+// The page as poppler draws it at 72 dpi (one pixel a point).
+QImage poppler_page(const QByteArray& pdf, const QTemporaryDir& dir) {
+  const QString in = dir.filePath("page.pdf");
+  fixtures::write_file(in, pdf);
+  QProcess p;
+  p.start("pdftoppm", {"-r", "72", "-png", "-singlefile", in, dir.filePath("page")});
+  EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << "pdftoppm (poppler-utils)";
+  return QImage(dir.filePath("page.png"));
+}
+
+bool looks(const QColor& seen, const QColor& expected) {
+  return std::abs(seen.red() - expected.red()) <= 3 &&
+         std::abs(seen.green() - expected.green()) <= 3 &&
+         std::abs(seen.blue() - expected.blue()) <= 3;
+}
+
+// A picture of other proportions goes inside the frame with its own, centred; Fill (Shift on
+// the menu entry) stretches it over the frame. Each is one undo step.
+TEST(ContentImages, AReplacedPictureKeepsItsProportionsInsideTheFrameUnlessFilled) {
+  ImageEd e;
+  QTemporaryDir dir;
+  const QString wide = dir.filePath("wide.png");
+  fixtures::write_file(wide, png(300, 75, QColor(0, 0, 255))); // 4 : 1
+  e.images->replace_image(LOGO, wide);
+  const QRectF inside(40, 75, 120, 30); // 120 wide, 30 high, centred on the logo's centre
+  EXPECT_TRUE(has_rect(e.doc, inside)) << image_rects(e.doc).size();
+  ASSERT_TRUE(e.sel());
+  EXPECT_TRUE(near(*e.sel(), inside));
+  QImage page = poppler_page(e.doc.tobytes(), dir);
+  ASSERT_FALSE(page.isNull());
+  EXPECT_TRUE(looks(page.pixelColor(100, 90), QColor(0, 0, 255)));     // the new picture
+  EXPECT_TRUE(looks(page.pixelColor(100, 50), QColor(200, 200, 200))); // above: background
+  EXPECT_EQ(e.stack.count(), 1);
+
+  e.stack.undo();
+  e.images->replace_image(LOGO, wide, ContentImages::ReplaceFit::Fill);
+  EXPECT_TRUE(has_rect(e.doc, LOGO));
+  page = poppler_page(e.doc.tobytes(), dir);
+  EXPECT_TRUE(looks(page.pixelColor(100, 50), QColor(0, 0, 255)));
+  EXPECT_EQ(e.stack.count(), 1);
+}
+
+// The Delete key takes away the selected image of the page when no overlay is selected.
+TEST(ContentImages, TheDeleteKeyRemovesTheSelectedImage) {
+  ImageEd e;
+  e.images->select(LOGO);
+  QTest::keyClick(&e.view, Qt::Key_Delete);
+  EXPECT_FALSE(has_rect(e.doc, LOGO));
+  EXPECT_FALSE(e.sel());
+  EXPECT_EQ(e.stack.count(), 1);
+  EXPECT_EQ(e.last_status(), "Immagine eliminata");
+  QTest::keyClick(&e.view, Qt::Key_Delete); // nothing selected any more: nothing happens
+  EXPECT_EQ(e.stack.count(), 1);
 }
 
 TEST(ContentImages, AnAddedImageIsCentredAThirdOfThePageWideAndActsLikeAnyOther) {
