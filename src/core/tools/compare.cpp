@@ -16,24 +16,30 @@ namespace compare {
 
 namespace {
 
-// Whether one sampled pixel of the cell at (cx, cy) differs by more than `threshold` in a
-// channel. Both images are RGB888 and at least w × h.
+// Whether the cell at (cx, cy) changed: one sampled pixel differs by more than `threshold` in a
+// channel (a mark, a word), or the sampled pixels differ on average by more than
+// MEAN_THRESHOLD (a light tint over the whole cell, as a pale watermark gives, which no single
+// pixel shows but a re-encoded scan's noise never reaches). Both images are RGB888 and at
+// least w × h.
 bool cell_changed(const QImage& a, const QImage& b, int cx, int cy, int cell, int w, int h,
                   int threshold) {
   const int x_end = std::min(cx + cell, w), y_end = std::min(cy + cell, h);
+  int sum = 0, samples = 0;
   for (int y = cy; y < y_end; y += SAMPLE_STEP) {
     const uchar* ra = a.constScanLine(y);
     const uchar* rb = b.constScanLine(y);
     for (int x = cx; x < x_end; x += SAMPLE_STEP) {
       const uchar* pa = ra + 3 * x;
       const uchar* pb = rb + 3 * x;
-      if (std::abs(int(pa[0]) - int(pb[0])) > threshold ||
-          std::abs(int(pa[1]) - int(pb[1])) > threshold ||
-          std::abs(int(pa[2]) - int(pb[2])) > threshold)
+      const int d = std::max({std::abs(int(pa[0]) - int(pb[0])), std::abs(int(pa[1]) - int(pb[1])),
+                              std::abs(int(pa[2]) - int(pb[2]))});
+      if (d > threshold)
         return true;
+      sum += d;
+      ++samples;
     }
   }
-  return false;
+  return samples > 0 && sum > MEAN_THRESHOLD * samples;
 }
 
 QImage as_rgb(const QImage& image) {

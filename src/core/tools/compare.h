@@ -3,7 +3,8 @@
 //
 // Both documents are rendered at SCALE pixels per point; each pair of page images is cut
 // into square cells of CELL pixels, a cell is changed when one of its sampled pixels (every
-// SAMPLE_STEP-th in both directions) differs by more than THRESHOLD in one colour channel,
+// SAMPLE_STEP-th in both directions) differs by more than THRESHOLD in one colour channel or
+// its sampled pixels differ on average by more than MEAN_THRESHOLD (a pale tint over the cell),
 // and touching changed cells are merged into rectangles. Pages are matched by index; the
 // pages past the shorter document are reported as present in one document only.
 //
@@ -28,6 +29,7 @@ namespace compare {
 inline constexpr double SCALE = 1.5;         // pixels per point for both documents
 inline constexpr int CELL = 16;              // cell side in pixels
 inline constexpr int THRESHOLD = 40;         // a channel difference above this is a change
+inline constexpr int MEAN_THRESHOLD = 8;     // so is a cell's mean difference above this
 inline constexpr int SAMPLE_STEP = 4;        // every fourth pixel of a cell is examined
 inline constexpr double EQUAL_LIMIT = 0.001; // a share of changed cells below this is equal
 

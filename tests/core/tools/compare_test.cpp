@@ -3,6 +3,7 @@
 // counts that differ, protected, damaged and empty inputs, cancelling).
 #include "core/platform/errors.h"
 #include "core/tools/compare.h"
+#include "core/tools/page_decorations.h"
 #include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
 
@@ -125,6 +126,20 @@ TEST(CompareCells, DiffOfSyntheticImages) {
       {"pixel between the sampled ones", {21, 37}, Qt::black, 0},
       {"cut last cell at the edge", {96, 48}, Qt::black, 1},
   };
+  // A pale tint over a whole cell, which no single pixel shows: 18 on average is a change, 8
+  // (what a re-encoded scan's noise stays below) is not.
+  const struct {
+    const char* what;
+    int by;
+    int boxes;
+  } tints[] = {{"tint of 18", 18, 1}, {"tint of 8", 8, 0}};
+  for (const auto& t : tints) {
+    QImage a = white(100, 50), b = white(100, 50);
+    for (int y = 16; y < 32; ++y)
+      for (int x = 32; x < 48; ++x)
+        b.setPixelColor(x, y, QColor(255 - t.by, 255 - t.by, 255 - t.by));
+    EXPECT_EQ(diff_boxes(a, b).boxes.size(), t.boxes) << t.what;
+  }
   for (const Case& c : cases) {
     QImage a = white(100, 50), b = white(100, 50);
     if (c.pixel.x() >= 0)
@@ -211,6 +226,16 @@ TEST(CompareDocuments, ReencodedScanShowsNoChange) {
   const QVariantMap r = compare_pdfs(input(scan), input(jpeg));
   ASSERT_EQ(statuses(r), QStringList({"uguale"}));
   EXPECT_LT(pages_of(r).first().toMap().value("diff_frac").toDouble(), EQUAL_LIMIT);
+}
+
+TEST(CompareDocuments, APaleWatermarkIsFound) {
+  // The decoration's own light grey at a quarter of opacity: about 18 below white.
+  const QByteArray plain = fixtures::blank_pdf(612, 792, 1);
+  const QByteArray marked =
+      add_watermark(plain, "BOZZA", {}, {0.72, 0.72, 0.72}, 0.25, true, false);
+  const QVariantMap r = compare_pdfs(input(plain), input(marked));
+  ASSERT_EQ(statuses(r), QStringList({"modificata"}));
+  EXPECT_FALSE(pages_of(r).first().toMap().value("boxes_pt").toList().isEmpty());
 }
 
 TEST(CompareDocuments, PagesOfDifferentSizesOnTheirCommonArea) {
