@@ -1,6 +1,7 @@
 // The licences dialog: every shipped component with the full text the build installed.
 #include "ui/dialogs/licenses_dialog.h"
 
+#include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -50,4 +51,20 @@ TEST(LicensesDialog, AMissingTextIsNamedNotHidden) {
   LicensesDialog d;
   for (int r = 0; r < d.component_list()->count(); ++r)
     EXPECT_NE(d.component_list()->item(r)->text(), "Selawik");
+}
+
+// The Debian package's copyright file (cmake/debian/copyright) names every component the
+// dialog lists, in Debian's machine-readable format.
+TEST(LicensesDialog, PackageCopyrightFileNamesEveryComponent) {
+  QFile f(QStringLiteral(MORVENA_SOURCE_DIR "/cmake/debian/copyright"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  // Continuation lines joined, so that a name broken over two lines still counts.
+  const QString text = QString::fromUtf8(f.readAll()).replace(QStringLiteral("\n "), " ");
+  EXPECT_TRUE(text.startsWith(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  for (const LicensedComponent& c : licensed_components())
+    EXPECT_TRUE(text.contains(c.name)) << c.name.toStdString();
+  // Every licence a Files paragraph names has its own paragraph with the text or its place.
+  for (const QString& licence : {"Expat", "BSD-3-Clause", "Apache-2.0", "OFL-1.1"})
+    EXPECT_TRUE(text.contains("\nLicense: " + licence + " ")) << licence.toStdString();
 }
