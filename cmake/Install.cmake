@@ -8,6 +8,7 @@
 #   PREFIX/share/icons/hicolor the icon, as the drawing and as PNGs of the usual sizes
 #   PREFIX/share/mime/packages the type of the project file (application/x-morvena-project)
 #   PREFIX/share/doc/morvena  the Debian-style copyright file and the changelog
+#   PREFIX/share/man/man1     the manual pages of the two programs
 #
 # The programs find assets/ and PDFium beside themselves (core/platform/paths.h), so the same
 # folder works installed, in the build tree and unpacked anywhere.
@@ -43,13 +44,24 @@ endif()
 string(TIMESTAMP MORVENA_RELEASE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
 configure_file("${CMAKE_SOURCE_DIR}/cmake/debian/changelog.in" "${_packaging_dir}/changelog" @ONLY)
 find_program(GZIP_PROGRAM gzip REQUIRED)
-add_custom_command(OUTPUT ${_icon_outputs} "${_packaging_dir}/changelog.gz"
+# The manual pages, compressed the same way.
+set(_man_outputs)
+set(_man_commands)
+foreach(_page morvena.1 morvena-cli.1)
+  list(APPEND _man_outputs "${_packaging_dir}/${_page}.gz")
+  list(APPEND _man_commands COMMAND "${GZIP_PROGRAM}" -9 -n -c "${CMAKE_SOURCE_DIR}/assets/man/${_page}"
+    > "${_packaging_dir}/${_page}.gz")
+endforeach()
+add_custom_command(OUTPUT ${_icon_outputs} "${_packaging_dir}/changelog.gz" ${_man_outputs}
   ${_icon_commands}
   COMMAND "${GZIP_PROGRAM}" -9 -n -f -k "${_packaging_dir}/changelog"
+  ${_man_commands}
   DEPENDS "${CMAKE_SOURCE_DIR}/assets/morvena.svg" "${_packaging_dir}/changelog"
-  COMMENT "Rendering the PNG icons and compressing the changelog"
+    "${CMAKE_SOURCE_DIR}/assets/man/morvena.1" "${CMAKE_SOURCE_DIR}/assets/man/morvena-cli.1"
+  COMMENT "Rendering the PNG icons, compressing the changelog and the manual pages"
   VERBATIM)
-add_custom_target(morvena_packaging_files ALL DEPENDS ${_icon_outputs} "${_packaging_dir}/changelog.gz")
+add_custom_target(morvena_packaging_files ALL
+  DEPENDS ${_icon_outputs} "${_packaging_dir}/changelog.gz" ${_man_outputs})
 
 install(TARGETS morvena morvena-cli RUNTIME DESTINATION "${MORVENA_APP_DIR}")
 install(FILES "${PDFIUM_BUILD_COPY}" DESTINATION "${MORVENA_APP_DIR}/lib")
@@ -81,5 +93,6 @@ foreach(_png IN LISTS _icon_outputs)
 endforeach()
 install(FILES "${CMAKE_SOURCE_DIR}/cmake/debian/copyright" "${_packaging_dir}/changelog.gz"
   DESTINATION "share/doc/morvena")
+install(FILES ${_man_outputs} DESTINATION "share/man/man1")
 install(FILES "${CMAKE_SOURCE_DIR}/cmake/debian/lintian-overrides"
   DESTINATION "share/lintian/overrides" RENAME morvena)

@@ -75,7 +75,8 @@ for f in usr/lib/morvena/morvena usr/lib/morvena/morvena-cli usr/lib/morvena/lib
   usr/lib/morvena/assets/licenses/qpdf.txt usr/lib/morvena/assets/licenses/pdfium/LICENSES \
   usr/share/applications/morvena.desktop usr/share/mime/packages/morvena.xml \
   usr/share/icons/hicolor/scalable/apps/morvena.svg usr/share/doc/morvena/copyright \
-  usr/share/doc/morvena/changelog.gz; do
+  usr/share/doc/morvena/changelog.gz usr/share/man/man1/morvena.1.gz \
+  usr/share/man/man1/morvena-cli.1.gz; do
   [ -e "$root/$f" ] || fail "$f is not in the package"
 done
 for exe in morvena morvena-cli; do
