@@ -32,7 +32,6 @@ happens on a copy until it is exported or saved as a project.
 The package holds the window (morvena) and the command-line tool over the
 same document core (morvena-cli), with its own build of PDFium.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS_PRIVATE_DIRS "${CMAKE_BINARY_DIR}")
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
   "tesseract-ocr, tesseract-ocr-ita, tesseract-ocr-eng, fonts-dejavu-core, fonts-noto-core, qt6-image-formats-plugins, qt6-translations-l10n, xdg-utils")
