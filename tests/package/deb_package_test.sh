@@ -85,6 +85,12 @@ for exe in morvena morvena-cli; do
   runpath=$(readelf -d "$app/$exe" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
   [ "$runpath" = '$ORIGIN/lib' ] || fail "$exe has RUNPATH '$runpath', not \$ORIGIN/lib"
 done
+# The build tree's programs load the copy in the build tree, not the folder PDFium came from.
+for exe in morvena morvena-cli; do
+  runpath=$(readelf -d "$build/$exe" | sed -n 's/.*(R[UN]*PATH).*\[\(.*\)\]/\1/p')
+  [ "$runpath" = "$build/lib" ] || [ "$runpath" = "$build/lib:" ] ||
+    fail "the build tree's $exe has RUNPATH '$runpath', not $build/lib"
+done
 if find "$root" -name 'libpdfium.so*' | grep -v "^$app/lib/" | grep -q .; then
   fail "libpdfium.so outside the private folder"
 fi
