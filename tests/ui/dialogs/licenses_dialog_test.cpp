@@ -1,6 +1,7 @@
 // The licences dialog: every shipped component with the full text the build installed.
 #include "ui/dialogs/licenses_dialog.h"
 
+#include <QDir>
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -51,6 +52,24 @@ TEST(LicensesDialog, AMissingTextIsNamedNotHidden) {
   LicensesDialog d;
   for (int r = 0; r < d.component_list()->count(); ++r)
     EXPECT_NE(d.component_list()->item(r)->text(), "Selawik");
+}
+
+TEST(LicensesDialog, ALatin1TextReadsRight) {
+  QTemporaryDir assets;
+  QDir(assets.path()).mkpath("licenses");
+  QFile latin1(assets.filePath("licenses/latin1.txt"));
+  ASSERT_TRUE(latin1.open(QIODevice::WriteOnly));
+  latin1.write("Portions copyright \xa9 2006 The FreeType Project\n");
+  latin1.close();
+  QFile utf8(assets.filePath("licenses/utf8.txt"));
+  ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
+  utf8.write("Copyright \xc2\xa9 2012 \xc5\x81ukasz Dziedzic\n");
+  utf8.close();
+  const LicensedComponent c{"Esempio", "FTL", {"licenses/latin1.txt", "licenses/utf8.txt"}};
+  const QString text = component_licence_text(c, assets.path());
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Portions copyright © 2006"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Copyright © 2012 Łukasz"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
 }
 
 // The Debian package's copyright file (cmake/debian/copyright) names every component the
