@@ -59,25 +59,3 @@ add_custom_command(OUTPUT ${_license_outputs}
   COMMENT "Copying the licence texts, the icon and the desktop entry into assets"
   VERBATIM)
 add_custom_target(morvena_licenses ALL DEPENDS ${_license_outputs})
-
-# Installation (Linux): the programs, their assets and PDFium in one folder, as in the build
-# tree (the programs find assets/ beside themselves), with links on the search path, the
-# desktop entry and the icon where desktops look for them.
-if(UNIX AND NOT APPLE)
-  include(GNUInstallDirs)
-  set(_app_dir "${CMAKE_INSTALL_LIBDIR}/morvena")
-  install(TARGETS morvena morvena-cli RUNTIME DESTINATION "${_app_dir}")
-  install(FILES "${PDFIUM_LIBRARY}" DESTINATION "${_app_dir}")
-  install(FILES "${CMAKE_BINARY_DIR}/LICENSE.txt" DESTINATION "${_app_dir}")
-  install(DIRECTORY "${CMAKE_BINARY_DIR}/assets" DESTINATION "${_app_dir}")
-  install(CODE "
-    file(MAKE_DIRECTORY \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}\")
-    foreach(_exe morvena morvena-cli)
-      file(CREATE_LINK \"../${_app_dir}/\${_exe}\"
-        \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/\${_exe}\" SYMBOLIC)
-    endforeach()")
-  install(FILES "${CMAKE_SOURCE_DIR}/assets/morvena.desktop"
-    DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
-  install(FILES "${CMAKE_SOURCE_DIR}/assets/morvena.svg"
-    DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
-endif()

@@ -22,9 +22,15 @@ else()
     message(FATAL_ERROR
       "PDFium not found at ${PDFIUM_LIBRARY}. Run tools/setup.sh, or set PDFIUM_ROOT.")
   endif()
+  # The programs load the copy in lib/ beside them, in the build tree as in an installation,
+  # so that a build never reaches back into the folder PDFium was unpacked in.
+  set(PDFIUM_BUILD_COPY "${CMAKE_BINARY_DIR}/lib/libpdfium.so")
+  configure_file("${PDFIUM_LIBRARY}" "${PDFIUM_BUILD_COPY}" COPYONLY)
   set_target_properties(morvena::pdfium PROPERTIES
-    IMPORTED_LOCATION "${PDFIUM_LIBRARY}" IMPORTED_SONAME "libpdfium.so")
+    IMPORTED_LOCATION "${PDFIUM_BUILD_COPY}" IMPORTED_SONAME "libpdfium.so")
 endif()
-# The build tree finds libpdfium through RPATH (CMake adds the imported library's folder);
-# an installed tree looks beside the executable.
-set(CMAKE_INSTALL_RPATH "$ORIGIN;$ORIGIN/../lib")
+# The build tree finds libpdfium through RPATH (CMake adds the imported library's folder,
+# build/lib); an installed or unpacked tree looks in lib/ beside the executable, wherever it
+# lies. A folder of its own, not the programs' one: the library is private (the system's
+# loader never looks there) and a package need not run ldconfig for it.
+set(CMAKE_INSTALL_RPATH "$ORIGIN/lib")

@@ -31,7 +31,11 @@ for f in Morvena.exe morvena morvena-cli.exe morvena-cli pdfium.dll LICENSE.txt;
   if [ -f "$build/$f" ]; then cp -p "$build/$f" "$stage/"; fi
 done
 if [ -d "$build/assets" ]; then cp -RL "$build/assets" "$stage/assets"; fi
+# On Linux the programs look for libpdfium.so in lib/ beside them (RPATH $ORIGIN/lib).
 pdfium_lib=$(ldd "$build/morvena" 2>/dev/null | awk '/libpdfium/ {print $3}')
-if [ -n "$pdfium_lib" ] && [ -f "$pdfium_lib" ]; then cp -pL "$pdfium_lib" "$stage/"; fi
+if [ -n "$pdfium_lib" ] && [ -f "$pdfium_lib" ]; then
+  mkdir -p "$stage/lib"
+  cp -pL "$pdfium_lib" "$stage/lib/"
+fi
 
 "$cli" make-release "$stage" --version "$version" --url "$url" --key "$key" --note "$note" -o "$out"

@@ -13,6 +13,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QStringDecoder>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -31,6 +32,14 @@ QStringList expand(const QString& assets_dir, const QString& entry) {
     files.append(it.next());
   std::sort(files.begin(), files.end());
   return files;
+}
+
+// A licence file's text: UTF-8, or Latin-1 for the older texts written in it (FreeType's, say,
+// whose copyright sign would otherwise show as a replacement character).
+QString decode_text(const QByteArray& bytes) {
+  QStringDecoder utf8(QStringDecoder::Utf8);
+  const QString text = utf8(bytes);
+  return utf8.hasError() ? QString::fromLatin1(bytes) : text;
 }
 
 bool any_installed(const QString& assets_dir, const LicensedComponent& c) {
@@ -110,7 +119,7 @@ QString component_licence_text(const LicensedComponent& component, const QString
         continue;
       }
       out += QStringLiteral("\n==== ") + shown + QStringLiteral(" ====\n\n") +
-             QString::fromUtf8(f.readAll());
+             decode_text(f.readAll());
       if (!out.endsWith(QLatin1Char('\n')))
         out += QLatin1Char('\n');
     }

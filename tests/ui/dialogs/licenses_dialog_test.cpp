@@ -1,6 +1,8 @@
 // The licences dialog: every shipped component with the full text the build installed.
 #include "ui/dialogs/licenses_dialog.h"
 
+#include <QDir>
+#include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
@@ -50,4 +52,38 @@ TEST(LicensesDialog, AMissingTextIsNamedNotHidden) {
   LicensesDialog d;
   for (int r = 0; r < d.component_list()->count(); ++r)
     EXPECT_NE(d.component_list()->item(r)->text(), "Selawik");
+}
+
+TEST(LicensesDialog, ALatin1TextReadsRight) {
+  QTemporaryDir assets;
+  QDir(assets.path()).mkpath("licenses");
+  QFile latin1(assets.filePath("licenses/latin1.txt"));
+  ASSERT_TRUE(latin1.open(QIODevice::WriteOnly));
+  latin1.write("Portions copyright \xa9 2006 The FreeType Project\n");
+  latin1.close();
+  QFile utf8(assets.filePath("licenses/utf8.txt"));
+  ASSERT_TRUE(utf8.open(QIODevice::WriteOnly));
+  utf8.write("Copyright \xc2\xa9 2012 \xc5\x81ukasz Dziedzic\n");
+  utf8.close();
+  const LicensedComponent c{"Esempio", "FTL", {"licenses/latin1.txt", "licenses/utf8.txt"}};
+  const QString text = component_licence_text(c, assets.path());
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Portions copyright © 2006"))) << text.toStdString();
+  EXPECT_TRUE(text.contains(QString::fromUtf8("Copyright © 2012 Łukasz"))) << text.toStdString();
+  EXPECT_FALSE(text.contains(QChar::ReplacementCharacter));
+}
+
+// The Debian package's copyright file (cmake/debian/copyright) names every component the
+// dialog lists, in Debian's machine-readable format.
+TEST(LicensesDialog, PackageCopyrightFileNamesEveryComponent) {
+  QFile f(QStringLiteral(MORVENA_SOURCE_DIR "/cmake/debian/copyright"));
+  ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+  // Continuation lines joined, so that a name broken over two lines still counts.
+  const QString text = QString::fromUtf8(f.readAll()).replace(QStringLiteral("\n "), " ");
+  EXPECT_TRUE(text.startsWith(
+      "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"));
+  for (const LicensedComponent& c : licensed_components())
+    EXPECT_TRUE(text.contains(c.name)) << c.name.toStdString();
+  // Every licence a Files paragraph names has its own paragraph with the text or its place.
+  for (const QString& licence : {"Expat", "BSD-3-Clause", "Apache-2.0", "OFL-1.1"})
+    EXPECT_TRUE(text.contains("\nLicense: " + licence + " ")) << licence.toStdString();
 }
