@@ -13,6 +13,8 @@ set(MORVENA_LICENSE_FILES
   /usr/share/doc/libqpdf29/copyright|qpdf.txt
   /usr/share/common-licenses/Apache-2.0|Apache-2.0.txt
   /usr/share/doc/libharfbuzz0b/copyright|harfbuzz.txt
+  /usr/share/doc/libicu72/copyright|icu.txt
+  /usr/share/doc/libfontconfig1/copyright|fontconfig.txt
   /usr/share/doc/libzip4/copyright|libzip.txt
   /usr/share/doc/libssl3/copyright|openssl.txt
   /usr/share/doc/zlib1g/copyright|zlib.txt

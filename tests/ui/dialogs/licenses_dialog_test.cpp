@@ -5,7 +5,9 @@
 #include <QFile>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 TEST(LicensesDialog, EveryComponentShowsItsInstalledLicenceText) {
@@ -86,4 +88,50 @@ TEST(LicensesDialog, PackageCopyrightFileNamesEveryComponent) {
   // Every licence a Files paragraph names has its own paragraph with the text or its place.
   for (const QString& licence : {"Expat", "BSD-3-Clause", "Apache-2.0", "OFL-1.1"})
     EXPECT_TRUE(text.contains("\nLicense: " + licence + " ")) << licence.toStdString();
+}
+
+// Every library the two programs link (as the dynamic loader reads them, with readelf) is a
+// component of the list, but for the C and C++ runtime of the system: a library added to the
+// build without its licence fails here by its name.
+TEST(LicensesDialog, EveryLinkedLibraryIsListed) {
+  const QList<QPair<QString, QString>> owners = {{"libQt6", "Qt 6"},
+                                                 {"libqpdf", "qpdf"},
+                                                 {"libharfbuzz", "HarfBuzz"},
+                                                 {"libicu", "ICU"},
+                                                 {"libfontconfig", "fontconfig"},
+                                                 {"libcrypto", "OpenSSL 3"},
+                                                 {"libssl", "OpenSSL 3"},
+                                                 {"libzip", "libzip"},
+                                                 {"libz.", "zlib"},
+                                                 {"libpdfium", "PDFium"}};
+  const QStringList runtime = {"ld-linux",  "libc.",      "libm.",  "libgcc_s",
+                               "libstdc++", "libpthread", "libdl.", "librt."};
+  QStringList names;
+  for (const LicensedComponent& c : licensed_components())
+    names << c.name;
+  for (const char* program : {"morvena", "morvena-cli"}) {
+    QProcess readelf;
+    readelf.start("readelf", {"-d", QStringLiteral(MORVENA_BINARY_DIR "/") + program});
+    ASSERT_TRUE(readelf.waitForFinished(30000) && readelf.exitCode() == 0)
+        << "readelf (binutils) is needed";
+    int needed = 0;
+    for (const QString& line : QString::fromUtf8(readelf.readAllStandardOutput()).split('\n')) {
+      if (!line.contains("(NEEDED)"))
+        continue;
+      ++needed;
+      const QString soname = line.section('[', 1).section(']', 0, 0);
+      if (std::any_of(runtime.begin(), runtime.end(),
+                      [&](const QString& r) { return soname.startsWith(r); }))
+        continue;
+      QString owner;
+      for (const auto& [prefix, component] : owners)
+        if (soname.startsWith(prefix))
+          owner = component;
+      EXPECT_FALSE(owner.isEmpty()) << program << " links " << soname.toStdString()
+                                    << ", which the licences list does not name";
+      if (!owner.isEmpty())
+        EXPECT_TRUE(names.contains(owner)) << owner.toStdString();
+    }
+    EXPECT_GT(needed, 5) << program;
+  }
 }
