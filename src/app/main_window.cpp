@@ -281,6 +281,10 @@ QByteArray MainWindow::baked_copy() {
   return ::baked_copy(document_, *assets_);
 }
 
+QString MainWindow::work_file() const {
+  return project_path_ ? *project_path_ : document_.source_name();
+}
+
 QString MainWindow::written_note(const QString& text) const {
   return document_.source_encrypted() ? fill(::tr("{} (protetto come l'originale)"), {text}) : text;
 }

@@ -71,6 +71,7 @@ public:
   void sync_editor() override;
   QByteArray baked_copy() override;
   QString written_note(const QString& text) const override;
+  QString work_file() const override;
 
   // The stack that undo acts on: the one holding the most recent step, in either view.
   QUndoStack* active_stack() const;

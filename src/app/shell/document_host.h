@@ -93,6 +93,8 @@ public:
   // The document with its overlays drawn in (fillable form mode), as bytes. Throws what the
   // export throws.
   virtual QByteArray baked_copy() = 0;
+  // The file the work belongs to: the project, else the PDF it came from ("" for neither).
+  virtual QString work_file() const = 0;
   // The status text of a written file, saying when it keeps the source's protection.
   virtual QString written_note(const QString& text) const = 0;
 };

@@ -2,7 +2,9 @@
 
 #include "ui/dialogs/lifecycle_dialogs.h"
 
+#include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 
 FileQuestions::FileQuestions() {
   open_file = [](QWidget* parent, const QString& title, const QString& dir, const QString& filter) {
@@ -25,4 +27,8 @@ FileQuestions::FileQuestions() {
   folder = [](QWidget* parent, const QString& title) {
     return QFileDialog::getExistingDirectory(parent, title);
   };
+}
+
+QString beside(const QString& work, const QString& name) {
+  return work.isEmpty() ? name : QFileInfo(work).dir().filePath(name);
 }

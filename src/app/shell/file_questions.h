@@ -31,3 +31,8 @@ struct FileQuestions {
 inline constexpr const char* PDF_FILTER = "Documenti PDF (*.pdf)";
 // The pictures that go into a document (as pages or into a page).
 inline constexpr const char* IMAGE_FILTER = "Immagini (*.png *.jpg *.jpeg *.bmp *.gif *.webp)";
+
+// `name` in the folder of `work` (the project or the PDF the work came from), so that a save
+// question opens beside the document rather than in the program's working folder; `name` alone
+// when `work` is empty.
+QString beside(const QString& work, const QString& name);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -25,8 +26,8 @@ DigitalSignDialog::DigitalSignDialog(QWidget* parent) : QDialog(parent) {
   auto* form = new QFormLayout();
   auto* row = new QHBoxLayout();
   path_box_ = new QLineEdit(this);
-  path_box_->setReadOnly(true);
   path_box_->setObjectName(QStringLiteral("p12_path"));
+  connect(path_box_, &QLineEdit::textChanged, this, &DigitalSignDialog::update_ok);
   choose_button_ = new QPushButton(::tr("Scegli…"), this);
   choose_button_->setObjectName(QStringLiteral("choose"));
   connect(choose_button_, &QPushButton::clicked, this, &DigitalSignDialog::choose);
@@ -50,14 +51,19 @@ DigitalSignDialog::DigitalSignDialog(QWidget* parent) : QDialog(parent) {
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+  ok_ = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
+  update_ok();
 }
+
+QString DigitalSignDialog::p12_path() const { return path_box_->text().trimmed(); }
+
+void DigitalSignDialog::update_ok() { ok_->setEnabled(QFileInfo(p12_path()).isFile()); }
 
 void DigitalSignDialog::choose() {
   const QString path =
       choose_file(this, ::tr("Identità digitale"), ::tr("Certificati PKCS#12 (*.p12 *.pfx)"));
   if (path.isEmpty())
     return;
-  p12_path_ = path;
   path_box_->setText(path);
 }

@@ -17,8 +17,10 @@ class DigitalSignDialog : public QDialog {
 public:
   explicit DigitalSignDialog(QWidget* parent = nullptr);
 
-  // The chosen identity file; "" until one is chosen.
-  const QString& p12_path() const { return p12_path_; }
+  // The identity file chosen with "Scegli…" or typed (or pasted) into its field, trimmed; ""
+  // until there is one. OK is enabled only while it names an existing file, so that the other
+  // entries are never lost to a missing identity.
+  QString p12_path() const;
   // The entries (object names "pwd", "reason", "location", "visible", "p12_path", "choose").
   QLineEdit* pwd() const { return pwd_; }
   QLineEdit* reason() const { return reason_; }
@@ -31,8 +33,9 @@ public:
 
 private:
   void choose();
+  void update_ok();
 
-  QString p12_path_;
+  QPushButton* ok_ = nullptr;
   QLineEdit* path_box_;
   QPushButton* choose_button_;
   QLineEdit* pwd_;

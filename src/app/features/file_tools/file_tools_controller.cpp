@@ -55,8 +55,9 @@ void FileToolsController::action_compress() {
   const std::optional<QString> preset = dialogs_.compress(host().window_widget());
   if (!preset)
     return;
-  const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF compresso"),
-                                         ::tr("compresso.pdf"), ::tr(PDF_FILTER));
+  const QString out =
+      dialogs_.save_file(host().window_widget(), ::tr("Salva PDF compresso"),
+                         beside(host().work_file(), ::tr("compresso.pdf")), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   std::pair<qint64, qint64> sizes;
@@ -98,8 +99,9 @@ void FileToolsController::action_protect() {
       dialogs_.protect(host().window_widget());
   if (!choice)
     return;
-  const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF protetto"),
-                                         ::tr("protetto.pdf"), ::tr(PDF_FILTER));
+  const QString out =
+      dialogs_.save_file(host().window_widget(), ::tr("Salva PDF protetto"),
+                         beside(host().work_file(), ::tr("protetto.pdf")), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
   OwnerPassword how = OwnerPassword::SameAsUser;

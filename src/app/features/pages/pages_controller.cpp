@@ -113,7 +113,8 @@ void PagesController::action_split() {
   if (!k)
     return;
   const QString first =
-      dialogs_.save_file(parent, ::tr("Salva prima parte"), ::tr("parte1.pdf"), ::tr(PDF_FILTER));
+      dialogs_.save_file(parent, ::tr("Salva prima parte"),
+                         beside(host().work_file(), ::tr("parte1.pdf")), ::tr(PDF_FILTER));
   if (first.isEmpty())
     return;
   const QString second = split_second_path(first, QFileInfo(::tr("parte1.pdf")).completeBaseName());
@@ -166,7 +167,8 @@ void PagesController::action_extract() {
     return;
   }
   const QString path =
-      dialogs_.save_file(parent, ::tr("Estrai pagine in"), ::tr("estratto.pdf"), ::tr(PDF_FILTER));
+      dialogs_.save_file(parent, ::tr("Estrai pagine in"),
+                         beside(host().work_file(), ::tr("estratto.pdf")), ::tr(PDF_FILTER));
   if (path.isEmpty())
     return;
   if (!host().accept_broken_signatures())

@@ -71,9 +71,9 @@ void SigningController::action_digital_sign() {
                              ::tr("Nessuna identità selezionata."));
     return;
   }
-  const QString out =
-      dialogs_.save_file(host().window_widget(), ::tr("Salva PDF firmato"),
-                         ::tr("documento_firmato.pdf"), ::tr("Documenti PDF (*.pdf)"));
+  const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF firmato"),
+                                         beside(host().work_file(), ::tr("documento_firmato.pdf")),
+                                         ::tr("Documenti PDF (*.pdf)"));
   if (out.isEmpty())
     return;
   try {

@@ -81,7 +81,7 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   guitest::answer_next_modal(guitest::close_message_box);
   mwtest::controller<FileToolsController>(*w).action_compress();
   EXPECT_EQ(title, "Salva PDF compresso");
-  EXPECT_EQ(proposal, "compresso.pdf");
+  EXPECT_EQ(proposal, dir.filePath("compresso.pdf")); // beside the document
   ASSERT_TRUE(QFile::exists(out));
   EXPECT_EQ(guitest::seen_box().title, "Compressione completata");
   EXPECT_TRUE(guitest::seen_box().text.startsWith("Dimensione: "))
@@ -147,7 +147,7 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   QString proposal;
   const QString out = save_to(dir, *w, "chiuso.pdf", nullptr, &proposal);
   mwtest::controller<FileToolsController>(*w).action_protect();
-  EXPECT_EQ(proposal, "protetto.pdf");
+  EXPECT_EQ(proposal, dir.filePath("protetto.pdf"));
   // Printing is restricted without an owner password: a random one holds the restriction,
   // and the status bar says so.
   EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("PDF protetto salvato: " + out));

@@ -323,7 +323,7 @@ TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
       };
   mwtest::controller<PagesController>(*w).dialogs().save_file =
       [&](QWidget*, const QString&, const QString& prop, const QString&) {
-        EXPECT_EQ(prop, "parte1.pdf");
+        EXPECT_EQ(prop, dir.filePath("parte1.pdf")); // beside the document
         return dir.filePath("parte1.pdf");
       };
   mwtest::controller<PagesController>(*w).action_split();

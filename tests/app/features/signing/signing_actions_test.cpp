@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +32,7 @@ struct Fixture {
   fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
   std::unique_ptr<MainWindow> w = mwtest::make_window();
   QString out = dir.filePath("firmato.pdf");
+  QString proposed; // what the save question proposed last
 
   void open_blank() {
     const QString src = dir.filePath("doc.pdf");
@@ -42,7 +44,10 @@ struct Fixture {
       return std::optional<Signing>(s);
     };
     mwtest::controller<SigningController>(*w).dialogs().save_file =
-        [this](QWidget*, const QString&, const QString&, const QString&) { return out; };
+        [this](QWidget*, const QString&, const QString& proposal, const QString&) {
+          proposed = proposal;
+          return out;
+        };
   }
   Signing identity(bool visible = false) const {
     return Signing{id.p12, id.password, {}, {}, visible};
@@ -88,6 +93,7 @@ TEST(SigningActions, SignsTheBakedCopyIntoANewFileInvisiblyFromTheOrganizer) {
   f.answer(f.identity(/*visible*/ true)); // ticked, but no page is shown in the editor
   mwtest::controller<SigningController>(*f.w).action_digital_sign();
   ASSERT_TRUE(QFile::exists(f.out));
+  EXPECT_EQ(f.proposed, f.dir.filePath("documento_firmato.pdf")); // beside the document
   EXPECT_EQ(f.w->statusBar()->currentMessage(), "PDF firmato salvato: firmato.pdf");
   const QByteArray signed_pdf = fixtures::read_file(f.out);
   const QVariantList list = list_signatures(signed_pdf);
@@ -189,9 +195,24 @@ TEST(DigitalSignDialogTest, FieldsAndTheIdentityChoice) {
   EXPECT_EQ(title, "Identità digitale");
   EXPECT_EQ(filter, "Certificati PKCS#12 (*.p12 *.pfx)");
   EXPECT_EQ(dlg.p12_path(), ""); // nothing chosen
-  answer = "/tmp/io.p12";
+  QTemporaryDir dir;
+  answer = dir.filePath("io.p12");
+  fixtures::write_file(answer, "not a real identity, but a file");
+  QPushButton* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  EXPECT_FALSE(ok->isEnabled()); // without an identity OK keeps the entries: it waits
   QTest::mouseClick(choose, Qt::LeftButton);
-  EXPECT_EQ(dlg.p12_path(), "/tmp/io.p12");
-  EXPECT_EQ(dlg.findChild<QLineEdit*>("p12_path")->text(), "/tmp/io.p12");
-  EXPECT_TRUE(dlg.findChild<QLineEdit*>("p12_path")->isReadOnly());
+  EXPECT_EQ(dlg.p12_path(), answer);
+  EXPECT_EQ(dlg.findChild<QLineEdit*>("p12_path")->text(), answer);
+  EXPECT_TRUE(ok->isEnabled());
+  // The field takes what is typed or pasted too; a path that names no file disables OK.
+  auto* field = dlg.findChild<QLineEdit*>("p12_path");
+  EXPECT_FALSE(field->isReadOnly());
+  field->clear();
+  QTest::keyClicks(field, dir.filePath("missing.p12"));
+  EXPECT_EQ(dlg.p12_path(), dir.filePath("missing.p12"));
+  EXPECT_FALSE(ok->isEnabled());
+  field->clear();
+  QTest::keyClicks(field, "  " + answer + " ");
+  EXPECT_EQ(dlg.p12_path(), answer);
+  EXPECT_TRUE(ok->isEnabled());
 }
