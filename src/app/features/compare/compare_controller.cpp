@@ -174,25 +174,43 @@ void CompareController::action_compare() {
         fill(::tr_n("Confronto: {} pagina con differenze|Confronto: {} pagine con differenze",
                     changed.size()),
              {QString::number(changed.size())}));
-  QString text;
+  // The box stays on the screen however many pages changed: the first ones are listed, all of
+  // them in the box's details (a scrolling list).
+  constexpr int kListed = 20;
+  QString text, details;
   if (changed.isEmpty()) {
     text = ::tr("I documenti sono identici.");
   } else {
-    QStringList lines{::tr("Differenze trovate (evidenziate in rosso nell'editor):"), QString()};
+    QStringList lines;
     for (const QVariant& v : pages) {
       const QVariantMap page = v.toMap();
       const int index = page.value(QStringLiteral("page")).toInt();
       if (changed.contains(index))
         lines.append(fill(::tr("• Pagina {}: {}"), {QString::number(index + 1), page_label(page)}));
     }
-    text = lines.join(QLatin1Char('\n'));
+    QStringList shown{::tr("Differenze trovate (evidenziate in rosso nell'editor):"), QString()};
+    shown += lines.mid(0, kListed);
+    if (lines.size() > kListed) {
+      const int more = int(lines.size()) - kListed;
+      shown.append(fill(::tr_n("• … e {} altra pagina con differenze (elenco completo nei "
+                               "dettagli)|• … e altre {} pagine con differenze (elenco completo "
+                               "nei dettagli)",
+                               more),
+                        {QString::number(more)}));
+      details = lines.join(QLatin1Char('\n'));
+    }
+    text = shown.join(QLatin1Char('\n'));
   }
   const QStringList warnings = result.value(QStringLiteral("warnings")).toStringList();
   for (const QString& w : warnings)
     warn(QStringLiteral("confronto: %1").arg(w));
   if (!warnings.isEmpty())
     text += QStringLiteral("\n\n") + warnings.join(QLatin1Char('\n'));
-  QMessageBox::information(host().window_widget(), ::tr("Confronto documenti"), text);
+  QMessageBox box(QMessageBox::Information, ::tr("Confronto documenti"), text, QMessageBox::Ok,
+                  host().window_widget());
+  if (!details.isEmpty())
+    box.setDetailedText(details);
+  box.exec();
 }
 
 void CompareController::action_next_difference() {

@@ -209,3 +209,47 @@ TEST(CompareAction, AProtectedFileAsksForItsPassword) {
   EXPECT_EQ(w.statusBar()->currentMessage(), "Confronto: identici");
   EXPECT_TRUE(boxes_of(w)->items().isEmpty());
 }
+
+// With many changed pages the summary lists the first twenty and says how many more there
+// are; the whole list is in the box's details, so the box stays on the screen.
+TEST(CompareAction, AListOfManyChangedPagesStaysOnTheScreen) {
+  QTemporaryDir dir;
+  QList<fixtures::PageSpec> a_pages, b_pages;
+  for (int i = 0; i < 26; ++i) {
+    a_pages << word_page(QString("Alfa%1").arg(i));
+    b_pages << word_page(QString("Beta%1").arg(i));
+  }
+  const QString a = dir.filePath("a.pdf"), b = dir.filePath("b.pdf");
+  fixtures::write_file(a, fixtures::make_pdf(a_pages));
+  fixtures::write_file(b, fixtures::make_pdf(b_pages));
+  auto w = mwtest::make_window();
+  w->resize(900, 700);
+  mwtest::controller<LifecycleController>(*w).open_path(a);
+  mwtest::controller<CompareController>(*w).dialogs().open_file =
+      [&](QWidget*, const QString&, const QString&, const QString&) { return b; };
+  QString text, details;
+  int height = 0;
+  const std::function<void(QWidget*)> answer = [&](QWidget* m) {
+    if (qobject_cast<QProgressDialog*>(m)) {
+      guitest::answer_next_modal(answer);
+      return;
+    }
+    auto* box = qobject_cast<QMessageBox*>(m);
+    ASSERT_NE(box, nullptr);
+    text = box->text();
+    details = box->detailedText();
+    height = box->sizeHint().height();
+    box->accept();
+  };
+  guitest::answer_next_modal(answer);
+  mwtest::controller<CompareController>(*w).action_compare();
+  const QStringList lines = text.split('\n');
+  ASSERT_EQ(lines.size(), 2 + 20 + 1) << text.toStdString();
+  EXPECT_EQ(lines.at(2).left(11), QString::fromUtf8("• Pagina 1:"));
+  EXPECT_EQ(lines.last(), QString::fromUtf8("• … e altre 6 pagine con differenze (elenco completo "
+                                            "nei dettagli)"));
+  EXPECT_EQ(details.split('\n').size(), 26);
+  EXPECT_TRUE(details.split('\n').last().startsWith(QString::fromUtf8("• Pagina 26:")))
+      << details.toStdString();
+  EXPECT_LT(height, 800);
+}
