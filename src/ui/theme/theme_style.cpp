@@ -228,7 +228,7 @@ QListWidget::item {
   border-radius: 8px;
   margin: 6px;
   padding: 6px;
-  color: {fg_dim};
+  color: {fg};
 }
 QListWidget::item:selected { background: {select}; border-color: {border_focus}; color: {fg}; }
 QListWidget::item:hover { border-color: {item_hover}; }

@@ -10,8 +10,10 @@
 #include "support/pdf_fixtures.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 #include "ui/dialogs/tool_dialogs.h"
+#include "ui/theme/theme.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDialogButtonBox>
 #include <QFile>
@@ -258,6 +260,39 @@ TEST(ToolDialogs, CompressDialogOffersThePresetsWithBalancedChosen) {
   de.list()->setCurrentRow(0);
   EXPECT_EQ(de.preset(), "Alta qualità");
   set_language("it");
+}
+
+// The presets not chosen read in the text ink of enabled controls, in both themes: dimmed, they
+// looked disabled on the dark theme.
+TEST(ToolDialogs, PresetsNotChosenReadAsEnabled) {
+  const QString before = theme::current_theme();
+  for (const char* name : {"scuro", "chiaro"}) {
+    theme::set_theme(name);
+    qApp->setStyleSheet(theme::qss());
+    CompressDialog dlg;
+    dlg.show();
+    QCoreApplication::processEvents();
+    const QImage shot = dlg.list()->viewport()->grab().toImage();
+    const QRect item = dlg.list()->visualItemRect(dlg.list()->item(0)); // not the chosen one
+    const QColor fg(theme::role_color_of(name, "fg")), dim(theme::role_color_of(name, "fg_dim"));
+    const QColor back(theme::role_color_of(name, "bg_alt"));
+    // The text's strongest pixel, the one farthest from the item's background.
+    QColor ink = back;
+    const auto distance = [](const QColor& a, const QColor& b) {
+      return std::abs(a.red() - b.red()) + std::abs(a.green() - b.green()) +
+             std::abs(a.blue() - b.blue());
+    };
+    const qreal ratio = shot.devicePixelRatio();
+    for (int y = int(item.top() * ratio); y < int(item.bottom() * ratio); ++y)
+      for (int x = int(item.left() * ratio); x < int(item.right() * ratio); ++x) {
+        const QColor c = shot.pixelColor(x, y);
+        if (distance(c, back) > distance(ink, back))
+          ink = c;
+      }
+    EXPECT_LT(distance(ink, fg), distance(ink, dim)) << name << " " << ink.name().toStdString();
+  }
+  theme::set_theme(before);
+  qApp->setStyleSheet(theme::qss());
 }
 
 TEST(ToolActions, FailuresShowTheirBoxAndWriteNothing) {
