@@ -175,6 +175,7 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       files << corpus + "/" + folder + "/" + name;
   QTemporaryDir dir;
   int checked = 0;
+  bool moved_any = false;
   for (const QString& file : files) {
     const auto listed = run_cli({"images", file, "--page", "1"});
     if (listed.code != 0)
@@ -194,6 +195,8 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       continue;
     }
     EXPECT_EQ(fixtures::run_program("qpdf", {"--check", out}), 0) << file.toStdString();
+    // A scan filling its page has nowhere to go: the move stops at the edge at once.
+    moved_any = moved_any || QJsonDocument::fromJson(move.out).object()["changed"].toBool();
     const QJsonArray after =
         QJsonDocument::fromJson(run_cli({"images", out, "--page", "1"}).out).array();
     ASSERT_EQ(after.size(), list.size()) << file.toStdString();
@@ -204,6 +207,7 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       break;
   }
   EXPECT_GT(checked, 0);
+  EXPECT_TRUE(moved_any);
 }
 
 // The listing read from the file's own bytes (where the command can) is the one the working
