@@ -206,8 +206,12 @@ int run_image(const QStringList& argv) {
   QRectF now = old;
   const bool changed = content::apply_page_edit(doc, n - 1, [&](const QByteArray& page) {
     if (op == QStringLiteral("--move")) {
-      now = old.translated(pair[0], pair[1]);
-      return content::move_image(page, 0, index, pair[0], pair[1]);
+      // The move stops at the page's edge; the box reported is the one the image has now.
+      const QByteArray moved = content::move_image(page, 0, index, pair[0], pair[1]);
+      for (const QVariant& v : content::list_images(moved, 0))
+        if (v.toMap().value(QStringLiteral("index")).toInt() == index)
+          now = content::rect_of(v.toMap());
+      return moved;
     }
     if (op == QStringLiteral("--resize")) {
       now = QRectF(old.topLeft(), QSizeF(pair[0], pair[1]));
@@ -279,9 +283,10 @@ const cli::CliRegistration reg_image(
     "       --replace FILE | --delete | --front | --back) -o OUT.pdf [--password PW]\n"
     "Acts on the smallest image of page N's own content under X,Y (points from the\n"
     "top-left corner). --move and --resize change only the matrix that places the image\n"
-    "(the top-left corner stays for --resize); --replace puts FILE's picture in the same\n"
-    "frame; --front and --back change the drawing order. Prints {\"operation\",\"index\",\n"
-    "\"old_box\",\"box\",\"changed\"}. No image under the point: exit 1 and nothing written.",
+    "(--move stops at the page's edge; the top-left corner stays for --resize); --replace\n"
+    "puts FILE's picture in the same frame; --front and --back change the drawing order.\n"
+    "Prints {\"operation\",\"index\",\"old_box\",\"box\",\"changed\"}, \"box\" where the image\n"
+    "is now. No image under the point: exit 1 and nothing written.",
     &run_image);
 
 const cli::CliRegistration

@@ -353,8 +353,10 @@ const cli::CliRegistration
                "       [--password PW]\n"
                "Prints [{\"page\": N, \"box\": [x0,y0,x1,y1]},...] in page order (1-based\n"
                "pages, points from the page's top-left corner). Several words in QUERY match\n"
-               "consecutive words of one line, each containing its term. A long document is\n"
-               "searched by --jobs worker processes (default: one per core).",
+               "consecutive words of one line, each containing its term. A term in a script\n"
+               "written without spaces (Han, Hiragana, Katakana, Thai, ...) is matched on the\n"
+               "line's characters across its words, and its box is the characters found. A\n"
+               "long document is searched by --jobs worker processes (default: one per core).",
                &run_search);
 
 } // namespace

@@ -7,11 +7,13 @@
 #include "support/test_identities.h"
 
 #include "../core/content/image_fixtures.h"
+#include "../core/text/text_edit_checks.h"
 
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -61,6 +63,78 @@ TEST(CliImages, ListEditAndAdd) {
             3);
 }
 
+// A move asked to leave the page stops at its edge, the size unchanged, and the reported box
+// is the one the file has; asked to go farther out from there, nothing changes.
+TEST(CliImages, AMoveStopsAtThePageEdge) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf");
+  fixtures::write_file(in, fixtures::image_page());
+  const QString moved = dir.filePath("moved.pdf");
+  const auto move =
+      run_cli({"image", in, "--page", "1", "--at", "30,30", "--move", "2000,-2000", "-o", moved});
+  ASSERT_EQ(move.code, 0) << move.err.toStdString();
+  const QJsonObject report = QJsonDocument::fromJson(move.out).object();
+  EXPECT_TRUE(report["changed"].toBool());
+  const QJsonArray edge{160, 0, 200, 30};
+  EXPECT_EQ(report["box"].toArray(), edge);
+  const QJsonArray after =
+      QJsonDocument::fromJson(run_cli({"images", moved, "--page", "1"}).out).array();
+  ASSERT_EQ(after.size(), 2);
+  EXPECT_EQ(after[1].toObject()["box"].toArray(), edge);
+  // poppler draws the logo in the top-right corner, and nothing of it where it was.
+  const QImage shown = text_edit_checks::poppler_page(fixtures::read_file(moved));
+  ASSERT_FALSE(shown.isNull());
+  EXPECT_GT(qRed(shown.pixel(180, 15)), 180);
+  EXPECT_LT(qRed(shown.pixel(40, 35)), 190);
+
+  const QString again = dir.filePath("again.pdf");
+  const auto further =
+      run_cli({"image", moved, "--page", "1", "--at", "180,15", "--move", "50,-10", "-o", again});
+  ASSERT_EQ(further.code, 0) << further.err.toStdString();
+  const QJsonObject second = QJsonDocument::fromJson(further.out).object();
+  EXPECT_FALSE(second["changed"].toBool());
+  EXPECT_EQ(second["box"].toArray(), edge);
+}
+
+// The issue's own case: a page turned by qpdf (/Rotate 90), its logo brought to the front
+// and sent to the back from the command line, drawn by poppler where it was.
+TEST(CliImages, RestackOnAPageTurnedByQpdf) {
+  QTemporaryDir dir;
+  const QString upright = dir.filePath("t.pdf");
+  fixtures::write_file(upright, fixtures::image_page());
+  const QString turned = dir.filePath("r.pdf");
+  ASSERT_EQ(fixtures::run_program("qpdf", {upright, "--rotate=+90:1", turned}), 0);
+  // The logo, at [20, 150, 60, 180] in PDF space, shows at [150, 20, 180, 60] once turned.
+  const QRectF logo(QPointF(150, 20), QPointF(180, 60));
+  const QImage before = text_edit_checks::poppler_page(fixtures::read_file(turned));
+  ASSERT_FALSE(before.isNull());
+  for (const QString& op : {QStringLiteral("--front"), QStringLiteral("--back")}) {
+    SCOPED_TRACE(op.toStdString());
+    const QString out = dir.filePath(op.mid(2) + ".pdf");
+    const auto run = run_cli({"image", turned, "--page", "1", "--at", "165,40", op, "-o", out});
+    ASSERT_EQ(run.code, 0) << run.err.toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(run.out).object();
+    EXPECT_TRUE(report["changed"].toBool());
+    EXPECT_EQ(report["box"].toArray(), (QJsonArray{150, 20, 180, 60}));
+    EXPECT_EQ(fixtures::run_program("qpdf", {"--check", out}), 0);
+    const QImage after = text_edit_checks::poppler_page(fixtures::read_file(out));
+    ASSERT_EQ(after.size(), before.size());
+    int differing = 0;
+    for (int y = 0; y < after.height(); ++y)
+      for (int x = 0; x < after.width(); ++x)
+        if (!logo.adjusted(-1.5, -1.5, 1.5, 1.5).contains(QPointF(x + 0.5, y + 0.5)) &&
+            after.pixel(x, y) != before.pixel(x, y))
+          ++differing;
+    EXPECT_EQ(differing, 0);
+    // At the front the logo shows; at the back the full-page background covers it.
+    const QRgb middle = after.pixel(165, 40);
+    if (op == QStringLiteral("--front"))
+      EXPECT_GT(qRed(middle), 180);
+    else
+      EXPECT_EQ(middle, after.pixel(100, 150));
+  }
+}
+
 TEST(CliImages, FailuresWriteNothing) {
   QTemporaryDir dir;
   const QString in = dir.filePath("in.pdf");
@@ -101,6 +175,7 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       files << corpus + "/" + folder + "/" + name;
   QTemporaryDir dir;
   int checked = 0;
+  bool moved_any = false;
   for (const QString& file : files) {
     const auto listed = run_cli({"images", file, "--page", "1"});
     if (listed.code != 0)
@@ -120,6 +195,8 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       continue;
     }
     EXPECT_EQ(fixtures::run_program("qpdf", {"--check", out}), 0) << file.toStdString();
+    // A scan filling its page has nowhere to go: the move stops at the edge at once.
+    moved_any = moved_any || QJsonDocument::fromJson(move.out).object()["changed"].toBool();
     const QJsonArray after =
         QJsonDocument::fromJson(run_cli({"images", out, "--page", "1"}).out).array();
     ASSERT_EQ(after.size(), list.size()) << file.toStdString();
@@ -130,6 +207,7 @@ TEST(CliImages, CorpusImagesMoveWithTheirStreamUntouched) {
       break;
   }
   EXPECT_GT(checked, 0);
+  EXPECT_TRUE(moved_any);
 }
 
 // The listing read from the file's own bytes (where the command can) is the one the working

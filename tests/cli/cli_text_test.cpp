@@ -1,5 +1,6 @@
 // morvena-cli text and search on a small PDF written here.
 #include "core/document/qpdf_io.h"
+#include "support/cjk_fixtures.h"
 #include "support/pdf_fixtures.h"
 
 #include <QJsonArray>
@@ -155,5 +156,31 @@ TEST(CliText, WorkersAgreeWithOneProcessOnTreesThatAreNotPlain) {
               QString::number(all.size()));
     EXPECT_EQ(run_cli({"search", src, "pagina 150", "--jobs", "4"}).out,
               run_cli({"search", src, "pagina 150", "--jobs", "1"}).out);
+  }
+}
+
+// A file that sets each CJK glyph as a word of its own: the query without spaces finds the
+// glyphs, from one process and from worker processes alike, and the box is theirs.
+TEST(CliText, SearchRunsAcrossGlyphWordsOfCjkText) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("cjk.pdf");
+  fixtures::write_file(in, fixtures::script_lines_pdf({{QString::fromUtf8("红军长征"), 350},
+                                                       {QString::fromUtf8("歩行者は右側"), 320}}));
+  const QJsonArray words =
+      QJsonDocument::fromJson(run_cli({"text", in}).out).array()[0].toObject()["words"].toArray();
+  ASSERT_EQ(words.size(), 10); // one word a glyph
+  for (const QStringList& jobs : {QStringList{"--jobs", "1"}, QStringList{"--jobs", "2"}}) {
+    const Out found = run_cli(QStringList{"search", in, QString::fromUtf8("红军")} + jobs);
+    ASSERT_EQ(found.code, 0);
+    const QJsonArray hits = QJsonDocument::fromJson(found.out).array();
+    ASSERT_EQ(hits.size(), 1);
+    const QJsonArray box = hits[0].toObject()["box"].toArray();
+    const QJsonArray first = words[0].toArray(), second = words[1].toArray();
+    EXPECT_EQ(box[0], first[0]);
+    EXPECT_EQ(box[1], first[1]);
+    EXPECT_EQ(box[2], second[2]);
+    EXPECT_EQ(box[3], second[3]);
+    const Out walk = run_cli(QStringList{"search", in, QString::fromUtf8("歩行者")} + jobs);
+    EXPECT_EQ(QJsonDocument::fromJson(walk.out).array().size(), 1);
   }
 }

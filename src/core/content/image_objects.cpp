@@ -190,6 +190,31 @@ QByteArray edit_page(const QByteArray& data, int page_index, int image_change,
 
 QRectF normalized(const QRectF& rect) { return rect.normalized(); }
 
+// Where image `index` lies (top-left space) and the size of its page.
+struct Placed {
+  QRectF rect;
+  double width = 0;
+  double height = 0;
+};
+
+Placed placed_image(const QByteArray& data, int page_index, int index) {
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument doc(data);
+  Placed out;
+  {
+    PageHandle page = load_page(doc, page_index);
+    out.width = FPDF_GetPageWidthF(page.get());
+    out.height = FPDF_GetPageHeightF(page.get());
+    const std::optional<QRectF> rect = top_left_bounds(image_object(page.get(), index), out.height);
+    if (!rect)
+      throw MorvenaError(tr("immagine senza ingombro leggibile"));
+    out.rect = *rect;
+  }
+  doc.close();
+  return out;
+}
+
 } // namespace
 
 QRectF rect_of(const QVariantMap& record) {
@@ -255,6 +280,14 @@ std::optional<QVariantMap> find_by_rect(const QByteArray& data, int page_index, 
 }
 
 QByteArray move_image(const QByteArray& data, int page_index, int index, double dx, double dy) {
+  if (std::abs(dx) < 0.01 && std::abs(dy) < 0.01)
+    return data;
+  {
+    const Placed at = placed_image(data, page_index, index);
+    const QRectF to = keep_in_page(at.rect, at.rect.translated(dx, dy), at.width, at.height);
+    dx = to.left() - at.rect.left();
+    dy = to.top() - at.rect.top();
+  }
   if (std::abs(dx) < 0.01 && std::abs(dy) < 0.01)
     return data;
   return edit_page(data, page_index, 0, [&](FPDF_DOCUMENT, FPDF_PAGE page, double) {
@@ -345,6 +378,14 @@ QRectF clamp_rect(const QRectF& rect, double width, double height) {
   const double x0 = std::max(0.0, std::min(r.left(), width - w));
   const double y0 = std::max(0.0, std::min(r.top(), height - h));
   return QRectF(x0, y0, w, h);
+}
+
+QRectF keep_in_page(const QRectF& from, const QRectF& to, double width, double height) {
+  const QRectF allowed = QRectF(0, 0, width, height).united(normalized(from));
+  const QRectF r = normalized(to);
+  const double x0 = std::max(allowed.left(), std::min(r.left(), allowed.right() - r.width()));
+  const double y0 = std::max(allowed.top(), std::min(r.top(), allowed.bottom() - r.height()));
+  return QRectF(x0, y0, r.width(), r.height());
 }
 
 } // namespace content

@@ -61,10 +61,13 @@ std::optional<QVariantMap> find_image_at(const QByteArray& data, int page_index,
 std::optional<QVariantMap> find_by_rect(const QByteArray& data, int page_index, const QRectF& rect,
                                         double tolerance = RECT_TOLERANCE);
 
-// Moves image `index` by (dx, dy), y downwards. Below 0.01 point in both directions the
-// input bytes come back unchanged.
+// Moves image `index` by (dx, dy), y downwards, but no farther than keep_in_page allows: an
+// image never leaves the sheet, whoever asks (the editor's drag, the command line). Below
+// 0.01 point in both directions (asked or allowed) the input bytes come back unchanged.
+// Throws "immagine senza ingombro leggibile" when PDFium cannot read the image's bounds.
 QByteArray move_image(const QByteArray& data, int page_index, int index, double dx, double dy);
-// Moves image `index` so that its top-left corner lands on `rect`'s; the size stays.
+// Moves image `index` so that its top-left corner lands on `rect`'s, kept in the page as
+// move_image does; the size stays.
 QByteArray move_image_to(const QByteArray& data, int page_index, int index, const QRectF& rect);
 // Makes image `index` occupy `rect` (normalized first); an image rotated or mirrored by its
 // matrix keeps that. Sides below MIN_SIZE are refused.
@@ -81,5 +84,10 @@ QByteArray delete_image(const QByteArray& data, int page_index, int index);
 
 // `rect` moved inside a page of width × height points, its size unchanged.
 QRectF clamp_rect(const QRectF& rect, double width, double height);
+// Where a move of the image at `from` to `to` (same size) stops on a page of width × height
+// points: inside the page (clamp_rect) when the image is inside it; an image that already
+// reaches beyond an edge (a background with bleed) may stay out as far as it is, never
+// farther, so a small move does not make it jump.
+QRectF keep_in_page(const QRectF& from, const QRectF& to, double width, double height);
 
 } // namespace content

@@ -96,9 +96,11 @@ std::vector<Block> blocks_of(const PageContent& page) {
     } else if (in.op == "cm" && in.operands.size() == 6 && all_numbers(in.operands)) {
       current = matrix_of(in.operands) * current;
     } else if (in.op == "Do" && !in.operands.empty() && !open.empty()) {
-      const double width = std::hypot(current.m11(), current.m12());
-      const double height = std::hypot(current.m21(), current.m22());
-      if (width < MIN_SIZE || height < MIN_SIZE)
+      // An image fills the unit square of the matrix in force, so it lands on the box of the
+      // square's four transformed corners: the bounds PDFium gives the image object, which
+      // the hit test and the listing use, also when the matrix turns or shears it.
+      const QRectF landed = current.mapRect(QRectF(0, 0, 1, 1));
+      if (landed.width() < MIN_SIZE || landed.height() < MIN_SIZE)
         continue;
       const size_t start = open.back();
       int depth = 0;
@@ -113,11 +115,11 @@ std::vector<Block> blocks_of(const PageContent& page) {
       }
       if (!end)
         continue;
-      const double e = current.dx(), f = current.dy();
       Block b;
       b.start = start;
       b.end = *end;
-      b.rect = QRectF(QPointF(e, page.height - (f + height)), QPointF(e + width, page.height - f));
+      b.rect = QRectF(QPointF(landed.left(), page.height - landed.bottom()),
+                      QPointF(landed.right(), page.height - landed.top()));
       b.outer = saved.size() >= open.size() ? saved[open.size() - 1] : QTransform();
       out.push_back(b);
     }

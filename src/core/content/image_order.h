@@ -22,8 +22,9 @@ inline const QString ORDER_FRONT = QStringLiteral("primo_piano");
 inline const QString ORDER_BACK = QStringLiteral("fondo");
 
 // Where each image is drawn: "start" and "end" (positions of the opening q and of its
-// matching Q among the page's instructions) and "rect" (top-left space, where the image
-// lands). For tests and for finding what set_order will move.
+// matching Q among the page's instructions) and "rect" (top-left space, the box of the
+// image's four corners under the matrix at its Do: the rectangle list_images gives the same
+// image, also when that matrix turns it). For tests and for finding what set_order will move.
 QVariantList image_blocks(const QByteArray& data, int page_index);
 
 // The image drawn nearest to `rect` (sum of coordinate differences at most 6 points) moved to

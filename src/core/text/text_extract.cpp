@@ -8,6 +8,8 @@
 #include <QRegularExpression>
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace text_extract {
@@ -35,6 +37,7 @@ QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
 
   QList<Word> raw;
   QString chars;
+  QList<QRectF> boxes;
   double left = 0, bottom = 0, right = 0, top = 0;
   bool have_box = false;
   auto end_word = [&] {
@@ -45,9 +48,11 @@ QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
       w.x1 = right;
       w.y1 = height - bottom;
       w.text = chars;
+      w.char_boxes = boxes;
       raw.append(w);
     }
     chars.clear();
+    boxes.clear();
     have_box = false;
   };
   for (int k = 0; k < n; ++k) {
@@ -71,6 +76,7 @@ QList<Word> words_of_page(FPDF_DOCUMENT pdf, int index) {
       bottom = std::min(bottom, b), top = std::max(top, t);
     }
     chars.append(c);
+    boxes.append(QRectF(QPointF(l, height - t), QPointF(rt, height - b)));
   }
   end_word();
 
@@ -176,6 +182,8 @@ void for_each_page_words(const QByteArray& bytes, const QString& password,
         for (Word& w : moved) {
           w.x0 -= dx, w.x1 -= dx;
           w.y0 += dy, w.y1 += dy;
+          for (QRectF& c : w.char_boxes)
+            c.translate(-dx, dy);
         }
         sink(page, moved);
       },
@@ -188,25 +196,191 @@ QStringList search_terms(const QString& query) {
   return query.toLower().split(ws, Qt::SkipEmptyParts);
 }
 
-void search_page(const QList<Word>& words, int page, const QStringList& terms, QList<Hit>& hits) {
-  const qsizetype m = terms.size();
-  if (m == 0)
-    return;
-  QStringList lower;
-  lower.reserve(words.size());
-  for (const Word& w : words)
-    lower.append(w.text.toLower());
-  for (qsizetype k = 0; k + m <= words.size(); ++k) {
-    bool ok = true;
-    QRectF box;
-    for (qsizetype i = 0; i < m && ok; ++i) {
-      const Word& w = words.at(k + i);
-      ok = w.same_line(words.at(k)) && lower.at(k + i).contains(terms.at(i));
-      if (ok)
-        box = i == 0 ? w.box() : box.united(w.box());
+namespace {
+
+// The code point at `i` of `text` and how many units it takes.
+std::pair<char32_t, qsizetype> code_point(const QString& text, qsizetype i) {
+  const QChar c = text.at(i);
+  if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate())
+    return {QChar::surrogateToUcs4(c, text.at(i + 1)), 2};
+  return {c.unicode(), 1};
+}
+
+bool holds_spaceless(const QString& text) {
+  for (qsizetype i = 0; i < text.size();) {
+    const auto [c, n] = code_point(text, i);
+    if (written_without_spaces(c))
+      return true;
+    i += n;
+  }
+  return false;
+}
+
+// A word lower-cased for matching, with the unit of the word's own text that each unit of
+// the lowered text comes from (lower-casing may lengthen a character: İ becomes i̇).
+struct Lowered {
+  QString text;
+  QList<qsizetype> source; // empty: unit j comes from unit j
+  bool spaceless = false;  // holds a character of a script written without spaces
+
+  qsizetype from(qsizetype j) const { return source.isEmpty() ? j : source.at(j); }
+};
+
+Lowered lowered(const QString& text) {
+  Lowered out;
+  out.text = text.toLower();
+  out.spaceless = holds_spaceless(text);
+  if (out.text.size() == text.size())
+    return out;
+  // Character by character, so that every lowered unit knows where it comes from.
+  out.text.clear();
+  for (qsizetype i = 0; i < text.size();) {
+    const qsizetype n = code_point(text, i).second;
+    const QString piece = text.mid(i, n).toLower();
+    out.text += piece;
+    for (qsizetype k = 0; k < piece.size(); ++k)
+      out.source.append(i);
+    i += n;
+  }
+  return out;
+}
+
+// The words [first, last) of one line, their lowered texts joined without separators: the
+// character sequence that terms of scripts written without spaces are matched against.
+struct LineText {
+  QString text;
+  QList<qsizetype> word;  // the page word each unit belongs to
+  QList<qsizetype> unit;  // its unit in that word's lowered text
+  QList<qsizetype> start; // where each word of the line begins in `text`
+};
+
+LineText line_text(const QList<Lowered>& low, qsizetype first, qsizetype last) {
+  LineText out;
+  for (qsizetype w = first; w < last; ++w) {
+    out.start.append(out.text.size());
+    const QString& t = low.at(w).text;
+    out.text += t;
+    for (qsizetype j = 0; j < t.size(); ++j) {
+      out.word.append(w);
+      out.unit.append(j);
     }
-    if (ok)
-      hits.append(Hit{page, box});
+  }
+  return out;
+}
+
+// The hits of `terms` on the line of words [first, last), appended in reading order.
+void search_line(const QList<Word>& words, const QList<Lowered>& low, qsizetype first,
+                 qsizetype last, const QStringList& terms, const QList<bool>& flowing, int page,
+                 QList<Hit>& hits) {
+  const bool any_flowing = flowing.contains(true);
+  const LineText line = any_flowing ? line_text(low, first, last) : LineText{};
+  auto char_box = [&](qsizetype w, qsizetype j) { return words.at(w).char_box(low.at(w).from(j)); };
+  // Units [from, to) of the line's text.
+  auto line_box = [&](qsizetype from, qsizetype to) {
+    QRectF box;
+    for (qsizetype j = from; j < to; ++j)
+      box = box.united(char_box(line.word.at(j), line.unit.at(j)));
+    return box;
+  };
+  // A term found at unit `at` of word w's lowered text: the word's box, or the characters'
+  // when the word is text written without spaces (the word may be a whole row of it).
+  auto word_part = [&](qsizetype w, qsizetype at, qsizetype length) {
+    if (!low.at(w).spaceless)
+      return words.at(w).box();
+    QRectF box;
+    for (qsizetype j = at; j < at + length; ++j)
+      box = box.united(char_box(w, j));
+    return box;
+  };
+  // Term i (i ≥ 1) starting in word w: the last word it reaches and its box.
+  auto part_at = [&](qsizetype w, qsizetype i) -> std::optional<std::pair<qsizetype, QRectF>> {
+    const QString& term = terms.at(i);
+    if (!flowing.at(i)) {
+      const qsizetype at = low.at(w).text.indexOf(term);
+      if (at < 0)
+        return std::nullopt;
+      return std::make_pair(w, word_part(w, at, term.size()));
+    }
+    const qsizetype begin = line.start.at(w - first);
+    const qsizetype at = line.text.indexOf(term, begin);
+    if (at < 0 || at >= begin + low.at(w).text.size())
+      return std::nullopt;
+    const qsizetype end = at + term.size();
+    return std::make_pair(line.word.at(end - 1), line_box(at, end));
+  };
+  // The terms after the first, each starting in the word after the one the previous ended in.
+  auto finish = [&](qsizetype reached, QRectF box) {
+    for (qsizetype i = 1; i < terms.size(); ++i) {
+      if (reached + 1 >= last)
+        return false;
+      const auto part = part_at(reached + 1, i);
+      if (!part)
+        return false;
+      reached = part->first;
+      box = box.united(part->second);
+    }
+    hits.append(Hit{page, box});
+    return true;
+  };
+  const QString& head = terms.first();
+  if (!flowing.first()) {
+    // A word gives at most one match, however often it holds the term.
+    for (qsizetype w = first; w < last; ++w) {
+      const qsizetype at = low.at(w).text.indexOf(head);
+      if (at >= 0)
+        finish(w, word_part(w, at, head.size()));
+    }
+    return;
+  }
+  // Every occurrence on the line's characters, the next looked for after a hit.
+  for (qsizetype at = line.text.indexOf(head); at >= 0;) {
+    const qsizetype end = at + head.size();
+    const bool hit = finish(line.word.at(end - 1), line_box(at, end));
+    at = line.text.indexOf(head, hit ? end : at + 1);
+  }
+}
+
+} // namespace
+
+bool written_without_spaces(char32_t c) {
+  switch (QChar::script(c)) {
+  case QChar::Script_Han:
+  case QChar::Script_Hiragana:
+  case QChar::Script_Katakana:
+  case QChar::Script_Bopomofo:
+  case QChar::Script_Yi:
+  case QChar::Script_Thai:
+  case QChar::Script_Lao:
+  case QChar::Script_Khmer:
+  case QChar::Script_Myanmar:
+  case QChar::Script_Tibetan:
+    return true;
+  default:
+    break;
+  }
+  // Marks such text shares with others: ideographic punctuation and iteration marks, the
+  // prolonged sound mark, the full-width and half-width forms of CJK typesetting.
+  return (c >= 0x3000 && c <= 0x303F) || (c >= 0x30A0 && c <= 0x30FF) ||
+         (c >= 0xFF00 && c <= 0xFFEF);
+}
+
+void search_page(const QList<Word>& words, int page, const QStringList& terms, QList<Hit>& hits) {
+  if (terms.isEmpty() || words.isEmpty())
+    return;
+  QList<bool> flowing;
+  for (const QString& t : terms)
+    flowing.append(holds_spaceless(t));
+  QList<Lowered> low;
+  low.reserve(words.size());
+  for (const Word& w : words)
+    low.append(lowered(w.text));
+  // Lines are runs of consecutive words with the same (block, line): a match never crosses one.
+  for (qsizetype first = 0; first < words.size();) {
+    qsizetype last = first + 1;
+    while (last < words.size() && words.at(last).same_line(words.at(first)))
+      ++last;
+    search_line(words, low, first, last, terms, flowing, page, hits);
+    first = last;
   }
 }
 

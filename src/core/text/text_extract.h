@@ -34,13 +34,20 @@ struct Word {
   int block = 0;
   int line = 0;
   int word = 0;
+  // The box of each character of `text`, index for index (PDFium's loose boxes, flipped);
+  // empty for a word made elsewhere, whose characters all count as the word's box.
+  QList<QRectF> char_boxes;
 
   QRectF box() const { return QRectF(QPointF(x0, y0), QPointF(x1, y1)); }
+  QRectF char_box(qsizetype i) const {
+    return i >= 0 && i < char_boxes.size() ? char_boxes.at(i) : box();
+  }
   // Consumers treat two words as being on the same line when these pairs are equal.
   bool same_line(const Word& other) const { return block == other.block && line == other.line; }
 };
 
-// One match: the page index and the box (union of the matched words' boxes).
+// One match: the page index and the box (union of the matched words' boxes, or of the
+// matched characters' boxes where the match is text of a script written without spaces).
 struct Hit {
   int page = 0;
   QRectF box;
@@ -67,8 +74,15 @@ void for_each_page_words(const QByteArray& pdf, const QString& password,
                          const std::function<void(int page, const QList<Word>& words)>& sink,
                          int first = 0, int last = -1);
 // Case-insensitive search of the white-space separated terms of `query`; a match of m
-// terms is m consecutive words of one line, the i-th containing the i-th term. Hits in
-// page order and, within a page, in word order. An empty query gives no hits.
+// terms is m consecutive words of one line, the i-th containing the i-th term, and its box
+// is the union of the words' boxes. Scripts written without spaces (Han, Hiragana,
+// Katakana, Thai, Lao, Khmer, Myanmar, …; see written_without_spaces) are matched on the
+// line's characters instead: a term holding such a character may run across the words of
+// its line (files often place each such glyph as a word of its own), each occurrence is a
+// hit of its own, and the box is that of the characters matched; the term after it starts
+// in the next word. A term of other scripts found in a word holding such characters (a
+// run of Japanese with a Latin name in it) is highlighted on its characters too. Hits in
+// page order and, within a page, in reading order. An empty query gives no hits.
 QList<Hit> search(const PdfDocument& doc, const QString& query);
 // The same search over words already extracted (one entry per page).
 QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query);
@@ -76,6 +90,11 @@ QList<Hit> search_words(const QList<QList<Word>>& pages, const QString& query);
 QStringList search_terms(const QString& query);
 // The hits of `terms` (from search_terms) among the words of page `page`, appended to `hits`.
 void search_page(const QList<Word>& words, int page, const QStringList& terms, QList<Hit>& hits);
+
+// Whether the code point belongs to a script written without spaces between words, or to
+// the punctuation and full-width forms such text uses: search runs across word boundaries
+// for these.
+bool written_without_spaces(char32_t c);
 
 // The word as its JSON-compatible tuple [x0, y0, x1, y1, text, block, line, word].
 QVariantList word_tuple(const Word& w);

@@ -239,7 +239,7 @@ bool ContentImages::move(const QPointF& scene_point, QMouseEvent* event) {
     const PageModel* page = editor_->current_page();
     current_ = rect0_.translated(dx, dy);
     if (page)
-      current_ = content::clamp_rect(current_, page->width, page->height);
+      current_ = content::keep_in_page(rect0_, current_, page->width, page->height);
   }
   const Gesture gesture = gesture_;
   show_selection(current_);

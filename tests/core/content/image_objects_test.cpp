@@ -135,6 +135,56 @@ TEST(ImageObjects, MoveChangesOnlyTheMatrix) {
   expect_rect_near(rect_at(to, 10, 160), QRectF(QPointF(5, 150), QPointF(45, 180)));
 }
 
+TEST(ImageObjects, MovesStopAtThePageEdge) {
+  // A third image reaches 20 points beyond the left edge, as a picture with bleed does.
+  const QByteArray pdf = fixtures::image_page("q 40 0 0 30 -20 100 cm /Logo Do Q\n");
+  const QRectF bleeding(QPointF(-20, 70), QPointF(20, 100));
+  struct Case {
+    QRectF from;
+    double dx, dy;
+    std::optional<QRectF> to; // nullopt: the same bytes come back
+  };
+  const Case cases[] = {
+      {LOGO, 2000, -2000, QRectF(160, 0, 40, 30)}, // into the top-right corner
+      {LOGO, -100, 300, QRectF(0, 170, 40, 30)},   // into the bottom-left corner
+      {LOGO, 10, 10, LOGO.translated(10, 10)},     // well inside: as asked
+      {PAGE, 3, 4, std::nullopt},                  // a full-page picture cannot move
+      {bleeding, 5, 0, bleeding.translated(5, 0)}, // back towards the page: as asked
+      {bleeding, -10, 0, std::nullopt},            // never farther out than it was
+      {bleeding, -10, 500, bleeding.translated(0, 100)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(QStringLiteral("%1,%2 by %3,%4")
+                     .arg(c.from.left())
+                     .arg(c.from.top())
+                     .arg(c.dx)
+                     .arg(c.dy)
+                     .toStdString());
+    const std::optional<QVariantMap> found = find_by_rect(pdf, 0, c.from);
+    ASSERT_TRUE(found);
+    const int index = found->value("index").toInt();
+    const QByteArray moved = move_image(pdf, 0, index, c.dx, c.dy);
+    EXPECT_EQ(keep_in_page(c.from, c.from.translated(c.dx, c.dy), 200, 200), c.to.value_or(c.from));
+    if (!c.to) {
+      EXPECT_EQ(moved, pdf);
+      continue;
+    }
+    EXPECT_EQ(checks::qpdf_check(moved), 0);
+    auto rect_now = [&](const QByteArray& out) {
+      for (const QVariant& v : list_images(out, 0))
+        if (v.toMap().value("index").toInt() == index)
+          return rect_of(v.toMap());
+      return QRectF();
+    };
+    expect_rect_near(rect_now(moved), *c.to);
+    // move_image_to stops at the same place.
+    expect_rect_near(rect_now(move_image_to(pdf, 0, index, c.from.translated(c.dx, c.dy))), *c.to);
+  }
+  // Inside the page, keep_in_page is clamp_rect.
+  EXPECT_EQ(keep_in_page(LOGO, QRectF(180, -5, 40, 30), 200, 200),
+            clamp_rect(QRectF(180, -5, 40, 30), 200, 200));
+}
+
 TEST(ImageObjects, ResizeKeepsTheCornerAndAnEarlierRotation) {
   const QByteArray pdf = fixtures::image_page();
   const int logo = index_at(pdf, 30, 30);

@@ -5,6 +5,7 @@
 #include "core/content/image_order.h"
 #include "core/platform/errors.h"
 #include "editor_fixture.h"
+#include "support/test_identities.h"
 #include "ui/editor/content_images.h"
 
 #include <QBuffer>
@@ -202,6 +203,8 @@ TEST(ContentImages, TheMenuReplacesRestacksAndDeletesTheSelectedImage) {
   EXPECT_TRUE(near(*e.sel(), LOGO));
 }
 
+namespace {
+
 // The page as poppler draws it at 72 dpi (one pixel a point).
 QImage poppler_page(const QByteArray& pdf, const QTemporaryDir& dir) {
   const QString in = dir.filePath("page.pdf");
@@ -217,6 +220,8 @@ bool looks(const QColor& seen, const QColor& expected) {
          std::abs(seen.green() - expected.green()) <= 3 &&
          std::abs(seen.blue() - expected.blue()) <= 3;
 }
+
+} // namespace
 
 // A picture of other proportions goes inside the frame with its own, centred; Fill (Shift on
 // the menu entry) stretches it over the frame. Each is one undo step.
@@ -255,6 +260,47 @@ TEST(ContentImages, TheDeleteKeyRemovesTheSelectedImage) {
   EXPECT_EQ(e.last_status(), "Immagine eliminata");
   QTest::keyClick(&e.view, Qt::Key_Delete); // nothing selected any more: nothing happens
   EXPECT_EQ(e.stack.count(), 1);
+}
+
+// On a page turned by /Rotate (the working copy wraps its content in a turning group), the
+// menu's restacking finds the image the click selected and leaves it where it is.
+TEST(ContentImages, TheMenuRestacksAnImageOfATurnedPage) {
+  QTemporaryDir dir;
+  const QString upright = dir.filePath("t.pdf"), turned = dir.filePath("r.pdf");
+  fixtures::write_file(upright, logo_page());
+  ASSERT_EQ(fixtures::run_program("qpdf", {upright, "--rotate=+90:1", turned}), 0);
+  Ed e(1, fixtures::read_file(turned));
+  auto* images = new ContentImages(&e.view, &e.doc);
+  // The logo [40, 40, 160, 140] of the upright 300 × 400 page shows at [260, 40, 360, 160].
+  const QRectF logo(QPointF(260, 40), QPointF(360, 160));
+  e.click(logo.center());
+  ASSERT_TRUE(images->selection());
+  EXPECT_TRUE(near(*images->selection(), logo));
+  auto rects = [&] {
+    QList<QRectF> out;
+    for (const QVariant& r : content::list_images(e.doc.snapshot_page(0), 0))
+      out.append(content::rect_of(r.toMap()));
+    return out;
+  };
+  ASSERT_EQ(rects().size(), 2);
+  EXPECT_TRUE(near(rects()[1], logo));
+
+  EXPECT_NO_THROW(images->restack_image(logo, content::ORDER_BACK));
+  EXPECT_EQ(e.stack.count(), 1);
+  ASSERT_EQ(rects().size(), 2);
+  EXPECT_TRUE(near(rects()[0], logo)); // drawn first now, at the same place
+  EXPECT_EQ(e.last_status(), "Porta in fondo");
+  // The page picture no longer shows it: the background covers it.
+  EXPECT_TRUE(wait_for([&] {
+    const QColor c = e.vp()->grab().toImage().pixelColor(e.at(logo.center()));
+    return c.red() < 230 && c.green() > 150;
+  }));
+  // Back to the front through the menu itself.
+  images->build_menu()->actions().at(2)->trigger();
+  EXPECT_EQ(e.stack.count(), 2);
+  EXPECT_TRUE(near(rects()[1], logo));
+  e.stack.undo();
+  EXPECT_TRUE(near(rects()[0], logo));
 }
 
 TEST(ContentImages, AnAddedImageIsCentredAThirdOfThePageWideAndActsLikeAnyOther) {

@@ -2,6 +2,7 @@
 // real document whose text sits at known places.
 #include "editor_fixture.h"
 #include "editor_test_access.h"
+#include "support/cjk_fixtures.h"
 #include "ui/editor/editor_search.h"
 
 #include <QClipboard>
@@ -30,7 +31,7 @@ QByteArray text_pdf() {
 
 struct SearchEd : Ed {
   TextSearch* ts = new TextSearch(&view);
-  SearchEd() : Ed(3, text_pdf()) {}
+  explicit SearchEd(const QByteArray& pdf = text_pdf()) : Ed(3, pdf) {}
   SearchBar* open_bar() {
     view.hooks().open_search();
     return ts->bar();
@@ -40,6 +41,13 @@ struct SearchEd : Ed {
     QLineEdit* f = SearchBarTestAccess::query_field(*ts->bar());
     f->selectAll();
     QTest::keyClicks(f, q);
+    EXPECT_TRUE(ts->search_pending());
+    EXPECT_TRUE(wait_for([&] { return !ts->search_pending(); }));
+  }
+  // The same for text the test keyboard cannot type (characters beyond ASCII), put into
+  // the field as an input method would.
+  void enter_query(const QString& q) {
+    SearchBarTestAccess::query_field(*ts->bar())->setText(q);
     EXPECT_TRUE(ts->search_pending());
     EXPECT_TRUE(wait_for([&] { return !ts->search_pending(); }));
   }
@@ -241,4 +249,32 @@ TEST(EditorSearch, AHighlightSwipeAlongALineSnapsToItsWords) {
   e.drag({{40, 300}, {200, 301}});
   EXPECT_EQ(e.items().size(), before + 1);
   EXPECT_EQ(e.stack.count(), 1);
+}
+
+// A file that sets each CJK glyph as a word of its own: the query typed without spaces finds
+// the glyphs, and the marks cover the characters found, not the words around them.
+TEST(EditorSearch, CjkGlyphWordsAreFoundAndMarkedCharacterByCharacter) {
+  SearchEd e(fixtures::script_lines_pdf({
+      {QString::fromUtf8("红军长征"), 350},
+      {QString::fromUtf8("東京の歩行者天国"), 320, fixtures::ScriptLine::OneRun},
+  }));
+  e.open_bar();
+  e.enter_query(QString::fromUtf8("红军"));
+  ASSERT_EQ(e.ts->matches().size(), 1);
+  EXPECT_EQ(e.label(), QStringLiteral("1 di 1"));
+  ASSERT_EQ(e.ts->search_marks().size(), 1);
+  const QRectF mark = e.ts->search_marks().first()->rect();
+  EXPECT_EQ(mark, e.ts->matches().first().box.adjusted(-1, -1, 1, 1));
+  EXPECT_TRUE(mark.contains(e.centre(0)));  // 红
+  EXPECT_TRUE(mark.contains(e.centre(1)));  // 军
+  EXPECT_FALSE(mark.contains(e.centre(2))); // 长
+
+  // Inside a run set as one word: only the characters of the query are marked.
+  e.enter_query(QString::fromUtf8("歩行者"));
+  ASSERT_EQ(e.ts->matches().size(), 1);
+  const text_extract::Word run = e.ts->words().at(4);
+  ASSERT_EQ(run.text, QString::fromUtf8("東京の歩行者天国"));
+  const QRectF found = e.ts->matches().first().box;
+  EXPECT_NEAR(found.left(), run.x0 + 3 * run.box().width() / 8, 0.01);
+  EXPECT_NEAR(found.width(), 3 * run.box().width() / 8, 0.01);
 }
