@@ -41,10 +41,12 @@ TEST(MainWindowEditor, GridKeysPageUpPageDownAndDelete) {
   EXPECT_EQ(s.ed->current_index(), 1); // the editor's next page
 
   s.w->show_view(0);
+  QApplication::processEvents(); // the window lays out its bars for the organizer
   auto* grid = peek(*s.w).organizer()->findChild<QListWidget*>();
   ASSERT_NE(grid, nullptr);
   peek(*s.w).organizer()->select_only(0);
   grid->setFocus();
+  printf("DBG window %d x %d, grid viewport %d x %d, editor tb %d\n", s.w->width(), s.w->height(), grid->viewport()->width(), grid->viewport()->height(), mwtest::controller<EditingController>(*s.w).bars().editor->height());
   QTest::keyClick(grid, Qt::Key_PageDown);
   EXPECT_GT(grid->currentRow(), 0);
   EXPECT_EQ(s.ed->current_page_id(), QString()); // the editor, released, was not reached
