@@ -26,6 +26,9 @@ public:
   virtual QStringList warnings() const = 0;
   // Whether the source bytes were encrypted (the working copy never is).
   virtual bool source_encrypted() const = 0;
+  // Whether the source was opened with its owner password, or was not encrypted: what a
+  // new protection of the document needs, since it replaces the owner's restrictions.
+  virtual bool source_owner_matched() const { return !source_encrypted(); }
   // `plain`, a PDF written from this document, protected as the source file was (same
   // method, passwords and permissions); unchanged when the source was not protected.
   virtual QByteArray protect_like_source(const QByteArray& plain) const { return plain; }

@@ -157,6 +157,10 @@ QStringList PdfDocument::opening_warnings() const {
 
 bool PdfDocument::source_encrypted() const { return backend_ && backend_->source_encrypted(); }
 
+bool PdfDocument::source_owner_matched() const {
+  return !backend_ || backend_->source_owner_matched();
+}
+
 QByteArray PdfDocument::output_bytes() const {
   const DocBackend& backend = require(backend_);
   return backend.protect_like_source(backend.tobytes());

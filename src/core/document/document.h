@@ -97,6 +97,9 @@ public:
   QStringList opening_warnings() const;
   // Whether the source bytes were encrypted; false while nothing is loaded.
   bool source_encrypted() const;
+  // Whether the source was not encrypted or was opened with its owner password (a new
+  // protection would lift the owner's restrictions otherwise); true while nothing is loaded.
+  bool source_owner_matched() const;
   // The working copy as it goes to a file: protected as the source was (same method,
   // passwords, permissions) when the source was protected, else as tobytes().
   QByteArray output_bytes() const;

@@ -47,6 +47,7 @@ void PermissiveDoc::take_opened(std::unique_ptr<QPDF> pdf) {
   pdf_ = std::move(pdf);
   qpdf_guard([&] {
     encrypted_ = pdf_->isEncrypted();
+    owner_matched_ = !encrypted_ || pdf_->ownerPasswordMatched();
     signatures_ = signed_field_count(*pdf_);
     // qpdf found the pages by their /Kids; the working copy's counts say the same, or PDFium
     // (which believes /Count) would show another number of pages and qpdf would refuse to
@@ -203,6 +204,11 @@ int PermissiveDoc::insert_normalized(QPDF& other, int at) {
   int n = 0;
   renamed_fields_.clear();
   qpdf_guard([&] {
+    // The pages of a protected file would leave its protection behind: the document they
+    // join is written with its own protection, or none. Only the owner may do that.
+    if (other.isEncrypted() && !other.ownerPasswordMatched())
+      throw MorvenaError(tr("il file è protetto: per portarne le pagine in un altro documento "
+                            "serve la password del proprietario"));
     normalize_all(other);
     n = insert_with_structure(qpdf(), other, at, &renamed_fields_);
   });

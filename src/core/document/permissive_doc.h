@@ -30,6 +30,7 @@ public:
   QString name() const override { return QStringLiteral("pdfium"); }
   QStringList warnings() const override { return warnings_; }
   bool source_encrypted() const override { return encrypted_; }
+  bool source_owner_matched() const override { return owner_matched_; }
   QByteArray protect_like_source(const QByteArray& plain) const override;
   int signature_count() const override { return signatures_; }
   QVariantList take_renamed_fields() override;
@@ -74,6 +75,7 @@ private:
   std::unique_ptr<QPDF> pdf_;
   QStringList warnings_;
   bool encrypted_ = false;
+  bool owner_matched_ = true;
   int signatures_ = 0;
   QVariantList renamed_fields_;
 };

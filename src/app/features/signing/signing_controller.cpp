@@ -63,6 +63,14 @@ QList<MenuEntry> SigningController::menu_entries() const {
 void SigningController::action_digital_sign() {
   if (!host().require_doc())
     return;
+  // The signed copy is made from the baked working copy, which is never encrypted: signing a
+  // protected document would write it without its protection. The command line refuses too.
+  if (host().document().source_encrypted()) {
+    QMessageBox::critical(
+        host().window_widget(), ::tr("Firma digitale"),
+        ::tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
+    return;
+  }
   std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window_widget());
   if (!choice)
     return;
