@@ -112,7 +112,9 @@ TEST(CliProtection, EveryWriteCommandKeepsTheProtectionOrRefuses) {
       {"ocr", {"ocr", "IN", "--lang", "eng", "-o", "OUT"}},
       {"merge (protected first)", {"merge", "IN", plain, "-o", "OUT"}},
       {"split", {"split", "IN", "--before", "2", "-o", "OUT", "OUT2"}},
-      {"merge (protected second)", {"merge", plain, "IN", "-o", "OUT"}, true, owner},
+      // An unprotected first document takes the protection of the pages that join it.
+      {"merge (protected second)", {"merge", plain, "IN", "-o", "OUT"}},
+      {"merge (two protected)", {"merge", "IN", "IN", "-o", "OUT"}, true, owner},
       {"protect anew", {"protect", "IN", "--user-password", "new", "-o", "OUT"}, true, owner},
       {"sign",
        {"sign", "IN", "--p12", identity.p12, "--password-file", "PWFILE", "-o", "OUT"},
@@ -160,8 +162,7 @@ TEST(CliProtection, EveryWriteCommandKeepsTheProtectionOrRefuses) {
         EXPECT_EQ(run_program("qpdf", {"--password=" + input.password, "--check", written}), 0)
             << what.toStdString();
         // Without a password qpdf reads only what the input let it read.
-        EXPECT_EQ(run_program("qpdf", {"--check", written}) == 0,
-                  input.opens_without_password)
+        EXPECT_EQ(run_program("qpdf", {"--check", written}) == 0, input.opens_without_password)
             << what.toStdString();
       }
     }

@@ -68,9 +68,11 @@ QPDF& PermissiveDoc::qpdf() const {
 }
 
 QByteArray PermissiveDoc::protect_like_source(const QByteArray& plain) const {
-  if (!encrypted_)
-    return plain;
-  return write_with_encryption_of(plain, qpdf());
+  if (encrypted_)
+    return write_with_encryption_of(plain, qpdf());
+  if (adopted_protection_)
+    return write_with_encryption_of(plain, *adopted_protection_);
+  return plain;
 }
 
 QVariantList PermissiveDoc::take_renamed_fields() { return std::exchange(renamed_fields_, {}); }
@@ -85,6 +87,8 @@ void PermissiveDoc::changed() {
 void PermissiveDoc::close() {
   pdf_.reset();
   source_ = QByteArray();
+  adopted_protection_.reset();
+  adopted_bytes_ = QByteArray();
 }
 
 int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPages().size()); }
@@ -197,21 +201,32 @@ std::unique_ptr<QPDF> open_transient(const QByteArray& data, const QString& pass
 int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& password) {
   check_insert_at(at);
   const QByteArray source = owned(data);
-  return insert_normalized(*open_transient(source, password), at);
+  return insert_normalized(open_transient(source, password), source, at);
 }
 
-int PermissiveDoc::insert_normalized(QPDF& other, int at) {
+int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArray& bytes, int at) {
   int n = 0;
+  bool adopt = false;
   renamed_fields_.clear();
   qpdf_guard([&] {
-    // The pages of a protected file would leave its protection behind: the document they
-    // join is written with its own protection, or none. Only the owner may do that.
-    if (other.isEncrypted() && !other.ownerPasswordMatched())
-      throw MorvenaError(tr("il file è protetto: per portarne le pagine in un altro documento "
-                            "serve la password del proprietario"));
-    normalize_all(other);
-    n = insert_with_structure(qpdf(), other, at, &renamed_fields_);
+    // Without the owner password the pages of a protected file keep their protection: an
+    // unprotected document takes it on; one protected already (by its source or by an
+    // earlier insertion) would write them under another protection, which only the owner
+    // may choose.
+    if (other->isEncrypted() && !other->ownerPasswordMatched()) {
+      if (source_encrypted())
+        throw MorvenaError(tr("il file è protetto: per portarne le pagine in un altro documento "
+                              "serve la password del proprietario"));
+      adopt = true;
+    }
+    normalize_all(*other);
+    n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
   });
+  if (adopt) {
+    adopted_protection_ = std::move(other);
+    adopted_bytes_ = bytes;
+    owner_matched_ = false;
+  }
   return n;
 }
 
@@ -221,7 +236,7 @@ int PermissiveDoc::insert_file(const QString& path, int at, const QString& passw
   // again before this returns, and was never held in memory.
   std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
   other->setImmediateCopyFrom(true);
-  return insert_normalized(*other, at);
+  return insert_normalized(std::move(other), {}, at);
 }
 
 int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {

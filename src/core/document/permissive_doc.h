@@ -29,7 +29,10 @@ public:
 
   QString name() const override { return QStringLiteral("pdfium"); }
   QStringList warnings() const override { return warnings_; }
-  bool source_encrypted() const override { return encrypted_; }
+  // Also true once the pages of a protected file joined an unprotected document without the
+  // owner password (insert_bytes, insert_file): the document then goes out protected as
+  // that file was.
+  bool source_encrypted() const override { return encrypted_ || adopted_protection_; }
   bool source_owner_matched() const override { return owner_matched_; }
   QByteArray protect_like_source(const QByteArray& plain) const override;
   int signature_count() const override { return signatures_; }
@@ -67,7 +70,10 @@ private:
   int copy_pages_in(QPDF& other, int at);
   // Normalizes the pages of `other` and inserts them at `at` with the structure that goes
   // with them (insert_with_structure); the renamed fields are kept for take_renamed_fields.
-  int insert_normalized(QPDF& other, int at);
+  // A protected `other` opened without its owner password gives the document its
+  // protection (kept with `bytes`, which it reads from), or is refused (MorvenaError) when
+  // the document is protected already: its pages must not leave their protection behind.
+  int insert_normalized(std::unique_ptr<QPDF> other, const QByteArray& bytes, int at);
   // A change of the pages: the document is no longer the PDF/A file it may have claimed.
   void changed();
 
@@ -76,6 +82,9 @@ private:
   QStringList warnings_;
   bool encrypted_ = false;
   bool owner_matched_ = true;
+  // The protected file whose pages joined this unprotected document, and its bytes.
+  std::unique_ptr<QPDF> adopted_protection_;
+  QByteArray adopted_bytes_;
   int signatures_ = 0;
   QVariantList renamed_fields_;
 };
