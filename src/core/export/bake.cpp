@@ -107,7 +107,10 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
       // The layer is built straight into the copy as a Form XObject.
       QPDFObjectHandle form = layer.form_xobject(*copy);
       images.share(form);
-      lay_form(*copy, pages[size_t(i)], form);
+      if (!lay_form(*copy, pages[size_t(i)], form))
+        warnings.append(fill(tr("Pagina {}: il contenuto della pagina non si legge per intero: "
+                                "gli elementi aggiunti potrebbero non vedersi"),
+                             {QString::number(i + 1)}));
     }
     fonts->embed_all();
     // The fields come after the drawing, so that they lie above the overlays.
