@@ -58,7 +58,8 @@ public:
   // previous backend is not closed here: it is returned to the caller through `previous`
   // when given (the caller closes it); without `previous` it is released on return. The
   // backend comes from the engine selection (core/document/engine.h); nothing changes on
-  // failure.
+  // failure. The bytes are the same document anew (a whole-document step, a project): a
+  // protected source's protection passes from the replaced backend to the new one.
   void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
                   std::unique_ptr<DocBackend>* previous = nullptr);
   // Moves the backend, the page models and the source name of `fresh` (another document,

@@ -34,20 +34,30 @@ PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : 
   if (!source_.data_ptr().d_ptr())
     source_ = QByteArray(data.constData(), data.size());
   take_opened(open_qpdf(source_, password));
+  if (protection_) {
+    // The encryption is read from a document of its own (the working copy changes, and a
+    // later backend may inherit the protection): only its cross-reference table is parsed.
+    protection_->bytes = source_;
+    protection_->pdf = open_qpdf(protection_->bytes, password, /*push_inherited*/ false);
+  }
 }
 
 std::unique_ptr<PermissiveDoc> PermissiveDoc::open_in_place(const QString& path,
                                                             const QString& password) {
   std::unique_ptr<PermissiveDoc> doc(new PermissiveDoc());
   doc->take_opened(open_qpdf_file(path, password));
+  if (doc->protection_)
+    doc->protection_->pdf = open_qpdf_file(path, password, /*push_inherited*/ false);
   return doc;
 }
 
 void PermissiveDoc::take_opened(std::unique_ptr<QPDF> pdf) {
   pdf_ = std::move(pdf);
   qpdf_guard([&] {
-    encrypted_ = pdf_->isEncrypted();
-    owner_matched_ = !encrypted_ || pdf_->ownerPasswordMatched();
+    if (pdf_->isEncrypted()) {
+      protection_ = std::make_shared<SourceProtection>();
+      protection_->owner_matched = pdf_->ownerPasswordMatched();
+    }
     signatures_ = signed_field_count(*pdf_);
     // qpdf found the pages by their /Kids; the working copy's counts say the same, or PDFium
     // (which believes /Count) would show another number of pages and qpdf would refuse to
@@ -68,11 +78,18 @@ QPDF& PermissiveDoc::qpdf() const {
 }
 
 QByteArray PermissiveDoc::protect_like_source(const QByteArray& plain) const {
-  if (encrypted_)
-    return write_with_encryption_of(plain, qpdf());
-  if (adopted_protection_)
-    return write_with_encryption_of(plain, *adopted_protection_);
-  return plain;
+  if (!protection_)
+    return plain;
+  return write_with_encryption_of(plain, *protection_->pdf);
+}
+
+bool PermissiveDoc::source_owner_matched() const {
+  return !protection_ || protection_->owner_matched;
+}
+
+void PermissiveDoc::inherit_protection(std::shared_ptr<SourceProtection> protection) {
+  if (!protection_)
+    protection_ = std::move(protection);
 }
 
 QVariantList PermissiveDoc::take_renamed_fields() { return std::exchange(renamed_fields_, {}); }
@@ -87,8 +104,7 @@ void PermissiveDoc::changed() {
 void PermissiveDoc::close() {
   pdf_.reset();
   source_ = QByteArray();
-  adopted_protection_.reset();
-  adopted_bytes_ = QByteArray();
+  protection_.reset();
 }
 
 int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPages().size()); }
@@ -223,9 +239,9 @@ int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArr
     n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
   });
   if (adopt) {
-    adopted_protection_ = std::move(other);
-    adopted_bytes_ = bytes;
-    owner_matched_ = false;
+    protection_ = std::make_shared<SourceProtection>();
+    protection_->bytes = bytes;
+    protection_->pdf = std::move(other);
   }
   return n;
 }
