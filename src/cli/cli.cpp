@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <cmath>
 #include <cstdio>
 
 namespace cli {
@@ -51,7 +52,8 @@ double Args::number(const QString& name, double fallback) const {
     return fallback;
   bool ok = false;
   const double v = options.value(name).toDouble(&ok);
-  if (!ok)
+  // "nan" and "inf" read as numbers; no option means them.
+  if (!ok || !std::isfinite(v))
     throw UsageError(QStringLiteral("%1 needs a number, not '%2'").arg(name, options.value(name)));
   return v;
 }
@@ -107,10 +109,15 @@ QPointF point_option(const QString& text) {
   bool ok_x = false, ok_y = false;
   const double x = parts.size() == 2 ? parts.at(0).trimmed().toDouble(&ok_x) : 0;
   const double y = parts.size() == 2 ? parts.at(1).trimmed().toDouble(&ok_y) : 0;
-  if (!ok_x || !ok_y)
-    throw UsageError(QStringLiteral("--at needs X,Y in points, not '%1'").arg(text));
+  if (!ok_x || !ok_y || !is_coordinate(x) || !is_coordinate(y))
+    throw UsageError(
+        QStringLiteral("--at needs X,Y in points (finite, at most %1 from 0), not '%2'")
+            .arg(COORDINATE_LIMIT)
+            .arg(text));
   return QPointF(x, y);
 }
+
+bool is_coordinate(double v) { return std::isfinite(v) && std::fabs(v) <= COORDINATE_LIMIT; }
 
 QString page_out_of_range(int page, int page_count) {
   return fill(::tr_n("pagina {} fuori intervallo (il documento ha {} pagina)|"

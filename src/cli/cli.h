@@ -46,7 +46,14 @@ Args parse(const QStringList& argv, const QStringList& valued, const QStringList
            const QStringList& multi = {});
 
 // "X,Y" in points from the page's top-left corner (the --at option); UsageError otherwise.
+// Each coordinate finite and within ±COORDINATE_LIMIT.
 QPointF point_option(const QString& text);
+
+// The largest coordinate or size in points an option takes: well past the largest page a PDF
+// may have (14 400 points), and far from the numbers a PDF writer or reader cannot hold.
+constexpr double COORDINATE_LIMIT = 100000;
+// Whether `v` is a coordinate or size an option may give: finite, |v| <= COORDINATE_LIMIT.
+bool is_coordinate(double v);
 
 // "page N out of range (the document has M pages)" in the interface language, N 1-based.
 QString page_out_of_range(int page, int page_count);

@@ -178,7 +178,8 @@ int run(const QStringList& raw) {
                           args.has(QStringLiteral("--over")), angle);
     layers.append(QStringLiteral("watermark"));
   }
-  write_file_atomic(out, bytes);
+  // A protected input stays protected as it was: same passwords, same permissions.
+  write_file_atomic(out, doc.protect_like_source(bytes));
   cli::print_json(QJsonObject{{"pages", doc.page_count()}, {"layers", layers}});
   return 0;
 }

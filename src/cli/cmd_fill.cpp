@@ -4,6 +4,7 @@
 #include "core/forms/acroform.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/tools/pdf_tools.h"
 
 #include <QFileInfo>
 #include <QJsonDocument>
@@ -117,7 +118,8 @@ int run(const QStringList& raw) {
     }
     if (!unknown.isEmpty())
       throw MorvenaError(fill(::tr("campo inesistente: {}"), {unknown.join(QStringLiteral(", "))}));
-    result = forms::fill_fields(src, values, password);
+    // A protected form stays protected as it was: same passwords, same permissions.
+    result = protect_like(forms::fill_fields(src, values, password), src, password);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))
                                 ? ::tr("{}: password errata")
@@ -137,7 +139,7 @@ const cli::CliRegistration
         "text; check boxes true, false or their state name; radio groups the state to select\n"
         "(or Off). VALUES.json is an object {\"name\": value, …} (check boxes may take JSON\n"
         "booleans). An unknown name or a value a field cannot take fails (exit 1) and writes\n"
-        "nothing. The output is never encrypted. Prints {\"filled\": N}.",
+        "nothing. A protected input gives an output protected as it was. Prints {\"filled\": N}.",
         &run);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
+#include "core/tools/pdf_tools.h"
 
 #include <QFileInfo>
 #include <QJsonArray>
@@ -21,8 +22,10 @@ int run(const QStringList& argv) {
   QStringList warnings;
   QByteArray result;
   try {
-    result = forms::flatten_fields(cli::read_input(in), &warnings,
-                                   args.value(QStringLiteral("--password")));
+    const QByteArray src = cli::read_input(in);
+    const QString password = args.value(QStringLiteral("--password"));
+    // A protected input stays protected as it was: same passwords, same permissions.
+    result = protect_like(forms::flatten_fields(src, &warnings, password), src, password);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))
                                 ? ::tr("{}: password errata")
@@ -40,7 +43,7 @@ const cli::CliRegistration
         "Every widget's appearance (as filled) is drawn into its page; hidden widgets are\n"
         "dropped, other annotations (links, notes) stay, and /AcroForm is removed. A widget\n"
         "that cannot be drawn stays as it is and gives a warning. Prints the warnings as a\n"
-        "JSON list. The output is never encrypted.",
+        "JSON list. A protected input gives an output protected as it was.",
         &run);
 
 } // namespace

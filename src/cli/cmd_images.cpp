@@ -27,15 +27,17 @@ QList<double> numbers(const QString& option, const QString& text, int count) {
   for (const QString& part : parts) {
     bool ok = false;
     const double v = part.trimmed().toDouble(&ok);
-    if (!ok || !std::isfinite(v))
+    if (!ok || !cli::is_coordinate(v))
       break;
     out.append(v);
   }
   if (parts.size() != count || out.size() != count)
-    throw cli::UsageError(QStringLiteral("%1 needs %2 comma-separated numbers, not '%3'")
-                              .arg(option)
-                              .arg(count)
-                              .arg(text));
+    throw cli::UsageError(
+        QStringLiteral("%1 needs %2 comma-separated numbers (finite, at most %3 from 0), not '%4'")
+            .arg(option)
+            .arg(count)
+            .arg(cli::COORDINATE_LIMIT)
+            .arg(text));
   return out;
 }
 

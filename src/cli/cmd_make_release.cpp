@@ -3,7 +3,7 @@
 #include "cli/cli.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
-#include "core/project/durable_file.h"
+#include "core/platform/file_io.h"
 #include "core/project/zip_archive.h"
 #include "core/update/manifest.h"
 
@@ -27,9 +27,10 @@ quint32 unix_mode_of(const QFileInfo& info) {
 // Every file under `folder`, below a top-level "Morvena/" folder, in a stable order. Links
 // are refused: the updater refuses them too.
 QByteArray build_zip(const QString& folder) {
-  const QDir root(folder);
+  // Absolute: a relative root would make relativeFilePath return the walked paths whole.
+  const QDir root(QFileInfo(folder).absoluteFilePath());
   QStringList files;
-  QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+  QDirIterator it(root.path(), QDir::Files | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
                   QDirIterator::Subdirectories);
   while (it.hasNext()) {
     const QString path = it.next();
@@ -74,12 +75,33 @@ int run(const QStringList& argv) {
                              {QStringLiteral("note"), args.value(QStringLiteral("--note"))}},
                             cli::read_input(key_file));
 
-  if (!QDir().mkpath(out_dir))
+  // The folders made here are removed again should the files not be written: a failure
+  // leaves no empty OUTDIR behind.
+  QStringList made;
+  for (QFileInfo level(QFileInfo(out_dir).absoluteFilePath()); !level.exists();
+       level = QFileInfo(level.absolutePath()))
+    made.prepend(level.absoluteFilePath());
+  const auto remove_made = [&made] {
+    for (qsizetype i = made.size() - 1; i >= 0; --i)
+      QDir().rmdir(made.at(i)); // only when empty
+  };
+  if (!QDir().mkpath(out_dir)) {
+    remove_made();
     throw MorvenaError(fill(::tr("impossibile creare {}"), {out_dir}));
+  }
   const QString zip_path = QDir(out_dir).filePath(QStringLiteral("Morvena-%1.zip").arg(version));
   const QString manifest_path = QDir(out_dir).filePath(QStringLiteral("manifest.json"));
-  durable::write_replacing(zip_path, zip);
-  durable::write_replacing(manifest_path, manifest);
+  const bool zip_existed = QFileInfo::exists(zip_path);
+  try {
+    write_file_atomic(zip_path, zip);
+    write_file_atomic(manifest_path, manifest);
+  } catch (...) {
+    // A new ZIP without its manifest is no release: it goes again.
+    if (!zip_existed)
+      QFile::remove(zip_path);
+    remove_made();
+    throw;
+  }
   cli::print_json(QJsonObject{{QStringLiteral("version"), version},
                               {QStringLiteral("zip"), zip_path},
                               {QStringLiteral("manifest"), manifest_path},

@@ -66,7 +66,8 @@ int run(const QStringList& argv) {
     return true;
   };
   const OcrResult result = ocr_document(doc.tobytes(), options);
-  write_file_atomic(out, result.bytes);
+  // A protected input stays protected as it was: same passwords, same permissions.
+  write_file_atomic(out, doc.protect_like_source(result.bytes));
   QJsonArray skipped;
   for (int page : result.skipped)
     skipped.append(page + 1);

@@ -12,8 +12,10 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <cmath>
+#include <cstdio>
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -27,6 +29,23 @@ const char* USAGE =
     "Prints {\"files\": [...]} with the images written.";
 
 void save_png(const QImage& image, const QString& path) { save_image_atomic(path, image, "PNG"); }
+
+// The file as qpdf reads it with recovery, written again whole (unencrypted, its page tree's
+// counts made true): for a file PDFium refuses but qpdf mends, as the other commands read it.
+// Nothing when qpdf cannot read it either.
+std::optional<QByteArray> repaired_copy(const QString& path, const QByteArray& password) {
+  try {
+    std::unique_ptr<QPDF> pdf = open_qpdf_file(path, QString::fromUtf8(password));
+    QByteArray out;
+    qpdf_guard([&] {
+      mend_page_counts(*pdf);
+      out = write_qpdf(*pdf);
+    });
+    return out;
+  } catch (...) {
+    return std::nullopt;
+  }
+}
 
 int run_render(const QStringList& argv) {
   const cli::Args args =
@@ -49,13 +68,30 @@ int run_render(const QStringList& argv) {
   // PDFium reads the file in pieces: a batch of every page holds no copy of the document.
   check_input_file(in);
   std::unique_ptr<PdfiumRenderDoc> opened;
+  bool repaired = false;
   try {
-    opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
+    try {
+      opened = std::make_unique<PdfiumRenderDoc>(PdfiumDocument::open_file(in, password));
+    } catch (const PasswordError&) {
+      throw;
+    } catch (const MorvenaError&) {
+      // A file PDFium refuses and qpdf mends (info, text and compare read it) is drawn from
+      // the mended copy, as compare does; PDFium's own reason stands when qpdf fails too.
+      const std::optional<QByteArray> copy = repaired_copy(in, password);
+      if (!copy)
+        throw;
+      opened = std::make_unique<PdfiumRenderDoc>(*copy);
+      repaired = true;
+      std::fprintf(stderr, "%s\n",
+                   qUtf8Printable(fill(::tr("{}: documento danneggiato, disegnato dalla sua "
+                                            "copia riparata"),
+                                       {in})));
+    }
     // PDFium counts the pages by the tree's root /Count, though it finds each page by walking
     // /Kids: a tree that miscounts is drawn from a copy with the tree mended, so that the pages
     // drawn are the ones every other command finds. Looking costs a walk of the whole tree:
     // paid for every page, and for one page only when PDFium's count lacks it.
-    if (!one || page > opened->page_count())
+    if (!repaired && (!one || page > opened->page_count()))
       if (const auto mended = mended_page_tree_copy(in, QString::fromUtf8(password)))
         opened = std::make_unique<PdfiumRenderDoc>(*mended, password);
   } catch (const PasswordError&) {

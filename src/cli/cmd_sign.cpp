@@ -1,7 +1,7 @@
 // morvena-cli sign: a PAdES signature with a PKCS#12 identity, appended as a new revision.
 #include "cli/cli.h"
 #include "core/platform/errors.h"
-#include "core/project/durable_file.h"
+#include "core/platform/file_io.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
 
@@ -70,7 +70,7 @@ int run(const QStringList& argv) {
                                   QPointF(size.width() - 40, size.height() - 40));
   }
   const QByteArray signed_pdf = sign_pdf(src, identity, password, options);
-  durable::write_replacing(out, signed_pdf);
+  write_file_atomic(out, signed_pdf);
   QJsonObject result;
   result.insert(QStringLiteral("output"), out);
   result.insert(QStringLiteral("size"), qint64(signed_pdf.size()));

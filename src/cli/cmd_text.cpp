@@ -264,12 +264,16 @@ int run_text(const QStringList& argv) {
                                ? args.value(QStringLiteral("--password"))
                                : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
   const QString path = args.positional.at(0);
+  // Stdout gets the whole result or nothing: a page that fails to read leaves no half array.
+  cli::StagedStdout staged;
   std::optional<std::pair<const QByteArray&, PageSummary>> input;
   const bool one_range = args.has(QStringLiteral("--page")) || args.has(QStringLiteral("--pages"));
   if (one_range)
     input.emplace(read_input(path, password, args.value(QStringLiteral("--pages"))));
-  else if (run_in_processes({QStringLiteral("text"), path}, path, password, jobs, input))
+  else if (run_in_processes({QStringLiteral("text"), path}, path, password, jobs, input)) {
+    staged.commit();
     return 0;
+  }
   const auto& [bytes, summary] = *input;
   const int count = static_cast<int>(summary.sizes.size());
   int first = 0, last = count - 1;
@@ -283,6 +287,7 @@ int run_text(const QStringList& argv) {
   cli::write_stdout("[");
   write_pages(page_walk(path, password, summary, bytes), first, last);
   cli::write_stdout("]\n");
+  staged.commit();
   return 0;
 }
 
@@ -297,12 +302,16 @@ int run_search(const QStringList& argv) {
                                ? args.value(QStringLiteral("--password"))
                                : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
   const QStringList terms = text_extract::search_terms(args.positional.at(1));
+  // Stdout gets the whole result or nothing, as for text.
+  cli::StagedStdout staged;
   std::optional<std::pair<const QByteArray&, PageSummary>> input;
   if (args.has(QStringLiteral("--pages")) || terms.isEmpty())
     input.emplace(read_input(path, password, args.value(QStringLiteral("--pages"))));
   else if (run_in_processes({QStringLiteral("search"), path, args.positional.at(1)}, path, password,
-                            jobs, input))
+                            jobs, input)) {
+    staged.commit();
     return 0;
+  }
   const auto& [bytes, summary] = *input;
   const int count = static_cast<int>(summary.sizes.size());
   int first = 0, last = count - 1;
@@ -332,6 +341,7 @@ int run_search(const QStringList& argv) {
   }
   out.append("]\n");
   cli::write_stdout(out);
+  staged.commit();
   return 0;
 }
 

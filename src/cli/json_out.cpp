@@ -1,10 +1,25 @@
 #include "cli/json_out.h"
 
+#include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
+
+#include <QDir>
+#include <QTemporaryFile>
+
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 
 namespace cli {
+
+namespace {
+// The file of the StagedStdout alive, if any.
+std::unique_ptr<QTemporaryFile>& staging() {
+  static std::unique_ptr<QTemporaryFile> file;
+  return file;
+}
+} // namespace
 
 void append_json_number(QByteArray& out, double value) {
   if (!std::isfinite(value))
@@ -60,7 +75,38 @@ void append_json_string(QByteArray& out, const QString& text) {
 }
 
 void write_stdout(const QByteArray& bytes) {
+  if (QTemporaryFile* file = staging().get()) {
+    if (file->write(bytes) != bytes.size())
+      throw MorvenaError(
+          fill(::tr("impossibile scrivere {}: {}"), {file->fileName(), file->errorString()}));
+    return;
+  }
   std::fwrite(bytes.constData(), 1, static_cast<size_t>(bytes.size()), stdout);
+}
+
+StagedStdout::StagedStdout() {
+  auto file = std::make_unique<QTemporaryFile>(
+      QDir::temp().filePath(QStringLiteral("morvena-cli-stdout-XXXXXX")));
+  if (!file->open())
+    throw MorvenaError(fill(::tr("impossibile creare {}"), {file->fileTemplate()}));
+  staging() = std::move(file);
+}
+
+StagedStdout::~StagedStdout() { staging().reset(); }
+
+void StagedStdout::commit() {
+  std::unique_ptr<QTemporaryFile> file = std::move(staging());
+  if (!file)
+    return;
+  if (!file->flush() || !file->seek(0))
+    throw MorvenaError(
+        fill(::tr("impossibile scrivere {}: {}"), {file->fileName(), file->errorString()}));
+  for (;;) {
+    const QByteArray chunk = file->read(1 << 20);
+    if (chunk.isEmpty())
+      break;
+    std::fwrite(chunk.constData(), 1, static_cast<size_t>(chunk.size()), stdout);
+  }
 }
 
 } // namespace cli

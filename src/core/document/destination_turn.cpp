@@ -128,10 +128,15 @@ private:
     } else {
       return; // /Fit, /FitB: nothing page-relative to move
     }
-    for (size_t i = 1; i < items.size(); ++i)
-      dest.setArrayItem(static_cast<int>(i), items[i]);
-    for (size_t i = static_cast<size_t>(dest.getArrayNItems()); i < items.size(); ++i)
-      dest.appendItem(items[i]);
+    // A destination shorter than its kind needs ([page /XYZ], [page /FitH]) grows: the
+    // values it lacked are nulls, "unchanged", as a reader takes missing ones.
+    const size_t present = static_cast<size_t>(dest.getArrayNItems());
+    for (size_t i = 1; i < items.size(); ++i) {
+      if (i < present)
+        dest.setArrayItem(static_cast<int>(i), items[i]);
+      else
+        dest.appendItem(items[i]);
+    }
   }
 
   QPDF& pdf_;

@@ -13,8 +13,12 @@
 #include <QString>
 #include <QStringList>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 #include <utility>
+
+// What a protected source leaves to every file written from the document (permissive_doc.h).
+struct SourceProtection;
 
 class DocBackend {
 public:
@@ -26,6 +30,19 @@ public:
   virtual QStringList warnings() const = 0;
   // Whether the source bytes were encrypted (the working copy never is).
   virtual bool source_encrypted() const = 0;
+  // Whether the source was opened with its owner password, or was not encrypted: what a
+  // new protection of the document needs, since it replaces the owner's restrictions.
+  virtual bool source_owner_matched() const { return !source_encrypted(); }
+  // The protection its outputs get (SourceProtection, opaque here): null for a plain source.
+  // A backend that replaces this one as the same document (a whole-document step reopens
+  // the plain bytes it made) takes it over through inherit_protection, so that the document
+  // stays protected as its source was.
+  virtual std::shared_ptr<SourceProtection> protection() const { return {}; }
+  // Takes `protection` (of the backend this one replaces) as its own, unless its own
+  // source was protected itself.
+  virtual void inherit_protection(std::shared_ptr<SourceProtection> protection) {
+    (void)protection;
+  }
   // `plain`, a PDF written from this document, protected as the source file was (same
   // method, passwords and permissions); unchanged when the source was not protected.
   virtual QByteArray protect_like_source(const QByteArray& plain) const { return plain; }

@@ -109,6 +109,9 @@ void PdfDocument::take_opened(std::unique_ptr<DocBackend> backend, const QString
 void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models,
                              std::unique_ptr<DocBackend>* previous) {
   std::unique_ptr<DocBackend> backend = open_backend(data, {});
+  // The same document in new bytes (a whole-document step): still protected as its source.
+  if (backend_)
+    backend->inherit_protection(backend_->protection());
   QList<PageModel> list;
   if (models && models->size() == backend->page_count())
     list = *models;
@@ -156,6 +159,10 @@ QStringList PdfDocument::opening_warnings() const {
 }
 
 bool PdfDocument::source_encrypted() const { return backend_ && backend_->source_encrypted(); }
+
+bool PdfDocument::source_owner_matched() const {
+  return !backend_ || backend_->source_owner_matched();
+}
 
 QByteArray PdfDocument::output_bytes() const {
   const DocBackend& backend = require(backend_);

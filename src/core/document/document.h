@@ -58,7 +58,8 @@ public:
   // previous backend is not closed here: it is returned to the caller through `previous`
   // when given (the caller closes it); without `previous` it is released on return. The
   // backend comes from the engine selection (core/document/engine.h); nothing changes on
-  // failure.
+  // failure. The bytes are the same document anew (a whole-document step, a project): a
+  // protected source's protection passes from the replaced backend to the new one.
   void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
                   std::unique_ptr<DocBackend>* previous = nullptr);
   // Moves the backend, the page models and the source name of `fresh` (another document,
@@ -97,6 +98,9 @@ public:
   QStringList opening_warnings() const;
   // Whether the source bytes were encrypted; false while nothing is loaded.
   bool source_encrypted() const;
+  // Whether the source was not encrypted or was opened with its owner password (a new
+  // protection would lift the owner's restrictions otherwise); true while nothing is loaded.
+  bool source_owner_matched() const;
   // The working copy as it goes to a file: protected as the source was (same method,
   // passwords, permissions) when the source was protected, else as tobytes().
   QByteArray output_bytes() const;

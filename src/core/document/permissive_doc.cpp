@@ -34,19 +34,30 @@ PermissiveDoc::PermissiveDoc(const QByteArray& data, const QString& password) : 
   if (!source_.data_ptr().d_ptr())
     source_ = QByteArray(data.constData(), data.size());
   take_opened(open_qpdf(source_, password));
+  if (protection_) {
+    // The encryption is read from a document of its own (the working copy changes, and a
+    // later backend may inherit the protection): only its cross-reference table is parsed.
+    protection_->bytes = source_;
+    protection_->pdf = open_qpdf(protection_->bytes, password, /*push_inherited*/ false);
+  }
 }
 
 std::unique_ptr<PermissiveDoc> PermissiveDoc::open_in_place(const QString& path,
                                                             const QString& password) {
   std::unique_ptr<PermissiveDoc> doc(new PermissiveDoc());
   doc->take_opened(open_qpdf_file(path, password));
+  if (doc->protection_)
+    doc->protection_->pdf = open_qpdf_file(path, password, /*push_inherited*/ false);
   return doc;
 }
 
 void PermissiveDoc::take_opened(std::unique_ptr<QPDF> pdf) {
   pdf_ = std::move(pdf);
   qpdf_guard([&] {
-    encrypted_ = pdf_->isEncrypted();
+    if (pdf_->isEncrypted()) {
+      protection_ = std::make_shared<SourceProtection>();
+      protection_->owner_matched = pdf_->ownerPasswordMatched();
+    }
     signatures_ = signed_field_count(*pdf_);
     // qpdf found the pages by their /Kids; the working copy's counts say the same, or PDFium
     // (which believes /Count) would show another number of pages and qpdf would refuse to
@@ -67,9 +78,18 @@ QPDF& PermissiveDoc::qpdf() const {
 }
 
 QByteArray PermissiveDoc::protect_like_source(const QByteArray& plain) const {
-  if (!encrypted_)
+  if (!protection_)
     return plain;
-  return write_with_encryption_of(plain, qpdf());
+  return write_with_encryption_of(plain, *protection_->pdf);
+}
+
+bool PermissiveDoc::source_owner_matched() const {
+  return !protection_ || protection_->owner_matched;
+}
+
+void PermissiveDoc::inherit_protection(std::shared_ptr<SourceProtection> protection) {
+  if (!protection_)
+    protection_ = std::move(protection);
 }
 
 QVariantList PermissiveDoc::take_renamed_fields() { return std::exchange(renamed_fields_, {}); }
@@ -84,6 +104,7 @@ void PermissiveDoc::changed() {
 void PermissiveDoc::close() {
   pdf_.reset();
   source_ = QByteArray();
+  protection_.reset();
 }
 
 int PermissiveDoc::page_count() const { return static_cast<int>(qpdf().getAllPages().size()); }
@@ -196,16 +217,32 @@ std::unique_ptr<QPDF> open_transient(const QByteArray& data, const QString& pass
 int PermissiveDoc::insert_bytes(const QByteArray& data, int at, const QString& password) {
   check_insert_at(at);
   const QByteArray source = owned(data);
-  return insert_normalized(*open_transient(source, password), at);
+  return insert_normalized(open_transient(source, password), source, at);
 }
 
-int PermissiveDoc::insert_normalized(QPDF& other, int at) {
+int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArray& bytes, int at) {
   int n = 0;
+  bool adopt = false;
   renamed_fields_.clear();
   qpdf_guard([&] {
-    normalize_all(other);
-    n = insert_with_structure(qpdf(), other, at, &renamed_fields_);
+    // Without the owner password the pages of a protected file keep their protection: an
+    // unprotected document takes it on; one protected already (by its source or by an
+    // earlier insertion) would write them under another protection, which only the owner
+    // may choose.
+    if (other->isEncrypted() && !other->ownerPasswordMatched()) {
+      if (source_encrypted())
+        throw MorvenaError(tr("il file è protetto: per portarne le pagine in un altro documento "
+                              "serve la password del proprietario"));
+      adopt = true;
+    }
+    normalize_all(*other);
+    n = insert_with_structure(qpdf(), *other, at, &renamed_fields_);
   });
+  if (adopt) {
+    protection_ = std::make_shared<SourceProtection>();
+    protection_->bytes = bytes;
+    protection_->pdf = std::move(other);
+  }
   return n;
 }
 
@@ -215,7 +252,7 @@ int PermissiveDoc::insert_file(const QString& path, int at, const QString& passw
   // again before this returns, and was never held in memory.
   std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
   other->setImmediateCopyFrom(true);
-  return insert_normalized(*other, at);
+  return insert_normalized(std::move(other), {}, at);
 }
 
 int PermissiveDoc::insert_snapshot(const QByteArray& data, int at) {

@@ -13,6 +13,15 @@
 
 class QPDF;
 
+// A protected file kept open for its encryption alone (method, keys, passwords, permissions
+// and /ID), which every output of the document copies. Its own document, independent of the
+// working copy's: it outlives the backend that made it when a later one inherits it.
+struct SourceProtection {
+  QByteArray bytes; // what `pdf` reads from; empty for a file read in place
+  std::unique_ptr<QPDF> pdf;
+  bool owner_matched = false; // opened with its owner password
+};
+
 class PermissiveDoc final : public DocBackend {
 public:
   // Opens the bytes with the password (empty = none), allowing qpdf's recovery of damaged
@@ -29,7 +38,13 @@ public:
 
   QString name() const override { return QStringLiteral("pdfium"); }
   QStringList warnings() const override { return warnings_; }
-  bool source_encrypted() const override { return encrypted_; }
+  // Also true once the pages of a protected file joined an unprotected document without the
+  // owner password (insert_bytes, insert_file): the document then goes out protected as
+  // that file was.
+  bool source_encrypted() const override { return static_cast<bool>(protection_); }
+  bool source_owner_matched() const override;
+  std::shared_ptr<SourceProtection> protection() const override { return protection_; }
+  void inherit_protection(std::shared_ptr<SourceProtection> protection) override;
   QByteArray protect_like_source(const QByteArray& plain) const override;
   int signature_count() const override { return signatures_; }
   QVariantList take_renamed_fields() override;
@@ -66,14 +81,18 @@ private:
   int copy_pages_in(QPDF& other, int at);
   // Normalizes the pages of `other` and inserts them at `at` with the structure that goes
   // with them (insert_with_structure); the renamed fields are kept for take_renamed_fields.
-  int insert_normalized(QPDF& other, int at);
+  // A protected `other` opened without its owner password gives the document its
+  // protection (kept with `bytes`, which it reads from), or is refused (MorvenaError) when
+  // the document is protected already: its pages must not leave their protection behind.
+  int insert_normalized(std::unique_ptr<QPDF> other, const QByteArray& bytes, int at);
   // A change of the pages: the document is no longer the PDF/A file it may have claimed.
   void changed();
 
   QByteArray source_; // the bytes qpdf reads from; never modified while pdf_ lives
   std::unique_ptr<QPDF> pdf_;
   QStringList warnings_;
-  bool encrypted_ = false;
+  // The protected source (or the protected file whose pages joined a plain document).
+  std::shared_ptr<SourceProtection> protection_;
   int signatures_ = 0;
   QVariantList renamed_fields_;
 };

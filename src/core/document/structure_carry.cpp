@@ -20,6 +20,21 @@ using carry::PageMap;
 
 namespace {
 
+// The document information of the source, as a new dictionary of its text, dates, names and
+// numbers. Only those belong there; a damaged or hostile /Info may be another object of the
+// file (even the page tree), which must not be copied as if it were the information.
+QPDFObjectHandle carried_info(QPDFObjectHandle info) {
+  QPDFObjectHandle out = QPDFObjectHandle::newDictionary();
+  if (info.getKey("/Type").isName() || info.hasKey("/Kids") || info.hasKey("/Parent"))
+    return out;
+  for (const std::string& key : info.getKeys()) {
+    QPDFObjectHandle value = info.getKey(key);
+    if (value.isString() || value.isName() || value.isNumber() || value.isBool())
+      out.replaceKey(key, carry::detached(value));
+  }
+  return out;
+}
+
 // Takes the annotations off every page of `source` (they are copied afterwards with their
 // fields, once every page exists in the target, so that links between copied pages resolve
 // to the copies). Returns them by page.
@@ -367,7 +382,7 @@ QByteArray extract_with_structure(QPDF& working, const QList<int>& indices, Writ
         target.getRoot().replaceKey(key, carry::copy_in(target, *source, root.getKey(key)));
     QPDFObjectHandle info = source->getTrailer().getKey("/Info");
     if (info.isDictionary())
-      target.getTrailer().replaceKey("/Info", carry::copy_in(target, *source, info));
+      target.getTrailer().replaceKey("/Info", carried_info(info));
     strip_pdfa_identification(target);
     out = write_qpdf(target, mode, source->getPDFVersion());
   });

@@ -47,6 +47,14 @@ pdfcanvas::Canvas draw_layer(const PageModel& model, int page_number, const Asse
       if (is_field(item) || is_highlight(item) != highlights)
         continue;
       const QVariantMap record = item.toMap();
+      // Nothing of it would show: said rather than dropped in silence, and not drawn (its
+      // numbers may be far beyond what a reader holds).
+      if (bake::outside_page(record, model.width, model.height)) {
+        warnings.append(
+            fill(tr("Pagina {}: elemento '{}' fuori dalla pagina, non esportato"),
+                 {QString::number(page_number), record.value(QStringLiteral("type")).toString()}));
+        continue;
+      }
       canvas.save_state();
       try {
         bake::draw_record(canvas, record, page);
@@ -99,7 +107,10 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
       // The layer is built straight into the copy as a Form XObject.
       QPDFObjectHandle form = layer.form_xobject(*copy);
       images.share(form);
-      lay_form(*copy, pages[size_t(i)], form);
+      if (!lay_form(*copy, pages[size_t(i)], form))
+        warnings.append(fill(tr("Pagina {}: il contenuto della pagina non si legge per intero: "
+                                "gli elementi aggiunti potrebbero non vedersi"),
+                             {QString::number(i + 1)}));
     }
     fonts->embed_all();
     // The fields come after the drawing, so that they lie above the overlays.

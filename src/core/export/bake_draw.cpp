@@ -269,6 +269,40 @@ void draw_image(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext& p
 
 } // namespace
 
+bool outside_page(const QVariantMap& record, double width, double height) {
+  double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  const QString type = record.value(QStringLiteral("type")).toString();
+  if (type == QLatin1String("ink")) {
+    bool any = false;
+    for (const QVariant& s : record.value(QStringLiteral("strokes")).toList())
+      for (const QVariant& p : s.toList()) {
+        const QVariantList xy = p.toList();
+        if (xy.size() < 2 || !is_number(xy[0]) || !is_number(xy[1]))
+          return false;
+        const double x = xy[0].toDouble(), y = xy[1].toDouble();
+        x0 = any ? std::min(x0, x) : x;
+        x1 = any ? std::max(x1, x) : x;
+        y0 = any ? std::min(y0, y) : y;
+        y1 = any ? std::max(y1, y) : y;
+        any = true;
+      }
+    if (!any)
+      return false;
+    const QVariant pen = record.value(QStringLiteral("width"));
+    const double half = is_number(pen) ? std::fabs(pen.toDouble()) / 2 : 0.75;
+    x0 -= half, y0 -= half, x1 += half, y1 += half;
+  } else {
+    const QVariantList l = record.value(QStringLiteral("rect")).toList();
+    if (l.size() != 4 || !std::all_of(l.begin(), l.end(), is_number))
+      return false;
+    x0 = std::min(l[0].toDouble(), l[2].toDouble());
+    x1 = std::max(l[0].toDouble(), l[2].toDouble());
+    y0 = std::min(l[1].toDouble(), l[3].toDouble());
+    y1 = std::max(l[1].toDouble(), l[3].toDouble());
+  }
+  return x1 < 0 || y1 < 0 || x0 > width || y0 > height;
+}
+
 void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const PageContext& page) {
   const QString type = record.value(QStringLiteral("type")).toString();
   if (type == QLatin1String("textbox"))

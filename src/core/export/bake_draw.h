@@ -30,4 +30,10 @@ struct PageContext {
 // drew before the failure stays on the canvas.
 void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const PageContext& page);
 
+// Whether the record lies wholly outside a page of `width` × `height` points (top-down
+// coordinates, as records have them): its rectangle, or for ink the box of its points widened
+// by half the pen, shares not even an edge with the page. False when the record has no
+// readable extent (drawing it then reports what is wrong). Never throws.
+bool outside_page(const QVariantMap& record, double width, double height);
+
 } // namespace bake

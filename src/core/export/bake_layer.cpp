@@ -21,6 +21,32 @@ QPDFObjectHandle own_subdictionary(QPDFObjectHandle dict, const std::string& key
   return sub;
 }
 
+// How a page's content ends: inside a text object or not, how many of its q it left open
+// and how many Q it gave with no q of its own to restore.
+class ContentEnding : public QPDFObjectHandle::ParserCallbacks {
+public:
+  void handleObject(QPDFObjectHandle obj, size_t, size_t) override {
+    if (!obj.isOperator())
+      return;
+    const std::string& op = obj.getOperatorValue();
+    if (op == "BT")
+      in_text = true;
+    else if (op == "ET")
+      in_text = false;
+    else if (op == "q")
+      ++open;
+    else if (op == "Q" && --open < 0) {
+      ++unmatched;
+      open = 0;
+    }
+  }
+  void handleEOF() override {}
+
+  bool in_text = false;
+  int open = 0;
+  int unmatched = 0;
+};
+
 } // namespace
 
 QPDFObjectHandle SharedImages::canonical(QPDFObjectHandle image) {
@@ -53,14 +79,14 @@ void SharedImages::share(QPDFObjectHandle form) {
   }
 }
 
-void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images) {
+bool lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images) {
   QPDFPageObjectHelper layer_page = QPDFPageDocumentHelper(layer).getAllPages().at(0);
   QPDFObjectHandle form = target.copyForeignObject(layer_page.getFormXObjectForPage(false));
   images.share(form);
-  lay_form(target, page, form);
+  return lay_form(target, page, form);
 }
 
-void lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, bool under,
+bool lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, bool under,
               double x0, double y0) {
   // getAttribute with copy_if_shared leaves the page with resources of its own.
   QPDFObjectHandle resources = page.getAttribute("/Resources", true);
@@ -82,8 +108,29 @@ void lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, b
     // Drawn first, the layer needs no wrapping of the content: its own q ... Q leaves the
     // graphics state as the content expects to find it.
     page.addPageContents(QPDFObjectHandle::newStream(&target, "q " + draw + " Q\n"), true);
-    return;
+    return true;
   }
-  page.addPageContents(QPDFObjectHandle::newStream(&target, "q\n"), true);
-  page.addPageContents(QPDFObjectHandle::newStream(&target, "\nQ\n" + draw + "\n"), false);
+  ContentEnding ending;
+  bool whole = true;
+  try {
+    page.parseContents(&ending);
+  } catch (const std::exception&) {
+    // Readers draw what decodes and stop there, often inside a text object, where the
+    // layer's Do would be ignored. An ET outside a text object is ignored in turn.
+    whole = false;
+    ending = ContentEnding();
+    ending.in_text = true;
+  }
+  std::string before = "q\n", after = "\n";
+  // A Q too many would restore the wrapper's q: each gets a q of its own before.
+  for (int i = 0; i < ending.unmatched; ++i)
+    before += "q\n";
+  if (ending.in_text)
+    after += "ET\n";
+  for (int i = 0; i < ending.open; ++i)
+    after += "Q\n";
+  after += "Q\n" + draw + "\n";
+  page.addPageContents(QPDFObjectHandle::newStream(&target, before), true);
+  page.addPageContents(QPDFObjectHandle::newStream(&target, after), false);
+  return whole;
 }

@@ -26,12 +26,18 @@ private:
 // see each other's layers), and a "Do" of it is appended. The layer is placed without
 // scaling or offset: both pages are [0 0 W H]. `layer` must stay open until `target` has
 // been written, as the copied objects read their data from it. Images equal to ones laid
-// before go through `images`. Throws qpdf's exceptions.
-void lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images);
+// before go through `images`. Returns lay_form's answer.
+// Throws qpdf's exceptions.
+bool lay_over(QPDF& target, QPDFPageObjectHelper& page, QPDF& layer, SharedImages& images);
 
 // Draws `form`, a Form XObject of `target`, on `page` without scaling, its origin at
 // (x0, y0): over the content (which is first wrapped in q ... Q) or, with `under`, before it
-// in a q ... Q of its own. The form is named in the page's own /XObject resources, made
-// private to the page first. Throws qpdf's exceptions.
-void lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, bool under = false,
+// in a q ... Q of its own. Content that ends inside a text object or with graphics states
+// it never restored is closed first (ET, the missing Q, q enough for the Q it has too many),
+// so that the layer draws in the page's own state whatever the content left open. The form
+// is named in the page's own /XObject resources, made private to the page first. Returns
+// false when the content could not be read whole: its ending is then unknown, and only the
+// text object it most likely left open is closed (the layer may not show). Throws qpdf's
+// exceptions.
+bool lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, bool under = false,
               double x0 = 0, double y0 = 0);

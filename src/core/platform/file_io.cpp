@@ -68,17 +68,6 @@ void write_in_place(const QString& path, const QByteArray& data) {
     throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, f.errorString()}));
 }
 
-// A fresh, unused name beside `target` for the temporary copy.
-QString temporary_beside(const QString& target) {
-  QTemporaryFile reserve(target + QStringLiteral(".XXXXXX.tmp"));
-  reserve.setAutoRemove(false);
-  if (!reserve.open())
-    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {target, reserve.errorString()}));
-  const QString name = reserve.fileName();
-  reserve.close();
-  return name;
-}
-
 } // namespace
 
 void write_file_atomic(const QString& path, const QByteArray& data) {
@@ -92,7 +81,7 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
     write_in_place(target, data);
     return;
   }
-  const QString tmp = temporary_beside(target);
+  const QString tmp = durable::temporary_beside(target);
   try {
     durable::write_synced(tmp, data);
     durable::replace(tmp, target);
@@ -117,7 +106,7 @@ StreamedOutput::StreamedOutput(const QString& path) : path_(path) {
       throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {path, reserve.errorString()}));
     staging_path_ = reserve.fileName();
   } else {
-    staging_path_ = temporary_beside(target_);
+    staging_path_ = durable::temporary_beside(target_);
   }
   pending_.reserve(PENDING_LIMIT);
   staging_.setFileName(staging_path_);

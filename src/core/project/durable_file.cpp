@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryFile>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 #ifdef Q_OS_WIN
@@ -14,6 +16,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #endif
 
@@ -51,7 +54,55 @@ std::filesystem::path fs_path(const QString& p) {
 #endif
 }
 
+#ifndef Q_OS_WIN
+// The mode the process's umask leaves of 0666, as open(2) gives a new file. Read once: the
+// process never changes its umask. Linux says it in /proc; elsewhere umask(2) is asked
+// (setting it and putting it back, under a lock, once).
+mode_t new_file_mode() {
+  static const mode_t mode = [] {
+    mode_t mask = 022;
+    bool known = false;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly))
+      for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith("Umask:")) {
+          mask = static_cast<mode_t>(line.mid(6).trimmed().toUInt(&known, 8));
+          break;
+        }
+    if (!known) {
+      static std::mutex lock;
+      const std::lock_guard<std::mutex> guard(lock);
+      mask = ::umask(077);
+      ::umask(mask);
+    }
+    return static_cast<mode_t>(0666 & ~mask);
+  }();
+  return mode;
+}
+
+// Gives the temporary copy the mode its target has (a replaced file keeps it) or would get
+// as a new file: QTemporaryFile creates it 0600 whatever the umask. Best effort.
+void give_target_mode(const QString& tmp_path, const QString& path) {
+  struct stat target {};
+  const mode_t mode =
+      ::stat(QFile::encodeName(path).constData(), &target) == 0 && S_ISREG(target.st_mode)
+          ? (target.st_mode & 07777)
+          : new_file_mode();
+  ::chmod(QFile::encodeName(tmp_path).constData(), mode);
+}
+#endif
+
 } // namespace
+
+QString temporary_beside(const QString& target) {
+  QTemporaryFile reserve(target + QStringLiteral(".XXXXXX.tmp"));
+  reserve.setAutoRemove(false);
+  if (!reserve.open())
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {target, reserve.errorString()}));
+  const QString name = reserve.fileName();
+  reserve.close();
+  return name;
+}
 
 void write_synced(const QString& tmp_path, const QByteArray& data) {
   QFile f(tmp_path);
@@ -67,6 +118,9 @@ void write_synced(const QString& tmp_path, const QByteArray& data) {
 }
 
 void replace(const QString& tmp_path, const QString& path) {
+#ifndef Q_OS_WIN
+  give_target_mode(tmp_path, path);
+#endif
   std::error_code ec;
   // One rename that overwrites: std::filesystem uses rename(2) on POSIX and
   // MoveFileExW(MOVEFILE_REPLACE_EXISTING) on Windows.
@@ -79,8 +133,14 @@ void replace(const QString& tmp_path, const QString& path) {
 
 void write_replacing(const QString& path, const QByteArray& data,
                      const std::function<void(const QString& tmp_path)>& before_replace) {
-  const QString tmp = path + QStringLiteral(".tmp");
-  write_synced(tmp, data);
+  // A unique name: a user's own "<path>.tmp" is neither overwritten nor removed.
+  const QString tmp = temporary_beside(path);
+  try {
+    write_synced(tmp, data);
+  } catch (...) {
+    QFile::remove(tmp);
+    throw;
+  }
   try {
     if (before_replace)
       before_replace(tmp);

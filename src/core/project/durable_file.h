@@ -20,13 +20,20 @@ bool sync_file(QFile& file);
 // failure; the partial file is removed then.
 void write_synced(const QString& tmp_path, const QByteArray& data);
 
+// A fresh name beside `target` for its temporary copy ("<target>.XXXXXX.tmp", the file
+// created empty so that no other writer takes the name): never a name a user's file may
+// have. Throws MorvenaError naming `target` when the folder refuses it.
+QString temporary_beside(const QString& target);
+
 // Renames `tmp_path` over `path` in one step, replacing an existing file, then (POSIX)
-// flushes the folder so that the rename itself survives a crash. Throws MorvenaError when
-// the rename fails; `path` is untouched then.
+// flushes the folder so that the rename itself survives a crash. The file keeps the mode of
+// the `path` it replaces, or (a new file) gets the mode the process's umask gives new files,
+// as if it had been created in place. Throws MorvenaError when the rename fails; `path` is
+// untouched then.
 void replace(const QString& tmp_path, const QString& path);
 
-// write_synced to "<path>.tmp", then replace. `before_replace`, when given, runs between the
-// two steps with the temporary path (tests use it to simulate a failure there). On any
+// write_synced to a temporary_beside `path`, then replace. `before_replace`, when given, runs
+// between the two steps with the temporary path (tests use it to simulate a failure there). On any
 // failure the temporary file is removed, the previous `path` stays as it was, and the error
 // propagates.
 void write_replacing(const QString& path, const QByteArray& data,

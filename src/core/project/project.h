@@ -69,7 +69,7 @@ ProjectSnapshot snapshot_project(const PdfDocument& doc, const AssetMap& assets,
 QByteArray project_archive(const ProjectSnapshot& snapshot);
 
 // Writes the project to `path`: the archive ("project.json", "working.pdf", then the
-// assets sorted by name, all Deflate) goes to "<path>.tmp", is flushed to the
+// assets sorted by name, all Deflate) goes to a temporary file beside it, is flushed to the
 // disk and then renamed over `path` in one step. The caller passes only the assets in use
 // (used_assets) and has had the editor write its overlays back. On failure the previous
 // file at `path` is untouched, the temporary file is removed and the error propagates.

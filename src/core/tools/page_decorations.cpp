@@ -8,6 +8,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/log.h"
 
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -108,7 +109,9 @@ QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool und
       if (!canvas.has_marks())
         continue;
       // The layer is built straight into the document: no separate file to write and parse.
-      lay_form(*pdf, pages[size_t(i)], canvas.form_xobject(*pdf), under, x0, y0);
+      if (!lay_form(*pdf, pages[size_t(i)], canvas.form_xobject(*pdf), under, x0, y0))
+        warn(QStringLiteral("decorazioni: il contenuto della pagina %1 non si legge per intero")
+                 .arg(i + 1));
     }
     fonts->embed_all();
     // A document recovered from a file whose trailer had no /Size would be written with an

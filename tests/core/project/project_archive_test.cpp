@@ -7,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -129,7 +130,8 @@ TEST_F(ProjectArchive, EntriesInOrderAllDeflated) {
   EXPECT_EQ(names, (QStringList{"project.json", "working.pdf", "assets/a/c.png", "assets/b.png"}));
   // qpdf stamps each write with a fresh /ID (it depends on the clock): compare without it.
   EXPECT_EQ(without_id(ziptest::entry(out, "working.pdf")), without_id(doc->tobytes()));
-  EXPECT_FALSE(QFile::exists(out + ".tmp"));
+  EXPECT_TRUE(
+      QDir(QFileInfo(out).path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ProjectArchive, SavingOverAProjectReplacesIt) {
@@ -139,7 +141,8 @@ TEST_F(ProjectArchive, SavingOverAProjectReplacesIt) {
   doc->set_page_items(1, {QVariantMap{{"type", "highlight"}, {"rect", QVariantList{1, 1, 5, 5}}}});
   save_project(out, *doc, {});
   EXPECT_EQ(load_project(out).doc->page(1).items.size(), 1);
-  EXPECT_FALSE(QFile::exists(out + ".tmp"));
+  EXPECT_TRUE(
+      QDir(QFileInfo(out).path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ProjectArchive, InterruptedSaveLeavesTheOldFileReadable) {
@@ -153,15 +156,16 @@ TEST_F(ProjectArchive, InterruptedSaveLeavesTheOldFileReadable) {
   EXPECT_THROW(save_project(out, *doc, {},
                             [&](const QString& tmp) {
                               // The whole new archive is on disk before anything is renamed.
-                              hook_saw_full_tmp =
-                                  ziptest::list(tmp).size() == 2 && tmp == out + ".tmp";
+                              hook_saw_full_tmp = ziptest::list(tmp).size() == 2 &&
+                                                  tmp.startsWith(out + ".") && tmp.endsWith(".tmp");
                               throw MorvenaError("interrotto");
                             }),
                MorvenaError);
   EXPECT_TRUE(hook_saw_full_tmp);
   EXPECT_EQ(fixtures::read_file(out), before);
   EXPECT_TRUE(load_project(out).doc->page(1).items.isEmpty());
-  EXPECT_FALSE(QFile::exists(out + ".tmp"));
+  EXPECT_TRUE(
+      QDir(QFileInfo(out).path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
 }
 
 TEST_F(ProjectArchive, SaveIntoAMissingFolderFailsAndWritesNothing) {

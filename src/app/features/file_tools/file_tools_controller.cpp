@@ -95,6 +95,14 @@ void FileToolsController::action_compress() {
 void FileToolsController::action_protect() {
   if (!host().require_doc() || !host().accept_broken_signatures())
     return;
+  // A new protection replaces the source's: without its owner password that would lift the
+  // owner's restrictions (the command line refuses the same way).
+  if (!host().document().source_owner_matched()) {
+    QMessageBox::critical(host().window_widget(), ::tr("Password del proprietario richiesta"),
+                          ::tr("Il documento è stato aperto senza la password del proprietario: "
+                               "per proteggerlo di nuovo riaprilo con quella password."));
+    return;
+  }
   const std::optional<FileToolsDialogs::Protection> choice =
       dialogs_.protect(host().window_widget());
   if (!choice)

@@ -4,8 +4,8 @@
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/file_io.h"
 #include "core/platform/log.h"
-#include "core/project/durable_file.h"
 #include "core/signing/identity.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
@@ -63,6 +63,14 @@ QList<MenuEntry> SigningController::menu_entries() const {
 void SigningController::action_digital_sign() {
   if (!host().require_doc())
     return;
+  // The signed copy is made from the baked working copy, which is never encrypted: signing a
+  // protected document would write it without its protection. The command line refuses too.
+  if (host().document().source_encrypted()) {
+    QMessageBox::critical(
+        host().window_widget(), ::tr("Firma digitale"),
+        ::tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
+    return;
+  }
   std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window_widget());
   if (!choice)
     return;
@@ -92,7 +100,7 @@ void SigningController::action_digital_sign() {
     const QByteArray signed_pdf =
         sign_pdf(baked, read_identity(choice->p12_path), choice->password, options);
     choice->password.fill(QChar(0));
-    durable::write_replacing(out, signed_pdf);
+    write_file_atomic(out, signed_pdf);
   } catch (const IdentityError& e) {
     choice->password.fill(QChar(0));
     QMessageBox::critical(host().window_widget(), ::tr("Firma digitale"), e.message());
