@@ -63,7 +63,7 @@ struct JobGuard {
 } // namespace
 
 PrintOutcome print_pdf_pages(const QByteArray& pdf, QPrinter& printer, const QList<int>& sequence,
-                             const std::function<bool(int, int)>& progress) {
+                             const std::function<bool(int, int)>& progress, PrintScaling scaling) {
   PrintOutcome outcome;
   if (sequence.isEmpty())
     return outcome;
@@ -92,8 +92,11 @@ PrintOutcome print_pdf_pages(const QByteArray& pdf, QPrinter& printer, const QLi
     const int device_dpi = std::max(printer.resolution(), 1);
     const QRectF area(0, 0, printer.width(), printer.height());
     const QSizeF natural(size.width() * device_dpi / 72.0, size.height() * device_dpi / 72.0);
-    const double fit =
-        std::min({1.0, area.width() / natural.width(), area.height() / natural.height()});
+    const double to_area =
+        std::min(area.width() / natural.width(), area.height() / natural.height());
+    const double fit = scaling == PrintScaling::Fit      ? to_area
+                       : scaling == PrintScaling::Actual ? 1.0
+                                                         : std::min(1.0, to_area);
     const QSizeF target_size = natural * fit;
     const QRectF target(area.x() + (area.width() - target_size.width()) / 2,
                         area.y() + (area.height() - target_size.height()) / 2, target_size.width(),

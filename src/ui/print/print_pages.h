@@ -18,14 +18,18 @@ QList<int> print_sequence(const QPrinter& printer, int page_count, const QList<i
 // scaled up by the paint engine, which keeps a page's image to about 100 MB.
 inline constexpr int MAX_PRINT_DPI = 600;
 
+// How a page meets the paper: shrunk to the printable area only when larger (the default),
+// scaled up or down to fill it, or at its actual size (a larger page is cut at the edges).
+enum class PrintScaling { ShrinkOversize, Fit, Actual };
+
 struct PrintOutcome {
   int pages = 0;          // pages painted
   bool cancelled = false; // `progress` asked to stop: the job was aborted
 };
 
 // Paints the pages of `sequence` onto `printer`, each rendered by the engine at the
-// printer's resolution (at most MAX_PRINT_DPI), kept to its proportions, shrunk to the
-// printable area when larger and centred; the paper turns to the page's orientation. The
+// printer's resolution (at most MAX_PRINT_DPI), kept to its proportions, scaled as `scaling`
+// says and centred; the paper turns to the page's orientation. The
 // job is handed to the printing system when painting ends (for the system's printers that is
 // where the wait for the spooler is, so call this off the GUI thread). `progress` (may be
 // empty) gets (pages done, total) before each page and answers whether to go on; false
@@ -33,4 +37,5 @@ struct PrintOutcome {
 // Throws PdfiumError when the PDF cannot be opened or a page rendered, MorvenaError when the
 // printer refuses to start or to take a page; the job is aborted then.
 PrintOutcome print_pdf_pages(const QByteArray& pdf, QPrinter& printer, const QList<int>& sequence,
-                             const std::function<bool(int done, int total)>& progress = {});
+                             const std::function<bool(int done, int total)>& progress = {},
+                             PrintScaling scaling = PrintScaling::ShrinkOversize);

@@ -36,7 +36,9 @@ void PrintingController::action_print() {
   QPrinter printer(QPrinter::HighResolution);
   printer.setDocName(QFileInfo(host().project_path().value_or(host().document().source_name()))
                          .completeBaseName());
-  if (!dialogs_.print(host().window_widget(), printer, page_count, !selection.isEmpty()))
+  const std::optional<PrintScaling> scaling =
+      dialogs_.print(host().window_widget(), printer, page_count, !selection.isEmpty());
+  if (!scaling)
     return;
   const QList<int> sequence = print_sequence(printer, page_count, selection);
   if (sequence.isEmpty())
@@ -57,10 +59,13 @@ void PrintingController::action_print() {
                         host().window_widget());
   PrintOutcome outcome;
   const std::exception_ptr failure = progress.run([&] {
-    outcome = print_pdf_pages(baked, printer, sequence, [&](int done, int) {
-      progress.post_value(done);
-      return !progress.cancel_requested();
-    });
+    outcome = print_pdf_pages(
+        baked, printer, sequence,
+        [&](int done, int) {
+          progress.post_value(done);
+          return !progress.cancel_requested();
+        },
+        *scaling);
   });
 
   if (failure) {

@@ -11,10 +11,12 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
+#include <QPageSize>
 #include <QPrinter>
 #include <QProcess>
 #include <QProgressDialog>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -39,14 +41,14 @@ QString open_three_pages(MainWindow& w, const QTemporaryDir& dir) {
 // The answer of the print dialog: a PDF file at 72 dpi (small pictures), with `setup` for the
 // range and copies.
 auto print_to(const QString& out, std::function<void(QPrinter&)> setup) {
-  return [out, setup](QWidget*, QPrinter& printer, int, bool) {
+  return [out, setup](QWidget*, QPrinter& printer, int, bool) -> std::optional<PrintScaling> {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(out);
     printer.setResolution(72);
     printer.setFullPage(true);
     if (setup)
       setup(printer);
-    return true;
+    return PrintScaling::ShrinkOversize;
   };
 }
 
@@ -147,11 +149,11 @@ TEST(PrintAction, CancellingTheDialogPrintsNothing) {
   open_three_pages(*w, dir);
   w->statusBar()->showMessage("prima");
   const QString out = dir.filePath("mai.pdf");
-  mwtest::controller<PrintingController>(*w).dialogs().print = [&](QWidget*, QPrinter& p, int,
-                                                                   bool) {
+  mwtest::controller<PrintingController>(*w).dialogs().print =
+      [&](QWidget*, QPrinter& p, int, bool) -> std::optional<PrintScaling> {
     p.setOutputFormat(QPrinter::PdfFormat);
     p.setOutputFileName(out);
-    return false;
+    return std::nullopt; // cancelled
   };
   mwtest::controller<PrintingController>(*w).action_print();
   EXPECT_FALSE(QFile::exists(out));
@@ -200,4 +202,75 @@ TEST(PrintAction, CancellingDuringThePrintAbortsTheJob) {
   EXPECT_EQ(w->statusBar()->currentMessage(), "Stampa annullata");
   EXPECT_FALSE(QFile::exists(out) && QFileInfo(out).size() > 0 && page_sizes(out).size() == 1200)
       << "the whole job went out";
+}
+
+namespace {
+
+// The box of the dark pixels of page 1 of `pdf` as poppler draws it at 72 dpi (one pixel a
+// point), and the page's size.
+std::pair<QRect, QSize> dark_box(const QString& pdf, const QTemporaryDir& dir) {
+  QProcess p;
+  p.start("pdftoppm", {"-r", "72", "-png", "-singlefile", "-f", "1", pdf, dir.filePath("carta")});
+  EXPECT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << "pdftoppm (poppler-utils)";
+  const QImage page(dir.filePath("carta.png"));
+  QRect box;
+  for (int y = 0; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x)
+      if (qGray(page.pixel(x, y)) < 100)
+        box |= QRect(x, y, 1, 1);
+  return {box, page.size()};
+}
+
+} // namespace
+
+// A page smaller than the paper: actual size by default (shrinking only what is larger), the
+// whole printable area when fitting to the paper; the print dialog offers the three choices.
+TEST(PrintAction, APageSmallerThanThePaperFitsItWhenAsked) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString src = dir.filePath("piccola.pdf");
+  fixtures::write_file(src, fixtures::make_pdf({{200, 304, "0 g 0 0 200 304 re f", {}}}));
+  mwtest::controller<LifecycleController>(*w).open_path(src);
+  const struct {
+    PrintScaling scaling;
+    QSize expected; // of the dark area on A4 (595 x 842 points)
+  } rows[] = {{PrintScaling::ShrinkOversize, {200, 304}},
+              {PrintScaling::Actual, {200, 304}},
+              {PrintScaling::Fit, {554, 842}}};
+  for (const auto& r : rows) {
+    const QString out = dir.filePath(QString("carta%1.pdf").arg(int(r.scaling)));
+    mwtest::controller<PrintingController>(*w).dialogs().print =
+        [&](QWidget*, QPrinter& p, int, bool) -> std::optional<PrintScaling> {
+      p.setOutputFormat(QPrinter::PdfFormat);
+      p.setOutputFileName(out);
+      p.setResolution(72);
+      p.setFullPage(true);
+      p.setPageSize(QPageSize(QPageSize::A4));
+      return r.scaling;
+    };
+    mwtest::controller<PrintingController>(*w).action_print();
+    const auto [box, page] = dark_box(out, dir);
+    EXPECT_EQ(page, QSize(595, 842)) << int(r.scaling);
+    EXPECT_NEAR(box.width(), r.expected.width(), 2) << int(r.scaling);
+    EXPECT_NEAR(box.height(), r.expected.height(), 2) << int(r.scaling);
+    EXPECT_NEAR(box.center().x(), 595 / 2, 2) << int(r.scaling); // centred
+  }
+
+  // The system's dialog (Qt's own here) carries the choice on a tab, shrinking by default.
+  mwtest::controller<PrintingController>(*w).dialogs() = PrintingDialogs();
+  QStringList offered;
+  QString chosen;
+  guitest::answer_next_modal([&](QWidget* modal) {
+    if (QWidget* tab = modal->findChild<QWidget*>("pageScaling"))
+      for (QRadioButton* b : tab->findChildren<QRadioButton*>()) {
+        offered << b->text();
+        if (b->isChecked())
+          chosen = b->text();
+      }
+    if (auto* d = qobject_cast<QDialog*>(modal))
+      d->reject();
+  });
+  mwtest::controller<PrintingController>(*w).action_print();
+  EXPECT_EQ(offered, QStringList({"Riduci se più grande", "Adatta al foglio", "Dimensioni reali"}));
+  EXPECT_EQ(chosen, "Riduci se più grande");
 }
