@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <numbers>
 
 namespace {
@@ -77,18 +78,52 @@ void check_size(double size) {
     throw ArgumentError(tr("La dimensione deve essere tra 1 e 200 punti."));
 }
 
-// Draws `text` on one line at the band or number position of the page.
-void place_text(pdfcanvas::Canvas& canvas, const Font& font, double size, const QString& text,
-                Horizontal h, bool top) {
+// How much of each of the six text positions earlier decorations of a page took, in points
+// from the edge (keys "TL", "TC", "TR", "BL", "BC", "BR"). Kept in the page dictionary, so that
+// page numbers, a Bates number and a footer at one corner stack instead of overprinting.
+using Slots = std::map<QString, double>;
+const char* const SLOTS_KEY = "/MorvenaDecorationSlots";
+
+Slots read_slots(QPDFPageObjectHelper& page) {
+  Slots out;
+  QPDFObjectHandle dict = page.getObjectHandle().getKey(SLOTS_KEY);
+  if (!dict.isDictionary())
+    return out;
+  for (const std::string& key : dict.getKeys()) {
+    QPDFObjectHandle v = dict.getKey(key);
+    if (v.isNumber() && std::isfinite(v.getNumericValue()) && v.getNumericValue() > 0)
+      out[QString::fromStdString(key.substr(1))] = v.getNumericValue();
+  }
+  return out;
+}
+
+void write_slots(QPDFPageObjectHelper& page, const Slots& taken_at) {
+  QPDFObjectHandle dict = QPDFObjectHandle::newDictionary();
+  for (const auto& [key, used] : taken_at)
+    dict.replaceKey("/" + key.toStdString(), QPDFObjectHandle::newReal(used, 2));
+  page.getObjectHandle().replaceKey(SLOTS_KEY, dict);
+}
+
+// Draws `text` on one line at the band or number position of the page, above (or below, at
+// the top) what earlier decorations put there, and takes its line from the position.
+void place_text(pdfcanvas::Canvas& canvas, Slots& taken_at, const Font& font, double size,
+                const QString& text, Horizontal h, bool top) {
+  const QString slot =
+      QString(QLatin1Char(top ? 'T' : 'B')) + QLatin1Char(h == Horizontal::Left    ? 'L'
+                                                          : h == Horizontal::Right ? 'R'
+                                                                                   : 'C');
+  const double taken = taken_at[slot];
   const double width = text_length(text, font.key, size);
   canvas.set_font(font.name, size);
-  canvas.draw_text(x_for(h, canvas.width(), width), baseline_for(top, canvas.height()), text);
+  const double baseline = baseline_for(top, canvas.height()) + (top ? -taken : taken);
+  canvas.draw_text(x_for(h, canvas.width(), width), baseline, text);
+  taken_at[slot] = taken + size * DECORATION_LINE_ADVANCE;
 }
 
 // Draws a layer for every page with `draw` (canvas, index, count) and lays the ones that
 // received marks over the content, or under it with `under`. The whole document is written
 // with compressed streams, also when no page received a layer.
-using DrawStep = std::function<void(pdfcanvas::Canvas&, int, int)>;
+using DrawStep = std::function<void(pdfcanvas::Canvas&, int, int, Slots&)>;
 
 QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool under) {
   std::unique_ptr<QPDF> pdf = open_qpdf(bytes, QString());
@@ -105,9 +140,13 @@ QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool und
       if (!(w > 0) || !(h > 0))
         continue; // a page without area has nowhere to show a decoration
       pdfcanvas::Canvas canvas(w, h, fonts);
-      draw(canvas, i, count);
+      Slots taken_at = read_slots(pages[size_t(i)]);
+      const Slots before = taken_at;
+      draw(canvas, i, count, taken_at);
       if (!canvas.has_marks())
         continue;
+      if (taken_at != before)
+        write_slots(pages[size_t(i)], taken_at);
       // The layer is built straight into the document: no separate file to write and parse.
       if (!lay_form(*pdf, pages[size_t(i)], canvas.form_xobject(*pdf), under, x0, y0))
         warn(QStringLiteral("decorazioni: il contenuto della pagina %1 non si legge per intero")
@@ -230,14 +269,14 @@ QByteArray add_page_numbers(const QByteArray& bytes, const QString& format, cons
   const Font font = font_of(font_key);
   return overlay_pages(
       bytes,
-      [&](pdfcanvas::Canvas& canvas, int i, int total) {
+      [&](pdfcanvas::Canvas& canvas, int i, int total, Slots& taken_at) {
         if (skip_first && i == 0)
           return;
         const QString label = page_number_label(format, i, total, start);
         if (label.trimmed().isEmpty())
           return;
         canvas.set_fill_rgb(color.r, color.g, color.b);
-        place_text(canvas, font, size, label, where.horizontal, where.top);
+        place_text(canvas, taken_at, font, size, label, where.horizontal, where.top);
       },
       false);
 }
@@ -254,9 +293,9 @@ QByteArray add_bates(const QByteArray& bytes, const QString& prefix, qint64 star
   const Font font = font_of(font_key);
   return overlay_pages(
       bytes,
-      [&](pdfcanvas::Canvas& canvas, int i, int) {
+      [&](pdfcanvas::Canvas& canvas, int i, int, Slots& taken_at) {
         canvas.set_fill_rgb(color.r, color.g, color.b);
-        place_text(canvas, font, size, bates_label(prefix, i + start, digits, suffix),
+        place_text(canvas, taken_at, font, size, bates_label(prefix, i + start, digits, suffix),
                    where.horizontal, where.top);
       },
       false);
@@ -276,7 +315,7 @@ QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
   const Font font = font_of(font_key);
   return overlay_pages(
       bytes,
-      [&](pdfcanvas::Canvas& canvas, int i, int total) {
+      [&](pdfcanvas::Canvas& canvas, int i, int total, Slots& taken_at) {
         canvas.set_fill_rgb(color.r, color.g, color.b);
         const std::pair<const QVariantMap*, bool> bands[] = {{&header, true}, {&footer, false}};
         for (const auto& [band, top] : bands) {
@@ -287,7 +326,7 @@ QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
               continue;
             const QString shown = band_text(text, i, total, date);
             if (!shown.trimmed().isEmpty())
-              place_text(canvas, font, size, shown, aligns[z], top);
+              place_text(canvas, taken_at, font, size, shown, aligns[z], top);
           }
         }
       },
@@ -308,7 +347,7 @@ QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QSt
   const double unit = std::max(text_length(shown, font.key, 1.0), 0.001);
   return overlay_pages(
       bytes,
-      [&](pdfcanvas::Canvas& canvas, int, int) {
+      [&](pdfcanvas::Canvas& canvas, int, int, Slots&) {
         const double w = canvas.width(), h = canvas.height();
         double degrees = 0, span = w;
         if (angle) {

@@ -4,7 +4,8 @@
 // For each page that gets something, a layer of the page's size is drawn with the PDF canvas
 // in a catalogue font (embedded as a subset with /ToUnicode, so the text is searchable and
 // copies as typed) and laid over the page's content, or under it for a watermark by default.
-// Positions are PDF points from the bottom-left corner of the page's /MediaBox, y up.
+// Positions are PDF points from the bottom-left corner of the page's /MediaBox, y up. Texts at
+// one of the six positions stack: the page remembers what earlier decorations took there.
 // Decorations become part of the page content: they are not overlays.
 //
 // Any thread (only the process-wide font registry is shared, and it is thread-safe). Every
@@ -25,6 +26,9 @@ inline constexpr double DECORATION_MARGIN_X = 44.0;
 inline constexpr double DECORATION_BASELINE_BOTTOM = 22.0;
 // Baseline distance below the top edge for top texts.
 inline constexpr double DECORATION_BASELINE_TOP = 30.0;
+// A decoration's line at a position takes its size times this: the next one there (page numbers,
+// a Bates number and a footer at one corner) goes that much farther from the edge.
+inline constexpr double DECORATION_LINE_ADVANCE = 1.4;
 
 // Limits of the values the tools accept. A first number above the largest one or a text
 // longer than the longest one is refused rather than drawn off the page.

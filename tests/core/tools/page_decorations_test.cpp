@@ -10,6 +10,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QMap>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -312,4 +313,54 @@ TEST(PageDecorations, RotatedAndCroppedPagesGetTheirNumberAtTheVisibleBottomRigh
     EXPECT_NEAR(number->x1, w - 44, 1.5) << i;
     EXPECT_NEAR(number->y1, h - 22, 4) << i;
   }
+}
+
+// Decorations at one position stack: page numbers, then a Bates number and a footer at the
+// same corner sit one above the other (as poppler reads them), and the page remembers what
+// the next one must clear, also once the working copy was written again.
+TEST(PageDecorations, TextsAtOnePositionStackInsteadOfOverprinting) {
+  QByteArray pdf =
+      add_page_numbers(fixtures::blank_pdf(612, 792, 2), "{n}", "In basso a destra", {}, 10.0);
+  pdf = add_bates(pdf, "ABC", 1, 6, {}, "In basso a destra", {}, 9.0);
+  pdf = add_header_footer(pdf, {}, {{"right", "Riservato"}}, {}, 9.0);
+  ASSERT_TRUE(qpdf_check(pdf));
+  QTemporaryDir dir;
+  const QString path = dir.filePath("d.pdf");
+  fixtures::write_file(path, pdf);
+  QProcess p;
+  p.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << "pdftotext (poppler-utils)";
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  // yMin of each word, from the top of the page.
+  QMap<QString, QPair<double, double>> rows;
+  static const QRegularExpression word(QStringLiteral(
+      R"re(<word xMin="[^"]+" yMin="([^"]+)" xMax="[^"]+" yMax="([^"]+)">([^<]*)</word>)re"));
+  for (auto it = word.globalMatch(html); it.hasNext();) {
+    const auto m = it.next();
+    rows.insert(m.captured(3), {m.captured(1).toDouble(), m.captured(2).toDouble()});
+  }
+  ASSERT_TRUE(rows.contains("1") && rows.contains("ABC000001") && rows.contains("Riservato"))
+      << html.toStdString();
+  // Each later one lies wholly above the one before it, close to it.
+  EXPECT_LT(rows["ABC000001"].second, rows["1"].first + 0.5);
+  EXPECT_LT(rows["Riservato"].second, rows["ABC000001"].first + 0.5);
+  EXPECT_GT(rows["ABC000001"].first, rows["1"].first - 30);
+  // Another position is not pushed: a footer on the left stays on the first line.
+  const QByteArray left = add_header_footer(pdf, {}, {{"left", "Sinistra"}}, {}, 9.0);
+  const auto text = [&](const QByteArray& bytes) {
+    fixtures::write_file(path, bytes);
+    QProcess q;
+    q.start("pdftotext", {"-bbox", "-f", "1", "-l", "1", path, "-"});
+    EXPECT_TRUE(q.waitForFinished(30000));
+    return QString::fromUtf8(q.readAllStandardOutput());
+  };
+  const auto y_of = [&](const QString& html_text, const QString& w) {
+    for (auto it = word.globalMatch(html_text); it.hasNext();) {
+      const auto m = it.next();
+      if (m.captured(3) == w)
+        return m.captured(2).toDouble();
+    }
+    return -1.0;
+  };
+  EXPECT_NEAR(y_of(text(left), "Sinistra"), rows["1"].second, 2.0);
 }

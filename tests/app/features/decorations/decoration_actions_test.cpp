@@ -3,6 +3,7 @@
 // to the very same bytes.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "core/text/text_extract.h"
 #include "support/gui/gui_helpers.h"
 
 #include <QAction>
@@ -115,4 +116,31 @@ TEST(DecorationActions, TheRealDialogIsShownAndAnswered) {
   mwtest::controller<DecorationsController>(*w).action_watermark();
   EXPECT_EQ(peek(*w).page_stack()->count(), 1);
   EXPECT_EQ(peek(*w).page_stack()->undoText(), "Filigrana");
+}
+
+// In the window the second decoration at a corner stacks above the first: the working copy,
+// written anew after each step, keeps what the page's positions hold.
+TEST(DecorationActions, ASecondDecorationAtOneCornerStacksAboveTheFirst) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  mwtest::open_blank(*w, dir, "doc.pdf", 1);
+  auto& decorations = mwtest::controller<DecorationsController>(*w);
+  decorations.dialogs().page_numbers = [](QWidget*, int) {
+    return std::optional<DecorationsDialogs::Numbering>({"{n}", "In basso a destra", 10, false});
+  };
+  decorations.dialogs().bates = [](QWidget*) {
+    return std::optional<QVariantMap>({{"prefix", "DOC"},
+                                       {"suffix", ""},
+                                       {"start", 7},
+                                       {"digits", 4},
+                                       {"position", "In basso a destra"}});
+  };
+  decorations.action_page_numbers();
+  decorations.action_bates();
+  const QList<text_extract::Hit> number = text_extract::search(w->document(), "1");
+  const QList<text_extract::Hit> bates = text_extract::search(w->document(), "DOC0007");
+  ASSERT_EQ(number.size(), 1);
+  ASSERT_EQ(bates.size(), 1);
+  EXPECT_LE(bates[0].box.bottom(), number[0].box.top() + 0.5); // y down: above it
+  EXPECT_FALSE(bates[0].box.intersects(number[0].box));
 }
