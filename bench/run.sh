@@ -11,6 +11,9 @@
 # so that no object is shared between copies), and a 200-page scan from scanned/
 # scan-form-jpeg-2p.pdf (A4, 200-dpi colour JPEG pages) rendered at 300 dpi.
 #
+# Each measurement repeats a short command until its runs take 0.2 s (bench/measure.py)
+# and reports the mean of one run in milliseconds' resolution.
+#
 # Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext) and mutool from mupdf-tools, a
 # benchmark-only dependency (`apt-get install mupdf-tools`); a missing peer's rows are left
 # out. Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
@@ -50,12 +53,11 @@ join_copies "$corpus/scanned/scan-form-jpeg-2p.pdf" 200 "$work/scan200.pdf"
 mkdir -p "$work/out"
 
 # --- measuring ----------------------------------------------------------------------------
-# One run of a command: "seconds peak_kib" (its output thrown away, images removed after).
+# One measurement of a command: "milliseconds peak_kib" (bench/measure.py: a monotonic
+# clock, the command repeated until its runs take 0.2 s together and the mean taken, so that
+# a peer of a few milliseconds is not rounded to nothing; outputs removed between runs).
 once() {
-  /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" ||
-    { echo "failed: $*" >&2; tail -3 "$work/err" >&2; }
-  rm -rf "$work/out" && mkdir -p "$work/out"
-  cat "$work/t"
+  python3 "$here/measure.py" "$work/out" "$@" | cut -d' ' -f1,2
 }
 median() { sort -n | awk '{v[NR]=$1} END{print (NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2}'; }
 
@@ -76,8 +78,9 @@ compare() {
   local ot pt om pm
   ot=$(cut -d' ' -f1 "$work/ours" | median); pt=$(cut -d' ' -f1 "$work/theirs" | median)
   om=$(cut -d' ' -f2 "$work/ours" | median); pm=$(cut -d' ' -f2 "$work/theirs" | median)
-  printf '%-34s %9.2fs %9.2fs %7.2f %9dMB %9dMB  %s\n' "$label" "$ot" "$pt" \
-    "$(awk "BEGIN{print ($pt > 0) ? $ot / $pt : 0}")" $((om / 1024)) $((pm / 1024)) "$peer"
+  printf '%-34s %9.3fs %9.3fs %7.2f %9dMB %9dMB  %s\n' "$label" \
+    "$(awk "BEGIN{print $ot / 1000}")" "$(awk "BEGIN{print $pt / 1000}")" \
+    "$(awk "BEGIN{print ($pt > 0) ? $ot / $pt : \"nan\"}")" $((om / 1024)) $((pm / 1024)) "$peer"
 }
 
 o="$work/out"
@@ -99,6 +102,9 @@ for n in $sizes; do
     compare "render --all $n, 2 cores" "pdftoppm (PPM)" :: taskset -c 0,1 \
       "$cli" render "$p" --all -o "$o/m" :: taskset -c 0,1 pdftoppm -r 150 "$p" "$o/p"
   fi
+  compare "rotate $n pages" "qpdf --rotate" :: \
+    "$cli" rotate "$p" --pages "1-$n" --degrees 90 -o "$o/m.pdf" :: \
+    qpdf --rotate=+90 "$p" "$o/q.pdf"
   compare "merge $n pages with itself" "qpdf --pages" :: "$cli" merge -o "$o/m.pdf" "$p" "$p" \
     :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
 done

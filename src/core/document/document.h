@@ -135,6 +135,10 @@ public:
   // Fails with "reorder_by_ids: gli uuid non corrispondono" when `ids` is not a permutation.
   void reorder_by_ids(const QStringList& ids);
   void rotate_page(int index, int degrees);
+  // rotate_page for every listed page (one listed twice turns twice), overlay records
+  // included, with the destinations of all of them moved in one walk of the document and
+  // one bump. Every index is checked before anything changes (ArgumentError).
+  void rotate_pages(const QList<int>& indices, int degrees);
   std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const;
   QByteArray snapshot_page(int index) const;
   QByteArray snapshot_pages(int start, int count) const;

@@ -139,16 +139,102 @@ void PermissiveDoc::delete_page(int index) {
   changed();
 }
 
-std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
-  check_index(index);
+bool PermissiveDoc::replace_page_list(const std::vector<QPDFObjectHandle>& pages) {
+  QPDF& pdf = qpdf();
+  const std::vector<QPDFObjectHandle>& current = pdf.getAllPages();
+  if (current.empty())
+    return false;
+  // qpdf flattens the tree for its own page operations; a flat tree's /Kids is the page list.
+  QPDFObjectHandle first = current.front();
+  pdf.findPage(first);
+  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
+  QPDFObjectHandle kids = root.getKey("/Kids");
+  if (!kids.isArray() || kids.getArrayNItems() != static_cast<int>(current.size()))
+    return false;
+  for (size_t k = 0; k < current.size(); ++k)
+    if (kids.getArrayItem(static_cast<int>(k)).getObjGen() != current[k].getObjGen())
+      return false;
+  root.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
+  root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pages.size())));
+  pdf.updateAllPagesCache();
+  return true;
+}
+
+void PermissiveDoc::delete_pages(int index, int count) {
+  const int n = page_count();
+  if (index < 0 || count < 0 || index + count > n)
+    throw ArgumentError(
+        fill(tr("pagine {}…{} fuori intervallo (1…{})"),
+             {QString::number(index + 1), QString::number(index + count), QString::number(n)}));
+  if (count == 0)
+    return;
+  bool done = false;
   qpdf_guard([&] {
-    QPDFObjectHandle page = qpdf().getAllPages().at(static_cast<size_t>(index));
-    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
-    if (const std::optional<PageTurn> turn = normalize_page(qpdf(), page))
-      transform_destinations(qpdf(), {{page.getObjGen(), *turn}});
+    // qpdf renumbers every later page on each removal: a long run is cut out at once.
+    std::vector<QPDFObjectHandle> rest = qpdf().getAllPages();
+    rest.erase(rest.begin() + index, rest.begin() + index + count);
+    done = replace_page_list(rest);
+  });
+  if (!done) {
+    DocBackend::delete_pages(index, count);
+    return;
+  }
+  changed();
+}
+
+void PermissiveDoc::reorder_pages(const QList<int>& order) {
+  check_page_order(order, page_count());
+  bool done = false;
+  qpdf_guard([&] {
+    const std::vector<QPDFObjectHandle> current = qpdf().getAllPages();
+    std::vector<QPDFObjectHandle> pages;
+    pages.reserve(current.size());
+    for (int i : order)
+      pages.push_back(current.at(static_cast<size_t>(i)));
+    done = replace_page_list(pages);
+  });
+  if (!done) {
+    DocBackend::reorder_pages(order);
+    return;
+  }
+  changed();
+}
+
+std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
+  return rotate_pages({index}, degrees).constFirst();
+}
+
+QList<std::pair<double, double>> PermissiveDoc::rotate_pages(const QList<int>& indices,
+                                                             int degrees) {
+  for (int i : indices)
+    check_index(i);
+  const int turn = ((degrees % 360) + 360) % 360;
+  qpdf_guard([&] {
+    QPDF& pdf = qpdf();
+    const std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+    // The destinations of every turned page are moved in one walk of the outline, the names
+    // and all pages' links: a walk per page made turning a long document quadratic.
+    std::map<QPDFObjGen, PageTurn> turns;
+    for (int i : indices) {
+      QPDFObjectHandle page = pages.at(static_cast<size_t>(i));
+      // A page turned again in the same call: its first turn's destinations move first, as
+      // they would have before its second turn one page at a time.
+      if (turns.count(page.getObjGen()) != 0) {
+        transform_destinations(pdf, turns);
+        turns.clear();
+      }
+      page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(turn));
+      if (const std::optional<PageTurn> t = normalize_page(pdf, page))
+        turns.emplace(page.getObjGen(), *t);
+    }
+    transform_destinations(pdf, turns);
   });
   changed();
-  return page_size(index);
+  QList<std::pair<double, double>> sizes;
+  sizes.reserve(indices.size());
+  for (int i : indices)
+    sizes.append(page_size(i));
+  return sizes;
 }
 
 int PermissiveDoc::copy_pages_in(QPDF& other, int at) {

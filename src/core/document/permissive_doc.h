@@ -10,8 +10,10 @@
 #include "core/document/doc_backend.h"
 
 #include <memory>
+#include <vector>
 
 class QPDF;
+class QPDFObjectHandle;
 
 class PermissiveDoc final : public DocBackend {
 public:
@@ -41,8 +43,11 @@ public:
   void close() override;
 
   void move_page(int src, int dst) override;
+  void reorder_pages(const QList<int>& order) override;
   void delete_page(int index) override;
+  void delete_pages(int index, int count) override;
   std::pair<double, double> rotate_page(int index, int degrees) override;
+  QList<std::pair<double, double>> rotate_pages(const QList<int>& indices, int degrees) override;
   int insert_bytes(const QByteArray& data, int at, const QString& password = {}) override;
   // Reads the file in pieces (never whole into memory) and copies its pages in at once.
   int insert_file(const QString& path, int at, const QString& password = {}) override;
@@ -62,6 +67,10 @@ private:
   // Everything the constructors share once qpdf has the source open.
   void take_opened(std::unique_ptr<QPDF> pdf);
   void check_index(int index) const;
+  // Puts `pages` as the page list in that order with one write of the root's /Kids, when the
+  // tree is flat (it is once qpdf has moved or removed a page); false, nothing changed, for
+  // a tree of several levels.
+  bool replace_page_list(const std::vector<QPDFObjectHandle>& pages);
   void check_insert_at(int at) const;
   int copy_pages_in(QPDF& other, int at);
   // Normalizes the pages of `other` and inserts them at `at` with the structure that goes

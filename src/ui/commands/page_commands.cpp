@@ -39,8 +39,7 @@ RotatePagesCmd::RotatePagesCmd(PageCmdHost* host, QList<int> indices, int degree
 void RotatePagesCmd::turn_pages(int by) {
   host()->mark_stale(indices_);
   if (by % 360 != 0)
-    for (int i : indices_)
-      docmodel()->rotate_page(i, by);
+    docmodel()->rotate_pages(indices_, by);
   host()->refresh_selecting(indices_);
 }
 
@@ -58,12 +57,19 @@ DeletePagesCmd::DeletePagesCmd(PageCmdHost* host, QList<int> indices)
 void DeletePagesCmd::redo() {
   records_.clear();
   PdfDocument* doc = docmodel();
-  // From the highest index down, so that every recorded index is the page's original one.
-  for (auto it = indices_.crbegin(); it != indices_.crend(); ++it) {
-    const int i = *it;
-    QByteArray snap = doc->snapshot_page(i);
-    PageModel model = doc->delete_page(i);
-    records_.append(Record{i, std::move(snap), std::move(model)});
+  // From the highest index down, so that every recorded index is the page's original one;
+  // each run of neighbouring pages goes in one removal (one by one, qpdf renumbers every
+  // later page each time).
+  for (auto it = indices_.crbegin(); it != indices_.crend();) {
+    const int last = *it;
+    int first = last;
+    do {
+      const int i = *it;
+      records_.append(Record{i, doc->snapshot_page(i), doc->page(i)});
+      first = i;
+      ++it;
+    } while (it != indices_.crend() && *it == first - 1);
+    doc->remove_pages(first, last - first + 1);
   }
   host()->refresh_selecting({});
 }
