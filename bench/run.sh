@@ -13,6 +13,8 @@
 #
 # Each measurement repeats a short command until its runs take 0.2 s (bench/measure.py)
 # and reports the mean of one run in milliseconds' resolution.
+# The window's rows come last: bench_organizer (built with the benchmarks) on 1 000 and
+# 10 000 pages, its memory and first thumbnails next to their goals.
 #
 # Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext) and mutool from mupdf-tools, a
 # benchmark-only dependency (`apt-get install mupdf-tools`); a missing peer's rows are left
@@ -120,3 +122,21 @@ compare "protect scan (200 pages)" "qpdf --encrypt" :: \
 compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
   "$cli" compress "$s" -o "$o/m.pdf" :: \
   qpdf --compress-streams=y --recompress-flate --object-streams=generate "$s" "$o/q.pdf"
+
+# --- the window ---------------------------------------------------------------------------
+# The organizer opened offscreen on a long document and scrolled through (bench/organizer.cpp):
+# its memory above the working copy and the time to the first screen of thumbnails, each
+# next to its goal (no peer tool has this window).
+organizer="$build/bench/bench_organizer"
+if [ -x "$organizer" ]; then
+  for n in 1000 10000; do
+    QT_QPA_PLATFORM=offscreen "$organizer" "$n" >"$work/org" 2>/dev/null ||
+      { echo "failed: $organizer $n" >&2; continue; }
+    peak=$(sed -n 's/.*above the working copy, peak scrolling: *\([0-9.]*\) MB.*/\1/p' "$work/org")
+    first=$(sed -n 's/.*first screen of thumbnails.*: *\([0-9.]*\) s .*/\1/p' "$work/org")
+    printf '%-34s %9sMB %10s %7s  goal < 400 MB\n' "window memory, $n pages" "$peak" "" ""
+    printf '%-34s %9ss %10s %7s  goal < 1 s\n' "first thumbnails, $n pages" "$first" "" ""
+  done
+else
+  echo "no $organizer: the window's rows are left out" >&2
+fi
