@@ -311,18 +311,26 @@ PageModel PdfDocument::delete_page(int index) {
 }
 
 void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
+  restore_pages(index, snapshot, {model});
+}
+
+void PdfDocument::restore_pages(int index, const QByteArray& snapshot,
+                                const QList<PageModel>& models) {
   DocBackend& backend = require(backend_);
   if (index < 0 || index > pages_.size())
     throw ArgumentError(fill(tr("posizione {} fuori intervallo (0…{})"),
                              {QString::number(index), QString::number(pages_.size())}));
   const int n = backend.insert_snapshot(snapshot, index);
-  if (n != 1) {
-    for (int i = 0; i < n; ++i)
-      backend.delete_page(index);
-    throw ArgumentError(
-        fill(tr("l'istantanea da ripristinare ha {} pagine invece di una"), {QString::number(n)}));
+  if (n != models.size()) {
+    backend.delete_pages(index, n);
+    throw ArgumentError(models.size() == 1
+                            ? fill(tr("l'istantanea da ripristinare ha {} pagine invece di una"),
+                                   {QString::number(n)})
+                            : fill(tr("l'istantanea da ripristinare ha {} pagine invece di {}"),
+                                   {QString::number(n), QString::number(models.size())}));
   }
-  pages_.insert(index, model);
+  for (qsizetype k = 0; k < models.size(); ++k)
+    pages_.insert(index + k, models.at(k));
   bump();
 }
 

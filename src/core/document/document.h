@@ -144,6 +144,10 @@ public:
   QByteArray snapshot_pages(int start, int count) const;
   PageModel delete_page(int index);
   void restore_page(int index, const QByteArray& snapshot, const PageModel& model);
+  // restore_page for a snapshot of several neighbouring pages (snapshot_pages), put back at
+  // index, index+1, … with their models; one bump. Throws ArgumentError, nothing changed,
+  // for a position out of range or a snapshot of another number of pages.
+  void restore_pages(int index, const QByteArray& snapshot, const QList<PageModel>& models);
   // Puts the one-page PDF `page_pdf` in place of page `index`, which keeps its model, leaving
   // out the resources its content no longer names (DocBackend::insert_rewritten); bump.
   // `snapshot` is the page's own snapshot_page, put back should the new page not go in (the

@@ -57,19 +57,18 @@ DeletePagesCmd::DeletePagesCmd(PageCmdHost* host, QList<int> indices)
 void DeletePagesCmd::redo() {
   records_.clear();
   PdfDocument* doc = docmodel();
-  // From the highest index down, so that every recorded index is the page's original one;
-  // each run of neighbouring pages goes in one removal (one by one, qpdf renumbers every
-  // later page each time).
+  // From the highest run down, so that every recorded index is the page's original one;
+  // each run of neighbouring pages is kept in one snapshot and goes in one removal (page by
+  // page, qpdf renumbers every later page each time).
   for (auto it = indices_.crbegin(); it != indices_.crend();) {
     const int last = *it;
     int first = last;
-    do {
-      const int i = *it;
-      records_.append(Record{i, doc->snapshot_page(i), doc->page(i)});
-      first = i;
-      ++it;
-    } while (it != indices_.crend() && *it == first - 1);
-    doc->remove_pages(first, last - first + 1);
+    while (++it != indices_.crend() && *it == first - 1)
+      first = *it;
+    const int count = last - first + 1;
+    records_.append(
+        Record{first, doc->snapshot_pages(first, count), doc->pages().mid(first, count)});
+    doc->remove_pages(first, count);
   }
   host()->refresh_selecting({});
 }
@@ -78,7 +77,7 @@ void DeletePagesCmd::undo() {
   PdfDocument* doc = docmodel();
   // Ascending: each page goes back exactly to its original position.
   for (auto it = records_.crbegin(); it != records_.crend(); ++it)
-    doc->restore_page(it->index, it->snapshot, it->model);
+    doc->restore_pages(it->index, it->snapshot, it->models);
   host()->refresh_selecting(indices_);
 }
 
