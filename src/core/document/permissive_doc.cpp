@@ -2,6 +2,7 @@
 
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
+#include "core/document/page_order.h"
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
@@ -139,27 +140,6 @@ void PermissiveDoc::delete_page(int index) {
   changed();
 }
 
-bool PermissiveDoc::replace_page_list(const std::vector<QPDFObjectHandle>& pages) {
-  QPDF& pdf = qpdf();
-  const std::vector<QPDFObjectHandle>& current = pdf.getAllPages();
-  if (current.empty())
-    return false;
-  // qpdf flattens the tree for its own page operations; a flat tree's /Kids is the page list.
-  QPDFObjectHandle first = current.front();
-  pdf.findPage(first);
-  QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
-  QPDFObjectHandle kids = root.getKey("/Kids");
-  if (!kids.isArray() || kids.getArrayNItems() != static_cast<int>(current.size()))
-    return false;
-  for (size_t k = 0; k < current.size(); ++k)
-    if (kids.getArrayItem(static_cast<int>(k)).getObjGen() != current[k].getObjGen())
-      return false;
-  root.replaceKey("/Kids", QPDFObjectHandle::newArray(pages));
-  root.replaceKey("/Count", QPDFObjectHandle::newInteger(static_cast<long long>(pages.size())));
-  pdf.updateAllPagesCache();
-  return true;
-}
-
 void PermissiveDoc::delete_pages(int index, int count) {
   const int n = page_count();
   if (index < 0 || count < 0 || index + count > n)
@@ -173,7 +153,7 @@ void PermissiveDoc::delete_pages(int index, int count) {
     // qpdf renumbers every later page on each removal: a long run is cut out at once.
     std::vector<QPDFObjectHandle> rest = qpdf().getAllPages();
     rest.erase(rest.begin() + index, rest.begin() + index + count);
-    done = replace_page_list(rest);
+    done = replace_page_list(qpdf(), rest);
   });
   if (!done) {
     DocBackend::delete_pages(index, count);
@@ -191,7 +171,7 @@ void PermissiveDoc::reorder_pages(const QList<int>& order) {
     pages.reserve(current.size());
     for (int i : order)
       pages.push_back(current.at(static_cast<size_t>(i)));
-    done = replace_page_list(pages);
+    done = replace_page_list(qpdf(), pages);
   });
   if (!done) {
     DocBackend::reorder_pages(order);
@@ -239,27 +219,10 @@ QList<std::pair<double, double>> PermissiveDoc::rotate_pages(const QList<int>& i
 
 int PermissiveDoc::copy_pages_in(QPDF& other, int at) {
   int n = 0;
-  QPDF& pdf = qpdf();
-  try {
-    qpdf_guard([&] {
-      const std::vector<QPDFObjectHandle> incoming = other.getAllPages();
-      for (const QPDFObjectHandle& page : incoming) {
-        const std::vector<QPDFObjectHandle>& current = pdf.getAllPages();
-        const int pos = at + n;
-        if (pos >= static_cast<int>(current.size()))
-          pdf.addPage(page, false);
-        else
-          pdf.addPageAt(page, true, current.at(static_cast<size_t>(pos)));
-        ++n;
-      }
-    });
-  } catch (...) {
-    // All or nothing: take out the pages this call already put in, so that the caller's
-    // page list still matches the working copy.
-    for (int i = 0; i < n; ++i)
-      pdf.removePage(pdf.getAllPages().at(static_cast<size_t>(at)));
-    throw;
-  }
+  // All or nothing: a failed copy leaves the page list as it was, so that the caller's page
+  // list still matches the working copy.
+  qpdf_guard(
+      [&] { n = static_cast<int>(insert_pages_at(qpdf(), other.getAllPages(), at).size()); });
   return n;
 }
 

@@ -67,10 +67,6 @@ private:
   // Everything the constructors share once qpdf has the source open.
   void take_opened(std::unique_ptr<QPDF> pdf);
   void check_index(int index) const;
-  // Puts `pages` as the page list in that order with one write of the root's /Kids, when the
-  // tree is flat (it is once qpdf has moved or removed a page); false, nothing changed, for
-  // a tree of several levels.
-  bool replace_page_list(const std::vector<QPDFObjectHandle>& pages);
   void check_insert_at(int at) const;
   int copy_pages_in(QPDF& other, int at);
   // Normalizes the pages of `other` and inserts them at `at` with the structure that goes

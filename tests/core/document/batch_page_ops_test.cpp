@@ -129,7 +129,9 @@ def dest(d):
     d = d.get_object()
     if isinstance(d, pypdf.generic.DictionaryObject):
         d = d['/D'].get_object()
-    return [r.get_page_number(d[0].get_object()), str(d[1])] + [num(v) for v in list(d)[2:]]
+    target = d[0].get_object()
+    page = r.get_page_number(target) if isinstance(target, pypdf.generic.DictionaryObject) else None
+    return [page, str(d[1])] + [num(v) for v in list(d)[2:]]
 pages = []
 for p in r.pages:
     links = []
@@ -260,4 +262,47 @@ TEST(BatchPageOps, ReorderAndRunRemovalMatchPageByPage) {
                ArgumentError);
   EXPECT_THROW(batch.rotate_pages({0, 9}, 90), ArgumentError);
   EXPECT_EQ(batch.generation(), before);
+}
+
+TEST(BatchPageOps, PagesInsertedInTheMiddleLandInOrder) {
+  QTemporaryDir dir;
+  ASSERT_TRUE(dir.isValid());
+  const QString src = dir.filePath(QStringLiteral("many.pdf"));
+  fixtures::write_file(src, many_page_fixture());
+  const auto boxes = [](const QString& json) {
+    QJsonArray out;
+    for (const QJsonValue& p : QJsonDocument::fromJson(json.toUtf8())["pages"].toArray())
+      out.append(p.toObject().value("box"));
+    return out;
+  };
+  PdfDocument doc;
+  doc.open_pdf(src);
+  const QJsonArray own = boxes(written(doc, dir, "own.pdf"));
+  ASSERT_EQ(own.size(), kPages);
+  // Another PDF's pages (normalized, with their structure) after the third page.
+  doc.insert_pdf_file(src, 3);
+  QJsonArray want;
+  for (int k = 0; k < 3; ++k)
+    want.append(own.at(k));
+  for (int k = 0; k < kPages; ++k)
+    want.append(own.at(k));
+  for (int k = 3; k < kPages; ++k)
+    want.append(own.at(k));
+  EXPECT_EQ(boxes(written(doc, dir, "inserted.pdf")), want);
+  // A snapshot of pages 2…4 put back before the first page, with models of their own.
+  const QByteArray snapshot = doc.snapshot_pages(1, 3);
+  QList<PageModel> models;
+  for (int k = 1; k < 4; ++k)
+    models.append(PageModel::make(doc.page(k).width, doc.page(k).height));
+  doc.restore_pages(0, snapshot, models);
+  ASSERT_EQ(doc.page_count(), 2 * kPages + 3);
+  // A snapshot of another number of pages changes nothing.
+  EXPECT_THROW(doc.restore_pages(0, snapshot, models.mid(0, 2)), ArgumentError);
+  ASSERT_EQ(doc.page_count(), 2 * kPages + 3);
+  QJsonArray again;
+  for (int k = 1; k < 4; ++k)
+    again.append(want.at(k));
+  for (const QJsonValue& v : want)
+    again.append(v);
+  EXPECT_EQ(boxes(written(doc, dir, "snapshot.pdf")), again);
 }
