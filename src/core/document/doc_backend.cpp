@@ -33,6 +33,16 @@ void DocBackend::reorder_pages(const QList<int>& order) {
   }
 }
 
+void DocBackend::delete_pages(int index, int count) {
+  const int n = page_count();
+  if (index < 0 || count < 0 || index + count > n)
+    throw ArgumentError(
+        fill(tr("pagine {}…{} fuori intervallo (1…{})"),
+             {QString::number(index + 1), QString::number(index + count), QString::number(n)}));
+  for (int i = 0; i < count; ++i)
+    delete_page(index);
+}
+
 QList<std::pair<double, double>> DocBackend::rotate_pages(const QList<int>& indices, int degrees) {
   const int n = page_count();
   for (int i : indices)

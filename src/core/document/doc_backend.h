@@ -65,10 +65,7 @@ public:
   virtual void delete_page(int index) = 0;
   // Deletes pages index … index+count−1 (ArgumentError for a range out of bounds, nothing
   // changed); the same as as many delete_page(index), without a walk of the page list each.
-  virtual void delete_pages(int index, int count) {
-    for (int i = 0; i < count; ++i)
-      delete_page(index);
-  }
+  virtual void delete_pages(int index, int count);
   // Turns the page clockwise by `degrees` and normalizes it again; returns the new size.
   virtual std::pair<double, double> rotate_page(int index, int degrees) = 0;
   // rotate_page for each listed page in turn (an index listed twice is turned twice), with
