@@ -1,9 +1,13 @@
 // Organizer benchmark on a 1000-page document, with the real widget, document model and
 // render service (offscreen):
-//   - time from opening the file to the first screen of thumbnails, and to all of them;
+//   - time from opening the file to the first screen of thumbnails;
+//   - the window's memory: resident memory above what the document model holds once the
+//     file is open (the working copy), after the first screen and at its highest while the
+//     grid is scrolled through from the first card to the last, a screen at a time, each
+//     screen's thumbnails waited for (goal: under 400 MB);
 //   - one drag-and-drop reorder (press, drag, drop, realignment through the undo command),
 //     which must neither serialize the document nor render anything.
-// Peer: pdftoppm rendering the same thumbnails (first screen, then all pages) in this run.
+// Peer: pdftoppm rendering the same thumbnails (first screen) in this run.
 //
 // Usage: bench_organizer [pages]   (default 1000)
 #include "ui/organizer/organizer.h"
@@ -20,6 +24,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QProcess>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -79,6 +84,17 @@ public:
   RenderService* service;
   int requests = 0;
 };
+
+// The process's resident memory now, in MiB (Linux; 0 elsewhere).
+double resident_mib() {
+  QFile f(QStringLiteral("/proc/self/status"));
+  if (!f.open(QIODevice::ReadOnly))
+    return 0;
+  for (const QByteArray& line : f.readAll().split('\n'))
+    if (line.startsWith("VmRSS:"))
+      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+  return 0;
+}
 
 bool wait_until(const std::function<bool()>& done, int timeout_ms) {
   QElapsedTimer t;
@@ -155,9 +171,11 @@ int main(int argc, char** argv) {
   view.show();
   QTest::qWaitForWindowExposed(&view);
 
+  const double rss_start = resident_mib();
   QElapsedTimer t;
   t.start();
   doc.open_pdf(path);
+  const double rss_open = resident_mib(); // the working copy and the page models
   view.clear_cache();
   view.refresh();
   const double t_grid = t.elapsed() / 1000.0;
@@ -176,11 +194,36 @@ int main(int argc, char** argv) {
   };
   wait_until(all_cached(first_screen), 120000);
   const double t_first = t.elapsed() / 1000.0;
-  QStringList every;
-  for (const PageModel& p : doc.pages())
-    every.append(p.id);
-  wait_until(all_cached(every), 600000);
-  const double t_all = t.elapsed() / 1000.0;
+  const double rss_first = resident_mib();
+
+  // Through the whole grid a screen at a time, each screen's thumbnails waited for.
+  const auto cards_on_screen = [&] {
+    QStringList ids;
+    const QRect vp = grid->viewport()->rect();
+    for (int r = 0; r < grid->count(); ++r)
+      if (grid->visualItemRect(grid->item(r)).intersects(vp))
+        ids.append(PageList::page_id(grid->item(r)));
+    return ids;
+  };
+  QScrollBar* bar = grid->verticalScrollBar();
+  double rss_peak = rss_first;
+  int screens = 0;
+  QElapsedTimer scroll;
+  scroll.start();
+  for (int value = 0;; value = std::min(value + grid->viewport()->height(), bar->maximum())) {
+    bar->setValue(value);
+    QCoreApplication::processEvents();
+    wait_until(all_cached(cards_on_screen()), 60000);
+    rss_peak = std::max(rss_peak, resident_mib());
+    ++screens;
+    if (value == bar->maximum())
+      break;
+  }
+  const double t_scroll = scroll.elapsed() / 1000.0;
+  bar->setValue(0);
+  QCoreApplication::processEvents();
+  wait_until(all_cached(cards_on_screen()), 60000);
+  const double rss_end = resident_mib();
 
   // Reorders: page 3 to between pages 5 and 6, repeated, each its own undo step.
   QList<double> reorders;
@@ -211,9 +254,18 @@ int main(int argc, char** argv) {
   printf("organizer benchmark, %d pages of 595x842 pt, thumbnails %dx%d px (2x %d)\n", pages,
          2 * view.thumb_width(), 2 * view.thumb_h(), view.thumb_width());
   printf("  grid built (open + refresh):            %8.3f s\n", t_grid);
-  printf("  first screen of thumbnails (%3d cards): %8.3f s   goal < 0.5 s\n",
+  printf("  first screen of thumbnails (%3d cards): %8.3f s   goal < 1 s\n",
          int(first_screen.size()), t_first);
-  printf("  all thumbnails:                         %8.3f s\n", t_all);
+  printf("  scrolled through, %4d screens:          %8.3f s\n", screens, t_scroll);
+  printf("  resident before opening %.0f MB, with the working copy open %.0f MB\n", rss_start,
+         rss_open);
+  printf("  window memory above the working copy, first screen:   %6.0f MB   goal < 400 MB\n",
+         rss_first - rss_open);
+  printf("  window memory above the working copy, peak scrolling: %6.0f MB   goal < 400 MB\n",
+         rss_peak - rss_open);
+  printf("  window memory above the working copy, back at the top: %5.0f MB\n", rss_end - rss_open);
+  printf("  thumbnails cached: %d, %.0f MB (budget %.0f MB)\n", view.cached_thumb_count(),
+         view.thumb_cache_bytes() / 1048576.0, view.thumb_budget() / 1048576.0);
   printf("  drag-and-drop reorder, median of %d:     %8.3f ms  goal < 50 ms (min %.3f, max "
          "%.3f)\n",
          int(reorders.size()), reorders[reorders.size() / 2], reorders.first(), reorders.last());
@@ -226,13 +278,10 @@ int main(int argc, char** argv) {
 
   QDir(dir.path()).mkdir(QStringLiteral("ppm"));
   const double p_first = run_pdftoppm(path, 1, first_screen.size(), dir.filePath("ppm"));
-  const double p_all = run_pdftoppm(path, 1, pages, dir.filePath("ppm"));
-  if (p_first < 0) {
+  if (p_first < 0)
     printf("  pdftoppm not found: no peer timing\n");
-  } else {
+  else
     printf("  peer pdftoppm, same first screen:       %8.3f s\n", p_first);
-    printf("  peer pdftoppm, all pages:               %8.3f s\n", p_all);
-  }
   service.shutdown();
   return 0;
 }

@@ -11,6 +11,11 @@
 # so that no object is shared between copies), and a 200-page scan from scanned/
 # scan-form-jpeg-2p.pdf (A4, 200-dpi colour JPEG pages) rendered at 300 dpi.
 #
+# Each measurement repeats a short command until its runs take 0.2 s (bench/measure.py)
+# and reports the mean of one run in milliseconds' resolution.
+# The window's rows come last: bench_organizer (built with the benchmarks) on 1 000 and
+# 10 000 pages, its memory and first thumbnails next to their goals.
+#
 # Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext) and mutool from mupdf-tools, a
 # benchmark-only dependency (`apt-get install mupdf-tools`); a missing peer's rows are left
 # out. Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
@@ -50,12 +55,11 @@ join_copies "$corpus/scanned/scan-form-jpeg-2p.pdf" 200 "$work/scan200.pdf"
 mkdir -p "$work/out"
 
 # --- measuring ----------------------------------------------------------------------------
-# One run of a command: "seconds peak_kib" (its output thrown away, images removed after).
+# One measurement of a command: "milliseconds peak_kib" (bench/measure.py: a monotonic
+# clock, the command repeated until its runs take 0.2 s together and the mean taken, so that
+# a peer of a few milliseconds is not rounded to nothing; outputs removed between runs).
 once() {
-  /usr/bin/time -f "%e %M" -o "$work/t" "$@" >/dev/null 2>"$work/err" ||
-    { echo "failed: $*" >&2; tail -3 "$work/err" >&2; }
-  rm -rf "$work/out" && mkdir -p "$work/out"
-  cat "$work/t"
+  python3 "$here/measure.py" "$work/out" "$@" | cut -d' ' -f1,2
 }
 median() { sort -n | awk '{v[NR]=$1} END{print (NR%2)?v[(NR+1)/2]:(v[NR/2]+v[NR/2+1])/2}'; }
 
@@ -76,8 +80,9 @@ compare() {
   local ot pt om pm
   ot=$(cut -d' ' -f1 "$work/ours" | median); pt=$(cut -d' ' -f1 "$work/theirs" | median)
   om=$(cut -d' ' -f2 "$work/ours" | median); pm=$(cut -d' ' -f2 "$work/theirs" | median)
-  printf '%-34s %9.2fs %9.2fs %7.2f %9dMB %9dMB  %s\n' "$label" "$ot" "$pt" \
-    "$(awk "BEGIN{print ($pt > 0) ? $ot / $pt : 0}")" $((om / 1024)) $((pm / 1024)) "$peer"
+  printf '%-34s %9.3fs %9.3fs %7.2f %9dMB %9dMB  %s\n' "$label" \
+    "$(awk "BEGIN{print $ot / 1000}")" "$(awk "BEGIN{print $pt / 1000}")" \
+    "$(awk "BEGIN{print ($pt > 0) ? $ot / $pt : \"nan\"}")" $((om / 1024)) $((pm / 1024)) "$peer"
 }
 
 o="$work/out"
@@ -99,6 +104,9 @@ for n in $sizes; do
     compare "render --all $n, 2 cores" "pdftoppm (PPM)" :: taskset -c 0,1 \
       "$cli" render "$p" --all -o "$o/m" :: taskset -c 0,1 pdftoppm -r 150 "$p" "$o/p"
   fi
+  compare "rotate $n pages" "qpdf --rotate" :: \
+    "$cli" rotate "$p" --pages "1-$n" --degrees 90 -o "$o/m.pdf" :: \
+    qpdf --rotate=+90 "$p" "$o/q.pdf"
   compare "merge $n pages with itself" "qpdf --pages" :: "$cli" merge -o "$o/m.pdf" "$p" "$p" \
     :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
 done
@@ -114,3 +122,21 @@ compare "protect scan (200 pages)" "qpdf --encrypt" :: \
 compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
   "$cli" compress "$s" -o "$o/m.pdf" :: \
   qpdf --compress-streams=y --recompress-flate --object-streams=generate "$s" "$o/q.pdf"
+
+# --- the window ---------------------------------------------------------------------------
+# The organizer opened offscreen on a long document and scrolled through (bench/organizer.cpp):
+# its memory above the working copy and the time to the first screen of thumbnails, each
+# next to its goal (no peer tool has this window).
+organizer="$build/bench/bench_organizer"
+if [ -x "$organizer" ]; then
+  for n in 1000 10000; do
+    QT_QPA_PLATFORM=offscreen "$organizer" "$n" >"$work/org" 2>/dev/null ||
+      { echo "failed: $organizer $n" >&2; continue; }
+    peak=$(sed -n 's/.*above the working copy, peak scrolling: *\([0-9.]*\) MB.*/\1/p' "$work/org")
+    first=$(sed -n 's/.*first screen of thumbnails.*: *\([0-9.]*\) s .*/\1/p' "$work/org")
+    printf '%-34s %9sMB %10s %7s  goal < 400 MB\n' "window memory, $n pages" "$peak" "" ""
+    printf '%-34s %9ss %10s %7s  goal < 1 s\n' "first thumbnails, $n pages" "$first" "" ""
+  done
+else
+  echo "no $organizer: the window's rows are left out" >&2
+fi

@@ -20,12 +20,13 @@ int run(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   QSet<int> done; // a page named twice is turned once
-  for (int index : cli::page_list(list, doc.page_count())) {
-    if (done.contains(index))
-      continue;
-    done.insert(index);
-    doc.rotate_page(index, degrees);
-  }
+  QList<int> pages;
+  for (int index : cli::page_list(list, doc.page_count()))
+    if (!done.contains(index)) {
+      done.insert(index);
+      pages.append(index);
+    }
+  doc.rotate_pages(pages, degrees);
   cli::save_document(doc, out);
   return 0;
 }

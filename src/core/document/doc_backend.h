@@ -20,6 +20,9 @@
 // What a protected source leaves to every file written from the document (permissive_doc.h).
 struct SourceProtection;
 
+// Throws ArgumentError unless `order` is a permutation of 0 … page_count − 1.
+void check_page_order(const QList<int>& order, int page_count);
+
 class DocBackend {
 public:
   virtual ~DocBackend() = default;
@@ -72,9 +75,21 @@ public:
 
   // Takes page src out and inserts it at dst, dst counted after the removal.
   virtual void move_page(int src, int dst) = 0;
+  // Puts the pages in the order given: page k of the result is page order[k] of the current
+  // document. `order` must be a permutation of 0 … page_count − 1 (ArgumentError otherwise,
+  // nothing changed). A backend rebuilds its page list once instead of moving page by page.
+  virtual void reorder_pages(const QList<int>& order);
   virtual void delete_page(int index) = 0;
+  // Deletes pages index … index+count−1 (ArgumentError for a range out of bounds, nothing
+  // changed); the same as as many delete_page(index), without a walk of the page list each.
+  virtual void delete_pages(int index, int count);
   // Turns the page clockwise by `degrees` and normalizes it again; returns the new size.
   virtual std::pair<double, double> rotate_page(int index, int degrees) = 0;
+  // rotate_page for each listed page in turn (an index listed twice is turned twice), with
+  // every index checked before any page changes (ArgumentError). Returns the new sizes in
+  // the list's order. A backend moves the destinations of all the turned pages in one walk
+  // of the document instead of one walk per page.
+  virtual QList<std::pair<double, double>> rotate_pages(const QList<int>& indices, int degrees);
   // Inserts the normalized pages of another PDF at `at` (0 … page_count); returns their
   // number. Throws PasswordError when that PDF needs a password that was not given or is
   // wrong, QpdfError when it cannot be opened.

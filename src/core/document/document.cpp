@@ -13,6 +13,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QHash>
 #include <QImage>
 #include <QImageReader>
 #include <QUuid>
@@ -244,38 +245,54 @@ void PdfDocument::move_page(int src, int dst) {
 }
 
 void PdfDocument::reorder_by_ids(const QStringList& ids) {
-  QStringList wanted = ids;
-  QStringList current;
-  for (const PageModel& p : pages_)
-    current.append(p.id);
-  std::sort(wanted.begin(), wanted.end());
-  std::sort(current.begin(), current.end());
-  if (wanted != current)
-    throw ArgumentError(QStringLiteral("reorder_by_ids: ") + tr("gli uuid non corrispondono"));
-  DocBackend& backend = require(backend_);
-  bool moved = false;
-  for (int t = 0; t < ids.size(); ++t) {
-    int s = t;
-    while (pages_.at(s).id != ids.at(t))
-      ++s;
-    if (s != t) {
-      backend.move_page(s, t);
-      pages_.move(s, t);
-      moved = true;
+  // The page each id names, looked up once: a search per page made long reorders quadratic.
+  QHash<QString, int> index_of_id;
+  index_of_id.reserve(pages_.size());
+  for (qsizetype i = 0; i < pages_.size(); ++i)
+    index_of_id.insert(pages_.at(i).id, static_cast<int>(i));
+  QList<int> order;
+  order.reserve(ids.size());
+  QList<bool> taken(pages_.size(), false);
+  bool permutation = ids.size() == pages_.size() && index_of_id.size() == pages_.size();
+  for (qsizetype k = 0; permutation && k < ids.size(); ++k) {
+    const auto it = index_of_id.constFind(ids.at(k));
+    permutation = it != index_of_id.constEnd() && !taken.at(*it);
+    if (permutation) {
+      taken[*it] = true;
+      order.append(*it);
     }
   }
-  if (moved)
-    bump();
+  if (!permutation)
+    throw ArgumentError(QStringLiteral("reorder_by_ids: ") + tr("gli uuid non corrispondono"));
+  bool moved = false;
+  for (qsizetype k = 0; k < order.size() && !moved; ++k)
+    moved = order.at(k) != k;
+  if (!moved)
+    return;
+  require(backend_).reorder_pages(order);
+  QList<PageModel> reordered;
+  reordered.reserve(pages_.size());
+  for (int i : order)
+    reordered.append(pages_.at(i));
+  pages_ = std::move(reordered);
+  bump();
 }
 
-void PdfDocument::rotate_page(int index, int degrees) {
-  const auto [w, h] = require(backend_).rotate_page(index, degrees);
-  PageModel& page = pages_[index];
-  page.width = w;
-  page.height = h;
+void PdfDocument::rotate_page(int index, int degrees) { rotate_pages({index}, degrees); }
+
+void PdfDocument::rotate_pages(const QList<int>& indices, int degrees) {
+  if (indices.isEmpty())
+    return;
+  const QList<std::pair<double, double>> sizes = require(backend_).rotate_pages(indices, degrees);
   const int turn = ((degrees % 360) + 360) % 360;
-  if (turn % 180 != 0)
-    rotate_items(page.items, turn, w, h);
+  for (qsizetype k = 0; k < indices.size(); ++k) {
+    const auto [w, h] = sizes.at(k);
+    PageModel& page = pages_[indices.at(k)];
+    page.width = w;
+    page.height = h;
+    if (turn % 180 != 0)
+      rotate_items(page.items, turn, w, h);
+  }
   bump();
 }
 
@@ -301,18 +318,26 @@ PageModel PdfDocument::delete_page(int index) {
 }
 
 void PdfDocument::restore_page(int index, const QByteArray& snapshot, const PageModel& model) {
+  restore_pages(index, snapshot, {model});
+}
+
+void PdfDocument::restore_pages(int index, const QByteArray& snapshot,
+                                const QList<PageModel>& models) {
   DocBackend& backend = require(backend_);
   if (index < 0 || index > pages_.size())
     throw ArgumentError(fill(tr("posizione {} fuori intervallo (0…{})"),
                              {QString::number(index), QString::number(pages_.size())}));
   const int n = backend.insert_snapshot(snapshot, index);
-  if (n != 1) {
-    for (int i = 0; i < n; ++i)
-      backend.delete_page(index);
-    throw ArgumentError(
-        fill(tr("l'istantanea da ripristinare ha {} pagine invece di una"), {QString::number(n)}));
+  if (n != models.size()) {
+    backend.delete_pages(index, n);
+    throw ArgumentError(models.size() == 1
+                            ? fill(tr("l'istantanea da ripristinare ha {} pagine invece di una"),
+                                   {QString::number(n)})
+                            : fill(tr("l'istantanea da ripristinare ha {} pagine invece di {}"),
+                                   {QString::number(n), QString::number(models.size())}));
   }
-  pages_.insert(index, model);
+  for (qsizetype k = 0; k < models.size(); ++k)
+    pages_.insert(index + k, models.at(k));
   bump();
 }
 
@@ -421,8 +446,7 @@ void PdfDocument::remove_pages(int index, int count) {
     throw ArgumentError(fill(tr("pagine {}…{} fuori intervallo (1…{})"),
                              {QString::number(index + 1), QString::number(index + count),
                               QString::number(pages_.size())}));
-  for (int i = 0; i < count; ++i)
-    backend.delete_page(index);
+  backend.delete_pages(index, count);
   pages_.remove(index, count);
   bump();
 }

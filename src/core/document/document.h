@@ -139,11 +139,19 @@ public:
   // Fails with "reorder_by_ids: gli uuid non corrispondono" when `ids` is not a permutation.
   void reorder_by_ids(const QStringList& ids);
   void rotate_page(int index, int degrees);
+  // rotate_page for every listed page (one listed twice turns twice), overlay records
+  // included, with the destinations of all of them moved in one walk of the document and
+  // one bump. Every index is checked before anything changes (ArgumentError).
+  void rotate_pages(const QList<int>& indices, int degrees);
   std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const;
   QByteArray snapshot_page(int index) const;
   QByteArray snapshot_pages(int start, int count) const;
   PageModel delete_page(int index);
   void restore_page(int index, const QByteArray& snapshot, const PageModel& model);
+  // restore_page for a snapshot of several neighbouring pages (snapshot_pages), put back at
+  // index, index+1, … with their models; one bump. Throws ArgumentError, nothing changed,
+  // for a position out of range or a snapshot of another number of pages.
+  void restore_pages(int index, const QByteArray& snapshot, const QList<PageModel>& models);
   // Puts the one-page PDF `page_pdf` in place of page `index`, which keeps its model, leaving
   // out the resources its content no longer names (DocBackend::insert_rewritten); bump.
   // `snapshot` is the page's own snapshot_page, put back should the new page not go in (the

@@ -2,6 +2,7 @@
 
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
+#include "core/document/page_order.h"
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
@@ -160,41 +161,89 @@ void PermissiveDoc::delete_page(int index) {
   changed();
 }
 
-std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
-  check_index(index);
+void PermissiveDoc::delete_pages(int index, int count) {
+  const int n = page_count();
+  if (index < 0 || count < 0 || index + count > n)
+    throw ArgumentError(
+        fill(tr("pagine {}…{} fuori intervallo (1…{})"),
+             {QString::number(index + 1), QString::number(index + count), QString::number(n)}));
+  if (count == 0)
+    return;
+  bool done = false;
   qpdf_guard([&] {
-    QPDFObjectHandle page = qpdf().getAllPages().at(static_cast<size_t>(index));
-    page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(((degrees % 360) + 360) % 360));
-    if (const std::optional<PageTurn> turn = normalize_page(qpdf(), page))
-      transform_destinations(qpdf(), {{page.getObjGen(), *turn}});
+    // qpdf renumbers every later page on each removal: a long run is cut out at once.
+    std::vector<QPDFObjectHandle> rest = qpdf().getAllPages();
+    rest.erase(rest.begin() + index, rest.begin() + index + count);
+    done = replace_page_list(qpdf(), rest);
+  });
+  if (!done) {
+    DocBackend::delete_pages(index, count);
+    return;
+  }
+  changed();
+}
+
+void PermissiveDoc::reorder_pages(const QList<int>& order) {
+  check_page_order(order, page_count());
+  bool done = false;
+  qpdf_guard([&] {
+    const std::vector<QPDFObjectHandle> current = qpdf().getAllPages();
+    std::vector<QPDFObjectHandle> pages;
+    pages.reserve(current.size());
+    for (int i : order)
+      pages.push_back(current.at(static_cast<size_t>(i)));
+    done = replace_page_list(qpdf(), pages);
+  });
+  if (!done) {
+    DocBackend::reorder_pages(order);
+    return;
+  }
+  changed();
+}
+
+std::pair<double, double> PermissiveDoc::rotate_page(int index, int degrees) {
+  return rotate_pages({index}, degrees).constFirst();
+}
+
+QList<std::pair<double, double>> PermissiveDoc::rotate_pages(const QList<int>& indices,
+                                                             int degrees) {
+  for (int i : indices)
+    check_index(i);
+  const int turn = ((degrees % 360) + 360) % 360;
+  qpdf_guard([&] {
+    QPDF& pdf = qpdf();
+    const std::vector<QPDFObjectHandle> pages = pdf.getAllPages();
+    // The destinations of every turned page are moved in one walk of the outline, the names
+    // and all pages' links: a walk per page made turning a long document quadratic.
+    std::map<QPDFObjGen, PageTurn> turns;
+    for (int i : indices) {
+      QPDFObjectHandle page = pages.at(static_cast<size_t>(i));
+      // A page turned again in the same call: its first turn's destinations move first, as
+      // they would have before its second turn one page at a time.
+      if (turns.count(page.getObjGen()) != 0) {
+        transform_destinations(pdf, turns);
+        turns.clear();
+      }
+      page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(turn));
+      if (const std::optional<PageTurn> t = normalize_page(pdf, page))
+        turns.emplace(page.getObjGen(), *t);
+    }
+    transform_destinations(pdf, turns);
   });
   changed();
-  return page_size(index);
+  QList<std::pair<double, double>> sizes;
+  sizes.reserve(indices.size());
+  for (int i : indices)
+    sizes.append(page_size(i));
+  return sizes;
 }
 
 int PermissiveDoc::copy_pages_in(QPDF& other, int at) {
   int n = 0;
-  QPDF& pdf = qpdf();
-  try {
-    qpdf_guard([&] {
-      const std::vector<QPDFObjectHandle> incoming = other.getAllPages();
-      for (const QPDFObjectHandle& page : incoming) {
-        const std::vector<QPDFObjectHandle>& current = pdf.getAllPages();
-        const int pos = at + n;
-        if (pos >= static_cast<int>(current.size()))
-          pdf.addPage(page, false);
-        else
-          pdf.addPageAt(page, true, current.at(static_cast<size_t>(pos)));
-        ++n;
-      }
-    });
-  } catch (...) {
-    // All or nothing: take out the pages this call already put in, so that the caller's
-    // page list still matches the working copy.
-    for (int i = 0; i < n; ++i)
-      pdf.removePage(pdf.getAllPages().at(static_cast<size_t>(at)));
-    throw;
-  }
+  // All or nothing: a failed copy leaves the page list as it was, so that the caller's page
+  // list still matches the working copy.
+  qpdf_guard(
+      [&] { n = static_cast<int>(insert_pages_at(qpdf(), other.getAllPages(), at).size()); });
   return n;
 }
 

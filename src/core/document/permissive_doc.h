@@ -10,8 +10,10 @@
 #include "core/document/doc_backend.h"
 
 #include <memory>
+#include <vector>
 
 class QPDF;
+class QPDFObjectHandle;
 
 // A protected file kept open for its encryption alone (method, keys, passwords, permissions
 // and /ID), which every output of the document copies. Its own document, independent of the
@@ -56,8 +58,11 @@ public:
   void close() override;
 
   void move_page(int src, int dst) override;
+  void reorder_pages(const QList<int>& order) override;
   void delete_page(int index) override;
+  void delete_pages(int index, int count) override;
   std::pair<double, double> rotate_page(int index, int degrees) override;
+  QList<std::pair<double, double>> rotate_pages(const QList<int>& indices, int degrees) override;
   int insert_bytes(const QByteArray& data, int at, const QString& password = {}) override;
   // Reads the file in pieces (never whole into memory) and copies its pages in at once.
   int insert_file(const QString& path, int at, const QString& password = {}) override;

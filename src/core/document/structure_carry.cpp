@@ -1,6 +1,7 @@
 #include "core/document/structure_carry.h"
 
 #include "core/document/carry_internal.h"
+#include "core/document/page_order.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
@@ -315,24 +316,18 @@ void carry_embedded_files(QPDF& target, QPDF& source) {
 std::vector<CopiedPage> copy_pages(QPDF& target, QPDF& source, const std::vector<int>& indices,
                                    int at, const std::map<QPDFObjGen, QPDFObjectHandle>& annots) {
   const std::vector<QPDFObjectHandle> pages = source.getAllPages();
+  std::vector<QPDFObjectHandle> wanted;
+  wanted.reserve(indices.size());
+  for (int i : indices)
+    wanted.push_back(pages.at(static_cast<size_t>(i)));
+  // In one rewrite of the page list (insert_pages_at takes its own pages out on failure).
+  const std::vector<QPDFObjectHandle> copies = insert_pages_at(target, wanted, at);
   std::vector<CopiedPage> copied;
-  try {
-    for (int i : indices) {
-      QPDFObjectHandle page = pages.at(static_cast<size_t>(i));
-      const std::vector<QPDFObjectHandle>& current = target.getAllPages();
-      const int pos = at + static_cast<int>(copied.size());
-      if (pos >= static_cast<int>(current.size()))
-        target.addPage(page, false);
-      else
-        target.addPageAt(page, true, current.at(static_cast<size_t>(pos)));
-      const auto it = annots.find(page.getObjGen());
-      copied.push_back(CopiedPage{target.getAllPages().at(static_cast<size_t>(pos)), page,
-                                  it == annots.end() ? QPDFObjectHandle::newNull() : it->second});
-    }
-  } catch (...) {
-    for (size_t k = 0; k < copied.size(); ++k)
-      target.removePage(target.getAllPages().at(static_cast<size_t>(at)));
-    throw;
+  copied.reserve(copies.size());
+  for (size_t k = 0; k < copies.size(); ++k) {
+    const auto it = annots.find(wanted[k].getObjGen());
+    copied.push_back(CopiedPage{copies[k], wanted[k],
+                                it == annots.end() ? QPDFObjectHandle::newNull() : it->second});
   }
   return copied;
 }

@@ -39,6 +39,24 @@ public:
     return n;
   }
 
+  // Removes the queued jobs of one purpose ("thumb"), keeping the others in their order;
+  // returns how many went.
+  std::size_t remove_purpose(const QString& purpose) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    std::vector<Entry> kept;
+    std::size_t removed = 0;
+    while (!heap_.empty()) {
+      if (heap_.top().job.purpose == purpose)
+        ++removed;
+      else
+        kept.push_back(heap_.top());
+      heap_.pop();
+    }
+    for (Entry& e : kept)
+      heap_.push(std::move(e));
+    return removed;
+  }
+
   std::size_t size() const {
     std::lock_guard<std::mutex> lock(mutex_);
     return heap_.size();

@@ -51,6 +51,11 @@ void RenderService::request_thumb(int generation, int page_index, int width_px,
   worker_->submit(RenderJob::thumb(generation, page_index, scale));
 }
 
+void RenderService::cancel_thumbs() {
+  if (!shut_down_)
+    worker_->cancel_thumbs();
+}
+
 void RenderService::request_page(int generation, int page_index, double scale) {
   if (shut_down_)
     return;

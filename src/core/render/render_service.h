@@ -37,6 +37,8 @@ public:
   // Queues a thumbnail `width_px` pixels wide of a page `page_width_pt` points wide.
   // May throw what the model's serialization throws.
   void request_thumb(int generation, int page_index, int width_px, double page_width_pt);
+  // Drops the thumbnail requests not yet drawn (the organizer asks again for what it shows).
+  void cancel_thumbs();
   // Queues a page image at `scale` pixels per point. May throw like request_thumb.
   void request_page(int generation, int page_index, double scale);
   // Stops the worker, asks the thread to quit and waits for it at most 3000 ms. A second

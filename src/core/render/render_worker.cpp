@@ -18,6 +18,8 @@ void RenderWorker::update_document(std::optional<QByteArray> bytes, int generati
 
 void RenderWorker::submit(RenderJob job) { queue_.put(std::move(job)); }
 
+std::size_t RenderWorker::cancel_thumbs() { return queue_.remove_purpose(QStringLiteral("thumb")); }
+
 void RenderWorker::stop() {
   stop_.store(true);
   queue_.put(RenderJob::quit());

@@ -30,6 +30,9 @@ public:
   void update_document(std::optional<QByteArray> bytes, int generation);
   // Any thread. Queues a job.
   void submit(RenderJob job);
+  // Any thread. Drops the thumbnails still queued (one being drawn still arrives); returns
+  // how many were dropped.
+  std::size_t cancel_thumbs();
   // Any thread. Sets the stop flag and queues "quit", which outranks every job; the loop
   // ends after the job in progress. There is no restart.
   void stop();

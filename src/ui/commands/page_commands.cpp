@@ -39,8 +39,7 @@ RotatePagesCmd::RotatePagesCmd(PageCmdHost* host, QList<int> indices, int degree
 void RotatePagesCmd::turn_pages(int by) {
   host()->mark_stale(indices_);
   if (by % 360 != 0)
-    for (int i : indices_)
-      docmodel()->rotate_page(i, by);
+    docmodel()->rotate_pages(indices_, by);
   host()->refresh_selecting(indices_);
 }
 
@@ -58,12 +57,18 @@ DeletePagesCmd::DeletePagesCmd(PageCmdHost* host, QList<int> indices)
 void DeletePagesCmd::redo() {
   records_.clear();
   PdfDocument* doc = docmodel();
-  // From the highest index down, so that every recorded index is the page's original one.
-  for (auto it = indices_.crbegin(); it != indices_.crend(); ++it) {
-    const int i = *it;
-    QByteArray snap = doc->snapshot_page(i);
-    PageModel model = doc->delete_page(i);
-    records_.append(Record{i, std::move(snap), std::move(model)});
+  // From the highest run down, so that every recorded index is the page's original one;
+  // each run of neighbouring pages is kept in one snapshot and goes in one removal (page by
+  // page, qpdf renumbers every later page each time).
+  for (auto it = indices_.crbegin(); it != indices_.crend();) {
+    const int last = *it;
+    int first = last;
+    while (++it != indices_.crend() && *it == first - 1)
+      first = *it;
+    const int count = last - first + 1;
+    records_.append(
+        Record{first, doc->snapshot_pages(first, count), doc->pages().mid(first, count)});
+    doc->remove_pages(first, count);
   }
   host()->refresh_selecting({});
 }
@@ -72,7 +77,7 @@ void DeletePagesCmd::undo() {
   PdfDocument* doc = docmodel();
   // Ascending: each page goes back exactly to its original position.
   for (auto it = records_.crbegin(); it != records_.crend(); ++it)
-    doc->restore_page(it->index, it->snapshot, it->model);
+    doc->restore_pages(it->index, it->snapshot, it->models);
   host()->refresh_selecting(indices_);
 }
 

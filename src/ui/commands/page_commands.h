@@ -88,13 +88,14 @@ public:
   void undo() override;
 
 private:
+  // One run of neighbouring pages: where it began, its pages' snapshot and their models.
   struct Record {
     int index;
     QByteArray snapshot;
-    PageModel model;
+    QList<PageModel> models;
   };
   QList<int> indices_;    // ascending, without duplicates
-  QList<Record> records_; // filled by redo, highest index first
+  QList<Record> records_; // filled by redo, highest run first
 };
 
 // "Inserisci <file name>": inserts a PDF's pages or an image as one page at `index`. The

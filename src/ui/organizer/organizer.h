@@ -11,11 +11,13 @@
 
 #include "core/project/asset_map.h"
 #include "ui/commands/page_commands.h"
+#include "ui/organizer/thumb_cache.h"
 
 #include <QHash>
 #include <QIcon>
 #include <QImage>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -26,6 +28,7 @@
 class PdfDocument;
 class RenderService;
 class QLabel;
+class QListWidgetItem;
 class QUndoStack;
 class PageList;
 
@@ -49,7 +52,14 @@ public:
   // Queues a thumbnail of `page_index` for `generation`, `width_px` pixels wide.
   virtual void request_thumb(int generation, int page_index, int width_px,
                              double page_width_pt) = 0;
+  // Drops the requests not yet served: the grid scrolled away from them and asks again for
+  // what it shows now.
+  virtual void cancel_thumbs() {}
 };
+
+// The bytes the organizer's thumbnails may hold together by default (about 280 cards at
+// the base width): the cards on screen and a screen above and below fit many times over.
+inline constexpr qint64 THUMB_CACHE_BUDGET = 128LL * 1024 * 1024;
 
 class OrganizerView : public QWidget, public PageCmdHost {
   Q_OBJECT
@@ -119,8 +129,15 @@ public:
   // off the thumbnails. Not owned alone: the window shares its map.
   void set_assets(SharedAssetMap assets) { assets_ = std::move(assets); }
 
-  bool has_cached_thumb(const QString& page_id) const { return thumb_cache_.contains(page_id); }
+  bool has_cached_thumb(const QString& page_id) const { return thumbs_.contains(page_id); }
   bool rerender_pending() const { return rerender_timer_.isActive(); }
+  // The byte budget of the thumbnails (THUMB_CACHE_BUDGET until changed); the least recently
+  // shown go first when it is passed, and their cards show the placeholder again until
+  // they come back into view and are drawn anew.
+  void set_thumb_budget(qint64 bytes);
+  qint64 thumb_budget() const { return thumbs_.budget(); }
+  qint64 thumb_cache_bytes() const { return thumbs_.bytes(); }
+  int cached_thumb_count() const { return thumbs_.size(); }
 
 signals:
   void pageActivated(const QString& page_id);
@@ -136,6 +153,10 @@ public slots:
   void on_image_ready(const QString& key, int generation, int page_index, const QImage& image,
                       const QString& purpose);
 
+protected:
+  // The grid's viewport: shown or resized, other cards come into view.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
   friend struct OrganizerViewTestAccess;
 
@@ -147,10 +168,24 @@ private:
   void apply_order(const QStringList& new_ids, std::optional<QStringList> keep_selected = {});
   QStringList doc_ids() const;
   QIcon placeholder_icon() const;
-  // The card icon of `page` from its rendered picture, with the page's overlays drawn over
-  // it; remembers which overlays it drew.
-  QIcon compose_thumb(const PageModel& page, const QImage& picture);
+  // The thumbnail of `page` from its rendered picture, with the page's overlays drawn over
+  // it when it has any, and the overlays it drew.
+  Thumb compose_thumb(const PageModel& page, const QPixmap& picture) const;
   void rerender();
+  // Rows of the grid on screen and within one screen above and below, those on screen
+  // first, as many as the cache's budget holds (at least those on screen).
+  // `on_screen` receives how many of them are on screen.
+  QList<int> wanted_rows(qsizetype* on_screen) const;
+  // Requests the thumbnails of wanted_rows() that are neither cached nor asked for; when
+  // requests for pages out of that range are still pending, they are dropped first. With
+  // `unless_screen_cached`, nothing is asked while every card on screen has its picture
+  // (a rebuild after a reorder: asking would serialize the changed document for pages
+  // nobody sees yet; scrolling asks for them).
+  void request_visible(bool unless_screen_cached = false);
+  // The cards of thumbnails dropped from the cache show the placeholder again (so that
+  // their pictures are freed) and may be asked for again.
+  void forget_thumbs(const QStringList& ids);
+  QListWidgetItem* item_of(const QString& page_id) const;
 
   PdfDocument* document_;
   ThumbRenderer* renderer_;                 // where thumbnails are requested; may be null
@@ -161,9 +196,11 @@ private:
   QLabel* hint_; // shown instead of the grid while no document is open
   std::unique_ptr<ThumbRenderer> own_renderer_;
   SharedAssetMap assets_;
-  QHash<QString, QIcon> thumb_cache_;         // page id -> the card icon
-  QHash<QString, QImage> page_pictures_;      // page id -> the rendered page, without overlays
-  QHash<QString, QByteArray> drawn_overlays_; // page id -> fingerprint of the overlays drawn
+  ThumbCache thumbs_{THUMB_CACHE_BUDGET};
+  QSet<QString> requested_;      // page ids asked for and not arrived (this grid build)
+  QHash<QString, int> row_hint_; // page id -> its row when the grid was built
+  QIcon placeholder_;            // shared by every card without a thumbnail
   bool refreshing_ = false;
   QTimer rerender_timer_;
+  QTimer visible_timer_; // coalesces scrolls and resizes into one request_visible
 };

@@ -11,6 +11,7 @@ public:
   void request_thumb(int generation, int page_index, int width_px, double page_width_pt) override {
     service_->request_thumb(generation, page_index, width_px, page_width_pt);
   }
+  void cancel_thumbs() override { service_->cancel_thumbs(); }
 
 private:
   RenderService* service_;

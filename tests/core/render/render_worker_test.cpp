@@ -150,3 +150,19 @@ TEST(RenderWorker, StopOutranksQueuedWork) {
   } // joins: the loop ends after at most the job in progress
   EXPECT_LE(shots.all().size(), 2u);
 }
+
+TEST(RenderQueue, CancelledThumbnailsLeaveTheOtherJobsInTheirOrder) {
+  RenderQueue queue;
+  queue.put(RenderJob::thumb(1, 0, 1.0));
+  queue.put(RenderJob::page(1, 3, 2.0));
+  queue.put(RenderJob::thumb(1, 1, 1.0));
+  queue.put(RenderJob::page(1, 4, 2.0));
+  queue.put(RenderJob::reload(2));
+  EXPECT_EQ(queue.remove_purpose(QStringLiteral("thumb")), 2u);
+  ASSERT_EQ(queue.size(), 3u);
+  EXPECT_EQ(queue.take().purpose, QStringLiteral("reload"));
+  EXPECT_EQ(queue.take().page_index, 3);
+  EXPECT_EQ(queue.take().page_index, 4);
+  queue.put(RenderJob::thumb(2, 5, 1.0));
+  EXPECT_EQ(queue.take().page_index, 5); // thumbnails asked for afterwards still come
+}

@@ -42,6 +42,28 @@ TEST(PageCommands, DeleteAndUndoRestorePagesWithIdsAndOverlays) {
   EXPECT_EQ(o.doc_order(), "1 2 3 4 5 6");
 }
 
+TEST(PageCommands, RunsOfNeighbouringPagesGoAndComeBackWhole) {
+  Org o(9);
+  for (int i = 0; i < 9; ++i)
+    o.doc.set_page_items(i, overlay(10, 20, 110, 40, QString("p%1").arg(i + 1)));
+  o.select_pages({1, 3, 4, 5, 7, 9});
+  o.view.delete_selected();
+  EXPECT_EQ(o.doc_order(), "2 6 8");
+  EXPECT_EQ(o.doc.page_count(), 3);
+  o.stack.undo();
+  EXPECT_EQ(o.doc_order(), "1 2 3 4 5 6 7 8 9");
+  EXPECT_EQ(o.selected(), "1 3 4 5 7 9");
+  for (int i = 0; i < 9; ++i) {
+    EXPECT_EQ(o.doc.page(i).items.first().toMap().value("text").toString(),
+              QString("p%1").arg(i + 1));
+    EXPECT_DOUBLE_EQ(o.doc.page(i).width, 300.0 + i);
+  }
+  o.stack.redo();
+  EXPECT_EQ(o.doc_order(), "2 6 8");
+  o.stack.undo();
+  EXPECT_EQ(o.doc_order(), "1 2 3 4 5 6 7 8 9");
+}
+
 TEST(PageCommands, RotateAndUndoPutPagesAndOverlaysBack) {
   Org o(3);
   o.doc.set_page_items(1, overlay(10, 20, 110, 40, "x"));

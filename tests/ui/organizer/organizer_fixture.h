@@ -27,8 +27,10 @@ public:
   void request_thumb(int generation, int page_index, int width_px, double page_width_pt) override {
     requests.append({generation, page_index, width_px, page_width_pt});
   }
+  void cancel_thumbs() override { ++cancels; }
   PdfDocument* synced = nullptr;
   QList<ThumbRequest> requests;
+  int cancels = 0;
 };
 
 // Pages of distinct widths (300 + i points) so that a page can be told by its size too.
