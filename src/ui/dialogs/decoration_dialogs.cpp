@@ -5,9 +5,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QSlider>
@@ -51,13 +53,36 @@ QString text_problem(const QStringList& texts) {
   return {};
 }
 
+// The preview of `page` beside the controls of `dlg` (nullptr without a page), drawn once now.
+DecorationPreview* attach_preview(QDialog* dlg, QHBoxLayout* outer,
+                                  const std::optional<DecorationPreviewPage>& page,
+                                  DecorationPreview::Decorate decorate) {
+  if (!page)
+    return nullptr;
+  auto* preview = new DecorationPreview(*page, std::move(decorate), dlg);
+  preview->setObjectName(QStringLiteral("page_preview"));
+  outer->addWidget(preview, 0, Qt::AlignTop);
+  preview->draw();
+  return preview;
+}
+
+// A text with its page placeholders filled for the page previewed ("{date}" stays).
+QString for_page(QString text, int index, int count) {
+  return text.replace(QStringLiteral("{n}"), QString::number(index + 1))
+      .replace(QStringLiteral("{N}"), QString::number(count));
+}
+
 } // namespace
 
 // --- page numbers ---------------------------------------------------------------------
 
-NumberingDialog::NumberingDialog(int page_count, QWidget* parent) : QDialog(parent) {
+NumberingDialog::NumberingDialog(int page_count, QWidget* parent,
+                                 std::optional<DecorationPreviewPage> preview)
+    : QDialog(parent) {
   setWindowTitle(::tr("Numeri di pagina"));
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout;
+  outer->addLayout(layout);
   layout->addWidget(new QLabel(::tr("Formato ({n} = numero, {N} = totale):"), this));
   format_ = new QComboBox(this);
   format_->setObjectName(QStringLiteral("format"));
@@ -89,6 +114,19 @@ NumberingDialog::NumberingDialog(int page_count, QWidget* parent) : QDialog(pare
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
+  page_preview_ =
+      attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int n) {
+        return add_page_numbers(
+            page, QString(format()).replace(QStringLiteral("{N}"), QString::number(n)), position(),
+            {}, size(), {0.25, 0.25, 0.25}, i + 1, skip_first() && i == 0);
+      });
+  if (page_preview_) {
+    const auto again = [this] { page_preview_->refresh(); };
+    connect(format_, &QComboBox::currentTextChanged, this, again);
+    connect(position_, &QComboBox::currentIndexChanged, this, again);
+    connect(size_, &QSpinBox::valueChanged, this, again);
+    connect(skip_first_, &QCheckBox::toggled, this, again);
+  }
 }
 
 QString NumberingDialog::format() const { return format_->currentText(); }
@@ -107,9 +145,12 @@ void NumberingDialog::accept() {
 
 // --- Bates ----------------------------------------------------------------------------
 
-BatesDialog::BatesDialog(QWidget* parent) : QDialog(parent) {
+BatesDialog::BatesDialog(QWidget* parent, std::optional<DecorationPreviewPage> preview)
+    : QDialog(parent) {
   setWindowTitle(::tr("Numerazione Bates"));
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout;
+  outer->addLayout(layout);
   auto* form = new QFormLayout();
   prefix_ = new QLineEdit(this);
   prefix_->setObjectName(QStringLiteral("prefix"));
@@ -141,6 +182,22 @@ BatesDialog::BatesDialog(QWidget* parent) : QDialog(parent) {
   connect(start_, &QSpinBox::valueChanged, this, &BatesDialog::update_preview);
   connect(digits_, &QSpinBox::valueChanged, this, &BatesDialog::update_preview);
   update_preview();
+  page_preview_ = attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int) {
+    const QVariantMap v = values();
+    return add_bates(page, v.value(QStringLiteral("prefix")).toString(),
+                     v.value(QStringLiteral("start")).toLongLong() + i,
+                     v.value(QStringLiteral("digits")).toInt(),
+                     v.value(QStringLiteral("suffix")).toString(),
+                     v.value(QStringLiteral("position")).toString());
+  });
+  if (page_preview_) {
+    const auto again = [this] { page_preview_->refresh(); };
+    connect(prefix_, &QLineEdit::textChanged, this, again);
+    connect(suffix_, &QLineEdit::textChanged, this, again);
+    connect(start_, &QSpinBox::valueChanged, this, again);
+    connect(digits_, &QSpinBox::valueChanged, this, again);
+    connect(position_, &QComboBox::currentIndexChanged, this, again);
+  }
 }
 
 void BatesDialog::update_preview() {
@@ -165,9 +222,13 @@ void BatesDialog::accept() {
 
 // --- header and footer ----------------------------------------------------------------
 
-HeaderFooterDialog::HeaderFooterDialog(QWidget* parent) : QDialog(parent) {
+HeaderFooterDialog::HeaderFooterDialog(QWidget* parent,
+                                       std::optional<DecorationPreviewPage> preview)
+    : QDialog(parent) {
   setWindowTitle(::tr("Intestazione e piè di pagina"));
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout;
+  outer->addLayout(layout);
   layout->addWidget(
       new QLabel(::tr("Segnaposto: {n} numero pagina · {N} totale · {date} data odierna"), this));
   auto* grid = new QGridLayout();
@@ -190,6 +251,22 @@ HeaderFooterDialog::HeaderFooterDialog(QWidget* parent) : QDialog(parent) {
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
+  page_preview_ =
+      attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int n) {
+        const QString today = short_date(QDate::currentDate());
+        QVariantMap bands[2] = {header(), footer()};
+        for (QVariantMap& band : bands) {
+          for (auto it = band.begin(); it != band.end(); ++it)
+            it.value() = for_page(it.value().toString(), i, n);
+          if (!band.isEmpty())
+            band.insert(QStringLiteral("date"), today);
+        }
+        return add_header_footer(page, bands[0], bands[1]);
+      });
+  if (page_preview_)
+    for (auto& row : zones_)
+      for (QLineEdit* zone : row)
+        connect(zone, &QLineEdit::textChanged, this, [this] { page_preview_->refresh(); });
 }
 
 namespace {
@@ -218,9 +295,12 @@ void HeaderFooterDialog::accept() {
 
 // --- watermark ------------------------------------------------------------------------
 
-WatermarkDialog::WatermarkDialog(QWidget* parent) : QDialog(parent) {
+WatermarkDialog::WatermarkDialog(QWidget* parent, std::optional<DecorationPreviewPage> preview)
+    : QDialog(parent) {
   setWindowTitle(::tr("Filigrana"));
-  auto* layout = new QVBoxLayout(this);
+  auto* outer = new QHBoxLayout(this);
+  auto* layout = new QVBoxLayout;
+  outer->addLayout(layout);
   layout->addWidget(new QLabel(::tr("Testo della filigrana:"), this));
   text_ = new QLineEdit(::tr("BOZZA"), this);
   text_->setObjectName(QStringLiteral("text"));
@@ -241,6 +321,18 @@ WatermarkDialog::WatermarkDialog(QWidget* parent) : QDialog(parent) {
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
+  page_preview_ = attach_preview(this, outer, preview, [this](const QByteArray& page, int, int) {
+    return text().isEmpty() ? page
+                            : add_watermark(page, text(), {}, {0.72, 0.72, 0.72}, opacity(),
+                                            diagonal(), on_top());
+  });
+  if (page_preview_) {
+    const auto again = [this] { page_preview_->refresh(); };
+    connect(text_, &QLineEdit::textChanged, this, again);
+    connect(opacity_, &QSlider::valueChanged, this, again);
+    connect(diagonal_, &QCheckBox::toggled, this, again);
+    connect(on_top_, &QCheckBox::toggled, this, again);
+  }
 }
 
 QString WatermarkDialog::text() const { return text_->text().trimmed(); }

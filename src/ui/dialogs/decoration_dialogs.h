@@ -2,11 +2,16 @@
 // "Intestazione e piè di pagina" and "Filigrana". Texts are created in Italian and pass
 // through tr; position labels and the Italian formats are kept as item data, the values the
 // tools take. OK accepts only values the tools can use; otherwise the red line named "error"
-// says why and the dialog stays open. GUI thread.
+// says why and the dialog stays open. Given the page the user is looking at, each dialog shows
+// it beside its controls with the decoration as it would be stamped ("page_preview"), redrawn
+// as the values change. GUI thread.
 #pragma once
+
+#include "ui/dialogs/decoration_preview.h"
 
 #include <QDialog>
 #include <QVariantMap>
+#include <optional>
 
 class QCheckBox;
 class QComboBox;
@@ -20,7 +25,8 @@ class QSpinBox;
 class NumberingDialog : public QDialog {
   Q_OBJECT
 public:
-  explicit NumberingDialog(int page_count, QWidget* parent = nullptr);
+  explicit NumberingDialog(int page_count, QWidget* parent = nullptr,
+                           std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
 
   // The format as typed or chosen (an offered one is shown in the interface language and
@@ -36,6 +42,7 @@ private:
   QSpinBox* size_;
   QCheckBox* skip_first_;
   QLabel* error_;
+  DecorationPreview* page_preview_ = nullptr;
 };
 
 // Prefix, first number, digits, suffix and position with a live preview of the first label.
@@ -43,7 +50,8 @@ private:
 class BatesDialog : public QDialog {
   Q_OBJECT
 public:
-  explicit BatesDialog(QWidget* parent = nullptr);
+  explicit BatesDialog(QWidget* parent = nullptr,
+                       std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
 
   // {prefix, suffix, start (qlonglong), digits (int), position}.
@@ -58,6 +66,7 @@ private:
   QComboBox* position_;
   QLabel* preview_;
   QLabel* error_;
+  DecorationPreview* page_preview_ = nullptr;
 };
 
 // Three zones for the header and three for the footer. Object names: "header_left",
@@ -65,7 +74,8 @@ private:
 class HeaderFooterDialog : public QDialog {
   Q_OBJECT
 public:
-  explicit HeaderFooterDialog(QWidget* parent = nullptr);
+  explicit HeaderFooterDialog(QWidget* parent = nullptr,
+                              std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
 
   // {left, center, right} of each row; an empty map when all three of the row are empty.
@@ -75,6 +85,7 @@ public:
 private:
   QLineEdit* zones_[2][3];
   QLabel* error_;
+  DecorationPreview* page_preview_ = nullptr;
 };
 
 // Text, intensity 5-60 %, diagonal, over the content. Object names: "text", "opacity",
@@ -82,7 +93,8 @@ private:
 class WatermarkDialog : public QDialog {
   Q_OBJECT
 public:
-  explicit WatermarkDialog(QWidget* parent = nullptr);
+  explicit WatermarkDialog(QWidget* parent = nullptr,
+                           std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
 
   QString text() const; // trimmed
@@ -96,4 +108,5 @@ private:
   QCheckBox* diagonal_;
   QCheckBox* on_top_;
   QLabel* error_;
+  DecorationPreview* page_preview_ = nullptr;
 };

@@ -3,9 +3,12 @@
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
 #include "core/tools/page_decorations.h"
+#include "ui/editor/editor.h"
+#include "ui/organizer/organizer.h"
 
 #include <QAction>
 #include <QDate>
+#include <algorithm>
 
 DecorationsController::DecorationsController(DocumentHost& host, QObject* parent)
     : Controller(host, parent) {
@@ -17,6 +20,26 @@ DecorationsController::DecorationsController(DocumentHost& host, QObject* parent
       "Intestazione e piè di pagina…", {}, {}, {}, [this] { action_header_footer(); }, true);
   actions_.bates = command(
       "Numerazione Bates…", {}, {}, {}, [this] { action_bates(); }, true);
+  // The dialogs preview the page the user looks at: the editor's, else the first selected in
+  // the organizer, else the first.
+  *dialogs_.preview_page = [this]() -> std::optional<DecorationPreviewPage> {
+    const PdfDocument& doc = this->host().document();
+    if (!doc.is_open() || doc.page_count() == 0)
+      return std::nullopt;
+    int index = 0;
+    if (this->host().current_view() == DocumentHost::kEditor)
+      index = this->host().editor().current_index();
+    else if (const QList<int> selected = this->host().organizer().selected_indices();
+             !selected.isEmpty())
+      index = selected.first();
+    index = std::clamp(index, 0, doc.page_count() - 1);
+    try {
+      this->host().sync_editor();
+      return DecorationPreviewPage{doc.snapshot_page(index), index, doc.page_count()};
+    } catch (...) {
+      return std::nullopt; // no preview rather than no dialog
+    }
+  };
 }
 
 QList<MenuEntry> DecorationsController::menu_entries() const {

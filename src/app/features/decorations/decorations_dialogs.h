@@ -2,16 +2,24 @@
 // decoration, or nothing when the user cancels.
 #pragma once
 
+#include "ui/dialogs/decoration_preview.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 struct DecorationsDialogs {
-  // The system's dialogs.
+  // The system's dialogs, each with a live preview of the page `preview_page` answers (none
+  // when it is empty or answers nothing).
   DecorationsDialogs();
+
+  // Shared by the dialogs above (and their copies): set once by the controller.
+  std::shared_ptr<std::function<std::optional<DecorationPreviewPage>()>> preview_page =
+      std::make_shared<std::function<std::optional<DecorationPreviewPage>()>>();
 
   // "Numeri di pagina", asked with the page count.
   struct Numbering {

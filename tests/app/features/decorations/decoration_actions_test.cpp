@@ -5,9 +5,14 @@
 #include "app/main_window_test_access.h"
 #include "core/text/text_extract.h"
 #include "support/gui/gui_helpers.h"
+#include "ui/dialogs/decoration_preview.h"
+#include "ui/editor/editor.h"
 
 #include <QAction>
+#include <QComboBox>
+#include <QDialog>
 #include <QProcess>
+#include <QSlider>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -143,4 +148,71 @@ TEST(DecorationActions, ASecondDecorationAtOneCornerStacksAboveTheFirst) {
   ASSERT_EQ(bates.size(), 1);
   EXPECT_LE(bates[0].box.bottom(), number[0].box.top() + 0.5); // y down: above it
   EXPECT_FALSE(bates[0].box.intersects(number[0].box));
+}
+
+namespace {
+
+// The box of the preview picture's pixels darker than `below` (the decoration on a blank page), in
+// parts of the picture's width and height.
+QRectF ink_of(const QPixmap& picture, int below = 160) {
+  const QImage image = picture.toImage();
+  QRect box;
+  // The frame's line is left out: one pixel in from every edge.
+  for (int y = 2; y < image.height() - 2; ++y)
+    for (int x = 2; x < image.width() - 2; ++x)
+      if (qGray(image.pixel(x, y)) < below)
+        box |= QRect(x, y, 1, 1);
+  if (box.isEmpty())
+    return {};
+  return QRectF(double(box.x()) / image.width(), double(box.y()) / image.height(),
+                double(box.width()) / image.width(), double(box.height()) / image.height());
+}
+
+} // namespace
+
+// Each dialog shows the page the user looks at with the decoration as it would be stamped,
+// redrawn as the values change; cancelling stamps nothing.
+TEST(DecorationActions, TheDialogsPreviewThePageShown) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  mwtest::open_blank(*w, dir, "doc.pdf", 3);
+  w->show_view(1);
+  peek(*w).editor()->goto_page(1);
+  auto& decorations = mwtest::controller<DecorationsController>(*w);
+  QRectF at_start, moved;
+  bool had_picture = false;
+  guitest::answer_next_modal([&](QWidget* modal) {
+    auto* preview = modal->findChild<DecorationPreview*>("page_preview");
+    ASSERT_NE(preview, nullptr);
+    had_picture = preview->pixmap().width() > 100;
+    at_start = ink_of(preview->pixmap());
+    auto* position = modal->findChild<QComboBox*>("position");
+    position->setCurrentIndex(position->findData("In alto a destra"));
+    ASSERT_TRUE(preview->draw());
+    moved = ink_of(preview->pixmap());
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  decorations.action_page_numbers();
+  EXPECT_TRUE(had_picture);
+  // "Pagina 2 di 3" at the bottom centre, then at the top right.
+  ASSERT_FALSE(at_start.isEmpty());
+  EXPECT_GT(at_start.top(), 0.85);
+  EXPECT_NEAR(at_start.center().x(), 0.5, 0.05);
+  ASSERT_FALSE(moved.isEmpty());
+  EXPECT_LT(moved.bottom(), 0.15);
+  EXPECT_GT(moved.left(), 0.5);
+  EXPECT_EQ(peek(*w).page_stack()->count(), 0);
+
+  // The watermark across the page.
+  QRectF mark;
+  guitest::answer_next_modal([&](QWidget* modal) {
+    auto* preview = modal->findChild<DecorationPreview*>("page_preview");
+    ASSERT_NE(preview, nullptr);
+    modal->findChild<QSlider*>("opacity")->setValue(60);
+    ASSERT_TRUE(preview->draw());
+    mark = ink_of(preview->pixmap(), 240); // a light grey
+    qobject_cast<QDialog*>(modal)->reject();
+  });
+  decorations.action_watermark();
+  EXPECT_GT(mark.width(), 0.5);
 }
