@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QActionGroup>
+#include <QLabel>
 #include <QMenu>
 #include <QStatusBar>
 #include <QToolBar>
@@ -255,11 +256,20 @@ TEST(MainWindowActions, ToolbarsAndPropertyBar) {
   ASSERT_EQ(main.size(), 3 + 1 + 2 + 1 + 2 + 1 + 9);
   EXPECT_EQ(main.at(0), mwtest::controller<LifecycleController>(*w).actions().open);
   EXPECT_EQ(main.mid(main.size() - 9), mwtest::controller<PagesController>(*w).actions().organizer);
-  QList<QAction*> tools = mwtest::controller<EditingController>(*w).bars().editor->actions();
-  EXPECT_EQ(tools.size(), 17);
+  QToolBar* editor = mwtest::controller<EditingController>(*w).bars().editor;
+  QList<QAction*> tools = editor->actions();
+  EXPECT_EQ(tools.size(), 18);
   EXPECT_TRUE(tools.at(11)->isSeparator());
-  EXPECT_EQ(tools.at(12),
+  // The form field tools follow their group's label and carry the plain names of their kinds.
+  auto* group = qobject_cast<QLabel*>(editor->widgetForAction(tools.at(12)));
+  ASSERT_NE(group, nullptr);
+  EXPECT_EQ(group->text(), "Campo modulo:");
+  EXPECT_EQ(tools.at(13),
             mwtest::controller<EditingController>(*w).actions().tools.value("campo_text"));
+  QStringList labels;
+  for (QAction* a : tools.mid(13))
+    labels << a->iconText();
+  EXPECT_EQ(labels, QStringList({"Testo", "Spunta", "Scelta", "Elenco", "Pulsante"}));
 }
 
 TEST(MainWindowActions, LanguageSwitchKeepsTheTooltipFormat) {

@@ -63,12 +63,12 @@ void EditingController::build_tool_actions() {
       {"highlight", "highlight", "Evidenziatore", "Evidenzia"},
       {"pen", "pen", "Penna a mano libera", "Penna"},
       {"sign", "signature", "Firma", "Firma"},
-      {"campo_text", "campo_text", "Campo modulo: testo (trascina per dare la misura)", "C. testo"},
-      {"campo_check", "campo_check", "Campo modulo: casella di spunta", "C. spunta"},
+      {"campo_text", "campo_text", "Campo modulo: testo (trascina per dare la misura)", "Testo"},
+      {"campo_check", "campo_check", "Campo modulo: casella di spunta", "Spunta"},
       {"campo_radio", "campo_radio", "Campo modulo: scelta singola (più scelte = un gruppo)",
-       "C. scelta"},
-      {"campo_choice", "campo_choice", "Campo modulo: elenco a tendina", "C. elenco"},
-      {"campo_button", "campo_button", "Campo modulo: pulsante (azzera o stampa)", "C. pulsante"},
+       "Scelta"},
+      {"campo_choice", "campo_choice", "Campo modulo: elenco a tendina", "Elenco"},
+      {"campo_button", "campo_button", "Campo modulo: pulsante (azzera o stampa)", "Pulsante"},
   };
   actions_.tool_group = new QActionGroup(this);
   actions_.tool_group->setExclusive(true);
@@ -97,8 +97,15 @@ void EditingController::build_toolbars() {
   };
   bars_.editor = make_bar("Strumenti di modifica", "editor_tb", Qt::ToolButtonTextUnderIcon);
   for (const QString& name : tool_names_) {
-    if (name == QLatin1String("campo_text"))
+    if (name == QLatin1String("campo_text")) {
+      // The form field tools carry the plain names of their kinds after this group label
+      // (their tooltips say the whole), rather than abbreviations.
       bars_.editor->addSeparator();
+      auto* group = new QLabel("Campo modulo:", bars_.editor);
+      group->setObjectName(QStringLiteral("fieldGroupLabel"));
+      group->setContentsMargins(6, 0, 2, 0);
+      bars_.editor->addWidget(group);
+    }
     bars_.editor->addAction(actions_.tools.value(name));
   }
   bars_.properties =
