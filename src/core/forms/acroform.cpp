@@ -1,5 +1,5 @@
-#include "core/document/page_tree.h"
 #include "core/forms/acroform.h"
+#include "core/document/page_tree.h"
 
 #include "core/document/qpdf_io.h"
 #include "core/forms/field_appearance.h"

@@ -364,12 +364,14 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
     if (!FIELD_TYPES().contains(ft))
       throw MorvenaError(fill(tr("tipo di campo sconosciuto: '{}'"), {ft}));
   }
+  // The document's own fields keep their names: a new one that would share a name with
+  // one of them is renamed, or the two could never be filled apart.
   QStringList renamed;
-  const QStringList names = unique_field_names(all, &renamed);
+  const QStringList names = unique_field_names(all, &renamed, document_field_names(pdf));
   for (const QString& line : renamed)
     warn(line);
 
-  QStringList warnings;
+  QStringList warnings = renamed;
   FormFonts fonts;
   QPDFObjectHandle form = prepare_form_root(pdf, fonts);
   QPDFObjectHandle fields = form.getKey("/Fields");

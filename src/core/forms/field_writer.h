@@ -22,8 +22,10 @@ namespace forms {
 // Writes the field records (0-based page index -> records of that page, keys as the
 // overlay record of type "field") into `pdf`; the caller saves. Records with one name are
 // one field: radio buttons of one name become one group (across pages too), any other
-// repeated name is renamed (unique_field_names). The records themselves are not changed.
-// Returns the warnings: a page index outside the document skips that page's records, and
+// repeated name, and any name a field of the document already has, is renamed
+// (unique_field_names). The records themselves are not changed.
+// Returns the warnings: each renaming, a page index outside the document skips that page's
+// records, and
 // a record that cannot be written (a rectangle without area or with numbers that are not
 // finite, a colour without three components, ...) is left out; the others are written.
 // No records: nothing is changed.

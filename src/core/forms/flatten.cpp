@@ -1,5 +1,5 @@
-#include "core/document/page_tree.h"
 #include "core/forms/flatten.h"
+#include "core/document/page_tree.h"
 
 #include "core/document/qpdf_io.h"
 #include "core/export/pdfcanvas/pdf_format.h"

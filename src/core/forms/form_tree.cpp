@@ -1,5 +1,7 @@
 #include "core/forms/form_tree.h"
 
+#include "core/forms/new_fields.h"
+
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cmath>
@@ -112,6 +114,13 @@ std::vector<QPDFObjectHandle> terminal_fields(QPDF& pdf) {
       out.push_back(node);
   }
   return out;
+}
+
+QSet<QString> document_field_names(QPDF& pdf) {
+  QStringList names;
+  for (const QPDFObjectHandle& field : terminal_fields(pdf))
+    names << full_name(field);
+  return names_with_parents(names);
 }
 
 std::vector<QPDFObjectHandle> widgets_of(QPDFObjectHandle field) {

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -47,6 +48,9 @@ QPDFObjectHandle acroform_of(QPDF& pdf);
 // The terminal fields in depth-first pre-order of /AcroForm/Fields, each once. A node is
 // walked into when it has /Kids and either no /FT of its own or a kid with a /T.
 std::vector<QPDFObjectHandle> terminal_fields(QPDF& pdf);
+// The names a new field must not take: the full name of every field of the tree and every
+// leading part of it ("a.b.c" takes "a", "a.b" and "a.b.c"), push buttons included.
+QSet<QString> document_field_names(QPDF& pdf);
 // The widget annotations of a terminal field: its kids without /T, else the field itself.
 std::vector<QPDFObjectHandle> widgets_of(QPDFObjectHandle field);
 // The widget's on-state name (the key of /AP /N other than /Off) without its slash; "Yes"
