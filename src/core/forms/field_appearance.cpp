@@ -8,10 +8,12 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace forms {
 namespace {
@@ -62,36 +64,90 @@ double x_for(int quadding, double p, double w, double avail, double tw) {
   return p;
 }
 
-// Greedy word wrap of one paragraph into lines no wider than `avail` (at size s). A word
-// wider than the line is broken between characters.
-QStringList wrap_paragraph(const QString& para, double avail, double s,
-                           const std::function<double(const QString&)>& width_of) {
-  QStringList lines;
-  auto fits = [&](const QString& t) { return width_of(t) * s <= avail + 1e-6; };
-  QString line;
-  const QStringList words = para.split(QLatin1Char(' '));
-  for (int i = 0; i < words.size(); ++i) {
-    QString word = words[i];
-    const QString candidate = line.isEmpty() && i == 0 ? word : line + QLatin1Char(' ') + word;
-    if (fits(candidate) || (line.isEmpty() && i == 0 && word.isEmpty())) {
-      line = candidate;
-      continue;
-    }
-    if (!line.isEmpty() || i > 0)
-      lines << line;
-    line.clear();
-    // The word alone on its line, broken while it does not fit.
-    while (!word.isEmpty() && !fits(word)) {
-      int n = 1;
-      while (n < word.size() && fits(word.left(n + 1)))
-        ++n;
-      lines << word.left(n);
-      word = word.mid(n);
-    }
-    line = word;
+// Widths at a size of 1 point of single characters, asked of `width_of` once per
+// character: lines are then measured by sums, so wrapping a long value costs one pass.
+class CharWidths {
+public:
+  explicit CharWidths(const std::function<double(const QString&)>& width_of)
+      : width_of_(width_of) {}
+  double of(char32_t cp) {
+    auto it = cache_.constFind(cp);
+    if (it != cache_.constEnd())
+      return it.value();
+    const double w = width_of_(QString::fromUcs4(&cp, 1));
+    cache_.insert(cp, w);
+    return w;
   }
-  lines << line;
-  return lines;
+
+private:
+  const std::function<double(const QString&)>& width_of_;
+  QHash<char32_t, double> cache_;
+};
+
+// Greedy word wrap of one paragraph into lines no wider than `avail` (at size s), appended
+// to `lines` until it holds `limit` lines. A word wider than the line is broken between
+// characters (never inside a surrogate pair). Every line is a piece of the paragraph, so the
+// widths come from running sums: linear in the length of the paragraph.
+void wrap_paragraph(const QString& para, double avail, double s, CharWidths& widths,
+                    QStringList& lines, qsizetype limit) {
+  const qsizetype n = para.size();
+  // sum[k]: the width of para.left(k); a low surrogate adds nothing to its pair.
+  std::vector<double> sum(size_t(n) + 1, 0.0);
+  for (qsizetype k = 0; k < n; ++k) {
+    const QChar c = para.at(k);
+    double w = 0;
+    if (c.isHighSurrogate() && k + 1 < n && para.at(k + 1).isLowSurrogate())
+      w = widths.of(QChar::surrogateToUcs4(c, para.at(k + 1)));
+    else if (!c.isLowSurrogate() || k == 0 || !para.at(k - 1).isHighSurrogate())
+      w = widths.of(c.unicode());
+    sum[size_t(k) + 1] = sum[size_t(k)] + w;
+  }
+  auto fits = [&](qsizetype from, qsizetype to) {
+    return (sum[size_t(to)] - sum[size_t(from)]) * s <= avail + 1e-6;
+  };
+  auto step = [&](qsizetype k) { // one character forward from k
+    return para.at(k).isHighSurrogate() && k + 1 < n && para.at(k + 1).isLowSurrogate() ? k + 2
+                                                                                        : k + 1;
+  };
+  auto push_line = [&](qsizetype from, qsizetype to) {
+    lines << para.mid(from, to - from);
+    return lines.size() >= limit;
+  };
+  // The line being built is para[line_from, line_to); the first word's line starts at 0, a
+  // later one at the space before its word.
+  qsizetype line_from = 0, line_to = 0;
+  bool first = true;
+  qsizetype word_from = 0;
+  while (word_from <= n) {
+    qsizetype word_to = para.indexOf(QLatin1Char(' '), word_from);
+    if (word_to < 0)
+      word_to = n;
+    const bool line_empty = line_to == line_from;
+    const qsizetype cand_from = line_empty && first ? word_from : line_from;
+    if (fits(cand_from, word_to) || (line_empty && first && word_to == word_from)) {
+      line_from = cand_from;
+      line_to = word_to;
+    } else {
+      if (!line_empty || !first)
+        if (push_line(line_from, line_to))
+          return;
+      // The word alone on its line, broken while it does not fit.
+      qsizetype from = word_from;
+      while (from < word_to && !fits(from, word_to)) {
+        qsizetype end = step(from);
+        while (end < word_to && fits(from, step(end)))
+          end = step(end);
+        if (push_line(from, end))
+          return;
+        from = end;
+      }
+      line_from = from;
+      line_to = word_to;
+    }
+    first = false;
+    word_from = word_to + 1;
+  }
+  push_line(line_from, line_to);
 }
 
 // A colour of /MK as RGB. Grey and CMYK colours are converted (a border given as [0] is
@@ -345,13 +401,27 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
   }
   if (st.multiline) {
     const double y0 = h - p - s;
+    // Lines below the widget's clip are never seen: wrapping stops at the last line that
+    // still shows in part (its top above the bottom of the clip). The value itself is kept
+    // whole in /V.
+    const double pitch = 1.16 * s;
+    const qsizetype limit =
+        std::max<qsizetype>(1, qsizetype(std::ceil(std::max(h - 2 * p, 0.0) / pitch - 1e-9)));
+    CharWidths widths(width_of);
+    QStringList lines;
+    for (qsizetype from = 0; from <= text.size() && lines.size() < limit;) {
+      qsizetype to = text.indexOf(QLatin1Char('\n'), from);
+      if (to < 0)
+        to = text.size();
+      wrap_paragraph(text.mid(from, to - from), avail, s, widths, lines, limit);
+      from = to + 1;
+    }
     int index = 0;
-    for (const QString& para : text.split(QLatin1Char('\n')))
-      for (const QString& l : wrap_paragraph(para, avail, s, width_of)) {
-        const double tw = width_of(l) * s;
-        out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * 1.16 * s, l});
-        ++index;
-      }
+    for (const QString& l : lines) {
+      const double tw = width_of(l) * s;
+      out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * pitch, l});
+      ++index;
+    }
     out.font_size = s;
     return out;
   }
