@@ -150,6 +150,14 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
         warn(QStringLiteral("impossibile compilare il campo '%1'").arg(name));
       }
     }
+    for (const QPDFObjectHandle& field : terminal_fields(*pdf))
+      for (QPDFObjectHandle widget : widgets_of(field)) {
+        try {
+          keep_empty_appearances_unfiltered(widget);
+        } catch (const std::exception&) {
+          // An appearance whose data cannot be read is written as qpdf finds it.
+        }
+      }
     form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
     out = write_qpdf(*pdf);
   });

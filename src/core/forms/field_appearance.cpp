@@ -496,9 +496,39 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     throw *failure;
 }
 
+void write_unfiltered_if_empty(QPDFObjectHandle stream) {
+  if (!stream.isInitialized() || !stream.isStream())
+    return;
+  // Streams read from a file carry their /Length; only short ones are read to be sure.
+  QPDFObjectHandle length = stream.getDict().getKey("/Length");
+  if (length.isInteger() && length.getIntValue() > 0 && !stream.isDataModified())
+    return;
+  if (stream.getRawStreamData()->getSize() != 0)
+    return;
+  stream.getDict().removeKey("/Filter");
+  stream.getDict().removeKey("/DecodeParms");
+  stream.setFilterOnWrite(false);
+}
+
+void keep_empty_appearances_unfiltered(QPDFObjectHandle widget) {
+  QPDFObjectHandle ap = widget.getKey("/AP");
+  if (!ap.isDictionary())
+    return;
+  for (const char* key : {"/N", "/D", "/R"}) {
+    QPDFObjectHandle entry = ap.getKey(key);
+    if (entry.isStream())
+      write_unfiltered_if_empty(entry);
+    else if (entry.isDictionary())
+      for (auto& [state, stream] : entry.ditems())
+        write_unfiltered_if_empty(stream);
+  }
+}
+
 QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
                                     double w, double h) {
   QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
+  if (content.isEmpty())
+    stream.setFilterOnWrite(false); // see write_unfiltered_if_empty
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));

@@ -89,4 +89,12 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
 QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
                                     double w, double h);
 
+// qpdf's writer compresses an empty stream into a /FlateDecode stream of no bytes, which is
+// no zlib data at all (mupdf: "premature end of data in flate filter"). These mark an empty
+// stream to be written as it is, without a filter (an empty one that already carries a
+// filter loses it): one stream, and every appearance stream of a widget (/AP /N, /D, /R,
+// each a stream or a dictionary of states). The mark lasts until the QPDF is written.
+void write_unfiltered_if_empty(QPDFObjectHandle stream);
+void keep_empty_appearances_unfiltered(QPDFObjectHandle widget);
+
 } // namespace forms
