@@ -330,6 +330,31 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
 
 } // namespace
 
+int widget_rotation(QPDFObjectHandle widget) {
+  QPDFObjectHandle mk = widget.getKey("/MK");
+  if (!mk.isDictionary() || !mk.getKey("/R").isNumber())
+    return 0;
+  const double r = mk.getKey("/R").getNumericValue();
+  if (!std::isfinite(r))
+    return 0;
+  const int turn = ((int(std::lround(r)) % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
+QPDFObjectHandle rotation_matrix(int turn, double w, double h) {
+  std::array<double, 6> m{1, 0, 0, 1, 0, 0};
+  if (turn == 90)
+    m = {0, 1, -1, 0, w, 0};
+  else if (turn == 180)
+    m = {-1, 0, 0, -1, w, h};
+  else if (turn == 270)
+    m = {0, -1, 1, 0, 0, h};
+  QPDFObjectHandle a = QPDFObjectHandle::newArray();
+  for (double v : m)
+    a.appendItem(QPDFObjectHandle::newReal(pdf_number(v).toStdString()));
+  return a;
+}
+
 bool winansi_encodable(const QString& text) {
   return std::all_of(text.begin(), text.end(),
                      [](QChar c) { return c == QLatin1Char('\n') || winansi_code(c) >= 0; });
@@ -484,10 +509,17 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     }
     if (type == QLatin1String("Ch"))
       st.multiline = false, st.comb_cells = 0;
-    const TextLayout layout = layout_text(text, st, w, h, width_of);
+    // A turned widget (/MK /R) is laid out along its turn: the text runs the long way of a
+    // field turned a quarter, and /Matrix turns the drawing into the widget.
+    const int turn = widget_rotation(widget);
+    const bool quarter = turn == 90 || turn == 270;
+    const double lw = quarter ? h : w, lh = quarter ? w : h;
+    const TextLayout layout = layout_text(text, st, lw, lh, width_of);
     const bool unicode = !winansi_encodable(text) && fonts.text_font && w > 0 && h > 0;
-    QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, w, h)
-                                      : helv_appearance(pdf, fonts, st, layout, w, h);
+    QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, lw, lh)
+                                      : helv_appearance(pdf, fonts, st, layout, lw, lh);
+    if (turn != 0)
+      normal.getDict().replaceKey("/Matrix", rotation_matrix(turn, w, h));
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
     ap.replaceKey("/N", normal);
     widget.replaceKey("/AP", ap);

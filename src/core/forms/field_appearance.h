@@ -62,11 +62,20 @@ struct TextLayout {
 TextLayout layout_text(const QString& text, const AppearanceStyle& style, double w, double h,
                        const std::function<double(const QString&)>& width_of);
 
+// The widget's turn from /MK /R: 0, 90, 180 or 270 (counter-clockwise); 0 when absent or
+// not a multiple of 90.
+int widget_rotation(QPDFObjectHandle widget);
+// The /Matrix of an appearance turned by `turn` (as widget_rotation) into a widget of w × h
+// points: its /BBox is [0 0 h w] for a quarter turn, [0 0 w h] otherwise.
+QPDFObjectHandle rotation_matrix(int turn, double w, double h);
+
 // True when every character has a code in WinAnsiEncoding (line feeds count as encodable).
 bool winansi_encodable(const QString& text);
 
 // Rewrites /AP of every widget of the terminal field from its current /V. Only text (/Tx)
-// and choice (/Ch) fields are touched. Widgets without a readable /Rect are left alone;
+// and choice (/Ch) fields are touched. A widget turned by /MK /R gets its text laid out
+// along the turn and a /Matrix that turns it into the widget (so flattening, which places
+// the appearance by its /Matrix, burns in the same picture). Widgets without a readable /Rect are left alone;
 // when a widget's style cannot be read the other widgets are still drawn and then
 // MorvenaError is thrown. Throws QpdfError for qpdf failures.
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field);
