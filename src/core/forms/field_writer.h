@@ -23,7 +23,9 @@ namespace forms {
 // overlay record of type "field") into `pdf`; the caller saves. Records with one name are
 // one field: radio buttons of one name become one group (across pages too), any other
 // repeated name, and any name a field of the document already has, is renamed
-// (unique_field_names). The records themselves are not changed.
+// (unique_field_names). A record's `rotation` (0, 90, 180, 270, counter-clockwise; set when
+// its page is turned) becomes /MK /R, and its appearances are drawn along the turn. The
+// records themselves are not changed.
 // Returns the warnings: each renaming, a page index outside the document skips that page's
 // records, and
 // a record that cannot be written (a rectangle without area or with numbers that are not

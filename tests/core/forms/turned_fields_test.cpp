@@ -4,8 +4,10 @@
 // widget. Filled directly, after the page itself was turned, and flattened.
 #include "core/document/document.h"
 #include "core/document/qpdf_io.h"
+#include "core/export/bake.h"
 #include "core/forms/acroform.h"
 #include "core/forms/flatten.h"
+#include "core/project/asset_map.h"
 #include "core/render/render_doc.h"
 #include "support/form_fixtures.h"
 #include "support/pdf_fixtures.h"
@@ -179,6 +181,48 @@ TEST(TurnedFields, AfterThePageIsTurnedTheValuesStillShowUpright) {
       const QImage r0 = widget_upright(img, rect_of(fields, "r0"), (360 - degrees) % 360);
       ASSERT_EQ(r0.size(), reference.size());
       const Comparison c = compare(reference, r0);
+      EXPECT_GT(c.dark_a, 150);
+      EXPECT_LT(c.differing, c.dark_a * 0.05) << c.differing << " of " << c.dark_a;
+    }
+  }
+}
+
+TEST(TurnedFields, NewFieldsTurnWithTheirPage) {
+  // A new text field with a value, and a check box, exported as they are and after their
+  // page was turned a quarter either way: the turned export shows the same pictures turned.
+  const QVariantList records = {
+      QVariantMap{{"type", "field"},
+                  {"ft", "text"},
+                  {"name", "t"},
+                  {"value", VALUE},
+                  {"size", 12.0},
+                  {"rect", QVariantList{20.0, 100.0, 170.0, 124.0}}},
+  };
+  auto exported = [&](int degrees) {
+    PdfDocument doc;
+    doc.open_bytes(fixtures::blank_pdf(400, 400, 1));
+    doc.set_page_items(0, records);
+    if (degrees)
+      doc.rotate_page(0, degrees);
+    return bake_bytes(doc, AssetMap(), true);
+  };
+  const QByteArray upright = exported(0);
+  const QVariantList upright_rect = rect_of(forms::list_fields(upright), "t");
+  ASSERT_EQ(upright_rect.size(), 4);
+  for (int degrees : {90, 270}) {
+    SCOPED_TRACE(degrees);
+    const QByteArray turned = exported(degrees);
+    const QVariantList rect = rect_of(forms::list_fields(turned), "t");
+    ASSERT_EQ(rect.size(), 4);
+    using Render = QImage (*)(const QByteArray&);
+    for (const auto& [reader, render] :
+         {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
+          std::pair(QStringLiteral("poppler"), Render(poppler_page))}) {
+      SCOPED_TRACE(reader.toStdString());
+      const QImage reference = widget_upright(render(upright), upright_rect, 0);
+      const QImage back = widget_upright(render(turned), rect, (360 - degrees) % 360);
+      ASSERT_EQ(back.size(), reference.size());
+      const Comparison c = compare(reference, back);
       EXPECT_GT(c.dark_a, 150);
       EXPECT_LT(c.differing, c.dark_a * 0.05) << c.differing << " of " << c.dark_a;
     }
