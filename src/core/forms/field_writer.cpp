@@ -460,7 +460,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
   }
   for (auto& [name, field] : groups)
     split_radio_group(field);
-  form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+  // Every new field has its appearances: readers are not asked to make their own (they
+  // would throw these away); the document's own request, if any, stays as it was.
   return warnings;
 }
 

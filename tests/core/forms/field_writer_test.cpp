@@ -178,7 +178,8 @@ TEST(FieldWriter, FlagsStatesAndActionsByRecord) {
   EXPECT_FALSE(r.field("other").hasKey("/A"));
   EXPECT_EQ(r.field("reset").getKey("/A").getKey("/S").unparse(), "/ResetForm");
   EXPECT_EQ(r.key("req", "/Ff"), std::to_string(FF_READONLY | FF_REQUIRED | FF_DO_NOT_SPELL));
-  EXPECT_EQ(r.pdf->getRoot().getKey("/AcroForm").getKey("/NeedAppearances").unparse(), "true");
+  // Every new field has its appearances: readers are not asked to draw their own.
+  EXPECT_FALSE(r.pdf->getRoot().getKey("/AcroForm").hasKey("/NeedAppearances"));
   EXPECT_EQ(r.pdf->getRoot().getKey("/AcroForm").getKey("/DA").getUTF8Value(), "/Helv 0 Tf 0 g");
   EXPECT_TRUE(qpdf_check_ok(pdf));
 }
