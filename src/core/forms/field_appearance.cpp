@@ -330,7 +330,42 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
 
 } // namespace
 
+namespace {
+
+// The quarter or half turn of an appearance's /Matrix, 0 when it turns by none of them.
+int matrix_turn(QPDFObjectHandle appearance) {
+  if (!appearance.isInitialized() || !appearance.isStream())
+    return 0;
+  QPDFObjectHandle m = appearance.getDict().getKey("/Matrix");
+  if (!m.isArray() || m.getArrayNItems() != 6)
+    return 0;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!m.getArrayItem(i).isNumber())
+      return 0;
+    v[i] = m.getArrayItem(i).getNumericValue();
+  }
+  const double eps = 1e-6;
+  if (std::abs(v[0]) < eps && std::abs(v[3]) < eps) {
+    if (v[1] > eps && v[2] < -eps)
+      return 90;
+    if (v[1] < -eps && v[2] > eps)
+      return 270;
+  } else if (std::abs(v[1]) < eps && std::abs(v[2]) < eps && v[0] < -eps && v[3] < -eps) {
+    return 180;
+  }
+  return 0;
+}
+
+} // namespace
+
 int widget_rotation(QPDFObjectHandle widget) {
+  // The appearance the widget shows says best how it is turned: some producers turn it by
+  // its /Matrix alone, and a page turned by normalization turns that matrix with it.
+  QPDFObjectHandle ap = widget.getKey("/AP");
+  if (ap.isDictionary())
+    if (const int turn = matrix_turn(ap.getKey("/N")))
+      return turn;
   QPDFObjectHandle mk = widget.getKey("/MK");
   if (!mk.isDictionary() || !mk.getKey("/R").isNumber())
     return 0;

@@ -62,8 +62,9 @@ struct TextLayout {
 TextLayout layout_text(const QString& text, const AppearanceStyle& style, double w, double h,
                        const std::function<double(const QString&)>& width_of);
 
-// The widget's turn from /MK /R: 0, 90, 180 or 270 (counter-clockwise); 0 when absent or
-// not a multiple of 90.
+// The widget's turn, 0, 90, 180 or 270 (counter-clockwise): that of the /Matrix of the
+// appearance it shows when that turns by one of them, otherwise /MK /R (0 when absent or
+// not a multiple of 90).
 int widget_rotation(QPDFObjectHandle widget);
 // The /Matrix of an appearance turned by `turn` (as widget_rotation) into a widget of w × h
 // points: its /BBox is [0 0 h w] for a quarter turn, [0 0 w h] otherwise.

@@ -228,3 +228,38 @@ TEST(TurnedFields, NewFieldsTurnWithTheirPage) {
     }
   }
 }
+
+// The corpus form whose tall field is turned by its appearance's /Matrix alone (no /MK /R):
+// the whole value shows along the field, not its first letter across it.
+TEST(TurnedFields, CorpusFieldTurnedByItsMatrixShowsTheWholeValue) {
+  const QString dir = fixtures::corpus_dir();
+  if (dir.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  const QByteArray src = fixtures::read_file(dir + "/rotate-boxes/annots-fields-rotate90.pdf");
+  const QByteArray filled = forms::fill_fields(src, {{"Text Box 1", QStringLiteral("Ruotato")}});
+  const QVariantList rect = rect_of(forms::list_fields(filled), "Text Box 1");
+  ASSERT_EQ(rect.size(), 4);
+  const double page_h = 612; // the page is 792 x 612
+  using Render = QImage (*)(const QByteArray&);
+  for (const auto& [reader, render] :
+       {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
+        std::pair(QStringLiteral("poppler"), Render(poppler_page))}) {
+    SCOPED_TRACE(reader.toStdString());
+    const QImage page = render(filled);
+    const int x0 = int(std::lround(rect[0].toDouble() * SCALE)) + 3;
+    const int x1 = int(std::lround(rect[2].toDouble() * SCALE)) - 3;
+    const int y0 = int(std::lround((page_h - rect[3].toDouble()) * SCALE)) + 3;
+    const int y1 = int(std::lround((page_h - rect[1].toDouble()) * SCALE)) - 3;
+    int top = -1, bottom = -1;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x)
+        if (qGray(page.pixel(x, y)) < 100) {
+          if (top < 0)
+            top = y;
+          bottom = y;
+        }
+    // "Ruotato" at the automatic size of a 14-point-wide field is about 30 points long; its
+    // first letter alone, across the field, would be under 10.
+    EXPECT_GT((bottom - top) / SCALE, 24) << top << ".." << bottom;
+  }
+}
