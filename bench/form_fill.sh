@@ -9,7 +9,9 @@
 # The document: the unencrypted forms of ../shared/corpus/forms merged again and again
 # (morvena-cli merge keeps every form and renames repeated field names) until it has at least
 # 100 pages. Every text field gets a value; pdftk gets the same values through an FDF made
-# from its own generate_fdf template. pdftk is a benchmark-only tool (Debian's pdftk-java):
+# from its own generate_fdf template. One more row fills a single multi-line field of a new
+# one-page form with a value of 200 000 characters (`fill` against `pdftk fill_form`; goal
+# under half a second). pdftk is a benchmark-only tool (Debian's pdftk-java):
 # the script installs it when it can, and says how otherwise.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
@@ -85,8 +87,22 @@ json.dump(records, open(f"{tmp}/fields50.json", "w"))
 EOF
 qpdf --empty --pages "$tmp/form.pdf" 1-50 -- "$tmp/fifty.pdf"
 "$cli" fill "$tmp/form.pdf" --values "$tmp/values.json" -o "$tmp/filled.pdf" >/dev/null
+# One multi-line field of 300 x 120 points, and a value of 200 000 characters for it.
+qpdf --empty --pages "$tmp/form.pdf" 1 -- "$tmp/one.pdf"
+"$py" - "$tmp" <<'EOF'
+import json, sys
+tmp = sys.argv[1]
+json.dump({"1": [{"type": "field", "ft": "text", "name": "lungo", "multiline": True,
+                  "rect": [40, 40, 340, 160]}]}, open(f"{tmp}/long_field.json", "w"))
+value = "0123456789" * 20000  # no blank: broken between characters, the costly case
+json.dump({"lungo": value}, open(f"{tmp}/long_values.json", "w"))
+open(f"{tmp}/long_values.fdf", "w").write(
+    "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [<< /T (lungo) /V (" + value + ") >>] >> >>\n"
+    "endobj\ntrailer\n<< /Root 1 0 R >>\n%%EOF\n")
+EOF
+"$cli" stamp "$tmp/one.pdf" --overlays "$tmp/long_field.json" -o "$tmp/long.pdf" >/dev/null
 
-ours_fill=() peer_fill=() ours_fields=() peer_fields=() ours_flat=() peer_flat=() ours_new=()
+ours_fill=() peer_fill=() ours_fields=() peer_fields=() ours_flat=() peer_flat=() ours_new=() ours_long=() peer_long=()
 for _ in $(seq "$runs"); do # interleaved, so both see the same machine
   ours_fill+=("$(time_ms "$cli" fill "$tmp/form.pdf" --values "$tmp/values.json" -o "$tmp/ours.pdf")")
   peer_fill+=("$(time_ms pdftk "$tmp/form.pdf" fill_form "$tmp/values.fdf" output "$tmp/peer.pdf")")
@@ -95,6 +111,8 @@ for _ in $(seq "$runs"); do # interleaved, so both see the same machine
   ours_flat+=("$(time_ms "$cli" flatten "$tmp/filled.pdf" -o "$tmp/flat_ours.pdf")")
   peer_flat+=("$(time_ms pdftk "$tmp/filled.pdf" output "$tmp/flat_peer.pdf" flatten)")
   ours_new+=("$(time_ms "$cli" stamp "$tmp/fifty.pdf" --overlays "$tmp/fields50.json" -o "$tmp/new.pdf")")
+  ours_long+=("$(time_ms "$cli" fill "$tmp/long.pdf" --values "$tmp/long_values.json" -o "$tmp/long_ours.pdf")")
+  peer_long+=("$(time_ms pdftk "$tmp/long.pdf" fill_form "$tmp/long_values.fdf" output "$tmp/long_peer.pdf")")
 done
 row() { # name ours peer
   printf '%-10s %12s %12s %8s\n' "$1" "$2" "$3" \
@@ -105,5 +123,6 @@ row fill "$(printf '%s\n' "${ours_fill[@]}" | median)" "$(printf '%s\n' "${peer_
 row fields "$(printf '%s\n' "${ours_fields[@]}" | median)" "$(printf '%s\n' "${peer_fields[@]}" | median)"
 row flatten "$(printf '%s\n' "${ours_flat[@]}" | median)" "$(printf '%s\n' "${peer_flat[@]}" | median)"
 row new-2000 "$(printf '%s\n' "${ours_new[@]}" | median)" 0
+row fill-200k "$(printf '%s\n' "${ours_long[@]}" | median)" "$(printf '%s\n' "${peer_long[@]}" | median)"
 echo "fields written by stamp on 50 pages: $("$cli" fields "$tmp/new.pdf" | "$py" -c 'import json,sys; print(len(json.load(sys.stdin)))')"
-echo "goal: fill and flatten <= 0.5 x pdftk"
+echo "goal: fill and flatten <= 0.5 x pdftk; fill-200k under 500 ms"

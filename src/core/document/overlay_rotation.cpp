@@ -42,6 +42,17 @@ void rotate_items(QVariantList& records, int degrees, double W, double H) {
       rec.insert(QStringLiteral("strokes"), strokes);
       changed = true;
     }
+    // A new form field turns with its page: its text is to run along it as before
+    // (`rotation` counts counter-clockwise, as a widget's /MK /R).
+    if (rec.value(QStringLiteral("type")).toString() == QLatin1String("field")) {
+      const int old = rec.value(QStringLiteral("rotation")).toInt();
+      const int turned = (((old - degrees) % 360) + 360) % 360;
+      if (turned)
+        rec.insert(QStringLiteral("rotation"), turned);
+      else
+        rec.remove(QStringLiteral("rotation"));
+      changed = true;
+    }
     if (changed)
       v = rec;
   }

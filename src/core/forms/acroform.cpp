@@ -1,5 +1,5 @@
-#include "core/document/page_tree.h"
 #include "core/forms/acroform.h"
+#include "core/document/page_tree.h"
 
 #include "core/document/qpdf_io.h"
 #include "core/forms/field_appearance.h"
@@ -89,6 +89,37 @@ QPDFObjectHandle state_name(const QString& state) {
   return QPDFObjectHandle::newName("/" + state.toStdString());
 }
 
+// Whether every widget of a button field has a normal appearance for the state it shows:
+// readers then draw it as it is, with no need to make one.
+bool button_drawn(QPDFObjectHandle field) {
+  for (QPDFObjectHandle w : widgets_of(field)) {
+    QPDFObjectHandle normal =
+        w.getKey("/AP").isDictionary() ? w.getKey("/AP").getKey("/N") : QPDFObjectHandle::newNull();
+    if (normal.isStream())
+      continue;
+    if (!normal.isDictionary())
+      return false;
+    QPDFObjectHandle as = w.getKey("/AS");
+    const std::string state = as.isName() ? as.getName() : std::string("/Off");
+    if (state != "/Off" && !normal.getKey(state).isStream())
+      return false;
+  }
+  return true;
+}
+
+// Whether every widget of a text or choice field has a normal appearance.
+bool text_drawn(QPDFObjectHandle field) {
+  for (QPDFObjectHandle w : widgets_of(field)) {
+    double r[4];
+    if (!read_rect(w, r))
+      continue; // not on the page anywhere: nothing to draw
+    QPDFObjectHandle ap = w.getKey("/AP");
+    if (!ap.isDictionary() || !ap.getKey("/N").isStream())
+      return false;
+  }
+  return true;
+}
+
 void fill_one(QPDF& pdf, QPDFObjectHandle field, const QVariant& value, FormFonts& fonts) {
   const QString type = field_type(field);
   if (type == QLatin1String("Tx") || type == QLatin1String("Ch")) {
@@ -138,19 +169,53 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
     if (!form.isInitialized())
       throw MorvenaError(no_form_message());
     FormFonts fonts;
+    // Readers are asked to make appearances of their own (/NeedAppearances) only for fields
+    // that are left without one of ours: otherwise they would throw away what was drawn here
+    // (and draw scripts our fonts cover in a font that lacks them).
+    QPDFObjectHandle need = form.getKey("/NeedAppearances");
+    const bool asked_before = need.isBool() && need.getBoolValue();
+    QStringList undrawn;
     for (const QPDFObjectHandle& field : terminal_fields(*pdf)) {
       QString name;
+      const QString type = field_type(field);
+      const bool text = type == QLatin1String("Tx") || type == QLatin1String("Ch");
       try {
         name = full_name(field);
         auto it = values.constFind(name);
-        if (it == values.constEnd() || name.isEmpty())
+        const bool touched = it != values.constEnd() && !name.isEmpty();
+        if (touched)
+          fill_one(*pdf, field, it.value(), fonts);
+        else if (!asked_before)
           continue;
-        fill_one(*pdf, field, it.value(), fonts);
+        // The document asked readers to draw its fields: those without an appearance are
+        // drawn here too, from the value they hold, so the request can go.
+        if (!touched && text && !text_drawn(field))
+          refresh_appearance(*pdf, field, fonts);
+        const bool drawn = text                           ? text_drawn(field)
+                           : type == QLatin1String("Btn") ? button_drawn(field)
+                                                          : true;
+        if (!drawn)
+          undrawn << name;
       } catch (const std::exception&) {
         warn(QStringLiteral("impossibile compilare il campo '%1'").arg(name));
+        undrawn << name;
       }
     }
-    form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    if (undrawn.isEmpty()) {
+      form.removeKey("/NeedAppearances");
+    } else {
+      warn(QStringLiteral("campi senza aspetto disegnato, lasciati ai lettori: %1")
+               .arg(undrawn.join(QStringLiteral(", "))));
+      form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+    }
+    for (const QPDFObjectHandle& field : terminal_fields(*pdf))
+      for (QPDFObjectHandle widget : widgets_of(field)) {
+        try {
+          keep_empty_appearances_unfiltered(widget);
+        } catch (const std::exception&) {
+          // An appearance whose data cannot be read is written as qpdf finds it.
+        }
+      }
     out = write_qpdf(*pdf);
   });
   return out;

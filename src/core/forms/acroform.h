@@ -28,8 +28,12 @@ QVariantList list_fields(const QByteArray& data, const QString& password = {});
 // string (/V as a PDF text string, appearance regenerated); check boxes a bool or a state
 // name; radio groups the state to select (the other widgets switch off). Names that are not
 // fields are ignored. A field that cannot be filled is logged ("impossibile compilare il
-// campo '{}'") and the others are still written. /NeedAppearances is set true. The output
-// is never encrypted.
+// campo '{}'") and the others are still written. /NeedAppearances is set true only when a
+// field is left without an appearance of ours (a filled one we could not draw, a button
+// without the appearance of its state, or — when the document already asked for it — an
+// untouched one; text fields without one are then drawn from their value), and the log
+// names those fields; otherwise it is removed, so that readers show what was drawn. The
+// output is never encrypted.
 // Throws MorvenaError "il documento non contiene un modulo AcroForm" when there is no
 // /AcroForm, PasswordError and QpdfError as list_fields.
 QByteArray fill_fields(const QByteArray& data, const QVariantMap& values,

@@ -8,10 +8,12 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace forms {
 namespace {
@@ -62,36 +64,90 @@ double x_for(int quadding, double p, double w, double avail, double tw) {
   return p;
 }
 
-// Greedy word wrap of one paragraph into lines no wider than `avail` (at size s). A word
-// wider than the line is broken between characters.
-QStringList wrap_paragraph(const QString& para, double avail, double s,
-                           const std::function<double(const QString&)>& width_of) {
-  QStringList lines;
-  auto fits = [&](const QString& t) { return width_of(t) * s <= avail + 1e-6; };
-  QString line;
-  const QStringList words = para.split(QLatin1Char(' '));
-  for (int i = 0; i < words.size(); ++i) {
-    QString word = words[i];
-    const QString candidate = line.isEmpty() && i == 0 ? word : line + QLatin1Char(' ') + word;
-    if (fits(candidate) || (line.isEmpty() && i == 0 && word.isEmpty())) {
-      line = candidate;
-      continue;
-    }
-    if (!line.isEmpty() || i > 0)
-      lines << line;
-    line.clear();
-    // The word alone on its line, broken while it does not fit.
-    while (!word.isEmpty() && !fits(word)) {
-      int n = 1;
-      while (n < word.size() && fits(word.left(n + 1)))
-        ++n;
-      lines << word.left(n);
-      word = word.mid(n);
-    }
-    line = word;
+// Widths at a size of 1 point of single characters, asked of `width_of` once per
+// character: lines are then measured by sums, so wrapping a long value costs one pass.
+class CharWidths {
+public:
+  explicit CharWidths(const std::function<double(const QString&)>& width_of)
+      : width_of_(width_of) {}
+  double of(char32_t cp) {
+    auto it = cache_.constFind(cp);
+    if (it != cache_.constEnd())
+      return it.value();
+    const double w = width_of_(QString::fromUcs4(&cp, 1));
+    cache_.insert(cp, w);
+    return w;
   }
-  lines << line;
-  return lines;
+
+private:
+  const std::function<double(const QString&)>& width_of_;
+  QHash<char32_t, double> cache_;
+};
+
+// Greedy word wrap of one paragraph into lines no wider than `avail` (at size s), appended
+// to `lines` until it holds `limit` lines. A word wider than the line is broken between
+// characters (never inside a surrogate pair). Every line is a piece of the paragraph, so the
+// widths come from running sums: linear in the length of the paragraph.
+void wrap_paragraph(const QString& para, double avail, double s, CharWidths& widths,
+                    QStringList& lines, qsizetype limit) {
+  const qsizetype n = para.size();
+  // sum[k]: the width of para.left(k); a low surrogate adds nothing to its pair.
+  std::vector<double> sum(size_t(n) + 1, 0.0);
+  for (qsizetype k = 0; k < n; ++k) {
+    const QChar c = para.at(k);
+    double w = 0;
+    if (c.isHighSurrogate() && k + 1 < n && para.at(k + 1).isLowSurrogate())
+      w = widths.of(QChar::surrogateToUcs4(c, para.at(k + 1)));
+    else if (!c.isLowSurrogate() || k == 0 || !para.at(k - 1).isHighSurrogate())
+      w = widths.of(c.unicode());
+    sum[size_t(k) + 1] = sum[size_t(k)] + w;
+  }
+  auto fits = [&](qsizetype from, qsizetype to) {
+    return (sum[size_t(to)] - sum[size_t(from)]) * s <= avail + 1e-6;
+  };
+  auto step = [&](qsizetype k) { // one character forward from k
+    return para.at(k).isHighSurrogate() && k + 1 < n && para.at(k + 1).isLowSurrogate() ? k + 2
+                                                                                        : k + 1;
+  };
+  auto push_line = [&](qsizetype from, qsizetype to) {
+    lines << para.mid(from, to - from);
+    return lines.size() >= limit;
+  };
+  // The line being built is para[line_from, line_to); the first word's line starts at 0, a
+  // later one at the space before its word.
+  qsizetype line_from = 0, line_to = 0;
+  bool first = true;
+  qsizetype word_from = 0;
+  while (word_from <= n) {
+    qsizetype word_to = para.indexOf(QLatin1Char(' '), word_from);
+    if (word_to < 0)
+      word_to = n;
+    const bool line_empty = line_to == line_from;
+    const qsizetype cand_from = line_empty && first ? word_from : line_from;
+    if (fits(cand_from, word_to) || (line_empty && first && word_to == word_from)) {
+      line_from = cand_from;
+      line_to = word_to;
+    } else {
+      if (!line_empty || !first)
+        if (push_line(line_from, line_to))
+          return;
+      // The word alone on its line, broken while it does not fit.
+      qsizetype from = word_from;
+      while (from < word_to && !fits(from, word_to)) {
+        qsizetype end = step(from);
+        while (end < word_to && fits(from, step(end)))
+          end = step(end);
+        if (push_line(from, end))
+          return;
+        from = end;
+      }
+      line_from = from;
+      line_to = word_to;
+    }
+    first = false;
+    word_from = word_to + 1;
+  }
+  push_line(line_from, line_to);
 }
 
 // A colour of /MK as RGB. Grey and CMYK colours are converted (a border given as [0] is
@@ -274,6 +330,66 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
 
 } // namespace
 
+namespace {
+
+// The quarter or half turn of an appearance's /Matrix, 0 when it turns by none of them.
+int matrix_turn(QPDFObjectHandle appearance) {
+  if (!appearance.isInitialized() || !appearance.isStream())
+    return 0;
+  QPDFObjectHandle m = appearance.getDict().getKey("/Matrix");
+  if (!m.isArray() || m.getArrayNItems() != 6)
+    return 0;
+  double v[4];
+  for (int i = 0; i < 4; ++i) {
+    if (!m.getArrayItem(i).isNumber())
+      return 0;
+    v[i] = m.getArrayItem(i).getNumericValue();
+  }
+  const double eps = 1e-6;
+  if (std::abs(v[0]) < eps && std::abs(v[3]) < eps) {
+    if (v[1] > eps && v[2] < -eps)
+      return 90;
+    if (v[1] < -eps && v[2] > eps)
+      return 270;
+  } else if (std::abs(v[1]) < eps && std::abs(v[2]) < eps && v[0] < -eps && v[3] < -eps) {
+    return 180;
+  }
+  return 0;
+}
+
+} // namespace
+
+int widget_rotation(QPDFObjectHandle widget) {
+  // The appearance the widget shows says best how it is turned: some producers turn it by
+  // its /Matrix alone, and a page turned by normalization turns that matrix with it.
+  QPDFObjectHandle ap = widget.getKey("/AP");
+  if (ap.isDictionary())
+    if (const int turn = matrix_turn(ap.getKey("/N")))
+      return turn;
+  QPDFObjectHandle mk = widget.getKey("/MK");
+  if (!mk.isDictionary() || !mk.getKey("/R").isNumber())
+    return 0;
+  const double r = mk.getKey("/R").getNumericValue();
+  if (!std::isfinite(r))
+    return 0;
+  const int turn = ((int(std::lround(r)) % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
+QPDFObjectHandle rotation_matrix(int turn, double w, double h) {
+  std::array<double, 6> m{1, 0, 0, 1, 0, 0};
+  if (turn == 90)
+    m = {0, 1, -1, 0, w, 0};
+  else if (turn == 180)
+    m = {-1, 0, 0, -1, w, h};
+  else if (turn == 270)
+    m = {0, -1, 1, 0, 0, h};
+  QPDFObjectHandle a = QPDFObjectHandle::newArray();
+  for (double v : m)
+    a.appendItem(QPDFObjectHandle::newReal(pdf_number(v).toStdString()));
+  return a;
+}
+
 bool winansi_encodable(const QString& text) {
   return std::all_of(text.begin(), text.end(),
                      [](QChar c) { return c == QLatin1Char('\n') || winansi_code(c) >= 0; });
@@ -345,13 +461,27 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
   }
   if (st.multiline) {
     const double y0 = h - p - s;
+    // Lines below the widget's clip are never seen: wrapping stops at the last line that
+    // still shows in part (its top above the bottom of the clip). The value itself is kept
+    // whole in /V.
+    const double pitch = 1.16 * s;
+    const qsizetype limit =
+        std::max<qsizetype>(1, qsizetype(std::ceil(std::max(h - 2 * p, 0.0) / pitch - 1e-9)));
+    CharWidths widths(width_of);
+    QStringList lines;
+    for (qsizetype from = 0; from <= text.size() && lines.size() < limit;) {
+      qsizetype to = text.indexOf(QLatin1Char('\n'), from);
+      if (to < 0)
+        to = text.size();
+      wrap_paragraph(text.mid(from, to - from), avail, s, widths, lines, limit);
+      from = to + 1;
+    }
     int index = 0;
-    for (const QString& para : text.split(QLatin1Char('\n')))
-      for (const QString& l : wrap_paragraph(para, avail, s, width_of)) {
-        const double tw = width_of(l) * s;
-        out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * 1.16 * s, l});
-        ++index;
-      }
+    for (const QString& l : lines) {
+      const double tw = width_of(l) * s;
+      out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * pitch, l});
+      ++index;
+    }
     out.font_size = s;
     return out;
   }
@@ -414,10 +544,17 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     }
     if (type == QLatin1String("Ch"))
       st.multiline = false, st.comb_cells = 0;
-    const TextLayout layout = layout_text(text, st, w, h, width_of);
+    // A turned widget (/MK /R) is laid out along its turn: the text runs the long way of a
+    // field turned a quarter, and /Matrix turns the drawing into the widget.
+    const int turn = widget_rotation(widget);
+    const bool quarter = turn == 90 || turn == 270;
+    const double lw = quarter ? h : w, lh = quarter ? w : h;
+    const TextLayout layout = layout_text(text, st, lw, lh, width_of);
     const bool unicode = !winansi_encodable(text) && fonts.text_font && w > 0 && h > 0;
-    QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, w, h)
-                                      : helv_appearance(pdf, fonts, st, layout, w, h);
+    QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, lw, lh)
+                                      : helv_appearance(pdf, fonts, st, layout, lw, lh);
+    if (turn != 0)
+      normal.getDict().replaceKey("/Matrix", rotation_matrix(turn, w, h));
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
     ap.replaceKey("/N", normal);
     widget.replaceKey("/AP", ap);
@@ -426,9 +563,39 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     throw *failure;
 }
 
+void write_unfiltered_if_empty(QPDFObjectHandle stream) {
+  if (!stream.isInitialized() || !stream.isStream())
+    return;
+  // Streams read from a file carry their /Length; only short ones are read to be sure.
+  QPDFObjectHandle length = stream.getDict().getKey("/Length");
+  if (length.isInteger() && length.getIntValue() > 0 && !stream.isDataModified())
+    return;
+  if (stream.getRawStreamData()->getSize() != 0)
+    return;
+  stream.getDict().removeKey("/Filter");
+  stream.getDict().removeKey("/DecodeParms");
+  stream.setFilterOnWrite(false);
+}
+
+void keep_empty_appearances_unfiltered(QPDFObjectHandle widget) {
+  QPDFObjectHandle ap = widget.getKey("/AP");
+  if (!ap.isDictionary())
+    return;
+  for (const char* key : {"/N", "/D", "/R"}) {
+    QPDFObjectHandle entry = ap.getKey(key);
+    if (entry.isStream())
+      write_unfiltered_if_empty(entry);
+    else if (entry.isDictionary())
+      for (auto& [state, stream] : entry.ditems())
+        write_unfiltered_if_empty(stream);
+  }
+}
+
 QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
                                     double w, double h) {
   QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
+  if (content.isEmpty())
+    stream.setFilterOnWrite(false); // see write_unfiltered_if_empty
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
   dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));

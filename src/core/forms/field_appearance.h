@@ -62,12 +62,22 @@ struct TextLayout {
 TextLayout layout_text(const QString& text, const AppearanceStyle& style, double w, double h,
                        const std::function<double(const QString&)>& width_of);
 
+// The widget's turn, 0, 90, 180 or 270 (counter-clockwise): that of the /Matrix of the
+// appearance it shows when that turns by one of them, otherwise /MK /R (0 when absent or
+// not a multiple of 90).
+int widget_rotation(QPDFObjectHandle widget);
+// The /Matrix of an appearance turned by `turn` (as widget_rotation) into a widget of w × h
+// points: its /BBox is [0 0 h w] for a quarter turn, [0 0 w h] otherwise.
+QPDFObjectHandle rotation_matrix(int turn, double w, double h);
+
 // True when every character has a code in WinAnsiEncoding (line feeds count as encodable).
 bool winansi_encodable(const QString& text);
 
 // Rewrites /AP of every widget of the terminal field from its current /V. Only text (/Tx)
-// and choice (/Ch) fields are touched. Widgets without a readable /Rect are left alone;
-// when a widget's style cannot be read the other widgets are still drawn and then
+// and choice (/Ch) fields are touched. A widget turned by /MK /R gets its text laid out
+// along the turn and a /Matrix that turns it into the widget (so flattening, which places
+// the appearance by its /Matrix, burns in the same picture). Widgets without a readable /Rect are
+// left alone; when a widget's style cannot be read the other widgets are still drawn and then
 // MorvenaError is thrown. Throws QpdfError for qpdf failures.
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field);
 
@@ -88,5 +98,13 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
 // `fonts` as its font resources: the shape of every appearance stream a field gets.
 QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
                                     double w, double h);
+
+// qpdf's writer compresses an empty stream into a /FlateDecode stream of no bytes, which is
+// no zlib data at all (mupdf: "premature end of data in flate filter"). These mark an empty
+// stream to be written as it is, without a filter (an empty one that already carries a
+// filter loses it): one stream, and every appearance stream of a widget (/AP /N, /D, /R,
+// each a stream or a dictionary of states). The mark lasts until the QPDF is written.
+void write_unfiltered_if_empty(QPDFObjectHandle stream);
+void keep_empty_appearances_unfiltered(QPDFObjectHandle widget);
 
 } // namespace forms

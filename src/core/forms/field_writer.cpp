@@ -167,6 +167,16 @@ QString default_appearance(const QString& ft, const Style& s) {
                              pdf_number(s.size) + " Tf " + rgb_op(s.color, "rg"));
 }
 
+// The record's turn (`rotation`, counter-clockwise as /MK /R): 0, 90, 180 or 270.
+int turn_of(const QVariantMap& r) {
+  bool ok = false;
+  const double v = r.value(key("rotation")).toDouble(&ok);
+  if (!ok || !std::isfinite(v))
+    return 0;
+  const int turn = ((int(std::lround(v)) % 360) + 360) % 360;
+  return turn % 90 == 0 ? turn : 0;
+}
+
 std::optional<QPDFObjectHandle> appearance_characteristics(const QString& ft, const Style& s,
                                                            const QVariantMap& r) {
   QPDFObjectHandle mk = QPDFObjectHandle::newDictionary();
@@ -188,6 +198,10 @@ std::optional<QPDFObjectHandle> appearance_characteristics(const QString& ft, co
     ca = r.value(key("caption")).toString();
   if (!ca.isEmpty()) {
     mk.replaceKey("/CA", text_string(ca));
+    any = true;
+  }
+  if (const int turn = turn_of(r)) {
+    mk.replaceKey("/R", QPDFObjectHandle::newInteger(turn));
     any = true;
   }
   if (!any)
@@ -226,8 +240,20 @@ QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
                              const QString& final_name, QPDFObjectHandle page, int flags) {
   const QString ft = r.value(key("ft")).toString();
   const std::array<double, 4> rect = pdf_rect(r, page_height(page));
-  const double w = rect[2] - rect[0], h = rect[3] - rect[1];
   const Style s = style_of(r);
+  // A turned field is drawn along its turn (w × h swapped for a quarter) and turned into
+  // the widget by the appearance's /Matrix; text and choice fields get the same from the
+  // appearance writer, which reads /MK /R.
+  const int turn = turn_of(r);
+  const bool quarter = turn == 90 || turn == 270;
+  const double rw = rect[2] - rect[0], rh = rect[3] - rect[1];
+  const double w = quarter ? rh : rw, h = quarter ? rw : rh;
+  auto appearance = [&](const QByteArray& content) {
+    QPDFObjectHandle xo = appearance_xobject(pdf, fonts, content, w, h);
+    if (turn)
+      xo.getDict().replaceKey("/Matrix", rotation_matrix(turn, rw, rh));
+    return xo;
+  };
 
   QPDFObjectHandle wd = QPDFObjectHandle::newDictionary();
   wd.replaceKey("/Type", QPDFObjectHandle::newName("/Annot"));
@@ -274,16 +300,15 @@ QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
     const QString on = on_state_of(r);
     const char glyph = ft == QLatin1String("check") ? CHECK_GLYPH : DOT_GLYPH;
     QPDFObjectHandle normal = QPDFObjectHandle::newDictionary();
-    normal.replaceKey("/" + on.toStdString(),
-                      appearance_xobject(pdf, fonts, mark_content(s, glyph, w, h), w, h));
-    normal.replaceKey("/Off", appearance_xobject(pdf, fonts, frame(s, w, h), w, h));
+    normal.replaceKey("/" + on.toStdString(), appearance(mark_content(s, glyph, w, h)));
+    normal.replaceKey("/Off", appearance(frame(s, w, h)));
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
     ap.replaceKey("/N", normal);
     wd.replaceKey("/AP", ap);
     wd.replaceKey("/AS", name_of(starts_selected(ft, r) ? on : key("Off")));
   } else {
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
-    ap.replaceKey("/N", appearance_xobject(pdf, fonts, button_content(s, r, w, h), w, h));
+    ap.replaceKey("/N", appearance(button_content(s, r, w, h)));
     wd.replaceKey("/AP", ap);
     if (auto action = button_action(pdf, r))
       wd.replaceKey("/A", *action);
@@ -364,12 +389,14 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
     if (!FIELD_TYPES().contains(ft))
       throw MorvenaError(fill(tr("tipo di campo sconosciuto: '{}'"), {ft}));
   }
+  // The document's own fields keep their names: a new one that would share a name with
+  // one of them is renamed, or the two could never be filled apart.
   QStringList renamed;
-  const QStringList names = unique_field_names(all, &renamed);
+  const QStringList names = unique_field_names(all, &renamed, document_field_names(pdf));
   for (const QString& line : renamed)
     warn(line);
 
-  QStringList warnings;
+  QStringList warnings = renamed;
   FormFonts fonts;
   QPDFObjectHandle form = prepare_form_root(pdf, fonts);
   QPDFObjectHandle fields = form.getKey("/Fields");
@@ -433,7 +460,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
   }
   for (auto& [name, field] : groups)
     split_radio_group(field);
-  form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+  // Every new field has its appearances: readers are not asked to make their own (they
+  // would throw these away); the document's own request, if any, stays as it was.
   return warnings;
 }
 

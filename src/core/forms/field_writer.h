@@ -4,9 +4,9 @@
 // Text and choice fields are drawn by the appearance writer of the document's own form
 // (field_appearance.h), so alignment, comb cells and text outside WinAnsi behave the same
 // in new fields; check boxes and radio buttons are drawn with ZapfDingbats, push buttons
-// with Helvetica (neither embedded). /NeedAppearances is set as well, for viewers that
-// draw fields themselves. Buttons only ever reset the form or print: no script, no
-// submission.
+// with Helvetica (neither embedded). /NeedAppearances is not set: readers show the
+// appearances drawn here (the document's own setting is left as it was). Buttons only ever reset
+// the form or print: no script, no submission.
 //
 // Any thread; the QPDF must be used by one thread at a time.
 #pragma once
@@ -22,8 +22,12 @@ namespace forms {
 // Writes the field records (0-based page index -> records of that page, keys as the
 // overlay record of type "field") into `pdf`; the caller saves. Records with one name are
 // one field: radio buttons of one name become one group (across pages too), any other
-// repeated name is renamed (unique_field_names). The records themselves are not changed.
-// Returns the warnings: a page index outside the document skips that page's records, and
+// repeated name, and any name a field of the document already has, is renamed
+// (unique_field_names). A record's `rotation` (0, 90, 180, 270, counter-clockwise; set when
+// its page is turned) becomes /MK /R, and its appearances are drawn along the turn. The
+// records themselves are not changed.
+// Returns the warnings: each renaming, a page index outside the document skips that page's
+// records, and
 // a record that cannot be written (a rectangle without area or with numbers that are not
 // finite, a colour without three components, ...) is left out; the others are written.
 // No records: nothing is changed.

@@ -1,5 +1,5 @@
-#include "core/document/page_tree.h"
 #include "core/forms/flatten.h"
+#include "core/document/page_tree.h"
 
 #include "core/document/qpdf_io.h"
 #include "core/export/pdfcanvas/pdf_format.h"
@@ -124,6 +124,7 @@ void flatten_page(QPDF& pdf, QPDFPageObjectHelper helper, QStringList* warnings)
       while (xo.hasKey(name));
       if (!appearance.isIndirect())
         appearance = pdf.makeIndirectObject(appearance);
+      write_unfiltered_if_empty(appearance);
       xo.replaceKey(name, appearance);
       commands += line + " cm " + QByteArray::fromStdString(name) + " Do Q\n";
     } catch (const std::exception&) {

@@ -1,5 +1,7 @@
 #include "core/forms/form_tree.h"
 
+#include "core/forms/new_fields.h"
+
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <cmath>
@@ -78,6 +80,30 @@ QPDFObjectHandle acroform_of(QPDF& pdf) {
   return is_dict(form) ? form : QPDFObjectHandle();
 }
 
+namespace {
+
+// A widget without /T listed in place of its field (some producers put the widgets of a
+// radio group into /Fields, or only into the pages' /Annots) stands for the field that owns
+// it: the nearest ancestor with a /T.
+QPDFObjectHandle owning_field(QPDFObjectHandle node) {
+  std::set<QPDFObjGen> seen;
+  for (int level = 0; level < MAX_FIELD_LEVELS && is_dict(node) && !node.hasKey("/T"); ++level) {
+    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+      break;
+    QPDFObjectHandle parent = node.getKey("/Parent");
+    if (!is_dict(parent))
+      break;
+    node = parent;
+  }
+  return node;
+}
+
+bool is_widget(QPDFObjectHandle annot) {
+  return is_dict(annot) && annot.getKey("/Subtype").isNameAndEquals("/Widget");
+}
+
+} // namespace
+
 std::vector<QPDFObjectHandle> terminal_fields(QPDF& pdf) {
   std::vector<QPDFObjectHandle> out;
   QPDFObjectHandle form = acroform_of(pdf);
@@ -86,32 +112,65 @@ std::vector<QPDFObjectHandle> terminal_fields(QPDF& pdf) {
   QPDFObjectHandle fields = form.getKey("/Fields");
   if (!fields.isArray())
     return out;
-  std::deque<QPDFObjectHandle> work;
+  // Each node with whether it is a kid met while walking into a field: only nodes named
+  // by /Fields or by a page's /Annots are taken for the field that owns them.
+  std::deque<std::pair<QPDFObjectHandle, bool>> work;
   for (auto& f : fields.aitems())
-    work.push_back(f);
+    work.emplace_back(f, false);
   std::set<QPDFObjGen> seen;
   int visited = 0;
-  while (!work.empty() && visited < MAX_FIELD_NODES) {
-    QPDFObjectHandle node = work.front();
-    work.pop_front();
-    ++visited;
-    if (!is_dict(node))
-      continue;
-    // A node reached twice (a cycle, or one listed twice) is a damaged tree: it is walked once.
-    if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
-      continue;
-    QPDFObjectHandle kids = node.getKey("/Kids");
-    // A node whose kids carry names is a parent of fields even when it declares /FT for
-    // them to inherit: its kids are walked, not taken as its widgets.
-    if (kids.isArray() && (!node.hasKey("/FT") || has_named_kid(kids))) {
-      std::vector<QPDFObjectHandle> items = kids.getArrayAsVector();
-      work.insert(work.begin(), items.begin(), items.end());
-      continue;
+  auto walk = [&] {
+    while (!work.empty() && visited < MAX_FIELD_NODES) {
+      auto [node, is_kid] = work.front();
+      work.pop_front();
+      ++visited;
+      if (!is_dict(node))
+        continue;
+      if (!is_kid)
+        node = owning_field(node);
+      // A node reached twice (a cycle, one listed twice, the widgets of one field) is walked
+      // once.
+      if (node.isIndirect() && !seen.insert(node.getObjGen()).second)
+        continue;
+      QPDFObjectHandle kids = node.getKey("/Kids");
+      // A node whose kids carry names is a parent of fields even when it declares /FT for
+      // them to inherit: its kids are walked, not taken as its widgets.
+      if (kids.isArray() && (!node.hasKey("/FT") || has_named_kid(kids))) {
+        std::vector<std::pair<QPDFObjectHandle, bool>> items;
+        for (auto& k : kids.aitems())
+          items.emplace_back(k, true);
+        work.insert(work.begin(), items.begin(), items.end());
+        continue;
+      }
+      if (!field_type(node).isEmpty())
+        out.push_back(node);
     }
-    if (!field_type(node).isEmpty())
-      out.push_back(node);
+  };
+  walk();
+  // Widgets of the pages whose field /Fields does not reach are fields of the form all the
+  // same (readers show and fill them): they come after the tree, in page order.
+  for (QPDFObjectHandle page : pdf.getAllPages()) {
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (!annots.isArray())
+      continue;
+    for (auto& a : annots.aitems()) {
+      if (!is_widget(a) || visited >= MAX_FIELD_NODES)
+        continue;
+      const QPDFObjectHandle owner = owning_field(a);
+      if (owner.isIndirect() && seen.count(owner.getObjGen()))
+        continue;
+      work.emplace_back(a, false);
+      walk();
+    }
   }
   return out;
+}
+
+QSet<QString> document_field_names(QPDF& pdf) {
+  QStringList names;
+  for (const QPDFObjectHandle& field : terminal_fields(pdf))
+    names << full_name(field);
+  return names_with_parents(names);
 }
 
 std::vector<QPDFObjectHandle> widgets_of(QPDFObjectHandle field) {

@@ -14,6 +14,7 @@
 #include <qpdf/QPDFObjectHandle.hh>
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
 #include <map>
@@ -44,9 +45,14 @@ QString full_name(QPDFObjectHandle node);
 
 // /Root/AcroForm when it is a dictionary, else a null handle.
 QPDFObjectHandle acroform_of(QPDF& pdf);
-// The terminal fields in depth-first pre-order of /AcroForm/Fields, each once. A node is
-// walked into when it has /Kids and either no /FT of its own or a kid with a /T.
+// The terminal fields in depth-first pre-order of /AcroForm/Fields, each once, then those
+// only the pages' /Annots reach, in page order. A node is walked into when it has /Kids and
+// either no /FT of its own or a kid with a /T. A widget without /T that /Fields or /Annots
+// names stands for the field that owns it (its nearest ancestor with a /T).
 std::vector<QPDFObjectHandle> terminal_fields(QPDF& pdf);
+// The names a new field must not take: the full name of every field of the tree and every
+// leading part of it ("a.b.c" takes "a", "a.b" and "a.b.c"), push buttons included.
+QSet<QString> document_field_names(QPDF& pdf);
 // The widget annotations of a terminal field: its kids without /T, else the field itself.
 std::vector<QPDFObjectHandle> widgets_of(QPDFObjectHandle field);
 // The widget's on-state name (the key of /AP /N other than /Off) without its slash; "Yes"

@@ -90,30 +90,51 @@ int field_flags(const QVariantMap& r) {
   return f;
 }
 
-QStringList unique_field_names(const QVariantList& records, QStringList* renamed) {
+QSet<QString> names_with_parents(const QStringList& full_names) {
+  QSet<QString> out;
+  for (const QString& name : full_names) {
+    if (name.isEmpty())
+      continue;
+    for (qsizetype dot = name.indexOf(QLatin1Char('.')); dot >= 0;
+         dot = name.indexOf(QLatin1Char('.'), dot + 1))
+      out.insert(name.left(dot));
+    out.insert(name);
+  }
+  return out;
+}
+
+QStringList unique_field_names(const QVariantList& records, QStringList* renamed,
+                               const QSet<QString>& document_names) {
   QStringList out;
-  QSet<QString> taken;
+  QSet<QString> taken = document_names;
   QHash<QString, int> counters;
+  QHash<QString, QString> groups; // radio groups met: record name -> final name
+  auto free_name = [&](const QString& name) {
+    // A name made by counting may itself be taken by a later record named that way: the
+    // counter goes on until the name is free.
+    QString final_name;
+    do
+      final_name = name + QLatin1Char('_') + QString::number(++counters[name]);
+    while (taken.contains(final_name));
+    if (renamed)
+      renamed->append(fill(::tr("campo '{}' duplicato: rinominato in '{}'"), {name, final_name}));
+    return final_name;
+  };
   for (const QVariant& v : records) {
     const QVariantMap r = v.toMap();
     QString name = r.value(key("name")).toString().trimmed();
     if (name.isEmpty())
       name = key("Campo");
-    if (r.value(key("ft")).toString() == QLatin1String("radio")) {
-      out << name;
-      continue;
+    const bool radio = r.value(key("ft")).toString() == QLatin1String("radio");
+    if (radio) {
+      if (auto g = groups.constFind(name); g != groups.constEnd()) {
+        out << g.value();
+        continue;
+      }
     }
-    QString final_name = name;
-    if (taken.contains(name)) {
-      // A name made by counting may itself be taken by a later record named that way:
-      // the counter goes on until the name is free.
-      do
-        final_name = name + QLatin1Char('_') + QString::number(++counters[name]);
-      while (taken.contains(final_name));
-      if (renamed)
-        renamed->append(
-            QStringLiteral("campo '%1' duplicato: rinominato in '%2'").arg(name, final_name));
-    }
+    const QString final_name = taken.contains(name) ? free_name(name) : name;
+    if (radio)
+      groups.insert(name, final_name);
     taken.insert(final_name);
     out << final_name;
   }

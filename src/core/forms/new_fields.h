@@ -3,6 +3,7 @@
 // gives them. Nothing here touches a PDF; any thread.
 #pragma once
 
+#include <QSet>
 #include <QSizeF>
 #include <QString>
 #include <QStringList>
@@ -44,11 +45,19 @@ QVariantMap new_field_defaults(const QString& ft);
 // The /Ff bits of a field record.
 int field_flags(const QVariantMap& record);
 
+// The names that full names of fields take: each name and every leading part of it ("a.b.c"
+// takes "a", "a.b" and "a.b.c"), since a new field named like a parent would join it.
+QSet<QString> names_with_parents(const QStringList& full_names);
+
 // The final names of the records, in the order given (pages in ascending order, records in
-// page order): names trimmed, "Campo" when blank; radio buttons keep theirs (equal names
-// make one group) and take no part in the counting; any other repeated name becomes
-// name + "_" + n with the smallest n of that name that is still free. Each renaming is
-// appended to `renamed` (when given) as "campo '{}' duplicato: rinominato in '{}'".
-QStringList unique_field_names(const QVariantList& records, QStringList* renamed = nullptr);
+// page order): names trimmed, "Campo" when blank. `taken` holds the names the document's
+// own form already uses (document_field_names): a new field never joins one of them, since
+// two fields of one name, or of two kinds, cannot be filled apart. Radio buttons of one
+// name make one group and share its final name; any other repeated name, and a group or a
+// field whose name is taken, becomes name + "_" + n with the smallest n of that name that
+// is still free. Each renaming is appended to `renamed` (when given) as the translated
+// "campo '{}' duplicato: rinominato in '{}'" (a radio group's once).
+QStringList unique_field_names(const QVariantList& records, QStringList* renamed = nullptr,
+                               const QSet<QString>& taken = {});
 
 } // namespace forms

@@ -12,6 +12,7 @@
 
 #include <QPointF>
 #include <QRectF>
+#include <QSet>
 #include <QString>
 #include <functional>
 
@@ -79,4 +80,7 @@ struct EditorHooks {
   // A key while no scene item is being typed into; true when form filling took it (Tab,
   // Shift+Tab, Space, Return, Enter with veils present).
   std::function<bool(QKeyEvent* event)> form_fill_key;
+  // The full names of the fields the document's own form has, and their parents' names: a
+  // new field must not take one of them.
+  std::function<QSet<QString>()> document_field_names;
 };

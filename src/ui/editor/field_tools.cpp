@@ -22,7 +22,11 @@ FieldTools::FieldTools(EditorWidget* editor) : QObject(editor), editor_(editor) 
 }
 
 QSet<QString> FieldTools::used_names() const {
+  // The document's own fields count: a new field of one of their names would make a second
+  // field of that name, which the export then has to rename.
   QSet<QString> names;
+  if (const auto& own = editor_->hooks().document_field_names)
+    names = own();
   if (const PdfDocument* doc = editor_->document())
     for (const PageModel& page : doc->pages()) {
       for (const QVariant& v : page.items)

@@ -31,7 +31,8 @@ public:
   // properties and the page models are written again (not an undo step).
   void edit_field(FieldItem* item);
 
-  // The names of every field record of the page models and of every field preview.
+  // The names of every field record of the page models, of every field preview and of the
+  // document's own form fields.
   QSet<QString> used_names() const;
   // The type's base name with the smallest number from 1 that is not used.
   QString free_name(const QString& ft) const;

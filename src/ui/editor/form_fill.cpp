@@ -1,6 +1,7 @@
 #include "ui/editor/form_fill.h"
 
 #include "core/document/document.h"
+#include "core/forms/new_fields.h"
 #include "core/i18n/i18n.h"
 #include "ui/editor/editor.h"
 #include "ui/items/pdf_field_veil.h"
@@ -24,13 +25,19 @@ FormFill::FormFill(EditorWidget* editor) : QObject(editor), editor_(editor) {
   };
   h.form_fill_press = [this](const QPointF& p) { return press(p); };
   h.form_fill_key = [this](QKeyEvent* e) { return key(e); };
+  h.document_field_names = [this] { return field_names_; };
   // Tab and Shift+Tab never reach a widget's keyPressEvent (QWidget::event moves the focus
   // first): they are taken here while veils exist.
   editor->installEventFilter(this);
 }
 
-void FormFill::set_fields(const QMap<int, QVariantList>& per_page) {
+void FormFill::set_fields(const QMap<int, QVariantList>& per_page, const QStringList& field_names) {
   per_page_ = per_page;
+  QStringList names = field_names;
+  for (const QVariantList& entries : per_page)
+    for (const QVariant& e : entries)
+      names << e.toMap().value(QStringLiteral("name")).toString();
+  field_names_ = forms::names_with_parents(names);
   draw_veils();
 }
 

@@ -9,6 +9,8 @@
 #include <QMap>
 #include <QObject>
 #include <QPointer>
+#include <QSet>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 
@@ -23,7 +25,9 @@ public:
   explicit FormFill(EditorWidget* editor);
 
   // Stores the widget entries by page index and draws the veils of the page shown.
-  void set_fields(const QMap<int, QVariantList>& per_page);
+  // `field_names` are the full names of every field of the form (fields without a widget on
+  // a page too), which new fields must leave free.
+  void set_fields(const QMap<int, QVariantList>& per_page, const QStringList& field_names = {});
   const QMap<int, QVariantList>& fields() const { return per_page_; }
   // The veils of the page shown, in the order of its widget entries.
   const QList<PdfFieldVeil*>& veils() const { return veils_; }
@@ -57,6 +61,7 @@ private:
 
   EditorWidget* editor_;
   QMap<int, QVariantList> per_page_;
+  QSet<QString> field_names_;
   QList<PdfFieldVeil*> veils_;
   QPointer<QTextEdit> edit_;
   PdfFieldVeil* active_ = nullptr;

@@ -42,3 +42,18 @@ TEST(OverlayRotation, QuarterTurnsMapRectsAndStrokes) {
   EXPECT_EQ(r270[1].toMap()["strokes"].toList()[0].toList(),
             (QVariantList{pt(20, 585), pt(25, 580)}));
 }
+
+TEST(OverlayRotation, FormFieldsKeepTheirTurnAgainstThePage) {
+  QVariantList recs{
+      QVariantMap{{"type", "field"}, {"ft", "text"}, {"rect", QVariantList{0, 0, 9, 9}}},
+      QVariantMap{{"type", "stamp"}, {"rect", QVariantList{0, 0, 9, 9}}}};
+  rotate_items(recs, 90, 842, 595);
+  EXPECT_EQ(recs[0].toMap().value("rotation").toInt(), 270);
+  EXPECT_FALSE(recs[1].toMap().contains("rotation"));
+  rotate_items(recs, 90, 595, 842);
+  EXPECT_EQ(recs[0].toMap().value("rotation").toInt(), 180);
+  rotate_items(recs, 270, 842, 595); // turned back
+  EXPECT_EQ(recs[0].toMap().value("rotation").toInt(), 270);
+  rotate_items(recs, 270, 595, 842);
+  EXPECT_FALSE(recs[0].toMap().contains("rotation")); // turned back to where it began: upright
+}

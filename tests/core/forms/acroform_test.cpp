@@ -107,7 +107,46 @@ TEST(AcroForm, TextChoiceAndNestedValuesAreStoredIntactWithNewAppearances) {
   EXPECT_TRUE(r.field("name").getKey("/AP").getKey("/N").isStream());
   EXPECT_TRUE(r.field("leaf").getKey("/AP").getKey("/N").isStream());
   EXPECT_EQ(r.key("name", "/DA"), "(/Helv 12 Tf 0 0 1 rg)");
-  EXPECT_TRUE(r.pdf->getRoot().getKey("/AcroForm").getKey("/NeedAppearances").getBoolValue());
+  // Every field filled has our appearance: readers are not asked to draw their own.
+  EXPECT_FALSE(r.pdf->getRoot().getKey("/AcroForm").hasKey("/NeedAppearances"));
+}
+
+// Readers are asked to draw fields only for those we leave without an appearance.
+TEST(AcroForm, NeedAppearancesStaysOnlyForFieldsLeftUndrawn) {
+  auto need = [](const QByteArray& pdf) {
+    auto q = open_qpdf(pdf, {});
+    QPDFObjectHandle v = q->getRoot().getKey("/AcroForm").getKey("/NeedAppearances");
+    return v.isBool() ? QString(v.getBoolValue() ? "true" : "false") : QString("absent");
+  };
+  // "plain" is a check box without any appearance: readers have to draw it.
+  EXPECT_EQ(need(forms::fill_fields(fixtures::sample_form(), {{"plain", true}})), "true");
+  EXPECT_EQ(need(forms::fill_fields(fixtures::sample_form(), {{"agree", true}})), "absent");
+  // A document that asked for it, with untouched text fields without an appearance: they
+  // are drawn from their values, and the request goes.
+  const QByteArray sample = fixtures::sample_form(); // qpdf reads it while q lives
+  auto q = open_qpdf(sample, {});
+  q->getRoot().getKey("/AcroForm").replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+  const QByteArray asked = write_qpdf(*q);
+  const QByteArray filled = forms::fill_fields(asked, {{"name", "Mario"}});
+  EXPECT_EQ(need(filled), "true"); // "plain" and the push button still have none
+  Reader r(filled);
+  EXPECT_TRUE(r.field("leaf").getKey("/AP").getKey("/N").isStream());
+  const QByteArray all_drawn = forms::fill_fields(
+      fixtures::pdf_from_objects(
+          {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R 5 0 R] "
+           "/NeedAppearances true /DA (/Helv 0 Tf 0 g) >> >>",
+           "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+           "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 300 300] /Annots [4 0 R 5 0 R] >>",
+           "<< /FT /Tx /T (a) /Type /Annot /Subtype /Widget /P 3 0 R /Rect [10 10 200 30] >>",
+           "<< /FT /Tx /T (b) /V (kept) /Type /Annot /Subtype /Widget /P 3 0 R "
+           "/Rect [10 50 200 70] >>"}),
+      {{"a", "Mario"}});
+  EXPECT_EQ(need(all_drawn), "absent");
+  Reader b(all_drawn);
+  ASSERT_TRUE(b.field("b").getKey("/AP").getKey("/N").isStream());
+  auto data = b.field("b").getKey("/AP").getKey("/N").getStreamData(qpdf_dl_all);
+  const std::string content(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
+  EXPECT_NE(content.find("(kept) Tj"), std::string::npos) << content;
 }
 
 TEST(AcroForm, ADocumentWithoutAFormCannotBeFilledButListsNothing) {

@@ -155,4 +155,59 @@ TEST(FieldAppearance, WinAnsiTextUsesTheFormsHelveticaAndItsColour) {
   FAIL() << "field not found";
 }
 
+// A very long value: the appearance holds only the lines the widget shows (the last one may
+// show in part), wrapped as before; the value itself is kept whole, as pypdf reads it.
+TEST(FieldAppearance, LongMultiLineValueDrawsOnlyTheLinesThatFitAndKeepsTheValue) {
+  QString value;
+  for (int i = 0; value.size() < 200000; ++i)
+    value += QStringLiteral("parola%1 ").arg(i % 1000);
+  value.truncate(200000);
+  forms::AppearanceStyle st;
+  st.multiline = true;
+  st.size = 10; // 98 points of height inside: 98 / 11.6 = 8.4, so 9 lines start inside
+  const forms::TextLayout l = forms::layout_text(value, st, 200, 100, half_em);
+  ASSERT_EQ(l.runs.size(), 9u);
+  QString drawn;
+  for (const auto& r : l.runs) {
+    EXPECT_LE(half_em(r.text) * 10, 198);
+    drawn += r.text + ' ';
+  }
+  EXPECT_TRUE(value.startsWith(drawn.trimmed())) << drawn.toStdString();
+  // A word longer than a whole line is still broken between its characters.
+  const forms::TextLayout word = forms::layout_text(QString(100000, 'x'), st, 200, 100, half_em);
+  ASSERT_EQ(word.runs.size(), 9u);
+  for (const auto& r : word.runs)
+    EXPECT_EQ(r.text, QString(39, 'x'));
+
+  // "notes" is a 200 x 100 multi-line field whose /DA leaves the size automatic (10 points).
+  const QByteArray filled = forms::fill_fields(fixtures::sample_form(), {{"notes", value}});
+  for (const QVariant& f : forms::list_fields(filled))
+    if (f.toMap().value("name") == "notes")
+      EXPECT_EQ(f.toMap().value("value").toString(), value);
+  auto q = open_qpdf(filled, {});
+  int tj = -1;
+  for (QPDFObjectHandle o : q->getAllObjects())
+    if (o.isDictionary() && o.getKey("/Parent").isDictionary() &&
+        o.getKey("/Parent").getKey("/T").isString() &&
+        o.getKey("/Parent").getKey("/T").getUTF8Value() == "notes") {
+      auto data = o.getKey("/AP").getKey("/N").getStreamData(qpdf_dl_all);
+      const QByteArray c(reinterpret_cast<const char*>(data->getBuffer()),
+                         qsizetype(data->getSize()));
+      tj = int(c.count(" Tj\n"));
+    }
+  EXPECT_EQ(tj, 9);
+  QTemporaryDir dir;
+  fixtures::write_file(dir.filePath("f.pdf"), filled);
+  QProcess py;
+  py.start("/usr/bin/python3", {"-c",
+                                "import sys, pypdf\n"
+                                "f = pypdf.PdfReader(sys.argv[1]).get_fields()['notes']\n"
+                                "print(len(f['/V']), f['/V'][:12])\n",
+                                dir.filePath("f.pdf")});
+  py.waitForFinished(120000);
+  EXPECT_EQ(py.exitCode(), 0) << "python3-pypdf (tools/deps.txt) is needed: "
+                              << py.readAllStandardError().constData();
+  EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "200000 parola0 paro");
+}
+
 } // namespace

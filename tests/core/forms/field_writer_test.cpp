@@ -132,14 +132,16 @@ TEST(FieldWriter, LoneRadioHasTheTwoLevelShape) {
   EXPECT_TRUE(kid.getKey("/AP").getKey("/N").hasKey("/Yes"));
 }
 
-TEST(FieldWriter, RepeatedNamesAreCountedAndRadiosKeepTheirs) {
+// A radio group and a text field of one name could not be filled apart: the later one is
+// counted too.
+TEST(FieldWriter, RepeatedNamesAreCountedAcrossKinds) {
   QStringList renamed;
   const QStringList names = forms::unique_field_names(
       {field("text", " A ", {}), field("radio", "A", {}), field("text", "A", {}),
        field("check", "A", {}), field("text", "", {}), field("text", "  ", {}),
        field("text", "A_1", {})},
       &renamed);
-  EXPECT_EQ(names, QStringList({"A", "A", "A_1", "A_2", "Campo", "Campo_1", "A_1_1"}));
+  EXPECT_EQ(names, QStringList({"A", "A_1", "A_2", "A_3", "Campo", "Campo_1", "A_1_1"}));
   EXPECT_EQ(renamed.first(), "campo 'A' duplicato: rinominato in 'A_1'");
   const QByteArray pdf = export_fields(
       {{field("text", "A", list({10, 10, 100, 30})), field("text", "A", list({10, 40, 100, 60})),
@@ -176,7 +178,8 @@ TEST(FieldWriter, FlagsStatesAndActionsByRecord) {
   EXPECT_FALSE(r.field("other").hasKey("/A"));
   EXPECT_EQ(r.field("reset").getKey("/A").getKey("/S").unparse(), "/ResetForm");
   EXPECT_EQ(r.key("req", "/Ff"), std::to_string(FF_READONLY | FF_REQUIRED | FF_DO_NOT_SPELL));
-  EXPECT_EQ(r.pdf->getRoot().getKey("/AcroForm").getKey("/NeedAppearances").unparse(), "true");
+  // Every new field has its appearances: readers are not asked to draw their own.
+  EXPECT_FALSE(r.pdf->getRoot().getKey("/AcroForm").hasKey("/NeedAppearances"));
   EXPECT_EQ(r.pdf->getRoot().getKey("/AcroForm").getKey("/DA").getUTF8Value(), "/Helv 0 Tf 0 g");
   EXPECT_TRUE(qpdf_check_ok(pdf));
 }
@@ -265,7 +268,10 @@ TEST(FieldWriter, BadRecordsBecomeWarningsAndTheFileStaysSound) {
   std::unique_ptr<QPDF> big = open_qpdf(blank, {});
   QByteArray big_out;
   qpdf_guard([&] {
-    EXPECT_TRUE(forms::add_fields(*big, {{0, many}}).isEmpty());
+    // Every field is written; the only warnings are the renamings of the repeated name.
+    const QStringList big_warnings = forms::add_fields(*big, {{0, many}});
+    EXPECT_EQ(big_warnings.size(), many.size() - 1);
+    EXPECT_EQ(big_warnings.filter("duplicato: rinominato").size(), big_warnings.size());
     big_out = write_qpdf(*big, WriteMode::GenerateObjStm);
   });
   EXPECT_TRUE(qpdf_check_ok(big_out));

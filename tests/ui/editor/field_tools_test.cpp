@@ -4,6 +4,7 @@
 #include "support/gui/gui_helpers.h"
 #include "ui/dialogs/field_props_dialog.h"
 #include "ui/editor/field_tools.h"
+#include "ui/editor/form_fill.h"
 #include "ui/items/field_item.h"
 
 #include <QCheckBox>
@@ -78,6 +79,23 @@ TEST(FieldTools, RadiosJoinTheLastGroupAndNamesStayFree) {
   EXPECT_EQ(f[3]->name(), "Testo2");
   EXPECT_EQ(tools->free_name("check"), "Casella1");
   EXPECT_EQ(tools->last_radio_group(), "Scelta1");
+}
+
+// The document's own fields (told to the form filling, with their parents) are taken too:
+// a suggested name never makes a second field of one of their names.
+TEST(FieldTools, FreeNamesLeaveTheDocumentsOwnFieldsAlone) {
+  edtest::Ed e(1);
+  auto* tools = new FieldTools(&e.view);
+  auto* fill = new FormFill(&e.view);
+  fill->set_fields({{0, {QVariantMap{{"name", "Testo1"}, {"type", "text"}, {"page", 0}}}}},
+                   {"Testo1", "Casella1.a", "Testo3"});
+  EXPECT_EQ(tools->free_name("check"), "Casella2");
+  e.view.set_tool("campo_text");
+  e.click({60, 20});
+  e.click({60, 60});
+  EXPECT_EQ(dynamic_cast<FieldItem*>(e.items()[0])->name(), "Testo2");
+  EXPECT_EQ(dynamic_cast<FieldItem*>(e.items()[1])->name(), "Testo4");
+  EXPECT_TRUE(tools->used_names().contains("Casella1"));
 }
 
 TEST(FieldTools, PropertiesDialogEditsNameAndPropertiesThroughItsWidgets) {

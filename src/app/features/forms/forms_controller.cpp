@@ -86,7 +86,10 @@ void FormsController::refresh_form_fields() {
       warn(QStringLiteral("lettura del modulo AcroForm fallita"));
     }
   }
-  form_fill_->set_fields(entries_by_page(fields_));
+  QStringList names;
+  for (const QVariant& f : fields_)
+    names << f.toMap().value(QStringLiteral("name")).toString();
+  form_fill_->set_fields(entries_by_page(fields_), names);
 }
 
 void FormsController::document_opened() {
