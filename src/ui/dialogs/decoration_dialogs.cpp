@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/tools/page_decorations.h"
+#include "ui/dialogs/decoration_style.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -111,6 +112,8 @@ NumberingDialog::NumberingDialog(int page_count, QWidget* parent,
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count);
   }
+  style_ = new DecorationStyleRow({0.25, 0.25, 0.25}, this);
+  layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
@@ -122,6 +125,7 @@ NumberingDialog::NumberingDialog(int page_count, QWidget* parent,
       });
   if (page_preview_) {
     const auto again = [this] { page_preview_->refresh(); };
+    connect(style_, &DecorationStyleRow::changed, this, again);
     connect(format_, &QComboBox::currentTextChanged, this, again);
     connect(position_, &QComboBox::currentIndexChanged, this, again);
     connect(size_, &QSpinBox::valueChanged, this, again);
@@ -174,6 +178,8 @@ BatesDialog::BatesDialog(QWidget* parent, std::optional<DecorationPreviewPage> p
   preview_ = new QLabel(this);
   preview_->setObjectName(QStringLiteral("preview"));
   layout->addWidget(preview_);
+  style_ = new DecorationStyleRow({0.15, 0.15, 0.15}, this);
+  layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
@@ -188,10 +194,11 @@ BatesDialog::BatesDialog(QWidget* parent, std::optional<DecorationPreviewPage> p
                      v.value(QStringLiteral("start")).toLongLong() + i,
                      v.value(QStringLiteral("digits")).toInt(),
                      v.value(QStringLiteral("suffix")).toString(),
-                     v.value(QStringLiteral("position")).toString());
+                     v.value(QStringLiteral("position")).toString(), font_key(), 9.0, color());
   });
   if (page_preview_) {
     const auto again = [this] { page_preview_->refresh(); };
+    connect(style_, &DecorationStyleRow::changed, this, again);
     connect(prefix_, &QLineEdit::textChanged, this, again);
     connect(suffix_, &QLineEdit::textChanged, this, again);
     connect(start_, &QSpinBox::valueChanged, this, again);
@@ -210,7 +217,9 @@ QVariantMap BatesDialog::values() const {
           {QStringLiteral("suffix"), suffix_->text()},
           {QStringLiteral("start"), qlonglong(start_->value())},
           {QStringLiteral("digits"), digits_->value()},
-          {QStringLiteral("position"), position_->currentData().toString()}};
+          {QStringLiteral("position"), position_->currentData().toString()},
+          {QStringLiteral("font"), font_key()},
+          {QStringLiteral("color"), QVariantList{color().r, color().g, color().b}}};
 }
 
 void BatesDialog::accept() {
@@ -248,6 +257,8 @@ HeaderFooterDialog::HeaderFooterDialog(QWidget* parent,
     }
   }
   layout->addLayout(grid);
+  style_ = new DecorationStyleRow({0.2, 0.2, 0.2}, this);
+  layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
@@ -261,8 +272,10 @@ HeaderFooterDialog::HeaderFooterDialog(QWidget* parent,
           if (!band.isEmpty())
             band.insert(QStringLiteral("date"), today);
         }
-        return add_header_footer(page, bands[0], bands[1]);
+        return add_header_footer(page, bands[0], bands[1], font_key(), 9.0, color());
       });
+  if (page_preview_)
+    connect(style_, &DecorationStyleRow::changed, this, [this] { page_preview_->refresh(); });
   if (page_preview_)
     for (auto& row : zones_)
       for (QLineEdit* zone : row)
@@ -318,16 +331,19 @@ WatermarkDialog::WatermarkDialog(QWidget* parent, std::optional<DecorationPrevie
   on_top_ = new QCheckBox(::tr("Sopra il contenuto (per pagine scansionate)"), this);
   on_top_->setObjectName(QStringLiteral("on_top"));
   layout->addWidget(on_top_);
+  style_ = new DecorationStyleRow({0.72, 0.72, 0.72}, this);
+  layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
   page_preview_ = attach_preview(this, outer, preview, [this](const QByteArray& page, int, int) {
-    return text().isEmpty() ? page
-                            : add_watermark(page, text(), {}, {0.72, 0.72, 0.72}, opacity(),
-                                            diagonal(), on_top());
+    return text().isEmpty()
+               ? page
+               : add_watermark(page, text(), font_key(), color(), opacity(), diagonal(), on_top());
   });
   if (page_preview_) {
     const auto again = [this] { page_preview_->refresh(); };
+    connect(style_, &DecorationStyleRow::changed, this, again);
     connect(text_, &QLineEdit::textChanged, this, again);
     connect(opacity_, &QSlider::valueChanged, this, again);
     connect(diagonal_, &QCheckBox::toggled, this, again);
@@ -348,3 +364,15 @@ void WatermarkDialog::accept() {
   if (problem.isEmpty())
     QDialog::accept();
 }
+
+QString NumberingDialog::font_key() const { return style_->font_key(); }
+DecorationColor NumberingDialog::color() const { return style_->color(); }
+
+QString BatesDialog::font_key() const { return style_->font_key(); }
+DecorationColor BatesDialog::color() const { return style_->color(); }
+
+QString HeaderFooterDialog::font_key() const { return style_->font_key(); }
+DecorationColor HeaderFooterDialog::color() const { return style_->color(); }
+
+QString WatermarkDialog::font_key() const { return style_->font_key(); }
+DecorationColor WatermarkDialog::color() const { return style_->color(); }

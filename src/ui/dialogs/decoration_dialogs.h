@@ -7,12 +7,14 @@
 // as the values change. GUI thread.
 #pragma once
 
+#include "core/tools/page_decorations.h"
 #include "ui/dialogs/decoration_preview.h"
 
 #include <QDialog>
 #include <QVariantMap>
 #include <optional>
 
+class DecorationStyleRow;
 class QCheckBox;
 class QComboBox;
 class QLabel;
@@ -20,14 +22,18 @@ class QLineEdit;
 class QSlider;
 class QSpinBox;
 
-// Format (editable, the four offered ones first), position, size 6-24 and "skip the cover".
-// Object names: "format", "position", "size", "skip_first", "count", "error".
+// Format (editable, the four offered ones first), position, size 6-24, "skip the cover", font
+// and colour. Object names: "format", "position", "size", "skip_first", "count", "font",
+// "color", "error".
 class NumberingDialog : public QDialog {
   Q_OBJECT
 public:
   explicit NumberingDialog(int page_count, QWidget* parent = nullptr,
                            std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
+  // The font ("" for the default) and colour of the decoration's text.
+  QString font_key() const;
+  DecorationColor color() const;
 
   // The format as typed or chosen (an offered one is shown in the interface language and
   // returned so: it is what the page will read).
@@ -42,6 +48,7 @@ private:
   QSpinBox* size_;
   QCheckBox* skip_first_;
   QLabel* error_;
+  DecorationStyleRow* style_ = nullptr;
   DecorationPreview* page_preview_ = nullptr;
 };
 
@@ -53,8 +60,12 @@ public:
   explicit BatesDialog(QWidget* parent = nullptr,
                        std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
+  // The font ("" for the default) and colour of the decoration's text.
+  QString font_key() const;
+  DecorationColor color() const;
 
-  // {prefix, suffix, start (qlonglong), digits (int), position}.
+  // {prefix, suffix, start (qlonglong), digits (int), position, font (string, "" for the
+  // default), color ([r, g, b] in 0..1)}.
   QVariantMap values() const;
 
 private:
@@ -66,6 +77,7 @@ private:
   QComboBox* position_;
   QLabel* preview_;
   QLabel* error_;
+  DecorationStyleRow* style_ = nullptr;
   DecorationPreview* page_preview_ = nullptr;
 };
 
@@ -77,6 +89,9 @@ public:
   explicit HeaderFooterDialog(QWidget* parent = nullptr,
                               std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
+  // The font ("" for the default) and colour of the decoration's text.
+  QString font_key() const;
+  DecorationColor color() const;
 
   // {left, center, right} of each row; an empty map when all three of the row are empty.
   QVariantMap header() const;
@@ -85,6 +100,7 @@ public:
 private:
   QLineEdit* zones_[2][3];
   QLabel* error_;
+  DecorationStyleRow* style_ = nullptr;
   DecorationPreview* page_preview_ = nullptr;
 };
 
@@ -96,6 +112,9 @@ public:
   explicit WatermarkDialog(QWidget* parent = nullptr,
                            std::optional<DecorationPreviewPage> preview = std::nullopt);
   void accept() override;
+  // The font ("" for the default) and colour of the decoration's text.
+  QString font_key() const;
+  DecorationColor color() const;
 
   QString text() const; // trimmed
   double opacity() const;
@@ -108,5 +127,6 @@ private:
   QCheckBox* diagonal_;
   QCheckBox* on_top_;
   QLabel* error_;
+  DecorationStyleRow* style_ = nullptr;
   DecorationPreview* page_preview_ = nullptr;
 };

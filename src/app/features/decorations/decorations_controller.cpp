@@ -68,8 +68,8 @@ void DecorationsController::action_page_numbers() {
     return;
   stamp(
       [&](const QByteArray& bytes) {
-        return add_page_numbers(bytes, choice->format, choice->position, {}, choice->size,
-                                {0.25, 0.25, 0.25}, 1, choice->skip_first);
+        return add_page_numbers(bytes, choice->format, choice->position, choice->font, choice->size,
+                                choice->color, 1, choice->skip_first);
       },
       ::tr("Numeri di pagina"));
 }
@@ -82,11 +82,17 @@ void DecorationsController::action_bates() {
     return;
   stamp(
       [&](const QByteArray& bytes) {
+        const QVariantList rgb = choice->value(QStringLiteral("color")).toList();
+        const DecorationColor color =
+            rgb.size() == 3
+                ? DecorationColor{rgb[0].toDouble(), rgb[1].toDouble(), rgb[2].toDouble()}
+                : DecorationColor{0.15, 0.15, 0.15};
         return add_bates(bytes, choice->value(QStringLiteral("prefix")).toString(),
                          choice->value(QStringLiteral("start")).toLongLong(),
                          choice->value(QStringLiteral("digits")).toInt(),
                          choice->value(QStringLiteral("suffix")).toString(),
-                         choice->value(QStringLiteral("position")).toString());
+                         choice->value(QStringLiteral("position")).toString(),
+                         choice->value(QStringLiteral("font")).toString(), 9.0, color);
       },
       ::tr("Numerazione Bates"));
 }
@@ -103,8 +109,11 @@ void DecorationsController::action_header_footer() {
   for (QVariantMap* band : {&header, &footer})
     if (!band->isEmpty())
       band->insert(QStringLiteral("date"), today);
-  stamp([&](const QByteArray& bytes) { return add_header_footer(bytes, header, footer); },
-        ::tr("Intestazione e piè di pagina"));
+  stamp(
+      [&](const QByteArray& bytes) {
+        return add_header_footer(bytes, header, footer, choice->font, 9.0, choice->color);
+      },
+      ::tr("Intestazione e piè di pagina"));
 }
 
 void DecorationsController::action_watermark() {
@@ -116,7 +125,7 @@ void DecorationsController::action_watermark() {
     return;
   stamp(
       [&](const QByteArray& bytes) {
-        return add_watermark(bytes, choice->text, {}, {0.72, 0.72, 0.72}, choice->opacity,
+        return add_watermark(bytes, choice->text, choice->font, choice->color, choice->opacity,
                              choice->diagonal, choice->on_top);
       },
       ::tr("Filigrana"));

@@ -17,7 +17,8 @@ DecorationsDialogs::DecorationsDialogs() {
     NumberingDialog dlg(page_count, parent, page_of(source));
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Numbering{dlg.format(), dlg.position(), dlg.size(), dlg.skip_first()};
+    return Numbering{dlg.format(),     dlg.position(), dlg.size(),
+                     dlg.skip_first(), dlg.font_key(), dlg.color()};
   };
   bates = [source](QWidget* parent) -> std::optional<QVariantMap> {
     BatesDialog dlg(parent, page_of(source));
@@ -29,12 +30,13 @@ DecorationsDialogs::DecorationsDialogs() {
     HeaderFooterDialog dlg(parent, page_of(source));
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Bands{dlg.header(), dlg.footer()};
+    return Bands{dlg.header(), dlg.footer(), dlg.font_key(), dlg.color()};
   };
   watermark = [source](QWidget* parent) -> std::optional<Watermark> {
     WatermarkDialog dlg(parent, page_of(source));
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Watermark{dlg.text(), dlg.opacity(), dlg.diagonal(), dlg.on_top()};
+    return Watermark{dlg.text(),   dlg.opacity(),  dlg.diagonal(),
+                     dlg.on_top(), dlg.font_key(), dlg.color()};
   };
 }

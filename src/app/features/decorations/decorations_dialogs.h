@@ -2,6 +2,7 @@
 // decoration, or nothing when the user cancels.
 #pragma once
 
+#include "core/tools/page_decorations.h"
 #include "ui/dialogs/decoration_preview.h"
 
 #include <QString>
@@ -27,14 +28,19 @@ struct DecorationsDialogs {
     QString position;
     double size = 10;
     bool skip_first = false;
+    QString font; // "" for the default font
+    DecorationColor color{0.25, 0.25, 0.25};
   };
   std::function<std::optional<Numbering>(QWidget*, int page_count)> page_numbers;
-  // "Numerazione Bates": {prefix, suffix, start, digits, position}.
+  // "Numerazione Bates": {prefix, suffix, start, digits, position} and, when chosen, {font,
+  // color ([r, g, b])}.
   std::function<std::optional<QVariantMap>(QWidget*)> bates;
   // "Intestazione e piè di pagina": the two bands ({left, center, right}; empty: none).
   struct Bands {
     QVariantMap header;
     QVariantMap footer;
+    QString font;
+    DecorationColor color{0.2, 0.2, 0.2};
   };
   std::function<std::optional<Bands>(QWidget*)> header_footer;
   // "Filigrana": the trimmed text, the opacity 0..1 and the two flags.
@@ -43,6 +49,8 @@ struct DecorationsDialogs {
     double opacity = 0.25;
     bool diagonal = true;
     bool on_top = false;
+    QString font;
+    DecorationColor color{0.72, 0.72, 0.72};
   };
   std::function<std::optional<Watermark>(QWidget*)> watermark;
 };

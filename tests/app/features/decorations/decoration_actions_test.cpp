@@ -5,14 +5,18 @@
 #include "app/main_window_test_access.h"
 #include "core/text/text_extract.h"
 #include "support/gui/gui_helpers.h"
+#include "support/pdf_fixtures.h"
 #include "ui/dialogs/decoration_preview.h"
+#include "ui/dialogs/decoration_style.h"
 #include "ui/editor/editor.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
+#include <QImage>
 #include <QProcess>
 #include <QSlider>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -215,4 +219,42 @@ TEST(DecorationActions, TheDialogsPreviewThePageShown) {
   });
   decorations.action_watermark();
   EXPECT_GT(mark.width(), 0.5);
+}
+
+// The font and colour chosen in the dialog reach the page: pdffonts names the font, poppler
+// draws the numbers in the colour.
+TEST(DecorationActions, TheChosenFontAndColourReachThePage) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  mwtest::open_blank(*w, dir, "doc.pdf", 1);
+  guitest::answer_next_modal([&](QWidget* modal) {
+    auto* font = modal->findChild<QComboBox*>("font");
+    ASSERT_NE(font, nullptr);
+    font->setCurrentIndex(font->findText("Times New Roman"));
+    auto* size = modal->findChild<QSpinBox*>("size");
+    size->setValue(24);
+    modal->findChild<DecorationStyleRow*>()->set_color(QColor(220, 0, 0));
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  mwtest::controller<DecorationsController>(*w).action_page_numbers();
+  ASSERT_EQ(peek(*w).page_stack()->count(), 1);
+  const QString path = dir.filePath("decorato.pdf");
+  fixtures::write_file(path, w->document().tobytes());
+  QProcess fonts;
+  fonts.start("pdffonts", {path});
+  ASSERT_TRUE(fonts.waitForFinished(30000) && fonts.exitCode() == 0) << "pdffonts (poppler-utils)";
+  EXPECT_TRUE(QString::fromUtf8(fonts.readAllStandardOutput()).contains("LiberationSerif"));
+  QProcess render;
+  render.start("pdftoppm", {"-r", "72", "-png", "-singlefile", path, dir.filePath("p")});
+  ASSERT_TRUE(render.waitForFinished(30000) && render.exitCode() == 0)
+      << "pdftoppm (poppler-utils)";
+  const QImage page(dir.filePath("p.png"));
+  int red = 0;
+  for (int y = page.height() - 60; y < page.height(); ++y)
+    for (int x = 0; x < page.width(); ++x) {
+      const QColor c = page.pixelColor(x, y);
+      if (c.red() > 180 && c.green() < 80 && c.blue() < 80)
+        ++red;
+    }
+  EXPECT_GT(red, 20);
 }
