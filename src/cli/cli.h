@@ -6,6 +6,8 @@
 // usage error. A subcommand registers itself from its own file with CliRegistration.
 #pragma once
 
+#include "core/document/page_list.h"
+
 #include <QJsonValue>
 #include <QList>
 #include <QMap>
@@ -56,7 +58,7 @@ constexpr double COORDINATE_LIMIT = 100000;
 bool is_coordinate(double v);
 
 // "page N out of range (the document has M pages)" in the interface language, N 1-based.
-QString page_out_of_range(int page, int page_count);
+using ::page_out_of_range;
 // The --jobs N option (workers of a batch, at least 1): default_job_count() when absent;
 // UsageError for anything but a positive integer.
 int job_count(const Args& args);

@@ -23,7 +23,8 @@ QStringList bind_group_options(const QStringList& argv) {
       QStringLiteral("--bates"),  QStringLiteral("--header"),    QStringLiteral("--footer"),
       QStringLiteral("--date"),   QStringLiteral("--watermark"), QStringLiteral("--opacity"),
       QStringLiteral("--angle"),  QStringLiteral("--start"),     QStringLiteral("--position"),
-      QStringLiteral("--suffix"), QStringLiteral("--digits")};
+      QStringLiteral("--suffix"), QStringLiteral("--digits"),    QStringLiteral("--pages"),
+      QStringLiteral("--margin")};
   QStringList out;
   QString group;
   for (qsizetype i = 0; i < argv.size(); ++i) {
@@ -104,7 +105,7 @@ int run(const QStringList& raw) {
        QStringLiteral("--bates-position"), QStringLiteral("--bates-suffix"),
        QStringLiteral("--bates-digits"), QStringLiteral("--header"), QStringLiteral("--footer"),
        QStringLiteral("--date"), QStringLiteral("--watermark"), QStringLiteral("--opacity"),
-       QStringLiteral("--angle")},
+       QStringLiteral("--angle"), QStringLiteral("--pages"), QStringLiteral("--margin")},
       {QStringLiteral("--numbers-skip-first"), QStringLiteral("--over")});
   const QString out = args.required(QStringLiteral("-o"));
   if (args.positional.size() != 1)
@@ -156,26 +157,37 @@ int run(const QStringList& raw) {
         QStringLiteral("nothing to add: give --numbers, --bates, --header, --footer or "
                        "--watermark"));
 
+  DecorationScope scope;
+  if (args.has(QStringLiteral("--margin"))) {
+    scope.margin = args.number(QStringLiteral("--margin"), 0);
+    if (!std::isfinite(*scope.margin) || *scope.margin < 0 || *scope.margin > DECORATION_MAX_MARGIN)
+      throw cli::UsageError(QStringLiteral("--margin must be a number of points from 0 to 300"));
+  }
+
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  if (args.has(QStringLiteral("--pages")))
+    scope.pages = cli::page_list(args.value(QStringLiteral("--pages")), doc.page_count());
   QByteArray bytes = doc.tobytes();
   QJsonArray layers;
   if (numbers) {
-    bytes = add_page_numbers(bytes, format, numbers_position, {}, 10.0, {0.25, 0.25, 0.25},
-                             numbers_start, args.has(QStringLiteral("--numbers-skip-first")));
+    bytes =
+        add_page_numbers(bytes, format, numbers_position, {}, 10.0, {0.25, 0.25, 0.25},
+                         numbers_start, args.has(QStringLiteral("--numbers-skip-first")), scope);
     layers.append(QStringLiteral("numbers"));
   }
   if (bates) {
-    bytes = add_bates(bytes, prefix, bates_start, digits, suffix, bates_position);
+    bytes = add_bates(bytes, prefix, bates_start, digits, suffix, bates_position, {}, 9.0,
+                      {0.15, 0.15, 0.15}, scope);
     layers.append(QStringLiteral("bates"));
   }
   if (!header.isEmpty() || !footer.isEmpty()) {
-    bytes = add_header_footer(bytes, header, footer);
+    bytes = add_header_footer(bytes, header, footer, {}, 9.0, {0.2, 0.2, 0.2}, scope);
     layers.append(QStringLiteral("header_footer"));
   }
   if (watermark) {
     bytes = add_watermark(bytes, text, {}, {0.72, 0.72, 0.72}, opacity, true,
-                          args.has(QStringLiteral("--over")), angle);
+                          args.has(QStringLiteral("--over")), angle, scope);
     layers.append(QStringLiteral("watermark"));
   }
   // A protected input stays protected as it was: same passwords, same permissions.
@@ -191,6 +203,7 @@ const cli::CliRegistration reg(
     "  [--bates PREFIX [--suffix S] [--digits N] [--start N] [--position LABEL]]\n"
     "  [--header L|C|R] [--footer L|C|R] [--date TEXT]\n"
     "  [--watermark TEXT [--opacity F] [--angle DEG] [--over]]\n"
+    "  [--pages LIST] [--margin PT]\n"
     "FORMAT: \"{n}\" is the page's number, \"{N}\" the last one (e.g. \"Pagina {n} di {N}\").\n"
     "--start and --position apply to the --numbers or --bates given before them; starts are\n"
     "0 to 999999999 (default 1), Bates digits 1 to 10 (default 6, zero padded).\n"
@@ -202,6 +215,9 @@ const cli::CliRegistration reg(
     "Watermark: diagonal (or at --angle degrees), opacity 0 to 1 (default 0.25), under the\n"
     "content unless --over (scanned pages hide what lies under their image).\n"
     "Layers go on in the order numbers, Bates, header and footer, watermark.\n"
+    "--pages (e.g. \"1,3-5\") stamps only those pages (numbers still count every page);\n"
+    "--margin keeps the texts that many points from the page's edges (0 to 300).\n"
+    "Texts at one position stack: a later one goes above (or below, at the top) the earlier.\n"
     "Prints {\"pages\": N, \"layers\": [...]}.",
     &run);
 

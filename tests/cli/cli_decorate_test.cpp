@@ -8,6 +8,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -96,6 +97,10 @@ TEST(CliDecorate, BadValuesAreUsageErrorsAndWriteNothing) {
       {{"--start", "3"}, 2, "--start"},
       {{"--numbers", "{n}", "--digits", "3"}, 2, "--digits"},
       {{}, 2, "nothing to add"},
+      {{"--numbers", "{n}", "--margin", "400"}, 2, "--margin"},
+      {{"--numbers", "{n}", "--margin", "nan"}, 2, "--margin"},
+      {{"--numbers", "{n}", "--pages", "3"}, 1, "pagina 3"},
+      {{"--numbers", "{n}", "--pages", "1-x"}, 1, "1-x"},
   };
   for (const Case& c : cases) {
     const fixtures::CliRun r = fixtures::run_cli(QStringList{"decorate", in, "-o", out} + c.args);
@@ -110,4 +115,29 @@ TEST(CliDecorate, BadValuesAreUsageErrorsAndWriteNothing) {
   EXPECT_EQ(r.code, 1);
   EXPECT_EQ(r.err.trimmed().count('\n'), 0);
   EXPECT_FALSE(QFile::exists(out));
+}
+
+// --pages stamps only those pages (the numbers still count every page) and --margin keeps the
+// texts that far from the edges, as poppler reads them.
+TEST(CliDecorate, PagesAndMargin) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");
+  fixtures::write_file(in, fixtures::blank_pdf(612, 792, 3));
+  const fixtures::CliRun r =
+      fixtures::run_cli({"decorate", in, "-o", out, "--numbers", "{n}/{N}", "--position",
+                         "In basso a sinistra", "--pages", "2-3", "--margin", "10"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_TRUE(pdftotext(out, 1).trimmed().isEmpty());
+  EXPECT_EQ(pdftotext(out, 2).trimmed(), "2/3");
+  EXPECT_EQ(pdftotext(out, 3).trimmed(), "3/3");
+  QProcess p;
+  p.start("pdftotext", {"-bbox", "-f", "2", "-l", "2", out, "-"});
+  ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << "pdftotext (poppler-utils)";
+  const QString html = QString::fromUtf8(p.readAllStandardOutput());
+  static const QRegularExpression word(
+      QStringLiteral(R"re(<word xMin="([^"]+)" yMin="[^"]+" xMax="[^"]+" yMax="([^"]+)">)re"));
+  const QRegularExpressionMatch m = word.match(html);
+  ASSERT_TRUE(m.hasMatch()) << html.toStdString();
+  EXPECT_NEAR(m.captured(1).toDouble(), 10, 1.0);       // 10 points from the left edge
+  EXPECT_NEAR(792 - m.captured(2).toDouble(), 10, 4.0); // the baseline 10 above the bottom
 }

@@ -1,5 +1,6 @@
 #include "core/tools/page_decorations.h"
 
+#include "core/document/page_list.h"
 #include "core/document/qpdf_io.h"
 #include "core/export/bake.h"
 #include "core/export/bake_layer.h"
@@ -10,6 +11,7 @@
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
+#include <QSet>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
 #include <algorithm>
@@ -39,20 +41,31 @@ Placement placement(const QString& label, const QString& fallback) {
   return table[i];
 }
 
-double x_for(Horizontal h, double page_width, double text_width) {
+double x_for(Horizontal h, double page_width, double text_width, double margin) {
   switch (h) {
   case Horizontal::Left:
-    return DECORATION_MARGIN_X;
+    return margin;
   case Horizontal::Right:
-    return page_width - DECORATION_MARGIN_X - text_width;
+    return page_width - margin - text_width;
   case Horizontal::Centre:
     break;
   }
   return (page_width - text_width) / 2;
 }
 
-double baseline_for(bool top, double page_height) {
+// The first baseline at the top or the bottom: the fixed defaults, or with a margin the
+// bottom baseline that far above the edge and the top one so that the text's top (about 0.8
+// of its size above the baseline) keeps that far below the edge.
+double baseline_for(bool top, double page_height, const DecorationScope& scope, double size) {
+  if (scope.margin)
+    return top ? page_height - *scope.margin - 0.8 * size : *scope.margin;
   return top ? page_height - DECORATION_BASELINE_TOP : DECORATION_BASELINE_BOTTOM;
+}
+
+void check_scope(const DecorationScope& scope) {
+  if (scope.margin &&
+      (!std::isfinite(*scope.margin) || *scope.margin < 0 || *scope.margin > DECORATION_MAX_MARGIN))
+    throw ArgumentError(tr("Il margine deve essere tra 0 e 300 punti."));
 }
 
 // The tool's font: the catalogue key (DEFAULT_FONT when empty) and its canvas name.
@@ -106,8 +119,8 @@ void write_slots(QPDFPageObjectHelper& page, const Slots& taken_at) {
 
 // Draws `text` on one line at the band or number position of the page, above (or below, at
 // the top) what earlier decorations put there, and takes its line from the position.
-void place_text(pdfcanvas::Canvas& canvas, Slots& taken_at, const Font& font, double size,
-                const QString& text, Horizontal h, bool top) {
+void place_text(pdfcanvas::Canvas& canvas, Slots& taken_at, const DecorationScope& scope,
+                const Font& font, double size, const QString& text, Horizontal h, bool top) {
   const QString slot =
       QString(QLatin1Char(top ? 'T' : 'B')) + QLatin1Char(h == Horizontal::Left    ? 'L'
                                                           : h == Horizontal::Right ? 'R'
@@ -115,8 +128,9 @@ void place_text(pdfcanvas::Canvas& canvas, Slots& taken_at, const Font& font, do
   const double taken = taken_at[slot];
   const double width = text_length(text, font.key, size);
   canvas.set_font(font.name, size);
-  const double baseline = baseline_for(top, canvas.height()) + (top ? -taken : taken);
-  canvas.draw_text(x_for(h, canvas.width(), width), baseline, text);
+  const double baseline = baseline_for(top, canvas.height(), scope, size) + (top ? -taken : taken);
+  canvas.draw_text(x_for(h, canvas.width(), width, scope.margin.value_or(DECORATION_MARGIN_X)),
+                   baseline, text);
   taken_at[slot] = taken + size * DECORATION_LINE_ADVANCE;
 }
 
@@ -125,12 +139,19 @@ void place_text(pdfcanvas::Canvas& canvas, Slots& taken_at, const Font& font, do
 // with compressed streams, also when no page received a layer.
 using DrawStep = std::function<void(pdfcanvas::Canvas&, int, int, Slots&)>;
 
-QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool under) {
+QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool under,
+                         const DecorationScope& scope) {
   std::unique_ptr<QPDF> pdf = open_qpdf(bytes, QString());
   QByteArray result;
   qpdf_guard([&] {
     std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*pdf).getAllPages();
     const int count = int(pages.size());
+    QSet<int> chosen;
+    for (int i : scope.pages) {
+      if (i < 0 || i >= count)
+        throw ArgumentError(page_out_of_range(i + 1, count));
+      chosen.insert(i);
+    }
     // Every page's decoration names the same subset of each font.
     auto fonts = std::make_shared<pdfcanvas::FontBook>();
     for (int i = 0; i < count; ++i) {
@@ -139,6 +160,8 @@ QByteArray overlay_pages(const QByteArray& bytes, const DrawStep& draw, bool und
       const double w = std::fabs(r.urx - r.llx), h = std::fabs(r.ury - r.lly);
       if (!(w > 0) || !(h > 0))
         continue; // a page without area has nowhere to show a decoration
+      if (!chosen.isEmpty() && !chosen.contains(i))
+        continue;
       pdfcanvas::Canvas canvas(w, h, fonts);
       Slots taken_at = read_slots(pages[size_t(i)]);
       const Slots before = taken_at;
@@ -261,10 +284,11 @@ QString band_text(const QString& text, int index, int total, const QString& date
 
 QByteArray add_page_numbers(const QByteArray& bytes, const QString& format, const QString& position,
                             const QString& font_key, double size, DecorationColor color,
-                            qint64 start, bool skip_first) {
+                            qint64 start, bool skip_first, const DecorationScope& scope) {
   require(check_decoration_start(start));
   require(check_decoration_text(format));
   check_size(size);
+  check_scope(scope);
   const Placement where = placement(position, QStringLiteral("In basso al centro"));
   const Font font = font_of(font_key);
   return overlay_pages(
@@ -276,34 +300,35 @@ QByteArray add_page_numbers(const QByteArray& bytes, const QString& format, cons
         if (label.trimmed().isEmpty())
           return;
         canvas.set_fill_rgb(color.r, color.g, color.b);
-        place_text(canvas, taken_at, font, size, label, where.horizontal, where.top);
+        place_text(canvas, taken_at, scope, font, size, label, where.horizontal, where.top);
       },
-      false);
+      false, scope);
 }
 
 QByteArray add_bates(const QByteArray& bytes, const QString& prefix, qint64 start, int digits,
                      const QString& suffix, const QString& position, const QString& font_key,
-                     double size, DecorationColor color) {
+                     double size, DecorationColor color, const DecorationScope& scope) {
   require(check_decoration_start(start));
   require(check_bates_digits(digits));
   require(check_decoration_text(prefix));
   require(check_decoration_text(suffix));
   check_size(size);
+  check_scope(scope);
   const Placement where = placement(position, QStringLiteral("In basso a destra"));
   const Font font = font_of(font_key);
   return overlay_pages(
       bytes,
       [&](pdfcanvas::Canvas& canvas, int i, int, Slots& taken_at) {
         canvas.set_fill_rgb(color.r, color.g, color.b);
-        place_text(canvas, taken_at, font, size, bates_label(prefix, i + start, digits, suffix),
-                   where.horizontal, where.top);
+        place_text(canvas, taken_at, scope, font, size,
+                   bates_label(prefix, i + start, digits, suffix), where.horizontal, where.top);
       },
-      false);
+      false, scope);
 }
 
 QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
                              const QVariantMap& footer, const QString& font_key, double size,
-                             DecorationColor color) {
+                             DecorationColor color, const DecorationScope& scope) {
   static const char* const zones[] = {"left", "center", "right"};
   static const Horizontal aligns[] = {Horizontal::Left, Horizontal::Centre, Horizontal::Right};
   for (const QVariantMap* band : {&header, &footer}) {
@@ -312,6 +337,7 @@ QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
     require(check_decoration_text(band->value(QStringLiteral("date")).toString()));
   }
   check_size(size);
+  check_scope(scope);
   const Font font = font_of(font_key);
   return overlay_pages(
       bytes,
@@ -326,21 +352,22 @@ QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
               continue;
             const QString shown = band_text(text, i, total, date);
             if (!shown.trimmed().isEmpty())
-              place_text(canvas, taken_at, font, size, shown, aligns[z], top);
+              place_text(canvas, taken_at, scope, font, size, shown, aligns[z], top);
           }
         }
       },
-      false);
+      false, scope);
 }
 
 QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QString& font_key,
                          DecorationColor color, double opacity, bool diagonal, bool on_top,
-                         std::optional<double> angle) {
+                         std::optional<double> angle, const DecorationScope& scope) {
   const QString shown = text.trimmed();
   require(check_decoration_text(shown));
   require(check_watermark_opacity(opacity));
   if (angle && !std::isfinite(*angle))
     throw ArgumentError(tr("L'angolo della filigrana non è valido."));
+  check_scope(scope);
   if (shown.isEmpty())
     return bytes;
   const Font font = font_of(font_key);
@@ -370,5 +397,5 @@ QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QSt
         canvas.draw_text(-unit * size / 2, -0.35 * size, shown);
         canvas.restore_state();
       },
-      !on_top);
+      !on_top, scope);
 }

@@ -15,6 +15,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariantMap>
@@ -42,6 +43,16 @@ struct DecorationColor {
   double r = 0, g = 0, b = 0; // 0..1
 };
 
+// Which pages get a decoration, and how far its texts keep from the page's edges.
+struct DecorationScope {
+  QList<int> pages;             // 0-based indices; empty: every page
+  std::optional<double> margin; // from the side edges and to the baseline's edge, in points;
+                                // none: DECORATION_MARGIN_X and the two baselines above
+};
+
+// The largest margin the tools take.
+inline constexpr double DECORATION_MAX_MARGIN = 300.0;
+
 // The position labels in the order the dialogs show them; each is also the value passed to
 // the functions: "In basso al centro", "In basso a destra", "In basso a sinistra",
 // "In alto al centro", "In alto a destra", "In alto a sinistra".
@@ -67,7 +78,7 @@ QByteArray add_page_numbers(const QByteArray& bytes, const QString& format = "Pa
                             const QString& position = "In basso al centro",
                             const QString& font_key = {}, double size = 10.0,
                             DecorationColor color = {0.25, 0.25, 0.25}, qint64 start = 1,
-                            bool skip_first = false);
+                            bool skip_first = false, const DecorationScope& scope = {});
 
 // A Bates number on every page: prefix, zero-padded number, suffix. A position outside the
 // table means "In basso a destra". ArgumentError for a start outside 0 … DECORATION_MAX_START,
@@ -76,7 +87,8 @@ QByteArray add_page_numbers(const QByteArray& bytes, const QString& format = "Pa
 QByteArray add_bates(const QByteArray& bytes, const QString& prefix = {}, qint64 start = 1,
                      int digits = 6, const QString& suffix = {},
                      const QString& position = "In basso a destra", const QString& font_key = {},
-                     double size = 9.0, DecorationColor color = {0.15, 0.15, 0.15});
+                     double size = 9.0, DecorationColor color = {0.15, 0.15, 0.15},
+                     const DecorationScope& scope = {});
 
 // A band: the keys "left", "center", "right" hold the free text of each zone (empty or absent:
 // nothing there) and "date" the text that replaces "{date}". An empty map is no band.
@@ -85,7 +97,8 @@ QByteArray add_bates(const QByteArray& bytes, const QString& prefix = {}, qint64
 // ArgumentError for a zone longer than DECORATION_MAX_TEXT or holding a line break.
 QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
                              const QVariantMap& footer, const QString& font_key = {},
-                             double size = 9.0, DecorationColor color = {0.2, 0.2, 0.2});
+                             double size = 9.0, DecorationColor color = {0.2, 0.2, 0.2},
+                             const DecorationScope& scope = {});
 
 // The trimmed text across the middle of every page, sized to 0.7 of the span it lies on
 // (clamped to 8 … 220 points): the diagonal rising from bottom-left to top-right when
@@ -97,7 +110,8 @@ QByteArray add_header_footer(const QByteArray& bytes, const QVariantMap& header,
 QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QString& font_key = {},
                          DecorationColor color = {0.72, 0.72, 0.72}, double opacity = 0.25,
                          bool diagonal = true, bool on_top = false,
-                         std::optional<double> angle = std::nullopt);
+                         std::optional<double> angle = std::nullopt,
+                         const DecorationScope& scope = {});
 
 // Checks of the values above, shared with the dialogs and the command line: an empty string
 // when the value is usable, else the reason (Italian, through tr by the caller).

@@ -67,6 +67,18 @@ DecorationPreview* attach_preview(QDialog* dlg, QHBoxLayout* outer,
   return preview;
 }
 
+// The scope's pages as a list of ints, and its margin (an invalid value for the default).
+QVariantList pages_of(const DecorationScope& scope) {
+  QVariantList out;
+  for (int i : scope.pages)
+    out << i;
+  return out;
+}
+
+QVariant margin_of(const DecorationScope& scope) {
+  return scope.margin ? QVariant(*scope.margin) : QVariant();
+}
+
 // A text with its page placeholders filled for the page previewed ("{date}" stays).
 QString for_page(QString text, int index, int count) {
   return text.replace(QStringLiteral("{n}"), QString::number(index + 1))
@@ -112,16 +124,20 @@ NumberingDialog::NumberingDialog(int page_count, QWidget* parent,
     count->setObjectName(QStringLiteral("count"));
     layout->addWidget(count);
   }
-  style_ = new DecorationStyleRow({0.25, 0.25, 0.25}, this);
+  style_ = new DecorationStyleRow({0.25, 0.25, 0.25}, page_count, this);
   layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
   page_preview_ =
       attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int n) {
+        DecorationScope scope = style_->scope();
+        if (!scope.pages.isEmpty() && !scope.pages.contains(i))
+          return page;
+        scope.pages.clear(); // the preview's document is the one page
         return add_page_numbers(
             page, QString(format()).replace(QStringLiteral("{N}"), QString::number(n)), position(),
-            {}, size(), {0.25, 0.25, 0.25}, i + 1, skip_first() && i == 0);
+            font_key(), size(), color(), i + 1, skip_first() && i == 0, scope);
       });
   if (page_preview_) {
     const auto again = [this] { page_preview_->refresh(); };
@@ -139,6 +155,10 @@ double NumberingDialog::size() const { return size_->value(); }
 bool NumberingDialog::skip_first() const { return skip_first_->isChecked(); }
 
 void NumberingDialog::accept() {
+  if (const QString problem = style_->scope_problem(); !problem.isEmpty()) {
+    error_->setText(problem);
+    return;
+  }
   QString problem = text_problem({format()});
   if (problem.isEmpty() && format().trimmed().isEmpty())
     problem = ::tr("Scrivi il formato dei numeri.");
@@ -178,7 +198,7 @@ BatesDialog::BatesDialog(QWidget* parent, std::optional<DecorationPreviewPage> p
   preview_ = new QLabel(this);
   preview_->setObjectName(QStringLiteral("preview"));
   layout->addWidget(preview_);
-  style_ = new DecorationStyleRow({0.15, 0.15, 0.15}, this);
+  style_ = new DecorationStyleRow({0.15, 0.15, 0.15}, preview ? preview->count : 0, this);
   layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
@@ -189,12 +209,16 @@ BatesDialog::BatesDialog(QWidget* parent, std::optional<DecorationPreviewPage> p
   connect(digits_, &QSpinBox::valueChanged, this, &BatesDialog::update_preview);
   update_preview();
   page_preview_ = attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int) {
+    DecorationScope scope = style_->scope();
+    if (!scope.pages.isEmpty() && !scope.pages.contains(i))
+      return page;
+    scope.pages.clear();
     const QVariantMap v = values();
-    return add_bates(page, v.value(QStringLiteral("prefix")).toString(),
-                     v.value(QStringLiteral("start")).toLongLong() + i,
-                     v.value(QStringLiteral("digits")).toInt(),
-                     v.value(QStringLiteral("suffix")).toString(),
-                     v.value(QStringLiteral("position")).toString(), font_key(), 9.0, color());
+    return add_bates(
+        page, v.value(QStringLiteral("prefix")).toString(),
+        v.value(QStringLiteral("start")).toLongLong() + i,
+        v.value(QStringLiteral("digits")).toInt(), v.value(QStringLiteral("suffix")).toString(),
+        v.value(QStringLiteral("position")).toString(), font_key(), 9.0, color(), scope);
   });
   if (page_preview_) {
     const auto again = [this] { page_preview_->refresh(); };
@@ -219,10 +243,16 @@ QVariantMap BatesDialog::values() const {
           {QStringLiteral("digits"), digits_->value()},
           {QStringLiteral("position"), position_->currentData().toString()},
           {QStringLiteral("font"), font_key()},
-          {QStringLiteral("color"), QVariantList{color().r, color().g, color().b}}};
+          {QStringLiteral("color"), QVariantList{color().r, color().g, color().b}},
+          {QStringLiteral("pages"), pages_of(style_->scope())},
+          {QStringLiteral("margin"), margin_of(style_->scope())}};
 }
 
 void BatesDialog::accept() {
+  if (const QString problem = style_->scope_problem(); !problem.isEmpty()) {
+    error_->setText(problem);
+    return;
+  }
   const QString problem = text_problem({prefix_->text(), suffix_->text()});
   error_->setText(problem);
   if (problem.isEmpty())
@@ -257,13 +287,17 @@ HeaderFooterDialog::HeaderFooterDialog(QWidget* parent,
     }
   }
   layout->addLayout(grid);
-  style_ = new DecorationStyleRow({0.2, 0.2, 0.2}, this);
+  style_ = new DecorationStyleRow({0.2, 0.2, 0.2}, preview ? preview->count : 0, this);
   layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
   page_preview_ =
       attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int n) {
+        DecorationScope scope = style_->scope();
+        if (!scope.pages.isEmpty() && !scope.pages.contains(i))
+          return page;
+        scope.pages.clear();
         const QString today = short_date(QDate::currentDate());
         QVariantMap bands[2] = {header(), footer()};
         for (QVariantMap& band : bands) {
@@ -272,7 +306,7 @@ HeaderFooterDialog::HeaderFooterDialog(QWidget* parent,
           if (!band.isEmpty())
             band.insert(QStringLiteral("date"), today);
         }
-        return add_header_footer(page, bands[0], bands[1], font_key(), 9.0, color());
+        return add_header_footer(page, bands[0], bands[1], font_key(), 9.0, color(), scope);
       });
   if (page_preview_)
     connect(style_, &DecorationStyleRow::changed, this, [this] { page_preview_->refresh(); });
@@ -296,6 +330,10 @@ QVariantMap HeaderFooterDialog::header() const { return band_of(zones_[0]); }
 QVariantMap HeaderFooterDialog::footer() const { return band_of(zones_[1]); }
 
 void HeaderFooterDialog::accept() {
+  if (const QString problem = style_->scope_problem(); !problem.isEmpty()) {
+    error_->setText(problem);
+    return;
+  }
   QStringList texts;
   for (auto& row : zones_)
     for (QLineEdit* zone : row)
@@ -331,15 +369,18 @@ WatermarkDialog::WatermarkDialog(QWidget* parent, std::optional<DecorationPrevie
   on_top_ = new QCheckBox(::tr("Sopra il contenuto (per pagine scansionate)"), this);
   on_top_->setObjectName(QStringLiteral("on_top"));
   layout->addWidget(on_top_);
-  style_ = new DecorationStyleRow({0.72, 0.72, 0.72}, this);
+  style_ = new DecorationStyleRow({0.72, 0.72, 0.72}, preview ? preview->count : 0, this);
   layout->addWidget(style_);
   error_ = error_line(this);
   layout->addWidget(error_);
   layout->addWidget(ok_cancel(this));
-  page_preview_ = attach_preview(this, outer, preview, [this](const QByteArray& page, int, int) {
-    return text().isEmpty()
-               ? page
-               : add_watermark(page, text(), font_key(), color(), opacity(), diagonal(), on_top());
+  page_preview_ = attach_preview(this, outer, preview, [this](const QByteArray& page, int i, int) {
+    DecorationScope scope = style_->scope();
+    if (text().isEmpty() || (!scope.pages.isEmpty() && !scope.pages.contains(i)))
+      return page;
+    scope.pages.clear();
+    return add_watermark(page, text(), font_key(), color(), opacity(), diagonal(), on_top(),
+                         std::nullopt, scope);
   });
   if (page_preview_) {
     const auto again = [this] { page_preview_->refresh(); };
@@ -357,6 +398,10 @@ bool WatermarkDialog::diagonal() const { return diagonal_->isChecked(); }
 bool WatermarkDialog::on_top() const { return on_top_->isChecked(); }
 
 void WatermarkDialog::accept() {
+  if (const QString problem = style_->scope_problem(); !problem.isEmpty()) {
+    error_->setText(problem);
+    return;
+  }
   QString problem = text_problem({text()});
   if (problem.isEmpty() && text().isEmpty())
     problem = ::tr("Scrivi il testo della filigrana.");
@@ -376,3 +421,7 @@ DecorationColor HeaderFooterDialog::color() const { return style_->color(); }
 
 QString WatermarkDialog::font_key() const { return style_->font_key(); }
 DecorationColor WatermarkDialog::color() const { return style_->color(); }
+
+DecorationScope NumberingDialog::scope() const { return style_->scope(); }
+DecorationScope HeaderFooterDialog::scope() const { return style_->scope(); }
+DecorationScope WatermarkDialog::scope() const { return style_->scope(); }

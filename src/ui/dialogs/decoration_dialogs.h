@@ -34,6 +34,8 @@ public:
   // The font ("" for the default) and colour of the decoration's text.
   QString font_key() const;
   DecorationColor color() const;
+  // The pages to stamp and the margin.
+  DecorationScope scope() const;
 
   // The format as typed or chosen (an offered one is shown in the interface language and
   // returned so: it is what the page will read).
@@ -65,7 +67,8 @@ public:
   DecorationColor color() const;
 
   // {prefix, suffix, start (qlonglong), digits (int), position, font (string, "" for the
-  // default), color ([r, g, b] in 0..1)}.
+  // default), color ([r, g, b] in 0..1), pages (0-based ints; empty: all), margin (points, or
+  // invalid for the default)}.
   QVariantMap values() const;
 
 private:
@@ -92,6 +95,8 @@ public:
   // The font ("" for the default) and colour of the decoration's text.
   QString font_key() const;
   DecorationColor color() const;
+  // The pages to stamp and the margin.
+  DecorationScope scope() const;
 
   // {left, center, right} of each row; an empty map when all three of the row are empty.
   QVariantMap header() const;
@@ -115,6 +120,8 @@ public:
   // The font ("" for the default) and colour of the decoration's text.
   QString font_key() const;
   DecorationColor color() const;
+  // The pages to stamp and the margin.
+  DecorationScope scope() const;
 
   QString text() const; // trimmed
   double opacity() const;

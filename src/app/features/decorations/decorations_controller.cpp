@@ -69,7 +69,7 @@ void DecorationsController::action_page_numbers() {
   stamp(
       [&](const QByteArray& bytes) {
         return add_page_numbers(bytes, choice->format, choice->position, choice->font, choice->size,
-                                choice->color, 1, choice->skip_first);
+                                choice->color, 1, choice->skip_first, choice->scope);
       },
       ::tr("Numeri di pagina"));
 }
@@ -83,6 +83,11 @@ void DecorationsController::action_bates() {
   stamp(
       [&](const QByteArray& bytes) {
         const QVariantList rgb = choice->value(QStringLiteral("color")).toList();
+        DecorationScope scope;
+        for (const QVariant& page : choice->value(QStringLiteral("pages")).toList())
+          scope.pages << page.toInt();
+        if (const QVariant margin = choice->value(QStringLiteral("margin")); margin.isValid())
+          scope.margin = margin.toDouble();
         const DecorationColor color =
             rgb.size() == 3
                 ? DecorationColor{rgb[0].toDouble(), rgb[1].toDouble(), rgb[2].toDouble()}
@@ -92,7 +97,7 @@ void DecorationsController::action_bates() {
                          choice->value(QStringLiteral("digits")).toInt(),
                          choice->value(QStringLiteral("suffix")).toString(),
                          choice->value(QStringLiteral("position")).toString(),
-                         choice->value(QStringLiteral("font")).toString(), 9.0, color);
+                         choice->value(QStringLiteral("font")).toString(), 9.0, color, scope);
       },
       ::tr("Numerazione Bates"));
 }
@@ -111,7 +116,8 @@ void DecorationsController::action_header_footer() {
       band->insert(QStringLiteral("date"), today);
   stamp(
       [&](const QByteArray& bytes) {
-        return add_header_footer(bytes, header, footer, choice->font, 9.0, choice->color);
+        return add_header_footer(bytes, header, footer, choice->font, 9.0, choice->color,
+                                 choice->scope);
       },
       ::tr("Intestazione e piè di pagina"));
 }
@@ -126,7 +132,7 @@ void DecorationsController::action_watermark() {
   stamp(
       [&](const QByteArray& bytes) {
         return add_watermark(bytes, choice->text, choice->font, choice->color, choice->opacity,
-                             choice->diagonal, choice->on_top);
+                             choice->diagonal, choice->on_top, std::nullopt, choice->scope);
       },
       ::tr("Filigrana"));
 }

@@ -17,8 +17,8 @@ DecorationsDialogs::DecorationsDialogs() {
     NumberingDialog dlg(page_count, parent, page_of(source));
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Numbering{dlg.format(),     dlg.position(), dlg.size(),
-                     dlg.skip_first(), dlg.font_key(), dlg.color()};
+    return Numbering{dlg.format(),   dlg.position(), dlg.size(), dlg.skip_first(),
+                     dlg.font_key(), dlg.color(),    dlg.scope()};
   };
   bates = [source](QWidget* parent) -> std::optional<QVariantMap> {
     BatesDialog dlg(parent, page_of(source));
@@ -30,13 +30,13 @@ DecorationsDialogs::DecorationsDialogs() {
     HeaderFooterDialog dlg(parent, page_of(source));
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Bands{dlg.header(), dlg.footer(), dlg.font_key(), dlg.color()};
+    return Bands{dlg.header(), dlg.footer(), dlg.font_key(), dlg.color(), dlg.scope()};
   };
   watermark = [source](QWidget* parent) -> std::optional<Watermark> {
     WatermarkDialog dlg(parent, page_of(source));
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Watermark{dlg.text(),   dlg.opacity(),  dlg.diagonal(),
-                     dlg.on_top(), dlg.font_key(), dlg.color()};
+    return Watermark{dlg.text(),     dlg.opacity(), dlg.diagonal(), dlg.on_top(),
+                     dlg.font_key(), dlg.color(),   dlg.scope()};
   };
 }

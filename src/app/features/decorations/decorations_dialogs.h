@@ -30,10 +30,11 @@ struct DecorationsDialogs {
     bool skip_first = false;
     QString font; // "" for the default font
     DecorationColor color{0.25, 0.25, 0.25};
+    DecorationScope scope; // the pages stamped and the margin
   };
   std::function<std::optional<Numbering>(QWidget*, int page_count)> page_numbers;
   // "Numerazione Bates": {prefix, suffix, start, digits, position} and, when chosen, {font,
-  // color ([r, g, b])}.
+  // color ([r, g, b]), pages (0-based ints), margin}.
   std::function<std::optional<QVariantMap>(QWidget*)> bates;
   // "Intestazione e piè di pagina": the two bands ({left, center, right}; empty: none).
   struct Bands {
@@ -41,6 +42,7 @@ struct DecorationsDialogs {
     QVariantMap footer;
     QString font;
     DecorationColor color{0.2, 0.2, 0.2};
+    DecorationScope scope;
   };
   std::function<std::optional<Bands>(QWidget*)> header_footer;
   // "Filigrana": the trimmed text, the opacity 0..1 and the two flags.
@@ -51,6 +53,7 @@ struct DecorationsDialogs {
     bool on_top = false;
     QString font;
     DecorationColor color{0.72, 0.72, 0.72};
+    DecorationScope scope;
   };
   std::function<std::optional<Watermark>(QWidget*)> watermark;
 };

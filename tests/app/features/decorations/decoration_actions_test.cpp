@@ -14,6 +14,8 @@
 #include <QComboBox>
 #include <QDialog>
 #include <QImage>
+#include <QLabel>
+#include <QLineEdit>
 #include <QProcess>
 #include <QSlider>
 #include <QSpinBox>
@@ -257,4 +259,38 @@ TEST(DecorationActions, TheChosenFontAndColourReachThePage) {
         ++red;
     }
   EXPECT_GT(red, 20);
+}
+
+// The pages named in the dialog are the ones stamped; a page the document lacks keeps the
+// dialog open with the reason.
+TEST(DecorationActions, ThePagesChosenInTheDialogAreTheOnesStamped) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  mwtest::open_blank(*w, dir, "doc.pdf", 3);
+  QString refused;
+  guitest::answer_next_modal([&](QWidget* modal) {
+    auto* pages = modal->findChild<QLineEdit*>("pages");
+    ASSERT_NE(pages, nullptr);
+    pages->setText("9");
+    qobject_cast<QDialog*>(modal)->accept(); // refused: the dialog stays
+    refused = modal->findChild<QLabel*>("error")->text();
+    EXPECT_TRUE(modal->isVisible());
+    pages->setText("2-3");
+    modal->findChild<QComboBox*>("format")->setEditText("N.{n}");
+    qobject_cast<QDialog*>(modal)->accept();
+  });
+  mwtest::controller<DecorationsController>(*w).action_page_numbers();
+  EXPECT_TRUE(refused.startsWith("pagina 9")) << refused.toStdString();
+  ASSERT_EQ(peek(*w).page_stack()->count(), 1);
+  // Page by page as poppler reads them: nothing on the first, the numbers on the others.
+  const QString path = dir.filePath("numerato.pdf");
+  fixtures::write_file(path, w->document().tobytes());
+  QStringList texts;
+  for (int page = 1; page <= 3; ++page) {
+    QProcess p;
+    p.start("pdftotext", {"-f", QString::number(page), "-l", QString::number(page), path, "-"});
+    ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0) << "pdftotext (poppler-utils)";
+    texts << QString::fromUtf8(p.readAllStandardOutput()).trimmed();
+  }
+  EXPECT_EQ(texts, QStringList({"", "N.2", "N.3"}));
 }
