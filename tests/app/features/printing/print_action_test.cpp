@@ -5,6 +5,7 @@
 #include "app/main_window_test_access.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "ui/organizer/organizer.h"
 
 #include <QDir>
@@ -85,8 +86,8 @@ QStringList print_leftovers() { return QDir::temp().entryList({"morvena_stampa_*
 } // namespace
 
 TEST(PrintAction, RangeAndCopiesReachThePaperWithTheOverlaysBakedIn) {
-  if (QProcess::execute("pdfinfo", {"-v"}) != 0)
-    GTEST_SKIP() << "poppler's pdfinfo is missing";
+  REQUIRE_PROGRAM("pdfinfo");
+  REQUIRE_PROGRAM("pdftoppm");
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   open_three_pages(*w, dir);
@@ -119,8 +120,7 @@ TEST(PrintAction, RangeAndCopiesReachThePaperWithTheOverlaysBakedIn) {
 }
 
 TEST(PrintAction, TheOrganizerSelectionIsOfferedAndPrinted) {
-  if (QProcess::execute("pdfinfo", {"-v"}) != 0)
-    GTEST_SKIP() << "poppler's pdfinfo is missing";
+  REQUIRE_PROGRAM("pdfinfo");
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   open_three_pages(*w, dir);
