@@ -184,6 +184,14 @@ QString missing_message(const QString& what, const QString& package) {
   return QStringLiteral("%1 is missing: install %2 (tools/deps.txt)").arg(what, package);
 }
 
+bool expect_program(const QString& program) {
+  const QString missing = missing_program(program);
+  if (missing.isEmpty())
+    return true;
+  ADD_FAILURE() << missing.toStdString();
+  return false;
+}
+
 QString missing_programs(const QStringList& programs) {
   for (const QString& p : programs)
     if (const QString m = missing_program(p); !m.isEmpty())

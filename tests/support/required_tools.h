@@ -37,6 +37,10 @@ QString missing_tesseract_language(const QString& language);
 // (tools/deps.txt)".
 QString missing_message(const QString& what, const QString& package);
 
+// For helpers that return a value (where FAIL() cannot be used): adds a failure naming the
+// package to the running test when `program` is missing; true when it is there.
+bool expect_program(const QString& program);
+
 // The first non-empty answer of the checks of all `programs`.
 QString missing_programs(const QStringList& programs);
 

@@ -53,6 +53,7 @@ auto print_to(const QString& out, std::function<void(QPrinter&)> setup) {
 
 // Page sizes as pdfinfo reports them ("w x h" in points, rounded), one per page.
 QStringList page_sizes(const QString& pdf) {
+  fixtures::expect_program(QStringLiteral("pdfinfo"));
   QProcess p;
   p.start("pdfinfo", {"-f", "1", "-l", "99", pdf});
   if (!p.waitForFinished(30000) || p.exitCode() != 0)
@@ -71,6 +72,7 @@ QStringList page_sizes(const QString& pdf) {
 
 // Whether printed page `n` (1-based) shows red in its middle.
 bool red_in_middle(const QString& pdf, int n, const QTemporaryDir& dir) {
+  fixtures::expect_program(QStringLiteral("pdftoppm"));
   const QString base = dir.filePath(QString("p%1").arg(n));
   QProcess::execute("pdftoppm", {"-f", QString::number(n), "-l", QString::number(n), "-r", "36",
                                  "-png", "-singlefile", pdf, base});
