@@ -3,6 +3,7 @@
 #include "core/project/project.h"
 #include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -46,10 +47,12 @@ TEST(CliExport, ProjectBecomesItsPdfWithWarningsAsJson) {
   exported.open_pdf(out);
   EXPECT_EQ(exported.page_count(), 2);
 
+  REQUIRE_PROGRAM("pdftotext");
   QProcess text;
   text.start("pdftotext", {out, "-"});
-  if (text.waitForFinished(30000) && text.exitCode() == 0)
-    EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Firmato così"));
+  ASSERT_TRUE(text.waitForFinished(30000));
+  EXPECT_EQ(text.exitCode(), 0);
+  EXPECT_TRUE(QString::fromUtf8(text.readAllStandardOutput()).contains("Firmato così"));
 
   EXPECT_EQ(cli({"export"}).code, 2);
   EXPECT_EQ(cli({"export", dir.filePath("nessuno.morvena")}).code, 1);

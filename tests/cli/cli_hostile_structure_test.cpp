@@ -4,6 +4,7 @@
 #include "support/cli_run.h"
 #include "support/form_fixtures.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "support/test_identities.h" // run_program
 
 #include <QDir>
@@ -80,6 +81,7 @@ TEST(HostileStructure, InfoThatIsThePageTree) {
 }
 
 TEST(HostileStructure, ShortDestinationsArePadded) {
+  REQUIRE_PYTHON_MODULE("pypdf");
   QTemporaryDir dir;
   const QString in = dir.filePath("short-dests.pdf");
   // Page 1 is turned (so opening moves its destinations), page 2 is not (rotate moves its).

@@ -1,6 +1,7 @@
 // morvena-cli ocr: usage errors, the JSON result, progress on stderr, no output on failure.
 #include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "support/scan_fixtures.h"
 
 #include <QFileInfo>
@@ -28,6 +29,7 @@ TEST(CliOcr, UsageErrorsExitTwo) {
 }
 
 TEST(CliOcr, ScannedPagesGetALayerAndTextPagesAreReportedSkipped) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
   QTemporaryDir dir;
   const QString scan = dir.filePath("scan.pdf");
   fixtures::write_file(scan, fixtures::scanned_pdf({{{"searchable invisible words"}, 18}}));

@@ -1,6 +1,7 @@
 #include "support/test_identities.h"
 
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QProcess>
@@ -24,7 +25,10 @@ int run_program(const QString& program, const QStringList& args, QByteArray* out
 }
 
 namespace {
+// Throws when openssl fails; when it is not installed, with the package to install.
 void openssl(const QStringList& args) {
+  if (const QString missing = missing_program(QStringLiteral("openssl")); !missing.isEmpty())
+    throw std::runtime_error(missing.toStdString());
   QByteArray ignored;
   if (run_program(QStringLiteral("openssl"), args, &ignored) != 0)
     throw std::runtime_error(("openssl failed: " + args.join(' ')).toStdString());

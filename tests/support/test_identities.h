@@ -21,7 +21,8 @@ struct TestIdentity {
   QString ca;       // the issuing CA's certificate (PEM); empty for a self-signed identity
 };
 
-// A self-signed identity for `common_name` in `dir`.
+// A self-signed identity for `common_name` in `dir`. Both throw std::runtime_error when openssl
+// fails, or is not installed (the message then names the package to install).
 TestIdentity self_signed_identity(const QString& dir, const QString& common_name = "Mario Rossi");
 // A CA "Morvena Test CA" and a person certified by it; the PKCS#12 carries the CA too.
 TestIdentity chained_identity(const QString& dir);

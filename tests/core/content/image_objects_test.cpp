@@ -9,6 +9,7 @@
 #include "support/test_identities.h"
 
 #include "../text/text_edit_checks.h"
+#include "support/required_tools.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -40,6 +41,7 @@ void expect_rect_near(const QRectF& a, const QRectF& b) {
 
 // qpdf's view of object `number` with its stream data as stored.
 QByteArray stored_object(const QByteArray& pdf, int number) {
+  fixtures::expect_program(QStringLiteral("qpdf"));
   QTemporaryDir dir;
   const QString path = dir.filePath("x.pdf");
   fixtures::write_file(path, pdf);

@@ -5,6 +5,7 @@
 #include "core/document/test_util.h"
 #include "core/platform/errors.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -104,7 +105,7 @@ TEST(Corpus, NormalizedOutputIsSoundOnEveryPage) {
   const QString corpus = fixtures::corpus_dir();
   if (corpus.isEmpty())
     GTEST_SKIP() << "corpus not present";
-  const bool have_qpdf = !QStandardPaths::findExecutable("qpdf").isEmpty();
+  REQUIRE_PROGRAM("qpdf");
   const QString dir = temp_dir();
   int checked = 0;
   for (const Entry& e : manifest(corpus)) {
@@ -125,7 +126,7 @@ TEST(Corpus, NormalizedOutputIsSoundOnEveryPage) {
       const auto [w, h] = doc.page_size(static_cast<int>(i));
       EXPECT_EQ(rect(page.getKey("/MediaBox")), (QList<double>{0, 0, w, h}));
     }
-    if (have_qpdf) {
+    {
       const QString file = QDir(dir).filePath(QString::number(checked) + ".pdf");
       fixtures::write_file(file, out);
       QProcess check;

@@ -11,6 +11,7 @@
 #include "core/text/text_extract.h"
 #include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QImage>
@@ -181,11 +182,6 @@ int qpdf_check(const QString& path) {
   return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
-bool have_poppler_and_qpdf() {
-  return QProcess::execute(QStringLiteral("pdfinfo"), {QStringLiteral("-v")}) == 0 &&
-         QProcess::execute(QStringLiteral("qpdf"), {QStringLiteral("--version")}) == 0;
-}
-
 } // namespace
 
 TEST(PageTree, MiscountedFilesGetAMendedCopyForOtherReaders) {
@@ -216,8 +212,8 @@ TEST(PageTree, MiscountedFilesGetAMendedCopyForOtherReaders) {
 }
 
 TEST(PageTree, WorkingCopyAndItsOutputAgreeWithTheTreesRealPages) {
-  if (!have_poppler_and_qpdf())
-    GTEST_SKIP() << "pdfinfo or qpdf missing";
+  REQUIRE_PROGRAM("pdfinfo");
+  REQUIRE_PROGRAM("qpdf");
   const QDir dir(doccore_test::temp_dir());
   for (const TreeCase& c : cases()) {
     SCOPED_TRACE(c.name);
@@ -345,8 +341,8 @@ TEST(PageTree, CliReadersAgreeOnMiscountedTrees) {
 // The file tools that write a document from its own file (not through the working copy)
 // count the pages right too.
 TEST(PageTree, FileToolsWriteTrueCounts) {
-  if (!have_poppler_and_qpdf())
-    GTEST_SKIP() << "pdfinfo or qpdf missing";
+  REQUIRE_PROGRAM("pdfinfo");
+  REQUIRE_PROGRAM("qpdf");
   const QDir dir(doccore_test::temp_dir());
   for (const TreeCase& c : cases()) {
     SCOPED_TRACE(c.name);

@@ -4,6 +4,7 @@
 #include "core/document/document.h"
 #include "core/document/test_util.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,13 +42,6 @@ print(json.dumps({'outline': flat(r.outline, []), 'fields': sorted((r.get_fields
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-bool have_pypdf() {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"),
-          {QStringLiteral("-c"), QStringLiteral("import pypdf")});
-  return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
 // The corpus file at `relative`, or an empty string when the corpus or the file is absent.
 QString corpus_file(const QString& relative) {
   const QString corpus = fixtures::corpus_dir();
@@ -61,8 +55,9 @@ QString corpus_file(const QString& relative) {
 
 TEST(StructureCarryCorpus, ExtractingEveryPageOfABookKeepsItsBookmarks) {
   const QString book = corpus_file(QStringLiteral("large/geotopo-117p.pdf"));
-  if (book.isEmpty() || !have_pypdf())
-    GTEST_SKIP() << "corpus or python3-pypdf absent";
+  if (book.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QJsonObject before = probe(book);
   ASSERT_EQ(before.value("outline").toArray().size(), 35);
   PdfDocument doc;
@@ -80,8 +75,9 @@ TEST(StructureCarryCorpus, ExtractingEveryPageOfABookKeepsItsBookmarks) {
 
 TEST(StructureCarryCorpus, AFormMergedAfterAnotherFileKeepsEveryField) {
   const QString form = corpus_file(QStringLiteral("forms/irs-f1040-prefilled.pdf"));
-  if (form.isEmpty() || !have_pypdf())
-    GTEST_SKIP() << "corpus or python3-pypdf absent";
+  if (form.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QJsonArray fields = probe(form).value("fields").toArray();
   ASSERT_GE(fields.size(), 236);
   const QString dir = temp_dir();

@@ -7,6 +7,7 @@
 #include "core/export/bake.h"
 #include "core/tools/pdf_tools.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -205,13 +206,6 @@ print(json.dumps({'fields': sorted(fields.keys()), 'outline': outline(r.outline,
   return QJsonDocument::fromJson(out).object();
 }
 
-bool have_pypdf() {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"),
-          {QStringLiteral("-c"), QStringLiteral("import pypdf")});
-  return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
 QString write_temp(const QString& name, const QByteArray& data) {
   const QString path = QDir(temp_dir()).filePath(name);
   fixtures::write_file(path, data);
@@ -231,8 +225,7 @@ QJsonArray arr(std::initializer_list<QJsonValue> v) { return QJsonArray(v); }
 } // namespace
 
 TEST(StructureCarry, ExtractKeepsWhatBelongsToTheKeptPages) {
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QString src = write_temp(QStringLiteral("src.pdf"), carry_fixture());
   PdfDocument doc;
   doc.open_pdf(src);
@@ -258,8 +251,7 @@ TEST(StructureCarry, ExtractKeepsWhatBelongsToTheKeptPages) {
 }
 
 TEST(StructureCarry, SplitKeepsEachPartsStructure) {
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QString src = write_temp(QStringLiteral("src.pdf"), carry_fixture());
   PdfDocument doc;
   doc.open_pdf(src);
@@ -278,8 +270,7 @@ TEST(StructureCarry, SplitKeepsEachPartsStructure) {
 }
 
 TEST(StructureCarry, MergeAddsFieldsOutlineNamesAndRenamesClashes) {
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QString first = write_temp(QStringLiteral("first.pdf"), carry_fixture());
   const QString second = write_temp(QStringLiteral("second.pdf"), carry_fixture());
   PdfDocument doc;
@@ -309,8 +300,8 @@ TEST(StructureCarry, MergeAddsFieldsOutlineNamesAndRenamesClashes) {
 }
 
 TEST(StructureCarry, ProtectedSourceStaysProtected) {
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYPDF_AES();
+  REQUIRE_PROGRAM("qpdf");
   const QString src = write_temp(QStringLiteral("locked.pdf"), carry_fixture("", "user", "owner"));
   PdfDocument doc;
   doc.open_pdf(src, QStringLiteral("user"));
@@ -356,8 +347,7 @@ TEST(StructureCarry, RestrictionsWithoutOwnerPasswordGetARandomOne) {
 TEST(StructureCarry, MergeWithAFileWithoutLabelsNumbersItsPagesPlainly) {
   // Either side may have no page labels at all: its pages keep 1, 2, 3… (qpdf's label helper
   // of such a file has nothing to read, and asking it crashed the merge).
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QString labelled = write_temp(QStringLiteral("labelled.pdf"), carry_fixture());
   const QString plain = write_temp(QStringLiteral("plain.pdf"), fixtures::blank_pdf(612, 792, 2));
   for (const auto& [first, second, expected] :
@@ -373,8 +363,7 @@ TEST(StructureCarry, MergeWithAFileWithoutLabelsNumbersItsPagesPlainly) {
 }
 
 TEST(StructureCarry, AnExportWithOverlaysDropsThePdfaClaimAnExportWithoutKeepsIt) {
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QString in = write_temp(QStringLiteral("pdfa.pdf"), carry_fixture());
   for (const bool with_overlay : {false, true}) {
     PdfDocument doc;

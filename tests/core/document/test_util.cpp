@@ -31,10 +31,6 @@ QImage render_pdfium(const QByteArray& pdf, int index, int dpi, bool annotations
       .copy();
 }
 
-bool have_pdftoppm() {
-  return !QStandardPaths::findExecutable(QStringLiteral("pdftoppm")).isEmpty();
-}
-
 QImage render_pdftoppm(const QString& path, int index, int dpi) {
   QTemporaryDir dir;
   const QString stem = dir.filePath(QStringLiteral("p"));

@@ -20,7 +20,6 @@ QImage render_pdfium(const QByteArray& pdf, int index, int dpi, bool annotations
 // Page `index` (0-based) of the file rendered by pdftoppm at `dpi`, honouring its /Rotate
 // and CropBox, annotations hidden; a null image when pdftoppm fails.
 QImage render_pdftoppm(const QString& path, int index, int dpi);
-bool have_pdftoppm();
 
 // Pixels of `a` that differ from every pixel of `b` within `radius` pixels by more than
 // `tolerance` in some channel (and the same from b to a). Images of different sizes

@@ -5,6 +5,7 @@
 #include "core/document/document.h"
 #include "core/document/test_util.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -152,13 +153,6 @@ print(json.dumps({'box': [float(box.left), float(box.bottom), float(box.right), 
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
 }
 
-bool have_pypdf() {
-  QProcess p;
-  p.start(QStringLiteral("/usr/bin/python3"),
-          {QStringLiteral("-c"), QStringLiteral("import pypdf")});
-  return p.waitForFinished(30000) && p.exitCode() == 0;
-}
-
 // Pixels of `a` inside `box` that no pixel of `b` within one pixel matches (tolerance 48 in
 // every channel): antialiasing forgiven, a misplaced or stretched drawing not.
 qint64 differing_in(const QImage& a, const QImage& b, const QRect& box) {
@@ -169,8 +163,8 @@ qint64 differing_in(const QImage& a, const QImage& b, const QRect& box) {
 } // namespace
 
 TEST(TurnedPage, AnnotationsAndDestinationsLookAsOnTheTurnedOriginal) {
-  if (!have_pdftoppm() || !have_pypdf())
-    GTEST_SKIP() << "pdftoppm or python3-pypdf not installed";
+  REQUIRE_PROGRAM("pdftoppm");
+  REQUIRE_PYTHON_MODULE("pypdf");
   struct Case {
     int rotate;
     const char* media;

@@ -2,6 +2,7 @@
 #include "bake_test_util.h"
 
 #include "core/fonts/font_fallback.h"
+#include "support/required_tools.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -20,11 +21,11 @@ bool some_font_has(char32_t cp, const QString& language) {
 } // namespace
 
 TEST(BakeScripts, ShapedTextExtractsInLogicalOrderFromEmbeddedFallbacks) {
-  if (baketest::page_text(fixtures::blank_pdf()).isNull())
-    GTEST_SKIP() << "poppler tools missing";
+  REQUIRE_PROGRAM("pdftotext");
   if (!some_font_has(0x0645, "ar") || !some_font_has(0x2603, QString()))
-    GTEST_SKIP() << "no installed font has Arabic or the snowman (fonts-noto-core, "
-                    "fonts-dejavu-core)";
+    FAIL() << fixtures::missing_message("a font with Arabic or the snowman",
+                                        "fonts-noto-core and fonts-dejavu-core")
+                  .toStdString();
   const QString hebrew = QStringLiteral("שלום עולם");
   const QString arabic = QStringLiteral("مرحبا بالعالم");
   auto doc = baketest::blank_doc(1, 400, 300);
@@ -61,10 +62,10 @@ TEST(BakeScripts, ShapedTextExtractsInLogicalOrderFromEmbeddedFallbacks) {
 }
 
 TEST(BakeScripts, CombCellsDrawWhatTheFontLacksInAFallback) {
-  if (baketest::page_text(fixtures::blank_pdf()).isNull())
-    GTEST_SKIP() << "poppler tools missing";
+  REQUIRE_PROGRAM("pdftotext");
   if (!some_font_has(0x2603, QString()))
-    GTEST_SKIP() << "no installed font has the snowman (fonts-dejavu-core)";
+    FAIL()
+        << fixtures::missing_message("a font with the snowman", "fonts-dejavu-core").toStdString();
   auto doc = baketest::blank_doc(1, 300, 200);
   doc->set_page_items(0, {QVariantMap{{"type", "combtext"},
                                       {"rect", list({10, 10, 80, 30})},

@@ -303,8 +303,7 @@ TEST(Bake, FontsEmbeddedAsSubsetsTextExtractableFileSound) {
   EXPECT_TRUE(warnings.isEmpty());
 
   const baketest::Tool fonts = baketest::run_on("pdffonts", {"{}"}, out);
-  if (!fonts.found)
-    GTEST_SKIP() << "poppler tools missing";
+  ASSERT_TRUE(fonts.found);
   // The blank fixture names a Helvetica of its own; the overlay fonts are the others.
   const QStringList rows = fonts.out.split('\n', Qt::SkipEmptyParts)
                                .mid(2)
@@ -359,8 +358,7 @@ TEST(Bake, KeysDifferingOnlyInPunctuationKeepTheirOwnFiles) {
                           textbox(list({10, 60, 380, 90}), "seconda", 12, "Times New Roman")});
   const QByteArray out = bake_bytes(*doc, {});
   const baketest::Tool fonts = baketest::run_on("pdffonts", {"{}"}, out);
-  if (!fonts.found)
-    GTEST_SKIP() << "poppler tools missing";
+  ASSERT_TRUE(fonts.found);
   QSet<QString> subsets;
   for (const QString& row : fonts.out.split('\n', Qt::SkipEmptyParts).mid(2))
     if (row.contains('+'))
@@ -428,8 +426,7 @@ TEST(Bake, OneSubsetPerFontForTheWholeDocument) {
   EXPECT_EQ(programs, 2);
 
   const baketest::Tool fonts = baketest::run_on("pdffonts", {"{}"}, out);
-  if (!fonts.found)
-    GTEST_SKIP() << "poppler tools missing";
+  ASSERT_TRUE(fonts.found);
   QSet<QString> subsets;
   for (const QString& row : fonts.out.split('\n', Qt::SkipEmptyParts).mid(2))
     if (row.contains('+'))

@@ -6,6 +6,7 @@
 #include "core/export/bake.h"
 #include "core/project/asset_map.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -44,8 +45,11 @@ struct Tool {
 inline Tool run_on(const QString& program, QStringList args, const QByteArray& pdf) {
   Tool t;
   const QString exe = QStandardPaths::findExecutable(program);
-  if (exe.isEmpty())
+  if (const QString missing = fixtures::missing_program(program);
+      exe.isEmpty() || !missing.isEmpty()) {
+    ADD_FAILURE() << missing.toStdString();
     return t;
+  }
   t.found = true;
   QTemporaryDir dir;
   const QString path = dir.filePath("x.pdf");
@@ -62,7 +66,7 @@ inline Tool run_on(const QString& program, QStringList args, const QByteArray& p
   return t;
 }
 
-// pdftotext of the page (1-based), raw order, or "" without poppler.
+// pdftotext of the page (1-based), raw order; a null string (and a failed test) without poppler.
 inline QString page_text(const QByteArray& pdf, int page = 1) {
   return run_on("pdftotext",
                 {"-f", QString::number(page), "-l", QString::number(page), "-raw", "-enc", "UTF-8",

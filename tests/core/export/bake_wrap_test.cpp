@@ -3,6 +3,7 @@
 
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/text_shaping.h"
+#include "support/required_tools.h"
 
 #include <QRegularExpression>
 
@@ -64,8 +65,7 @@ QStringList drawn_lines(const QVariantMap& record) {
 }
 
 TEST(BakeWrap, BoxWidthLessTwoOrTheSize) {
-  if (baketest::page_text(fixtures::blank_pdf()).isNull())
-    GTEST_SKIP() << "pdftotext missing";
+  REQUIRE_PROGRAM("pdftotext");
   const QString t = words_between_176_and_178();
   ASSERT_FALSE(t.isEmpty());
   const QStringList words = t.split(' ');
@@ -90,8 +90,7 @@ QMap<QString, double> word_left_edges(const QByteArray& pdf) {
 }
 
 TEST(BakeWrap, SpacesAndTabsTakeTheirRoomInTheExport) {
-  if (baketest::page_text(fixtures::blank_pdf()).isNull())
-    GTEST_SKIP() << "pdftotext missing";
+  REQUIRE_PROGRAM("pdftotext");
   auto doc = baketest::blank_doc(1, 400, 300);
   // Left edge of the text at 11 (box at 10, 1-point margin).
   doc->set_page_items(0, {baketest::textbox(list({10, 10, 390, 40}), "  due  spazi\tdopo")});

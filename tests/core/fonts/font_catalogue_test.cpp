@@ -1,5 +1,6 @@
 // The font catalogue: resolution against the two folders, the default key, face selection.
 #include "core/fonts/font_catalogue.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -118,7 +119,7 @@ TEST(FontCatalogueTable, FontVariantPicksTheNearestFace) {
 
 TEST(FontCatalogueTable, UnknownKeysFallBackToTheDefault) {
   if (FONTS().empty())
-    GTEST_SKIP() << "no fonts installed";
+    FAIL() << fixtures::missing_message("the font Arial", "fonts-liberation2").toStdString();
   EXPECT_EQ(font_file("nessuno"), font_file(DEFAULT_FONT()));
   EXPECT_EQ(font_flags("nessuno"), std::make_pair(false, false));
   EXPECT_EQ(font_flags("Arial Grassetto Corsivo"), std::make_pair(true, true));

@@ -2,6 +2,7 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
 #include "core/platform/errors.h"
+#include "support/required_tools.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -14,7 +15,9 @@ protected:
   void SetUp() override {
     for (const char* k : {"Arial", "Courier New"})
       if (!FONTS().contains(k))
-        GTEST_SKIP() << "font " << k << " not installed";
+        FAIL() << fixtures::missing_message(QStringLiteral("the font %1").arg(k),
+                                            "fonts-liberation2")
+                      .toStdString();
   }
 };
 

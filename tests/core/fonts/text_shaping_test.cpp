@@ -4,6 +4,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/text_layout.h"
 #include "core/fonts/text_shaping.h"
+#include "support/required_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +13,11 @@ namespace {
 class TextShaping : public ::testing::Test {
 protected:
   void SetUp() override {
-    for (const char* k : {"Arial", "Calibri"})
+    for (const auto& [k, package] :
+         {std::pair{"Arial", "fonts-liberation2"}, std::pair{"Calibri", "fonts-crosextra-carlito"}})
       if (!FONTS().contains(k))
-        GTEST_SKIP() << "font " << k << " not installed";
+        FAIL() << fixtures::missing_message(QStringLiteral("the font %1").arg(k), package)
+                      .toStdString();
   }
 };
 
@@ -98,7 +101,7 @@ TEST_F(TextShaping, HebrewIsDrawnRightToLeftWithItsTextInLogicalOrder) {
 TEST_F(TextShaping, ArabicIsJoinedInAFallbackFont) {
   const char32_t seen = 0x0633; // س
   if (font_with(seen).isEmpty())
-    GTEST_SKIP() << "no installed font has Arabic (fonts-noto-core)";
+    FAIL() << fixtures::missing_message("a font with Arabic", "fonts-noto-core").toStdString();
   const QString arabic = QStringLiteral("سلام");
   const ShapedLine line = shape_line(arabic, "Arial", 12, paragraph_is_rtl(arabic));
   EXPECT_TRUE(line.missing.empty());
@@ -119,7 +122,8 @@ TEST_F(TextShaping, FallbackDrawsWhatTheFontLacksAndReportsWhatNoFontHas) {
   const char32_t snowman = 0x2603, han = 0x4E2D;
   ASSERT_FALSE(metrics("Arial")->has_glyph(snowman));
   if (font_with(snowman).isEmpty())
-    GTEST_SKIP() << "no installed font has the snowman (fonts-dejavu-core)";
+    FAIL()
+        << fixtures::missing_message("a font with the snowman", "fonts-dejavu-core").toStdString();
   const ShapedLine line = shape_line(QStringLiteral("a☃b"), "Arial", 12, false);
   ASSERT_EQ(line.runs.size(), 3u);
   EXPECT_EQ(line.runs[0].font_file, font_file("Arial"));
@@ -155,7 +159,7 @@ TEST_F(TextShaping, CombiningAccentComposesOrFallsBackWithItsBase) {
   // "q" + U+0301 has no composed form: base and mark go together to a font with the mark,
   // which places the accent above the q.
   if (font_with(0x0301).isEmpty())
-    GTEST_SKIP() << "no installed font has U+0301";
+    FAIL() << fixtures::missing_message("a font with U+0301", "fonts-dejavu-core").toStdString();
   const ShapedLine marked = shape_line(QStringLiteral("q\u0301"), "Calibri", 12, false);
   ASSERT_EQ(marked.runs.size(), 1u);
   EXPECT_TRUE(marked.missing.empty());

@@ -3,6 +3,7 @@
 #include "core/document/qpdf_io.h"
 #include "core/forms/acroform.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QImage>
@@ -43,8 +44,8 @@ TEST(CorpusForms, EveryFormListsFillsAndReadsBack) {
   const QStringList files = corpus_forms();
   if (files.isEmpty())
     GTEST_SKIP() << "corpus not present";
-  if (QProcess::execute("/usr/bin/python3", {"-c", "import pypdf"}) != 0)
-    GTEST_SKIP() << "python3-pypdf is not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
+  REQUIRE_PROGRAM("qpdf");
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
     const QByteArray src = fixtures::read_file(file);
@@ -91,6 +92,7 @@ TEST(CorpusForms, FilledAppearancesShowInsideTheirWidgets) {
   const QStringList files = corpus_forms();
   if (files.isEmpty())
     GTEST_SKIP() << "corpus not present";
+  REQUIRE_PROGRAM("pdftoppm");
   for (const QString& file : files) {
     SCOPED_TRACE(file.toStdString());
     const QByteArray src = fixtures::read_file(file);

@@ -6,6 +6,7 @@
 #include "core/forms/field_writer.h"
 #include "core/forms/new_fields.h"
 #include "core/platform/errors.h"
+#include "support/required_tools.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -58,9 +59,7 @@ QVariantMap listed(const QByteArray& pdf, const QString& name) {
 
 bool qpdf_check_ok(const QByteArray& pdf) {
   const baketest::Tool t = baketest::run_on("qpdf", {"--check", "{}"}, pdf);
-  if (!t.found)
-    return true;
-  return t.code == 0 && !t.out.contains("WARNING");
+  return t.found && t.code == 0 && !t.out.contains("WARNING");
 }
 
 // pypdf's get_fields(): name -> {ft, v, opt, kids}.
@@ -86,12 +85,6 @@ print(json.dumps(out))
   p.waitForFinished(60000);
   EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
   return QJsonDocument::fromJson(p.readAllStandardOutput()).object();
-}
-
-bool have_pypdf() {
-  QProcess p;
-  p.start("/usr/bin/python3", {"-c", "import pypdf"});
-  return p.waitForFinished(30000) && p.exitCode() == 0;
 }
 
 TEST(FieldWriter, RadioGroupAcrossPagesIsOneFieldWithThreeKids) {
@@ -185,8 +178,7 @@ TEST(FieldWriter, FlagsStatesAndActionsByRecord) {
 }
 
 TEST(FieldWriter, IndependentReaderSeesNamesTypesValuesAndOptions) {
-  if (!have_pypdf())
-    GTEST_SKIP() << "python3-pypdf not installed";
+  REQUIRE_PYTHON_MODULE("pypdf");
   const QByteArray pdf = export_fields(
       {{field("text", "nome", list({10, 10, 180, 32}), {{"value", "Mario"}}),
         field("choice", "paese", list({10, 40, 180, 62}),
@@ -215,8 +207,7 @@ TEST(FieldWriter, UnicodeInitialValueShowsAsTyped) {
   const QByteArray pdf = export_fields(
       {{field("text", "citta", list({10, 10, 200, 40}), {{"value", "Łódź"}, {"align", "right"}})}},
       nullptr, false);
-  if (QStandardPaths::findExecutable("pdftotext").isEmpty())
-    GTEST_SKIP() << "pdftotext not available";
+  REQUIRE_PROGRAM("pdftotext");
   const QString text = baketest::page_text(pdf);
   EXPECT_TRUE(text.contains("Łódź")) << text.toStdString();
 }

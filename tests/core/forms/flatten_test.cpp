@@ -6,6 +6,7 @@
 #include "core/forms/flatten.h"
 #include "support/form_fixtures.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QImage>
@@ -49,8 +50,8 @@ TEST(Flatten, FilledFormLooksTheSameWithoutItsForm) {
   EXPECT_TRUE(forms::list_fields(flat).isEmpty());
 
   const QImage before = poppler_page(filled), after = poppler_page(flat);
-  if (before.isNull())
-    GTEST_SKIP() << "pdftoppm not available";
+  REQUIRE_PROGRAM("pdftoppm");
+  ASSERT_FALSE(before.isNull());
   ASSERT_EQ(before.size(), after.size());
   qint64 differ = 0;
   for (int y = 0; y < before.height(); ++y)
@@ -94,8 +95,8 @@ TEST(Flatten, KeepsALinkAndDropsAHiddenWidget) {
   EXPECT_EQ(widget_count(*pdf), 0);
   EXPECT_FALSE(pdf->getRoot().hasKey("/AcroForm"));
   const QImage img = poppler_page(flat);
-  if (img.isNull())
-    GTEST_SKIP() << "pdftoppm not available";
+  REQUIRE_PROGRAM("pdftoppm");
+  ASSERT_FALSE(img.isNull());
   // The red appearance lies on its rectangle (x 10..60, y from the top 160..190).
   const QColor c = img.pixelColor(35, 175);
   EXPECT_GT(c.red(), 200);

@@ -2,6 +2,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
+#include "support/required_tools.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -147,7 +148,8 @@ TEST_F(I18n, SystemLanguageTakesTheFirstKnownPreference) {
 
 TEST_F(I18n, QtCatalogueFollowsTheLanguageAndEnglishRemovesItSilently) {
   if (!QFileInfo::exists(QLibraryInfo::path(QLibraryInfo::TranslationsPath) + "/qtbase_it.qm"))
-    GTEST_SKIP() << "Qt's Italian catalogue is not installed";
+    FAIL() << fixtures::missing_message("Qt's Italian catalogue", "qt6-translations-l10n")
+                  .toStdString();
   auto* app = QCoreApplication::instance();
   const qint64 before = log_size();
 

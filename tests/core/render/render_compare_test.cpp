@@ -11,6 +11,7 @@
 #include "core/document/permissive_doc.h"
 #include "core/document/test_util.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <gtest/gtest.h>
@@ -65,8 +66,7 @@ QString asymmetric_content(double x0, double y0) {
 } // namespace
 
 TEST(NormalizedRendering, GeneratedTurnedCroppedAndOffsetPages) {
-  if (!have_pdftoppm())
-    GTEST_SKIP() << "pdftoppm not installed";
+  REQUIRE_PROGRAM("pdftoppm");
   struct Case {
     const char* name;
     double x0, y0;
@@ -114,8 +114,7 @@ TEST(NormalizedRendering, CorpusTurnedAndBoxedPages) {
   const QString corpus = fixtures::corpus_dir();
   if (corpus.isEmpty())
     GTEST_SKIP() << "corpus not present";
-  if (!have_pdftoppm())
-    GTEST_SKIP() << "pdftoppm not installed";
+  REQUIRE_PROGRAM("pdftoppm");
   for (const char* name :
        {"boxes-rotate-crop-offset.pdf", "inherited-rotate-20p.pdf", "rotate-odd-values.pdf",
         "arabic-rotated-4ways.pdf", "annots-fields-rotate90.pdf"})
@@ -123,8 +122,7 @@ TEST(NormalizedRendering, CorpusTurnedAndBoxedPages) {
 }
 
 TEST(NormalizedRendering, TurnedAndInsertedPagesLookLikeTheirRotatedSources) {
-  if (!have_pdftoppm())
-    GTEST_SKIP() << "pdftoppm not installed";
+  REQUIRE_PROGRAM("pdftoppm");
   const QString dir = temp_dir();
   for (int degrees : {90, 180, 270}) {
     SCOPED_TRACE(degrees);

@@ -10,6 +10,7 @@
 #include "core/text/block_rewrite.h"
 #include "core/text/text_edit.h"
 #include "core/text/text_edit_pdfium.h"
+#include "support/required_tools.h"
 #include "text_edit_checks.h"
 
 #include <QFile>
@@ -83,6 +84,7 @@ struct PopplerLine {
 
 // pdftotext -bbox-layout's lines of page 1, in reading order (x from the advance widths).
 QList<PopplerLine> poppler_lines(const QByteArray& pdf) {
+  fixtures::expect_program(QStringLiteral("pdftotext"));
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("in.pdf"));
   QFile f(path);
@@ -113,6 +115,7 @@ QList<PopplerLine> poppler_lines(const QByteArray& pdf) {
 
 // pdftotext's words of page 1 inside `window` (page points from the top-left corner).
 QStringList poppler_words_in(const QByteArray& pdf, const QRect& window) {
+  fixtures::expect_program(QStringLiteral("pdftotext"));
   QTemporaryDir dir;
   const QString path = dir.filePath(QStringLiteral("in.pdf"));
   QFile f(path);

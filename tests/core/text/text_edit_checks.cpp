@@ -4,6 +4,7 @@
 #include "core/export/pdfcanvas/font_registry.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/render/render_doc.h"
+#include "support/required_tools.h"
 
 #include <QProcess>
 #include <QRegularExpression>
@@ -35,6 +36,7 @@ QByteArray subset_pdf(const QList<Line>& lines, double w, double h) {
 }
 
 QStringList poppler_words(const QByteArray& pdf, int page) {
+  fixtures::expect_program(QStringLiteral("pdftotext"));
   QTemporaryDir dir;
   const QString path = temp_pdf(dir, pdf);
   QProcess p;
@@ -47,6 +49,7 @@ QStringList poppler_words(const QByteArray& pdf, int page) {
 }
 
 int qpdf_check(const QByteArray& pdf) {
+  fixtures::expect_program(QStringLiteral("qpdf"));
   QTemporaryDir dir;
   const QString path = temp_pdf(dir, pdf);
   QProcess p;
@@ -61,6 +64,7 @@ QImage pdfium_page(const QByteArray& pdf, int page) {
 }
 
 QImage poppler_page(const QByteArray& pdf, int page) {
+  fixtures::expect_program(QStringLiteral("pdftoppm"));
   QTemporaryDir dir;
   const QString path = temp_pdf(dir, pdf);
   QProcess p;

@@ -8,6 +8,7 @@
 #include "core/tools/tesseract.h"
 #include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "support/scan_fixtures.h"
 
 #include <QJsonArray>
@@ -91,6 +92,8 @@ OcrOptions english(int jobs = 0) {
 } // namespace
 
 TEST(Ocr, TheLayerCarriesTheDrawnWordsWhereTheyWereDrawnAndChangesNoPixel) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
+  REQUIRE_PROGRAM("pdftotext");
   QTemporaryDir dir;
   const QByteArray scan = fixtures::scanned_pdf(SAMPLE);
   const QString text_path = write_temp(dir, "text.pdf", fixtures::text_pages_pdf(SAMPLE));
@@ -130,6 +133,7 @@ TEST(Ocr, TheLayerCarriesTheDrawnWordsWhereTheyWereDrawnAndChangesNoPixel) {
 }
 
 TEST(Ocr, PagesWithTextAreSkippedFromTwentyFiveCharacters) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
   // 24 and 25 characters of real text (no spaces, so that PDFium counts exactly these).
   const QString c24 = QString(24, 'x'), c25 = QString(25, 'x');
   struct Case {
@@ -156,6 +160,7 @@ TEST(Ocr, PagesWithTextAreSkippedFromTwentyFiveCharacters) {
 }
 
 TEST(Ocr, CancelAfterTheSecondPageKeepsTheFirstTwo) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
   QList<fixtures::ScanPage> pages;
   for (const char* word : {"alpha", "bravo", "charlie", "delta"})
     pages.append({{QString("%1 %1 %1 words on a page").arg(word)}, 16});
@@ -182,6 +187,7 @@ TEST(Ocr, CancelAfterTheSecondPageKeepsTheFirstTwo) {
 }
 
 TEST(Ocr, ParallelRunsGiveEveryPageItsLayer) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
   QList<fixtures::ScanPage> pages;
   for (const char* word : {"alpha", "bravo", "charlie"})
     pages.append({{QString("%1 stands alone here").arg(word)}, 16});

@@ -1,5 +1,6 @@
 // Overlay records: defaults, round trips through the items, colours and the dispatch.
 #include "core/fonts/font_catalogue.h"
+#include "support/required_tools.h"
 #include "ui/items/items.h"
 #include "ui/variant_print.h"
 
@@ -153,7 +154,7 @@ TEST(ItemsRecords, ColoursAreWrittenWithFourDecimals) {
 
 TEST(ItemsRecords, TextBoxKeepsItsLineBreaksAfterARoundTrip) {
   if (FONTS().empty())
-    GTEST_SKIP() << "no fonts installed";
+    FAIL() << fixtures::missing_message("the font Arial", "fonts-liberation2").toStdString();
   TextBoxItem box("Nel mezzo del cammin di nostra vita mi ritrovai per una selva oscura, "
                   "ché la diritta via era smarrita.\nAhi quanto a dir qual era è cosa dura",
                   "Arial", 12, Qt::black);
@@ -210,7 +211,8 @@ TEST(ItemsRecords, FieldKeepsItsOtherPropertiesAndNamesItselfInTheTooltip) {
 TEST(ItemsRecords, MakeQFontUsesTheCatalogueAndRoundsHalvesToEven) {
   const FontEntry* bold_italic = FONTS().find("Arial Grassetto Corsivo");
   if (!bold_italic)
-    GTEST_SKIP() << "no fonts installed";
+    FAIL() << fixtures::missing_message("the font Arial Grassetto Corsivo", "fonts-liberation2")
+                  .toStdString();
   const QFont f = make_qfont("Arial Grassetto Corsivo", 12.5);
   EXPECT_EQ(f.family(), bold_italic->family);
   EXPECT_TRUE(f.bold());

@@ -3,6 +3,7 @@
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 #include "support/gui/gui_helpers.h"
+#include "support/required_tools.h"
 #include "ui/editor/editor.h"
 
 #include <QAction>
@@ -55,9 +56,9 @@ TEST(EditingFieldTools, FormFieldToolsGoOnWithoutSignatures) {
 
 TEST(EditingFieldTools, AFieldToolOnASignedDocumentAsksOnceAndNoKeepsSelect) {
   QTemporaryDir dir;
+  REQUIRE_PROGRAM("openssl");
   auto w = window_with_signed_document(dir, 1);
-  if (!w)
-    GTEST_SKIP() << "the openssl program is missing";
+  ASSERT_TRUE(w);
   QAction* text_field =
       mwtest::controller<EditingController>(*w).actions().tools.value("campo_text");
   // No: the tool is not taken, "select" stays.

@@ -9,6 +9,7 @@
 #include "core/text/text_edit.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/inline_text_edit.h"
 
@@ -84,8 +85,8 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   mwtest::controller<LifecycleController>(*w).action_export();
   ASSERT_FALSE(edit->is_open());
   const QString first = pdftotext(dir.filePath("subito.pdf"));
-  if (!first.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0)
-    EXPECT_TRUE(first.contains("Gentile signora")) << first.toStdString();
+  REQUIRE_PROGRAM("pdftotext");
+  EXPECT_TRUE(first.contains("Gentile signora")) << first.toStdString();
   QUndoStack* stack = peek(*w).overlay_stack();
   EXPECT_EQ(stack->count(), 1);
   EXPECT_TRUE(peek(*w).dirty());
@@ -106,10 +107,9 @@ TEST(InlineTextAction, EditsThePageTextExportsItAndKeepsItInTheProject) {
   mwtest::controller<LifecycleController>(*w).action_export();
   ASSERT_TRUE(QFile::exists(dir.filePath("uscita.pdf")));
   const QString text = pdftotext(dir.filePath("uscita.pdf"));
-  if (!text.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0) {
-    EXPECT_TRUE(text.contains("Gentile signora")) << text.toStdString();
-    EXPECT_FALSE(text.contains("cliente")) << text.toStdString();
-  }
+  REQUIRE_PROGRAM("pdftotext");
+  EXPECT_TRUE(text.contains("Gentile signora")) << text.toStdString();
+  EXPECT_FALSE(text.contains("cliente")) << text.toStdString();
 
   ASSERT_TRUE(mwtest::controller<LifecycleController>(*w).action_save_as());
   ASSERT_TRUE(QFile::exists(dir.filePath("lettera.morvena")));

@@ -8,6 +8,7 @@
 #include "core/tools/pdf_tools.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 #include "ui/dialogs/tool_dialogs.h"
 #include "ui/theme/theme.h"
@@ -92,11 +93,13 @@ TEST(ToolActions, CompressWritesTheBakedCopyAndReportsTheSaving) {
   const QByteArray out_bytes = fixtures::read_file(out);
   auto pdf = open_qpdf(out_bytes, {});
   EXPECT_EQ(QPDFPageDocumentHelper(*pdf).getAllPages().size(), 2u);
+  REQUIRE_PROGRAM("pdftotext");
   QProcess text;
   text.start("pdftotext", {out, "-"});
-  if (text.waitForFinished(30000) && text.exitCode() == 0)
-    EXPECT_TRUE(text.readAllStandardOutput().contains("Nota")); // the overlay is drawn in
-  EXPECT_EQ(peek(*w).document().tobytes(), before);             // the working copy is untouched
+  ASSERT_TRUE(text.waitForFinished(30000));
+  EXPECT_EQ(text.exitCode(), 0);
+  EXPECT_TRUE(text.readAllStandardOutput().contains("Nota")); // the overlay is drawn in
+  EXPECT_EQ(peek(*w).document().tobytes(), before);           // the working copy is untouched
   EXPECT_EQ(peek(*w).document().page(0).items.size(), 1);
 }
 

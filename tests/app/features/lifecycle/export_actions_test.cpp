@@ -4,6 +4,7 @@
 #include "core/text/text_extract.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,8 +55,8 @@ TEST(ExportActions, ExportDrawsTheOverlaysAndLeavesTheDocumentClean) {
   ASSERT_TRUE(QFile::exists(dir.filePath("uscita.pdf")));
   EXPECT_EQ(w->statusBar()->currentMessage(), "PDF esportato: " + dir.filePath("uscita.pdf"));
   const QString text = pdftotext(dir.filePath("uscita.pdf"));
-  if (!text.isEmpty() || QProcess::execute("pdftotext", {"-v"}) == 0)
-    EXPECT_TRUE(text.contains("Totale già pagato")) << text.toStdString();
+  REQUIRE_PROGRAM("pdftotext");
+  EXPECT_TRUE(text.contains("Totale già pagato")) << text.toStdString();
   EXPECT_EQ(w->windowTitle(), "fattura.pdf — Morvena"); // export leaves the dirty flag alone
   EXPECT_EQ(peek(*w).document().page(1).items.size(), 1);
 }

@@ -5,6 +5,7 @@
 #include "core/platform/log.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 #include "ui/organizer/organizer.h"
 
@@ -41,9 +42,9 @@ QString settings_recent_first() {
 
 TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
   QTemporaryDir dir;
+  REQUIRE_PROGRAM("qpdf");
   const QString path = encrypted_copy(dir, "giusta");
-  if (path.isEmpty())
-    GTEST_SKIP() << "the qpdf program is needed to encrypt the fixture";
+  ASSERT_FALSE(path.isEmpty());
   auto w = mwtest::make_window();
 
   // Cancel at the second prompt: nothing changes, no message.
@@ -80,9 +81,9 @@ TEST(Lifecycle, PasswordPromptComesBackUntilRightOrCancel) {
 
 TEST(Lifecycle, RealPasswordDialogIsAnswered) {
   QTemporaryDir dir;
+  REQUIRE_PROGRAM("qpdf");
   const QString path = encrypted_copy(dir, "giusta");
-  if (path.isEmpty())
-    GTEST_SKIP() << "the qpdf program is needed to encrypt the fixture";
+  ASSERT_FALSE(path.isEmpty());
   auto w = mwtest::make_window();
   QString title;
   guitest::answer_next_modal([&](QWidget* m) {

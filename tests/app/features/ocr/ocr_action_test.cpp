@@ -5,6 +5,7 @@
 #include "core/text/text_extract.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "support/scan_fixtures.h"
 
 #include <QAction>
@@ -36,6 +37,7 @@ void answer_english(MainWindow& w) {
 } // namespace
 
 TEST(OcrAction, ScannedPagesBecomeSearchableInOneUndoStep) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   open_bytes(*w, dir, fixtures::scanned_pdf({{{"searchable scanned words"}, 18}}));
@@ -85,6 +87,7 @@ TEST(OcrAction, TheLanguageQuestionOffersTheThreeChoicesAndCancelStops) {
 }
 
 TEST(OcrAction, CancelInTheProgressDialogKeepsOnlyWhatWasDone) {
+  REQUIRE_INSTALLED(fixtures::missing_tesseract_language("eng"));
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   // The cancel is read as a page settles, and the pages already on their way may still

@@ -4,6 +4,7 @@
 #include "app/main_window_test_access.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
 
@@ -73,9 +74,9 @@ TEST(PagesInViews, GridMenuOnlyWithADocument) {
 
 TEST(PagesInViews, APageOperationOnASignedDocumentAsksFirst) {
   QTemporaryDir dir;
+  REQUIRE_PROGRAM("openssl");
   auto w = window_with_signed_document(dir, 2);
-  if (!w)
-    GTEST_SKIP() << "the openssl program is missing";
+  ASSERT_TRUE(w);
   const QByteArray before = peek(*w).document().tobytes();
   guitest::seen_box() = {};
   guitest::answer_next_modal([](QWidget* box) {

@@ -5,6 +5,7 @@
 #include "app/main_window_test_access.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "support/required_tools.h"
 #include "ui/organizer/organizer.h"
 
 #include <QDir>
@@ -54,6 +55,7 @@ auto print_to(const QString& out, std::function<void(QPrinter&)> setup) {
 
 // Page sizes as pdfinfo reports them ("w x h" in points, rounded), one per page.
 QStringList page_sizes(const QString& pdf) {
+  fixtures::expect_program(QStringLiteral("pdfinfo"));
   QProcess p;
   p.start("pdfinfo", {"-f", "1", "-l", "99", pdf});
   if (!p.waitForFinished(30000) || p.exitCode() != 0)
@@ -72,6 +74,7 @@ QStringList page_sizes(const QString& pdf) {
 
 // Whether printed page `n` (1-based) shows red in its middle.
 bool red_in_middle(const QString& pdf, int n, const QTemporaryDir& dir) {
+  fixtures::expect_program(QStringLiteral("pdftoppm"));
   const QString base = dir.filePath(QString("p%1").arg(n));
   QProcess::execute("pdftoppm", {"-f", QString::number(n), "-l", QString::number(n), "-r", "36",
                                  "-png", "-singlefile", pdf, base});
@@ -87,8 +90,8 @@ QStringList print_leftovers() { return QDir::temp().entryList({"morvena_stampa_*
 } // namespace
 
 TEST(PrintAction, RangeAndCopiesReachThePaperWithTheOverlaysBakedIn) {
-  if (QProcess::execute("pdfinfo", {"-v"}) != 0)
-    GTEST_SKIP() << "poppler's pdfinfo is missing";
+  REQUIRE_PROGRAM("pdfinfo");
+  REQUIRE_PROGRAM("pdftoppm");
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   open_three_pages(*w, dir);
@@ -121,8 +124,7 @@ TEST(PrintAction, RangeAndCopiesReachThePaperWithTheOverlaysBakedIn) {
 }
 
 TEST(PrintAction, TheOrganizerSelectionIsOfferedAndPrinted) {
-  if (QProcess::execute("pdfinfo", {"-v"}) != 0)
-    GTEST_SKIP() << "poppler's pdfinfo is missing";
+  REQUIRE_PROGRAM("pdfinfo");
   QTemporaryDir dir;
   auto w = mwtest::make_window();
   open_three_pages(*w, dir);

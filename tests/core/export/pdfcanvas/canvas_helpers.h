@@ -4,6 +4,7 @@
 
 #include "core/platform/paths.h"
 #include "core/render/pdfium_lock.h"
+#include "support/required_tools.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -68,12 +69,15 @@ struct ToolRun {
 };
 
 // Runs a command-line tool on the PDF (written to a temporary file put in place of the
-// argument "{}"). found is false when the tool is not installed.
+// argument "{}"). A tool that is not installed fails the test (found stays false).
 inline ToolRun run_tool(const QString& program, QStringList args, const QByteArray& pdf) {
   ToolRun r;
   const QString exe = QStandardPaths::findExecutable(program);
-  if (exe.isEmpty())
+  if (const QString missing = fixtures::missing_program(program);
+      exe.isEmpty() || !missing.isEmpty()) {
+    ADD_FAILURE() << missing.toStdString();
     return r;
+  }
   r.found = true;
   QTemporaryDir dir;
   const QString path = dir.filePath("in.pdf");

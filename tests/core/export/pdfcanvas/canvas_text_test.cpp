@@ -135,8 +135,7 @@ TEST(PdfCanvasText, WidthsMatchTheFontAdvances) {
     c.draw_text(30, 40, k.text);
     const double expected = c.text_width(k.text);
     const ToolRun bbox = run_tool("pdftotext", {"-bbox", "-enc", "UTF-8", "{}", "-"}, c.to_pdf());
-    if (!bbox.found)
-      GTEST_SKIP() << "pdftotext not installed";
+    ASSERT_TRUE(bbox.found);
     const QRegularExpression word(R"re(<word xMin="([\d.]+)" yMin="[\d.]+" xMax="([\d.]+)")re"
                                   R"re([^>]*>([^<]*)</word>)re");
     const auto m = word.match(bbox.out);
