@@ -4,6 +4,15 @@
 // was signed as it was; any other change of an object that existed when the signature was
 // made (content, pages, annotations, form values outside a signing) does not.
 //
+// The comparison follows what a reader resolves, not where bytes lie: the trailer's /Root and
+// /Info must stay the objects they were; every object of the signed revision must keep its
+// generation and may not be freed, nor pointed at another body inside the signed bytes; arrays
+// are compared in order, and only a page's /Annots and the form's /Fields may grow, by the
+// widgets and fields of signature fields (terminal fields reached from /AcroForm /Fields with
+// /FT /Sig and a /Widget annotation — anything else carrying /FT /Sig is a change). A new
+// signature widget and an empty signature field may only gain an appearance together with
+// the signature itself.
+//
 // Any thread; each call owns its qpdf documents.
 #pragma once
 
