@@ -369,10 +369,8 @@ bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype s
       // the signed part (an older body, or one never referred to) swaps what was signed.
       if (written_at(entry) < signed_end)
         return false;
-      QPDFObjectHandle after = whole.getObjectByObjGen(og);
-      if (after.isStream() && (after.getDict().getKey("/Type").isNameAndEquals("/XRef") ||
-                               after.getDict().getKey("/Type").isNameAndEquals("/ObjStm")))
-        continue;
+      // New cross-reference and object streams fall under this too. A signed object is always
+      // compared, whatever /Type its new body claims.
       if (!existed) {
         // A new object changes nothing by itself unless the signed revision already referred
         // to its number; otherwise it matters only through the changed objects that refer
@@ -381,6 +379,7 @@ bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype s
           return false;
         continue;
       }
+      QPDFObjectHandle after = whole.getObjectByObjGen(og);
       QPDFObjectHandle before = signed_part.getObjectByObjGen(og);
       if (same_object(before, after))
         continue;

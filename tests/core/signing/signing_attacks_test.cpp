@@ -320,6 +320,13 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
          return append_revision(s.bytes, {{num(s.first_stream), 0, {}, true}});
        },
        false},
+      {"signed content stream given a new body that calls itself a cross-reference stream",
+       [&] {
+         return append_revision(s.bytes,
+                                {{num(s.first_stream), 0,
+                                  stream_body("/Type /XRef /Size 1 /W [1 1 1]", FORGED_TEXT)}});
+       },
+       true},
       {"indirect /Contents array reordered",
        [&] {
          QList<QByteArray> items;
