@@ -446,3 +446,55 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
     }
   }
 }
+
+TEST_F(SigningAttacks, RevisionsThatOnlySignOrAddValidationDataStayIntact) {
+  const Base base = build_base();
+  const QByteArray p12 = fixtures::read_file(id_->p12);
+  const QByteArray signed_pdf = sign_pdf(base.bytes, p12, id_->password);
+  QPDF pdf;
+  pdf.processMemoryFile("signed", signed_pdf.constData(), size_t(signed_pdf.size()));
+  const int next = int(pdf.getTrailer().getKey("/Size").getIntValue());
+  QPDFObjectHandle root = pdf.getRoot();
+  QPDFObjectHandle info = pdf.getTrailer().getKey("/Info");
+  auto plus = [](QPDFObjectHandle o, const QByteArray& entries) {
+    QByteArray text = QByteArray::fromStdString(o.unparseResolved()).trimmed();
+    text.chop(2);
+    return text + " " + entries + " >>";
+  };
+  struct Case {
+    const char* name;
+    std::function<QByteArray()> build;
+  };
+  const QList<Case> cases{
+      {"a second signature by our signer",
+       [&] {
+         SignOptions options;
+         options.field_name = "Secondo";
+         return sign_pdf(signed_pdf, p12, id_->password, options);
+       }},
+      {"validation data added to the catalogue",
+       [&] {
+         const QByteArray dss = QByteArray::number(next) + " 0 R";
+         return append_revision(
+             signed_pdf, {{next, 0, "<< /Certs [" + QByteArray::number(next + 1) + " 0 R] >>"},
+                          {next + 1, 0, stream_body("", "not really a certificate")},
+                          {root.getObjectID(), 0, plus(root, "/DSS " + dss)}});
+       }},
+      {"document information updated in place",
+       [&] {
+         return append_revision(signed_pdf,
+                                {{info.getObjectID(), 0, "<< /Title (Contract, archived) >>"}});
+       }},
+  };
+  for (const Case& c : cases) {
+    const QByteArray extended = c.build();
+    ASSERT_TRUE(extended.startsWith(signed_pdf)) << c.name;
+    const QVariantMap first = list_signatures(extended).value(0).toMap();
+    EXPECT_EQ(first.value("field").toString(), "Firma") << c.name;
+    EXPECT_EQ(first.value("intact"), QVariant(true)) << c.name;
+    EXPECT_EQ(first.value("covers_whole_file"), QVariant(false)) << c.name;
+    EXPECT_FALSE(first.contains("appended_after_signing")) << c.name;
+    EXPECT_EQ(fixtures::run_program("qpdf", {"--check", write("allowed.pdf", extended)}), 0)
+        << c.name;
+  }
+}
