@@ -93,6 +93,17 @@ SignatureFields signature_fields(QPDF& doc) {
 
 bool is_signed_field(QPDFObjectHandle field) { return field.getKey("/V").isDictionary(); }
 
+// A widget draws something when it has an appearance and a box of some area.
+bool is_visible_widget(QPDFObjectHandle widget) {
+  if (!widget.getKey("/AP").isDictionary())
+    return false;
+  QPDFObjectHandle rect = widget.getKey("/Rect");
+  if (!rect.isRectangle())
+    return true;
+  const QPDFObjectHandle::Rectangle r = rect.getArrayAsRectangle();
+  return r.urx != r.llx && r.ury != r.lly;
+}
+
 struct Context {
   QPDF& signed_part;
   QPDF& whole;
@@ -101,7 +112,25 @@ struct Context {
   std::set<QPDFObjGen> validation_data;
   std::set<QPDFObjGen> annots_arrays; // indirect /Annots arrays of the signed revision's pages
   QPDFObjGen fields_array;            // the indirect /AcroForm /Fields array, if any
+  const std::map<QPDFObjGen, qsizetype>& verified_signatures;
+  qsizetype signed_end;
 };
+
+// A signature widget that draws on the page belongs to a field whose value is a signature
+// that verifies and was made after the one being judged (an older signature's dictionary
+// reused as the value proves nothing about the new revision); otherwise a "signature" is
+// only a picture over what was signed.
+bool signature_shown_ok(const Context& c, QPDFObjectHandle field, QPDFObjectHandle widget) {
+  if (!is_signed_field(field))
+    return false;
+  if (!is_visible_widget(widget))
+    return true;
+  QPDFObjectHandle value = field.getKey("/V");
+  if (!value.isIndirect())
+    return false;
+  auto it = c.verified_signatures.find(value.getObjGen());
+  return it != c.verified_signatures.end() && it->second > c.signed_end;
+}
 
 // What an array may gain after a signature: page /Annots the widgets of signature fields,
 // /AcroForm /Fields the signature fields themselves.
@@ -124,12 +153,10 @@ bool allowed_addition(const Context& c, QPDFObjectHandle item, Growth growth) {
       return false;
     field_og = og;
   }
-  QPDFObjectHandle field = c.whole.getObjectByObjGen(field_og);
-  if (is_signed_field(field))
-    return true;
   if (growth == Growth::fields)
     return true; // its widgets are judged where they are added to a page
-  return !item.hasKey("/AP");
+  QPDFObjectHandle field = c.whole.getObjectByObjGen(field_og);
+  return is_signed_field(field) ? signature_shown_ok(c, field, item) : !is_visible_widget(item);
 }
 
 // `after` holds every item of `before` in the same order, and the items inserted among them
@@ -245,7 +272,8 @@ bool change_allowed(const Context& c, QPDFObjectHandle before, QPDFObjectHandle 
     if (!c.after_fields.fields.count(field_og) ||
         !is_signed_field(c.whole.getObjectByObjGen(field_og)))
       return false;
-    if (was_widget && !c.after_fields.widgets.count(og))
+    if (was_widget && (!c.after_fields.widgets.count(og) ||
+                       !signature_shown_ok(c, c.whole.getObjectByObjGen(field_og), after)))
       return false;
     return same_but(c, before, after, {"/V", "/AP", "/F"});
   }
@@ -284,7 +312,8 @@ bool same_reference(QPDFObjectHandle a, QPDFObjectHandle b) {
 
 } // namespace
 
-bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype signed_end) {
+bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype signed_end,
+                                const std::map<QPDFObjGen, qsizetype>& verified_signatures) {
   if (signed_end <= 0 || signed_end > data.size())
     return false;
   const QByteArray head = data.left(signed_end);
@@ -308,7 +337,9 @@ bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype s
               signature_fields(whole),
               validation_data_objects(signed_part),
               {},
-              {}};
+              {},
+              verified_signatures,
+              signed_end};
     for (QPDFObjectHandle page : signed_part.getAllPages()) {
       QPDFObjectHandle annots = page.getKey("/Annots");
       if (annots.isIndirect())

@@ -17,14 +17,20 @@
 #pragma once
 
 #include <QByteArray>
+#include <map>
+#include <qpdf/QPDFObjGen.hh>
 
 class QPDF;
 
 namespace signing {
 
 // Whether the objects written after the first `signed_end` bytes of `data` leave the
-// document of those bytes unchanged. `whole` is `data` already opened with qpdf. False
+// document of those bytes unchanged. `whole` is `data` already opened with qpdf;
+// `verified_signatures` are the signature dictionaries of `whole` whose digest and CMS
+// signature verify, with the end of the bytes each one signed (a visible signature widget
+// added later must hold one of them that signed more than `signed_end` bytes). False
 // when the signed part cannot be read as a PDF of its own.
-bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype signed_end);
+bool only_signing_changes_after(QPDF& whole, const QByteArray& data, qsizetype signed_end,
+                                const std::map<QPDFObjGen, qsizetype>& verified_signatures);
 
 } // namespace signing

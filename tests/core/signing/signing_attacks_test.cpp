@@ -173,7 +173,7 @@ struct Signed {
   QByteArray bytes;
   std::unique_ptr<QPDF> pdf;
   QPDFObjectHandle page1, page2, contents, first_stream, kids, pages, members, all_ocgs, approval,
-      font;
+      font, signature;
 };
 
 class SigningAttacks : public ::testing::Test {
@@ -233,11 +233,14 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
   s.members = s.page1.getKey("/Resources").getKey("/Properties").getKey("/M").getKey("/OCGs");
   s.all_ocgs = s.pdf->getRoot().getKey("/OCProperties").getKey("/OCGs");
   s.font = s.page1.getKey("/Resources").getKey("/Font").getKey("/F1");
-  for (QPDFObjectHandle a : s.page1.getKey("/Annots").getArrayAsVector())
+  for (QPDFObjectHandle a : s.page1.getKey("/Annots").getArrayAsVector()) {
     if (a.getKey("/T").isString() && a.getKey("/T").getUTF8Value() == "Approval")
       s.approval = a;
+    if (a.getKey("/T").isString() && a.getKey("/T").getUTF8Value() == "Firma")
+      s.signature = a.getKey("/V");
+  }
   ASSERT_TRUE(s.contents.isIndirect() && s.kids.isIndirect() && s.members.isIndirect() &&
-              s.all_ocgs.isIndirect() && s.approval.isIndirect());
+              s.all_ocgs.isIndirect() && s.approval.isIndirect() && s.signature.isIndirect());
   const int next = int(s.pdf->getTrailer().getKey("/Size").getIntValue());
   const QVariantList signed_list = list_signatures(s.bytes);
   ASSERT_EQ(signed_list.size(), 1);
@@ -272,6 +275,36 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
   const QByteArray font_res = "/Resources << /Font << /F1 " + ref(s.font) + " >> >>";
   const QByteArray forged_stream = stream_body("", FORGED_TEXT);
 
+  // A new signature field "Cover" whose widget draws a white box with a forged text over the
+  // signed one; `value` is added to it as it is (e.g. " /V 12 0 R").
+  auto covering_field = [&](const QByteArray& value, QList<RawObject> more) {
+    const QByteArray w = QByteArray::number(next) + " 0 R";
+    QPDFObjectHandle acroform = s.pdf->getRoot().getKey("/AcroForm");
+    QList<QByteArray> fields;
+    for (QPDFObjectHandle f : acroform.getKey("/Fields").getArrayAsVector())
+      fields << ref(f);
+    fields << w;
+    QList<RawObject> objects{
+        {next, 0,
+         "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Cover) /Rect [60 680 360 740] /F 4 "
+         "/P " +
+             ref(s.page1) + value + " /AP << /N " + QByteArray::number(next + 1) + " 0 R >> >>"},
+        {next + 1, 0,
+         stream_body("/Type /XObject /Subtype /Form /BBox [0 0 300 60] " + font_res,
+                     "1 1 1 rg 0 0 300 60 re f 0 g BT /F1 24 Tf 12 20 Td (PAY 999 EUR) Tj "
+                     "ET")},
+        annots_plus(w)};
+    if (acroform.getKey("/Fields").isIndirect())
+      objects.append({num(acroform.getKey("/Fields")), 0, array_of(fields)});
+    else if (acroform.isIndirect())
+      objects.append({num(acroform), 0, with(acroform, "/Fields", array_of(fields))});
+    else
+      objects.append(
+          {num(s.pdf->getRoot()), 0,
+           with(s.pdf->getRoot(), "/AcroForm", with(acroform, "/Fields", array_of(fields)))});
+    objects.append(more);
+    return append_revision(s.bytes, objects);
+  };
   struct Case {
     const char* name;
     std::function<QByteArray()> build;
@@ -393,34 +426,18 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
        },
        true},
       {"new unsigned signature field with an appearance covering the text",
+       [&] { return covering_field({}, {}); }, true},
+      {"new signature field covering the text whose value does not verify",
        [&] {
-         const QByteArray w = QByteArray::number(next) + " 0 R";
-         QPDFObjectHandle acroform = s.pdf->getRoot().getKey("/AcroForm");
-         QList<QByteArray> fields;
-         for (QPDFObjectHandle f : acroform.getKey("/Fields").getArrayAsVector())
-           fields << ref(f);
-         fields << w;
-         QList<RawObject> objects{
-             {next, 0,
-              "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Cover) /Rect [60 680 360 740] /F 4 "
-              "/P " +
-                  ref(s.page1) + " /AP << /N " + QByteArray::number(next + 1) + " 0 R >> >>"},
-             {next + 1, 0,
-              stream_body("/Type /XObject /Subtype /Form /BBox [0 0 300 60] " + font_res,
-                          "1 1 1 rg 0 0 300 60 re f 0 g BT /F1 24 Tf 12 20 Td (PAY 999 EUR) Tj "
-                          "ET")},
-             annots_plus(w)};
-         if (acroform.getKey("/Fields").isIndirect())
-           objects.append({num(acroform.getKey("/Fields")), 0, array_of(fields)});
-         else if (acroform.isIndirect())
-           objects.append({num(acroform), 0, with(acroform, "/Fields", array_of(fields))});
-         else
-           objects.append(
-               {num(s.pdf->getRoot()), 0,
-                with(s.pdf->getRoot(), "/AcroForm", with(acroform, "/Fields", array_of(fields)))});
-         return append_revision(s.bytes, objects);
+         const QByteArray v = QByteArray::number(next + 2) + " 0 R";
+         return covering_field(
+             " /V " + v, {{next + 2, 0,
+                           "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter "
+                           "/adbe.pkcs7.detached /ByteRange [0 10 20 10] /Contents <3082> >>"}});
        },
        true},
+      {"new signature field covering the text that reuses the signed signature's value",
+       [&] { return covering_field(" /V " + ref(s.signature), {}); }, true},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -428,8 +445,9 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
     ASSERT_TRUE(attacked.startsWith(s.bytes)) << c.name;
     const QString path = write(QString("attack-%1.pdf").arg(i++), attacked);
     const QVariantList list = list_signatures(attacked);
-    ASSERT_EQ(list.size(), 1) << c.name;
-    const QVariantMap e = list[0].toMap();
+    ASSERT_FALSE(list.isEmpty()) << c.name;
+    const QVariantMap e = list[0].toMap(); // ours, the form's first signature
+    ASSERT_EQ(e.value("field").toString(), "Firma") << c.name;
     EXPECT_EQ(e.value("intact"), QVariant(false)) << c.name;
     EXPECT_EQ(e.value("covers_whole_file"), QVariant(false)) << c.name;
     EXPECT_EQ(e.value("appended_after_signing"), QVariant(true)) << c.name;
@@ -470,6 +488,14 @@ TEST_F(SigningAttacks, RevisionsThatOnlySignOrAddValidationDataStayIntact) {
        [&] {
          SignOptions options;
          options.field_name = "Secondo";
+         return sign_pdf(signed_pdf, p12, id_->password, options);
+       }},
+      {"a visible second signature by our signer",
+       [&] {
+         SignOptions options;
+         options.field_name = "Visibile";
+         options.visible_page = 0;
+         options.visible_rect = QRectF(60, 52, 300, 60); // over the signed text
          return sign_pdf(signed_pdf, p12, id_->password, options);
        }},
       {"validation data added to the catalogue",
