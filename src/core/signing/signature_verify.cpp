@@ -6,10 +6,12 @@
 
 #include <QMap>
 #include <QVariantMap>
+#include <map>
 #include <openssl/err.h>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 #include <qpdf/QPDFExc.hh>
+#include <vector>
 
 namespace {
 
@@ -165,6 +167,15 @@ QVariantList list_signatures(const QByteArray& pdf) {
   StorePtr store;
   QMap<qsizetype, bool> later_changes_ok; // by the signed part's end
   try {
+    // First every signature on its own, then what the revisions after each one changed: a
+    // visible signature added later has to be one of those that verified.
+    struct Checked {
+      QString field;
+      Findings findings;
+      std::optional<Ranges> ranges;
+    };
+    std::vector<Checked> checked;
+    std::map<QPDFObjGen, qsizetype> verified; // signature dictionary → end of its signed bytes
     QPDFAcroFormDocumentHelper acroform(doc);
     for (QPDFFormFieldObjectHelper& field : acroform.getFormFields()) {
       if (field.getFieldType() != "/Sig")
@@ -172,31 +183,38 @@ QVariantList list_signatures(const QByteArray& pdf) {
       QPDFObjectHandle value = field.getValue();
       if (!value.isDictionary())
         continue; // an empty signature field
-      Findings f;
+      Checked c;
+      c.field = QString::fromStdString(field.getFullyQualifiedName());
       QPDFObjectHandle contents = value.getKey("/Contents");
-      std::optional<Ranges> ranges;
       if (contents.isString())
-        ranges = sane_ranges(value.getKey("/ByteRange"), contents.getStringValue(), pdf);
-      if (!ranges) {
-        f.intact = false; // byte ranges that do not describe this signature
+        c.ranges = sane_ranges(value.getKey("/ByteRange"), contents.getStringValue(), pdf);
+      if (!c.ranges) {
+        c.findings.intact = false; // byte ranges that do not describe this signature
       } else {
         if (!store)
           store = system_store();
         try {
-          f = check_cms(contents.getStringValue(), pdf, *ranges, store.get());
+          c.findings = check_cms(contents.getStringValue(), pdf, *c.ranges, store.get());
         } catch (const std::exception&) {
-          f = Findings{};
+          c.findings = Findings{};
         }
-        f.whole = ranges->end() == pdf.size();
+        c.findings.whole = c.ranges->end() == pdf.size();
       }
+      if (c.findings.intact.value_or(false) && value.isIndirect())
+        verified.emplace(value.getObjGen(), c.ranges->end());
+      checked.push_back(std::move(c));
+    }
+    for (Checked& c : checked) {
+      Findings& f = c.findings;
       QVariantMap entry;
-      entry.insert(QStringLiteral("field"), QString::fromStdString(field.getFullyQualifiedName()));
+      entry.insert(QStringLiteral("field"), c.field);
       entry.insert(QStringLiteral("signer"), f.signer);
       bool appended = false;
       if (f.intact.value_or(false) && f.whole == false) {
-        const qsizetype end = ranges->end();
+        const qsizetype end = c.ranges->end();
         if (!later_changes_ok.contains(end))
-          later_changes_ok.insert(end, signing::only_signing_changes_after(doc, pdf, end));
+          later_changes_ok.insert(end,
+                                  signing::only_signing_changes_after(doc, pdf, end, verified));
         if (!later_changes_ok.value(end)) {
           f.intact = false;
           appended = true;
