@@ -15,6 +15,8 @@ set(MORVENA_LICENSE_FILES
   /usr/share/doc/libharfbuzz0b/copyright|harfbuzz.txt
   /usr/share/doc/libicu72/copyright|icu.txt
   /usr/share/doc/libfontconfig1/copyright|fontconfig.txt
+  /usr/share/doc/libfreetype6/copyright|freetype.txt
+  /usr/share/doc/libglvnd0/copyright|libglvnd.txt
   /usr/share/doc/libzip4/copyright|libzip.txt
   /usr/share/doc/libssl3/copyright|openssl.txt
   /usr/share/doc/zlib1g/copyright|zlib.txt

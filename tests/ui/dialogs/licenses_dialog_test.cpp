@@ -101,11 +101,19 @@ TEST(LicensesDialog, EveryLinkedLibraryIsListed) {
                                                  {"libfontconfig", "fontconfig"},
                                                  {"libcrypto", "OpenSSL 3"},
                                                  {"libssl", "OpenSSL 3"},
+                                                 {"libfreetype", "FreeType"},
+                                                 {"libGLX", "libglvnd"},
+                                                 {"libOpenGL", "libglvnd"},
+                                                 {"libEGL", "libglvnd"},
+                                                 {"libGLdispatch", "libglvnd"},
                                                  {"libzip", "libzip"},
                                                  {"libz.", "zlib"},
                                                  {"libpdfium", "PDFium"}};
+  // The C and C++ runtime, and the sanitizers' runtimes of an instrumented build (whose link
+  // also keeps libraries a normal build drops as unused: FreeType, the OpenGL dispatch).
   const QStringList runtime = {"ld-linux",  "libc.",      "libm.",  "libgcc_s",
-                               "libstdc++", "libpthread", "libdl.", "librt."};
+                               "libstdc++", "libpthread", "libdl.", "librt.",
+                               "libasan",   "libubsan",   "libtsan"};
   QStringList names;
   for (const LicensedComponent& c : licensed_components())
     names << c.name;
