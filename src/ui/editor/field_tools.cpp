@@ -98,10 +98,19 @@ void FieldTools::edit_field(FieldItem* item) {
   if (dialog.exec() != QDialog::Accepted)
     return;
   const QString name = dialog.name();
-  if (name != item->name() && item->ft() != QLatin1String("radio") && used_names().contains(name))
-    emit editor_->statusMessage(
-        fill(::tr("Esiste già un campo «{}»: due campi con lo stesso nome si compilano insieme"),
-             {name}));
+  if (name != item->name() && item->ft() != QLatin1String("radio") && used_names().contains(name)) {
+    // A name of the document's own form goes to another name in the export; one of another
+    // new field makes the two one field, filled together.
+    const auto& own = editor_->hooks().document_field_names;
+    if (own && own().contains(name))
+      emit editor_->statusMessage(fill(
+          ::tr("Il documento ha già un campo «{}»: nel PDF esportato questo avrà un altro nome"),
+          {name}));
+    else
+      emit editor_->statusMessage(
+          fill(::tr("Esiste già un campo «{}»: due campi con lo stesso nome si compilano insieme"),
+               {name}));
+  }
   item->set_field(name, dialog.props());
   if (item->ft() == QLatin1String("radio"))
     last_radio_group_ = name;

@@ -154,3 +154,24 @@ TEST(FieldTools, PropertiesDialogEditsNameAndPropertiesThroughItsWidgets) {
 }
 
 } // namespace
+
+// Naming a new field like one of the document's own fields says that the export renames it
+// (the two would not be filled together).
+TEST(FieldTools, ANameOfTheDocumentsOwnFormIsToldApart) {
+  edtest::Ed e(1);
+  auto* tools = new FieldTools(&e.view);
+  e.view.hooks().document_field_names = [] { return QSet<QString>{"Nome"}; };
+  e.view.set_tool("campo_text");
+  e.click({20, 80});
+  FieldItem* text = last_field(e);
+  guitest::answer_next_modal([](QWidget* w) {
+    auto* d = qobject_cast<FieldPropsDialog*>(w);
+    ASSERT_NE(d, nullptr);
+    d->findChild<QLineEdit*>("name")->setText("Nome");
+    d->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+  });
+  tools->edit_field(text);
+  EXPECT_EQ(text->name(), "Nome");
+  EXPECT_TRUE(e.last_status().contains("Il documento ha già un campo «Nome»"))
+      << e.last_status().toStdString();
+}
