@@ -13,13 +13,15 @@
 namespace {
 
 int run_export(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {QStringLiteral("-o")}, {QStringLiteral("--flat")});
+  const cli::Args args = cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--password")},
+                                    {QStringLiteral("--flat")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one project file"));
   const QString path = args.positional.first();
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
-  const LoadedProject project = load_project(path);
+  const LoadedProject project =
+      load_project(path, project_unpack_budget(), args.value(QStringLiteral("--password")));
   const QString out = args.value(QStringLiteral("-o"), export_name_proposal(path));
   const QStringList warnings =
       bake_pdf(*project.doc, out, project.assets, !args.has(QStringLiteral("--flat")));
@@ -29,10 +31,12 @@ int run_export(const QStringList& argv) {
 
 const cli::CliRegistration registration(
     "export", "the final PDF of a .morvena project, overlays drawn in",
-    "usage: morvena-cli export PROJECT.morvena [-o OUT.pdf] [--flat]\n\n"
+    "usage: morvena-cli export PROJECT.morvena [-o OUT.pdf] [--flat] [--password PW]\n\n"
     "Writes the project's document with its overlays drawn into the pages, as the editor's\n"
     "export does (new form fields fillable, or flattened with --flat). Without -o the output\n"
-    "is PROJECT_compilato.pdf beside the project. Prints the export's warnings as a JSON list.",
+    "is PROJECT_compilato.pdf beside the project. The project of a protected PDF keeps it\n"
+    "protected (--password opens it) and so does the output. Prints the export's warnings as a\n"
+    "JSON list.",
     run_export);
 
 } // namespace

@@ -11,14 +11,15 @@
 namespace {
 
 int run_project_info(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {});
+  const cli::Args args = cli::parse(argv, {QStringLiteral("--password")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one project file"));
   const QString path = args.positional.first();
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
 
-  const LoadedProject project = load_project(path);
+  const LoadedProject project =
+      load_project(path, project_unpack_budget(), args.value(QStringLiteral("--password")));
   QJsonArray pages;
   for (const PageModel& p : project.doc->pages())
     pages.append(QJsonObject{
@@ -35,7 +36,7 @@ int run_project_info(const QStringList& argv) {
 
 const cli::CliRegistration registration(
     "project-info", "pages, overlay counts and assets of a .morvena project",
-    "usage: morvena-cli project-info PROJECT.morvena\n\n"
+    "usage: morvena-cli project-info PROJECT.morvena [--password PW]\n\n"
     "Prints {\"pages\": [{\"id\", \"width\", \"height\", \"overlays\"}, ...],\n"
     "        \"assets\": [{\"name\", \"size\"}, ...]} as JSON: pages in document order\n"
     "(width and height in points, overlays = number of overlay records), assets sorted by\n"

@@ -1,6 +1,7 @@
 // morvena-cli export: a saved project becomes its final PDF.
 #include "core/document/document.h"
 #include "core/project/project.h"
+#include "core/tools/pdf_tools.h"
 #include "support/cli_run.h"
 #include "support/pdf_fixtures.h"
 #include "support/required_tools.h"
@@ -60,4 +61,30 @@ TEST(CliExport, ProjectBecomesItsPdfWithWarningsAsJson) {
   const CliRun bad = cli({"export", dir.filePath("rotto.morvena"), "-o", dir.filePath("x.pdf")});
   EXPECT_EQ(bad.code, 1);
   EXPECT_FALSE(QFile::exists(dir.filePath("x.pdf")));
+}
+
+// The project of a protected PDF keeps its working copy protected: without the password it does
+// not open, with it the export is protected as the source was (qpdf says it needs a password).
+TEST(CliExport, TheProjectOfAProtectedPdfStaysProtected) {
+  REQUIRE_PROGRAM("qpdf");
+  QTemporaryDir dir;
+  const QString src = dir.filePath("chiuso.pdf"), project = dir.filePath("chiuso.morvena");
+  fixtures::write_file(src, encrypt_pdf(fixtures::blank_pdf(612, 792, 2), "utente", "padrone"));
+  {
+    PdfDocument doc;
+    doc.open_pdf(src, "utente");
+    save_project(project, doc, {});
+  }
+  const QString out = dir.filePath("uscita.pdf");
+  fixtures::CliRun r = fixtures::run_cli({"export", project, "-o", out});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(QFile::exists(out));
+  r = fixtures::run_cli({"export", project, "-o", out, "--password", "utente"});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QProcess qpdf;
+  qpdf.start("qpdf", {"--requires-password", out});
+  ASSERT_TRUE(qpdf.waitForFinished(30000)) << "qpdf";
+  EXPECT_EQ(qpdf.exitCode(), 0) << "the export opens without a password";
+  r = fixtures::run_cli({"project-info", project, "--password", "utente"});
+  EXPECT_EQ(r.code, 0) << r.err.toStdString();
 }

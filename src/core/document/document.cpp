@@ -128,6 +128,20 @@ void PdfDocument::open_bytes(const QByteArray& data, const std::optional<QList<P
     *previous = std::move(old);
 }
 
+void PdfDocument::open_working_copy(const QByteArray& data,
+                                    const std::optional<QList<PageModel>>& models,
+                                    const QString& password) {
+  std::unique_ptr<DocBackend> backend = open_backend(data, password);
+  QList<PageModel> list =
+      models && models->size() == backend->page_count() ? *models : fresh_models(*backend);
+  std::unique_ptr<DocBackend> old = std::move(backend_);
+  backend_ = std::move(backend);
+  pages_ = std::move(list);
+  bump();
+  if (old)
+    old->close();
+}
+
 std::unique_ptr<DocBackend> PdfDocument::take_content_of(PdfDocument& fresh) {
   std::unique_ptr<DocBackend> replaced = std::move(backend_);
   backend_ = std::move(fresh.backend_);

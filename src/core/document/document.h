@@ -62,6 +62,12 @@ public:
   // protected source's protection passes from the replaced backend to the new one.
   void open_bytes(const QByteArray& data, const std::optional<QList<PageModel>>& models = {},
                   std::unique_ptr<DocBackend>* previous = nullptr);
+  // Opens a project's working copy into a document that holds nothing yet: open_bytes with the
+  // password of a copy stored protected (as its source was), whose protection then passes to
+  // every file written from it. Throws PasswordError when the password does not open it, and
+  // what opening throws; nothing changes on failure.
+  void open_working_copy(const QByteArray& data, const std::optional<QList<PageModel>>& models,
+                         const QString& password = {});
   // Moves the backend, the page models and the source name of `fresh` (another document,
   // just opened on its own) into this one, and bumps. `fresh` is left with nothing loaded. The
   // backend this document held is not closed: it is returned (empty when there was none)

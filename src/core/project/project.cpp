@@ -147,7 +147,9 @@ ProjectSnapshot snapshot_project(const PdfDocument& doc, const AssetMap& assets,
                                  const std::optional<QByteArray>& pdf) {
   if (!doc.has_doc())
     throw MorvenaError(tr("nessun documento da salvare"));
-  return ProjectSnapshot{project_json(doc.pages()), pdf ? *pdf : doc.tobytes(), assets};
+  // A protected source stays protected in the archive: same method, passwords, permissions.
+  return ProjectSnapshot{project_json(doc.pages()),
+                         doc.protect_like_source(pdf ? *pdf : doc.tobytes()), assets};
 }
 
 QByteArray project_archive(const ProjectSnapshot& snapshot) {
@@ -174,7 +176,7 @@ qint64 project_unpack_budget() {
   return ok && mb > 0 ? mb * 1024 * 1024 : PROJECT_MAX_UNPACKED;
 }
 
-LoadedProject load_project(const QString& path, qint64 max_unpacked) {
+LoadedProject load_project(const QString& path, qint64 max_unpacked, const QString& password) {
   ziparc::ZipReader zip(path, max_unpacked);
 
   const QByteArray json_bytes = read_required(zip, kJsonEntry);
@@ -218,13 +220,9 @@ LoadedProject load_project(const QString& path, qint64 max_unpacked) {
   }
 
   out.doc = std::make_unique<PdfDocument>();
-  try {
-    out.doc->open_bytes(pdf, models);
-  } catch (const PasswordError&) {
-    // This application never writes an encrypted working copy, and the caller's
-    // password prompt is for PDFs: report it as a damaged project instead.
-    throw MorvenaError(tr("\"working.pdf\" è protetto da password"));
-  }
+  // The working copy of a protected source is stored protected: PasswordError goes to the
+  // caller, which asks for the password and reads the project again.
+  out.doc->open_working_copy(pdf, models, password);
   out.doc->set_source_name(path);
   return out;
 }

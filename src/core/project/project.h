@@ -52,9 +52,9 @@ QByteArray project_json(const QList<PageModel>& pages);
 // Everything one save of the project holds, taken from the document so that the archive can
 // be built away from it (the autosave builds it on a worker thread).
 struct ProjectSnapshot {
-  QByteArray json;  // project_json of the pages
-  QByteArray pdf;   // the working copy's bytes
-  AssetMap assets;  // the assets in use
+  QByteArray json; // project_json of the pages
+  QByteArray pdf;  // the working copy's bytes
+  AssetMap assets; // the assets in use
 };
 
 // The snapshot of `doc` with `assets` (the caller passes used_assets and has had the editor
@@ -90,6 +90,9 @@ struct LoadedProject {
 // on a newer schema (newer_schema_message), a file that is not a ZIP, a missing
 // "project.json" or "working.pdf", invalid JSON or values of the wrong type, and whatever
 // opening the PDF throws. When the PDF's page count differs from the stored pages, fresh
-// page models are made and the stored ones (with their overlays) are dropped.
+// page models are made and the stored ones (with their overlays) are dropped. The working copy
+// of a protected source is stored protected as the source was: PasswordError when `password`
+// does not open it (the document then keeps that protection for every output).
 // Only the assets that records name are inflated, so memory follows what the work uses.
-LoadedProject load_project(const QString& path, qint64 max_unpacked = project_unpack_budget());
+LoadedProject load_project(const QString& path, qint64 max_unpacked = project_unpack_budget(),
+                           const QString& password = {});

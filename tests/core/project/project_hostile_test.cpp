@@ -61,7 +61,10 @@ TEST_F(HostileProject, DamagedOrIncompleteArchivesFailWithTheirReason) {
   }
 }
 
-TEST_F(HostileProject, EncryptedWorkingCopyIsNotAPasswordPrompt) {
+// The working copy of a protected source is stored protected (saving a project must not lift
+// the protection): it needs its password, and the document keeps the protection for its
+// outputs.
+TEST_F(HostileProject, AnEncryptedWorkingCopyNeedsItsPasswordAndStaysProtected) {
   QPDF q;
   q.processMemoryFile("blank", pdf.constData(), size_t(pdf.size()));
   QPDFWriter w(q);
@@ -74,14 +77,12 @@ TEST_F(HostileProject, EncryptedWorkingCopyIsNotAPasswordPrompt) {
                           qsizetype(buf->getSize()));
   const QString p = write(
       ziptest::build({{"project.json", ziptest::project_json_for(1)}, {"working.pdf", locked}}));
-  try {
-    load_project(p);
-    ADD_FAILURE() << "an encrypted working copy was opened";
-  } catch (const PasswordError&) {
-    ADD_FAILURE() << "reported as a password error";
-  } catch (const MorvenaError& e) {
-    EXPECT_TRUE(e.message().contains("password")) << e.message().toStdString();
-  }
+  EXPECT_THROW(load_project(p), PasswordError);
+  EXPECT_THROW(load_project(p, project_unpack_budget(), "sbagliata"), PasswordError);
+  const LoadedProject project = load_project(p, project_unpack_budget(), "utente");
+  EXPECT_EQ(project.doc->page_count(), 1);
+  EXPECT_TRUE(project.doc->source_encrypted());
+  EXPECT_NE(project.doc->output_bytes(), project.doc->tobytes()); // written protected
 }
 
 TEST_F(HostileProject, BrokenJsonAndWrongTypesFailWithTheReason) {

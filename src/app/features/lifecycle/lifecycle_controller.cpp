@@ -92,7 +92,20 @@ void LifecycleController::open_path(const QString& given) {
   const QString filename = QFileInfo(path).fileName();
   try {
     if (is_project_path(path)) {
-      LoadedProject project = load_project(path);
+      // The project of a protected PDF keeps its working copy protected: the same question.
+      LoadedProject project;
+      QString password;
+      for (int attempts = 0;;) {
+        try {
+          project = load_project(path, project_unpack_budget(), password);
+          break;
+        } catch (const PasswordError&) {
+          const std::optional<QString> answer = dialogs_.password(parent, filename, attempts++ > 0);
+          if (!answer)
+            return;
+          password = *answer;
+        }
+      }
       host().adopt_document(std::move(project.doc));
       host().assets() = std::move(project.assets);
       host().set_project_path(path);

@@ -4,6 +4,7 @@
 #include "app/user_message.h"
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
 #include "core/project/project.h"
 #include "core/project/recovery.h"
 
@@ -44,7 +45,21 @@ void RecoveryController::offer_recovery() {
     if (!lifecycle_.confirm_discard())
       return;
     try {
-      LoadedProject project = load_project(entry.archive_path);
+      LoadedProject project;
+      QString password;
+      for (int attempts = 0;;) {
+        try {
+          project = load_project(entry.archive_path, project_unpack_budget(), password);
+          break;
+        } catch (const PasswordError&) {
+          // Unsaved work of a protected PDF was kept protected: its password opens it.
+          const std::optional<QString> answer =
+              lifecycle_.dialogs().password(parent, name, attempts++ > 0);
+          if (!answer)
+            throw MorvenaError(::tr("Serve la password del documento per recuperarlo."));
+          password = *answer;
+        }
+      }
       host().adopt_document(std::move(project.doc));
       host().assets() = std::move(project.assets);
     } catch (...) {

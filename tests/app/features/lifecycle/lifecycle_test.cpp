@@ -3,6 +3,7 @@
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
 #include "core/platform/log.h"
+#include "core/tools/pdf_tools.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 #include "support/required_tools.h"
@@ -346,4 +347,36 @@ TEST(Lifecycle, SplitWritesBothPartsAndAsksBeforeReplacingTheSecond) {
   mwtest::controller<PagesController>(*w).action_split();
   EXPECT_FALSE(QFile::exists(dir.filePath("fine.pdf")));
   EXPECT_EQ(fixtures::read_file(dir.filePath("fine_2.pdf")), "vecchio");
+}
+
+// Saving the work on a protected PDF as a project keeps it protected: opening the project
+// asks for the document's password, and the work stays protected for its outputs.
+TEST(Lifecycle, TheProjectOfAProtectedPdfAsksForItsPassword) {
+  QTemporaryDir dir;
+  auto w = mwtest::make_window();
+  const QString pdf = dir.filePath("riservato.pdf");
+  fixtures::write_file(pdf, encrypt_pdf(fixtures::blank_pdf(612, 792, 2), "Chiave9", "Padrone9"));
+  auto& lifecycle = mwtest::controller<LifecycleController>(*w);
+  int asked = 0;
+  lifecycle.dialogs().password = [&](QWidget*, const QString&, bool wrong) {
+    ++asked;
+    return wrong ? std::optional<QString>() : std::optional<QString>("Chiave9");
+  };
+  lifecycle.open_path(pdf);
+  ASSERT_EQ(asked, 1);
+  const QString project = dir.filePath("riservato.morvena");
+  lifecycle.dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return project;
+  };
+  ASSERT_TRUE(lifecycle.action_save_as());
+
+  auto again = mwtest::make_window();
+  auto& reopened = mwtest::controller<LifecycleController>(*again);
+  asked = 0;
+  reopened.dialogs().password = lifecycle.dialogs().password;
+  reopened.open_path(project);
+  EXPECT_EQ(asked, 1);
+  ASSERT_EQ(again->document().page_count(), 2);
+  EXPECT_TRUE(again->document().source_encrypted());
+  EXPECT_EQ(again->project_path(), project);
 }
