@@ -169,7 +169,9 @@ void MainWindow::mark_clean() {
   update_title();
 }
 
-void MainWindow::end_overlay_history() {
+void MainWindow::release_editor() {
+  editor_->sync_to_model();
+  editor_->release_pages();
   if (!overlay_stack_->isClean())
     dirty_ = true;
   overlay_stack_->clear();
@@ -228,9 +230,7 @@ bool MainWindow::run_page_op(const std::function<void()>& op) {
   // A page or whole-document change breaks the document's digital signatures: asked once.
   if (!accept_broken_signatures())
     return false;
-  editor_->sync_to_model();
-  editor_->release_pages();
-  end_overlay_history();
+  release_editor();
   op();
   return true;
 }

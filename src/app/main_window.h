@@ -113,9 +113,9 @@ private:
   // disabled), and names undo and redo after the active stack's steps.
   void update_actions();
   void update_undo_actions();
-  // Leaving the editor ends its undo history: edits it held that differ from the saved state
-  // stay counted as unsaved.
-  void end_overlay_history();
+  // The editor writes its items back and lets its pages go, and its undo history ends (edits it
+  // held that differ from the saved state stay counted as unsaved).
+  void release_editor();
   // A section separator of the main toolbar shows only while one of its actions does.
   void update_toolbar_separators();
   // Undoes (or redoes) the next step of `stack`, keeping the editor's page shown.

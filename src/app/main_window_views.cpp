@@ -21,9 +21,7 @@ QUndoStack* MainWindow::active_stack() const {
 void MainWindow::show_view(int index) {
   if (index == kOrganizer) {
     // Leaving the editor ends its undo history.
-    editor_->sync_to_model();
-    editor_->release_pages();
-    end_overlay_history();
+    release_editor();
     organizer_->refresh(organizer_->selected_ids()); // keeps the selection
     actions_.view_organizer->setChecked(true);
   } else {
@@ -77,9 +75,7 @@ void MainWindow::step(QUndoStack* stack, bool undo) {
   // same page again (or the one now at its place).
   const QString shown = editor_->current_page_id();
   const int index = editor_->current_index();
-  editor_->sync_to_model();
-  editor_->release_pages();
-  end_overlay_history();
+  release_editor();
   run();
   const int count = int(document_.pages().size());
   if (count == 0)

@@ -81,8 +81,13 @@ DecorationScope DecorationStyleRow::scope() const {
   DecorationScope out;
   if (margin_->value() >= 0)
     out.margin = margin_->value();
-  if (scope_problem().isEmpty() && !pages_->text().trimmed().isEmpty())
-    out.pages = parse_page_list(pages_->text(), page_count_ > 0 ? page_count_ : 1000000);
+  if (!pages_->text().trimmed().isEmpty()) {
+    try {
+      out.pages = parse_page_list(pages_->text(), page_count_ > 0 ? page_count_ : 1000000);
+    } catch (const MorvenaError&) {
+      // scope_problem() says why; no pages are named meanwhile.
+    }
+  }
   return out;
 }
 

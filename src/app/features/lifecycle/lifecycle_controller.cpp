@@ -94,38 +94,21 @@ void LifecycleController::open_path(const QString& given) {
     if (is_project_path(path)) {
       // The project of a protected PDF keeps its working copy protected: the same question.
       LoadedProject project;
-      QString password;
-      for (int attempts = 0;;) {
-        try {
-          project = load_project(path, project_unpack_budget(), password);
-          break;
-        } catch (const PasswordError&) {
-          const std::optional<QString> answer = dialogs_.password(parent, filename, attempts++ > 0);
-          if (!answer)
-            return;
-          password = *answer;
-        }
-      }
+      if (!ask_until_open(filename, [&](const QString& password) {
+            project = load_project(path, project_unpack_budget(), password);
+          }))
+        return;
       host().adopt_document(std::move(project.doc));
       host().assets() = std::move(project.assets);
       host().set_project_path(path);
     } else {
-      QString password;
-      int attempts = 0;
       std::unique_ptr<PdfDocument> fresh;
-      for (;;) {
-        fresh = std::make_unique<PdfDocument>();
-        try {
-          fresh->open_pdf(path, password);
-          break;
-        } catch (const PasswordError&) {
-          // The prompt comes back, saying that the last password was wrong.
-          const std::optional<QString> answer = dialogs_.password(parent, filename, attempts++ > 0);
-          if (!answer)
-            return;
-          password = *answer;
-        }
-      }
+      if (!ask_until_open(filename, [&](const QString& password) {
+            auto opened = std::make_unique<PdfDocument>();
+            opened->open_pdf(path, password);
+            fresh = std::move(opened);
+          }))
+        return;
       host().adopt_document(std::move(fresh));
       host().assets().clear();
       host().set_project_path(std::nullopt);
@@ -156,6 +139,24 @@ void LifecycleController::open_path(const QString& given) {
                   "di contenuto.\n\nControlla il documento prima di lavorarci, e in ogni caso "
                   "salva il risultato con un nome nuovo.\n\nDettaglio tecnico:\n{}"),
              {filename, warnings.mid(0, 5).join(QLatin1Char('\n'))}));
+  }
+}
+
+bool LifecycleController::ask_until_open(const QString& filename,
+                                         const std::function<void(const QString&)>& open) {
+  QString password;
+  for (int attempts = 0;;) {
+    try {
+      open(password);
+      return true;
+    } catch (const PasswordError&) {
+      // The prompt comes back, saying that the last password was wrong.
+      const std::optional<QString> answer =
+          dialogs_.password(host().window_widget(), filename, attempts++ > 0);
+      if (!answer)
+        return false;
+      password = *answer;
+    }
   }
 }
 

@@ -7,6 +7,8 @@
 #include "app/shell/feature_controller.h"
 #include "core/document/lifecycle_names.h"
 
+#include <functional>
+
 class PagesController;
 
 // The commands of the document lifecycle.
@@ -34,6 +36,10 @@ public:
   // Whether unsaved work may go: true without any; otherwise asks to save it (Save saves and
   // answers whether that worked, Discard answers true, Cancel false).
   bool confirm_discard();
+  // Runs `open` without a password, then with each one the user gives for `filename` (the
+  // question says when the last one was wrong), until it throws no PasswordError; false when
+  // the user cancels. What else `open` throws propagates.
+  bool ask_until_open(const QString& filename, const std::function<void(const QString&)>& open);
   // Handles dropped or handed-over local files in order, by extension.
   void handle_dropped(const QStringList& paths);
   // The words of proposed file names in the interface language.

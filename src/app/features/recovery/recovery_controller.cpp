@@ -45,21 +45,12 @@ void RecoveryController::offer_recovery() {
     if (!lifecycle_.confirm_discard())
       return;
     try {
+      // Unsaved work of a protected PDF was kept protected: its password opens it.
       LoadedProject project;
-      QString password;
-      for (int attempts = 0;;) {
-        try {
-          project = load_project(entry.archive_path, project_unpack_budget(), password);
-          break;
-        } catch (const PasswordError&) {
-          // Unsaved work of a protected PDF was kept protected: its password opens it.
-          const std::optional<QString> answer =
-              lifecycle_.dialogs().password(parent, name, attempts++ > 0);
-          if (!answer)
-            throw MorvenaError(::tr("Serve la password del documento per recuperarlo."));
-          password = *answer;
-        }
-      }
+      if (!lifecycle_.ask_until_open(name, [&](const QString& password) {
+            project = load_project(entry.archive_path, project_unpack_budget(), password);
+          }))
+        throw MorvenaError(::tr("Serve la password del documento per recuperarlo."));
       host().adopt_document(std::move(project.doc));
       host().assets() = std::move(project.assets);
     } catch (...) {
