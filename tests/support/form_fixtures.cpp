@@ -60,4 +60,12 @@ QByteArray sample_form() {
   });
 }
 
+QVariantMap field(const QString& ft, const QString& name, QVariantList rect, QVariantMap extra) {
+  extra["type"] = "field";
+  extra["ft"] = ft;
+  extra["name"] = name;
+  extra["rect"] = rect;
+  return extra;
+}
+
 } // namespace fixtures

@@ -3,6 +3,8 @@
 
 #include <QByteArray>
 #include <QStringList>
+#include <QVariantList>
+#include <QVariantMap>
 
 namespace fixtures {
 
@@ -17,5 +19,10 @@ QByteArray pdf_from_objects(const QStringList& bodies);
 // "reset" (push button), "sig" (signature), "top.middle.leaf" (text two levels down),
 // "notes" (read-only multi-line text, value "fixed").
 QByteArray sample_form();
+
+// An overlay record of a new form field ("type" "field") of kind `ft` named `name` at
+// `rect` ([x0, y0, x1, y1], points from the top-left), with the further keys of `extra`.
+QVariantMap field(const QString& ft, const QString& name, QVariantList rect,
+                  QVariantMap extra = {});
 
 } // namespace fixtures

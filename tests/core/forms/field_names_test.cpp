@@ -13,17 +13,9 @@
 #include <gtest/gtest.h>
 
 using baketest::list;
+using fixtures::field;
 
 namespace {
-
-QVariantMap field(const QString& ft, const QString& name, QVariantList rect,
-                  QVariantMap extra = {}) {
-  extra["type"] = "field";
-  extra["ft"] = ft;
-  extra["name"] = name;
-  extra["rect"] = rect;
-  return extra;
-}
 
 // pypdf's get_fields(): name -> /V as text (names with their slash).
 QJsonObject pypdf_values(const QByteArray& pdf) {

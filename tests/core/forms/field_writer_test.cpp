@@ -6,6 +6,7 @@
 #include "core/forms/field_writer.h"
 #include "core/forms/new_fields.h"
 #include "core/platform/errors.h"
+#include "support/form_fixtures.h"
 #include "support/required_tools.h"
 
 #include <QFile>
@@ -16,17 +17,9 @@
 #include <limits>
 
 using baketest::list;
+using fixtures::field;
 
 namespace {
-
-QVariantMap field(const QString& ft, const QString& name, QVariantList rect,
-                  QVariantMap extra = {}) {
-  extra["type"] = "field";
-  extra["ft"] = ft;
-  extra["name"] = name;
-  extra["rect"] = rect;
-  return extra;
-}
 
 // Bakes one blank 300 x 200 page per list of records.
 QByteArray export_fields(const QList<QVariantList>& pages, QStringList* warnings = nullptr,
