@@ -13,6 +13,9 @@ cmd="${1:-run}"
 shift || true
 
 "$here/setup.sh"
+if [ "$cmd" = test ] || [ "$cmd" = sanitize ]; then
+  "$here/setup_test_python.sh"
+fi
 if [ "$cmd" = sanitize ]; then
   build="${MORVENA_BUILD_DIR:-$top/build-sanitize}"
   cmake -S "$top" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMORVENA_SANITIZE=ON >/dev/null

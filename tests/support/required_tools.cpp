@@ -34,6 +34,7 @@ constexpr Known kKnown[] = {
     {"python3", "python3", "--version"},
     {"readelf", "binutils", "--version"},
     {"rsvg-convert", "librsvg2-bin", "--version"},
+    {"mutool", "mupdf-tools", "-v"},
     {"py:pypdf", "python3-pypdf", nullptr},
     {"py:Cryptodome", "python3-pycryptodome", nullptr},
     {"py:Crypto", "python3-pycryptodome", nullptr},
@@ -177,6 +178,27 @@ QString missing_tesseract_language(const QString& language) {
       return {};
     return QStringLiteral("tesseract has no %1 language data: %2")
         .arg(language, install_hint(QStringLiteral("tesseract:") + language));
+  });
+}
+
+QString test_venv_python() {
+  const QString venv = qEnvironmentVariable("MORVENA_TEST_VENV");
+  return (venv.isEmpty() ? QStringLiteral(MORVENA_SOURCE_DIR "/.cache/test-venv") : venv) +
+         QStringLiteral("/bin/python");
+}
+
+QString missing_test_python_module(const QString& module) {
+  const QString python = test_venv_python();
+  return remembered(QStringLiteral("venv:") + python + QLatin1Char(':') + module, [&]() -> QString {
+    const QString hint = QStringLiteral("run tools/setup_test_python.sh (tools/dev.sh test runs "
+                                        "it; the packages are pinned in tools/test-python.txt)");
+    if (!QFileInfo(python).isExecutable())
+      return QStringLiteral("the test-only Python environment %1 is missing: %2").arg(python, hint);
+    int code = -1;
+    const auto out = run(python, {QStringLiteral("-c"), QStringLiteral("import ") + module}, code);
+    if (out && code == 0)
+      return {};
+    return QStringLiteral("the Python module %1 is missing from %2: %3").arg(module, python, hint);
   });
 }
 

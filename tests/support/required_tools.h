@@ -32,6 +32,16 @@ QString missing_pypdf_aes();
 // Empty when tesseract runs and has the language's data ("ita", "eng").
 QString missing_tesseract_language(const QString& language);
 
+// The interpreter of the test-only Python environment that tools/setup_test_python.sh makes
+// (.cache/test-venv of the source tree; MORVENA_TEST_VENV names another one). It may not exist:
+// ask missing_test_python_module first.
+QString test_venv_python();
+
+// Empty when the test-only environment imports `module` (e.g. "pyhanko"); otherwise one line
+// saying that the environment or the module is missing and that tools/setup_test_python.sh
+// (run by tools/dev.sh test) installs it.
+QString missing_test_python_module(const QString& module);
+
 // The one-line message for something a package provides that is absent, e.g. ("the font
 // Arial", "fonts-liberation2"): "the font Arial is missing: install fonts-liberation2
 // (tools/deps.txt)".
@@ -57,4 +67,6 @@ QString missing_programs(const QStringList& programs);
 
 #define REQUIRE_PROGRAM(program) REQUIRE_INSTALLED(fixtures::missing_program(program))
 #define REQUIRE_PYTHON_MODULE(module) REQUIRE_INSTALLED(fixtures::missing_python_module(module))
+#define REQUIRE_TEST_PYTHON_MODULE(module)                                                         \
+  REQUIRE_INSTALLED(fixtures::missing_test_python_module(module))
 #define REQUIRE_PYPDF_AES() REQUIRE_INSTALLED(fixtures::missing_pypdf_aes())

@@ -145,10 +145,18 @@ TEST(RequiredTools, EveryPackageTheChecksNameIsInDepsTxt) {
 // an install step this test names every package still to install.
 TEST(RequiredTools, EverythingTheSuiteUsesIsInstalled) {
   for (const char* program : {"pdftoppm", "pdftotext", "pdffonts", "pdfsig", "pdfinfo", "qpdf",
-                              "openssl", "tesseract", "readelf", "/usr/bin/python3"})
+                              "openssl", "tesseract", "readelf", "mutool", "/usr/bin/python3"})
     EXPECT_EQ(fixtures::missing_program(program), QString());
   EXPECT_EQ(fixtures::missing_python_module("pypdf"), QString());
   EXPECT_EQ(fixtures::missing_pypdf_aes(), QString());
   for (const char* language : {"ita", "eng"})
     EXPECT_EQ(fixtures::missing_tesseract_language(language), QString());
+  EXPECT_EQ(fixtures::missing_test_python_module("pyhanko.sign.validation"), QString());
+}
+
+TEST(RequiredTools, AMissingTestEnvironmentNamesTheSetupStep) {
+  QTemporaryDir dir;
+  ScopedEnv venv("MORVENA_TEST_VENV", dir.path().toUtf8() + "/absent");
+  const QString message = fixtures::missing_test_python_module("pyhanko");
+  EXPECT_TRUE(message.contains("tools/setup_test_python.sh")) << message.toStdString();
 }
