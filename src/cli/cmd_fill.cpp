@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "core/document/doc_backend.h"
 #include "core/forms/acroform.h"
+#include "core/forms/field_appearance.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
@@ -44,6 +45,9 @@ QVariant checked_value(const QVariantMap& field, const QVariant& given) {
   if (given.typeId() == QMetaType::Bool || given.typeId() == QMetaType::QVariantList ||
       given.typeId() == QMetaType::QVariantMap)
     throw MorvenaError(fill(::tr("il campo '{}' vuole un valore di testo"), {name}));
+  // Text no installed font draws would show as empty boxes: the value is refused.
+  if (const QString refused = forms::undrawable_value_message(given.toString()); !refused.isEmpty())
+    throw MorvenaError(fill(::tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
   return given.toString();
 }
 

@@ -182,7 +182,15 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
       try {
         name = full_name(field);
         auto it = values.constFind(name);
-        const bool touched = it != values.constEnd() && !name.isEmpty();
+        bool touched = it != values.constEnd() && !name.isEmpty();
+        // A value that no installed font can draw would show as empty boxes: the field is
+        // refused and keeps what it held.
+        if (touched && text)
+          if (const QString refused = undrawable_value_message(it.value().toString());
+              !refused.isEmpty()) {
+            warn(fill(tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
+            touched = false;
+          }
         if (touched)
           fill_one(*pdf, field, it.value(), fonts);
         else if (!asked_before)
@@ -201,6 +209,7 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
         undrawn << name;
       }
     }
+    embed_form_fonts(fonts);
     if (undrawn.isEmpty()) {
       form.removeKey("/NeedAppearances");
     } else {

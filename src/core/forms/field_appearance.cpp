@@ -3,7 +3,9 @@
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/export/pdfcanvas/font_registry.h"
 #include "core/export/pdfcanvas/pdf_format.h"
+#include "core/export/shaped_text.h"
 #include "core/fonts/font_catalogue.h"
+#include "core/fonts/text_shaping.h"
 #include "core/forms/form_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -204,6 +206,7 @@ void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
   fonts.zadb = dr_fonts.isInitialized() && dr_fonts.getKey("/ZaDb").isDictionary()
                    ? dr_fonts.getKey("/ZaDb")
                    : base14("/ZapfDingbats", false);
+  fonts.book = std::make_shared<pdfcanvas::FontBook>();
   try {
     const QString file = font_file(DEFAULT_FONT());
     if (!file.isEmpty())
@@ -215,15 +218,12 @@ void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
 
 namespace {
 
+// Widths of the shaped text at 1 point, as it is drawn (fallback fonts, joined Arabic).
 std::function<double(const QString&)> measurer(const FormFonts& fonts) {
   if (!fonts.text_font)
     return [](const QString& t) { return 0.5 * t.size(); };
-  auto font = fonts.text_font;
-  return [font](const QString& t) {
-    double units = 0;
-    for (uint cp : t.toUcs4())
-      units += font->advance_1000(font->glyph_for(cp));
-    return units / 1000.0;
+  return [](const QString& t) {
+    return shape_line(t, DEFAULT_FONT(), 1.0, paragraph_is_rtl(t)).width;
   };
 }
 
@@ -286,7 +286,7 @@ QPDFObjectHandle helv_appearance(QPDF& pdf, const FormFonts& fonts, const Appear
 // that WinAnsi cannot hold.
 QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const AppearanceStyle& st,
                                    const TextLayout& layout, double w, double h) {
-  pdfcanvas::Canvas canvas(w, h);
+  pdfcanvas::Canvas canvas(w, h, fonts.book);
   const double bw = st.border ? st.border_width : 0;
   const double p = inset_of(st);
   if (st.bg) {
@@ -309,11 +309,10 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
   canvas.clip();
   if (!layout.runs.empty()) {
     canvas.set_fill_rgb(st.color[0], st.color[1], st.color[2]);
-    canvas.set_font(fonts.text_font, layout.font_size);
-    canvas.begin_text();
     for (const PlacedText& run : layout.runs)
-      canvas.draw_text(run.x, run.y, run.text);
-    canvas.end_text();
+      pdfcanvas::draw_shaped_line(
+          canvas, shape_line(run.text, DEFAULT_FONT(), layout.font_size, run.rtl_paragraph), run.x,
+          run.y, layout.font_size);
   }
   canvas.restore_state();
   pdfcanvas::PageParts parts = canvas.build_into(pdf);
@@ -469,17 +468,21 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
         std::max<qsizetype>(1, qsizetype(std::ceil(std::max(h - 2 * p, 0.0) / pitch - 1e-9)));
     CharWidths widths(width_of);
     QStringList lines;
+    std::vector<bool> rtl; // per line: its paragraph's direction
     for (qsizetype from = 0; from <= text.size() && lines.size() < limit;) {
       qsizetype to = text.indexOf(QLatin1Char('\n'), from);
       if (to < 0)
         to = text.size();
-      wrap_paragraph(text.mid(from, to - from), avail, s, widths, lines, limit);
+      const QString para = text.mid(from, to - from);
+      wrap_paragraph(para, avail, s, widths, lines, limit);
+      rtl.resize(size_t(lines.size()), paragraph_is_rtl(para));
       from = to + 1;
     }
     int index = 0;
     for (const QString& l : lines) {
       const double tw = width_of(l) * s;
-      out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * pitch, l});
+      out.runs.push_back(
+          {x_for(st.quadding, p, w, avail, tw), y0 - index * pitch, l, rtl[size_t(index)]});
       ++index;
     }
     out.font_size = s;
@@ -503,7 +506,7 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
       s = std::max(4.0, cell / widest);
     const double y = std::max((h - s) / 2 + 0.22 * s, p);
     for (int i = 0; i < chars.size(); ++i)
-      out.runs.push_back({i * cell + (cell - width_of(chars[i]) * s) / 2, y, chars[i]});
+      out.runs.push_back({i * cell + (cell - width_of(chars[i]) * s) / 2, y, chars[i], false});
     out.font_size = s;
     return out;
   }
@@ -511,7 +514,7 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
   if (st.size <= 0 && unit * s > avail && unit > 0)
     s = std::max(4.0, avail / unit);
   const double y = std::max((h - s) / 2 + 0.22 * s, p);
-  out.runs.push_back({x_for(st.quadding, p, w, avail, unit * s), y, line});
+  out.runs.push_back({x_for(st.quadding, p, w, avail, unit * s), y, line, paragraph_is_rtl(line)});
   out.font_size = s;
   return out;
 }
@@ -519,6 +522,32 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field) {
   FormFonts fonts;
   refresh_appearance(pdf, field, fonts);
+  embed_form_fonts(fonts);
+}
+
+void embed_form_fonts(FormFonts& fonts) {
+  if (fonts.book)
+    fonts.book->embed_all();
+}
+
+QString undrawable_value_message(const QString& value) {
+  if (winansi_encodable(value))
+    return {}; // Helvetica draws it, in every reader
+  std::vector<char32_t> missing;
+  try {
+    missing = undrawable_characters(value, DEFAULT_FONT());
+  } catch (const MorvenaError&) {
+    for (uint cp : value.toUcs4())
+      if (!QChar::isSpace(cp))
+        missing.push_back(cp);
+  }
+  if (missing.empty())
+    return {};
+  QStringList codes;
+  for (char32_t cp : missing)
+    codes << QStringLiteral("U+") +
+                 QString::number(uint(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+  return fill(tr("nessun font installato disegna {}"), {codes.join(QStringLiteral(", "))});
 }
 
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
@@ -527,6 +556,8 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     return;
   prepare_form_fonts(pdf, fonts);
   const QString text = value_text(inherited(field, "/V"));
+  if (const QString refused = undrawable_value_message(text); !refused.isEmpty())
+    throw MorvenaError(refused);
   const auto width_of = measurer(fonts);
   std::optional<MorvenaError> failure;
   for (QPDFObjectHandle widget : widgets_of(field)) {

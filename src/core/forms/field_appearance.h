@@ -5,13 +5,18 @@
 // The appearance honours the field's alignment (/Q), comb fields (/MaxLen cells), an
 // automatic size (shrinks a single line to fit its width, down to 4 points) and wraps
 // multi-line text at word boundaries. Text that Helvetica's WinAnsi encoding can hold is
-// drawn with the form's /Helv font (never embedded); any other text is drawn with an
-// embedded subset of the catalogue's default font, so that "Łódź" or "Ελλάδα" show as
-// typed. Widths are measured with that same font (metric-compatible with Helvetica).
+// drawn with the form's /Helv font (never embedded); any other text is shaped as text boxes
+// are (text_shaping.h: ICU's bidirectional runs, the catalogue's default font, else the
+// installed fallback that has the character in fontconfig's order, HarfBuzz's glyphs) and
+// drawn in embedded subsets shared by every appearance of the document, so that "Łódź",
+// "Ελλάδα", "中文", "עברית", Arabic and Korean show as typed in every reader. Widths are
+// those of the shaped text (the default font is metric-compatible with Helvetica).
+// A value with a character no installed font draws is refused (undrawable_characters).
 //
 // Any thread; the QPDF must be used by one thread at a time.
 #pragma once
 
+#include "core/export/pdfcanvas/font_book.h"
 #include "core/export/pdfcanvas/ttf_font.h"
 
 #include <qpdf/QPDF.hh>
@@ -52,6 +57,7 @@ AppearanceStyle style_of_widget(QPDFObjectHandle widget);
 struct PlacedText {
   double x = 0, y = 0;
   QString text;
+  bool rtl_paragraph = false; // the run's paragraph starts right-to-left (shaping order)
 };
 struct TextLayout {
   double font_size = 0;
@@ -87,12 +93,25 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field);
 struct FormFonts {
   QPDFObjectHandle helv, zadb;
   std::shared_ptr<const pdfcanvas::TrueTypeFont> text_font; // null: none available
+  // The embedded fonts of shaped appearances: one subset per font file for the document.
+  std::shared_ptr<pdfcanvas::FontBook> book;
   bool looked_up = false;
 };
 // Fills `fonts` once: /Helv and /ZaDb from /AcroForm /DR /Font when the form has them,
 // otherwise new indirect base-14 fonts (not entered in /DR: that is the caller's choice).
 void prepare_form_fonts(QPDF& pdf, FormFonts& fonts);
-// refresh_appearance with fonts shared over many fields of the same document.
+// Writes the subsets of what the appearances drew with `fonts` into their document; due
+// once after the last appearance and before the document is written (the font objects
+// are empty placeholders until then). Throws MorvenaError when a subset cannot be made.
+void embed_form_fonts(FormFonts& fonts);
+
+// The message that refuses a value for the characters no installed font draws
+// ("nessun font installato disegna U+10FFFD"); empty when every character is drawn.
+// Thread-safe; never throws (a font that cannot be read counts as drawing nothing).
+QString undrawable_value_message(const QString& value);
+// refresh_appearance with fonts shared over many fields of the same document; the caller
+// runs embed_form_fonts before writing. Throws MorvenaError (undrawable_value_message) and
+// draws nothing when the value has a character no installed font draws.
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
 // A new indirect Form XObject of `w` × `h` points drawing `content`, with /Helv and /ZaDb of
 // `fonts` as its font resources: the shape of every appearance stream a field gets.

@@ -3,10 +3,11 @@
 //
 // Text and choice fields are drawn by the appearance writer of the document's own form
 // (field_appearance.h), so alignment, comb cells and text outside WinAnsi behave the same
-// in new fields; check boxes and radio buttons are drawn with ZapfDingbats, push buttons
-// with Helvetica (neither embedded). /NeedAppearances is not set: readers show the
-// appearances drawn here (the document's own setting is left as it was). Buttons only ever reset
-// the form or print: no script, no submission.
+// in new fields; the marks of check boxes and radio buttons are drawn as paths (a radio
+// button is round), their /MK /CA naming ZapfDingbats' check mark and dot for readers that
+// draw a field anew; push buttons with Helvetica (not embedded). /NeedAppearances is not set:
+// readers show the appearances drawn here (the document's own setting is left as it was). Buttons
+// only ever reset the form or print: no script, no submission.
 //
 // Any thread; the QPDF must be used by one thread at a time.
 #pragma once

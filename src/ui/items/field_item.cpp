@@ -82,15 +82,23 @@ void FieldItem::paint_item(QPainter* painter) {
   painter->drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
 
   QString label = name_;
+  // What the exported field shows is shown here too: the caption of a button, the value of
+  // a text field or a list, at the size it is written with.
+  bool shows_value = false;
   if (ft_ == QLatin1String("button")) {
     const QString caption = props_.value(QStringLiteral("caption")).toString();
     if (!caption.isEmpty())
-      label = caption;
+      label = caption, shows_value = true;
+  } else if (ft_ == QLatin1String("text") || ft_ == QLatin1String("choice")) {
+    const QString value = props_.value(QStringLiteral("value")).toString();
+    if (!value.isEmpty() && !props_.value(QStringLiteral("password")).toBool())
+      label = value, shows_value = true;
   }
   const QString symbol = SYMBOLS().value(ft_);
 
   QFont f = QGuiApplication::font();
-  f.setPointSizeF(std::max(std::min(0.5 * h, 9.0), 5.0));
+  const double size = number_or(props_, QStringLiteral("size"), 0.0);
+  f.setPointSizeF(shows_value && size > 0 ? size : std::max(std::min(0.5 * h, 9.0), 5.0));
   painter->setFont(f);
   painter->setPen(QColor(60, 60, 70));
   if (ft_ == QLatin1String("check") || ft_ == QLatin1String("radio")) {
