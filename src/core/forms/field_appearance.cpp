@@ -218,6 +218,22 @@ void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
 
 namespace {
 
+// The line shaped at `size`: the shape at 1 point (kept from measuring it) scaled, since
+// glyph positions grow with the size; only tab stops, fixed in points, need the size itself.
+ShapedLine shaped_at(const QString& text, double size, bool rtl) {
+  if (text.contains(QLatin1Char('\t')))
+    return shape_line(text, DEFAULT_FONT(), size, rtl);
+  ShapedLine line = shape_line(text, DEFAULT_FONT(), 1.0, rtl);
+  line.width *= size;
+  for (ShapedRun& run : line.runs) {
+    run.x *= size;
+    run.width *= size;
+    for (ShapedGlyph& g : run.glyphs)
+      g.x *= size, g.y *= size;
+  }
+  return line;
+}
+
 // Widths of the shaped text at 1 point, as it is drawn (fallback fonts, joined Arabic).
 std::function<double(const QString&)> measurer(const FormFonts& fonts) {
   if (!fonts.text_font)
@@ -310,9 +326,8 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
   if (!layout.runs.empty()) {
     canvas.set_fill_rgb(st.color[0], st.color[1], st.color[2]);
     for (const PlacedText& run : layout.runs)
-      pdfcanvas::draw_shaped_line(
-          canvas, shape_line(run.text, DEFAULT_FONT(), layout.font_size, run.rtl_paragraph), run.x,
-          run.y, layout.font_size);
+      pdfcanvas::draw_shaped_line(canvas, shaped_at(run.text, layout.font_size, run.rtl_paragraph),
+                                  run.x, run.y, layout.font_size);
   }
   canvas.restore_state();
   pdfcanvas::PageParts parts = canvas.build_into(pdf);
