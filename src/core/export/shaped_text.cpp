@@ -11,7 +11,8 @@
 
 namespace pdfcanvas {
 
-void draw_shaped_line(Canvas& canvas, const ShapedLine& line, double x, double y, double size) {
+void draw_shaped_line(Canvas& canvas, const ShapedLine& line, double x, double y, double size,
+                      double x_scale) {
   for (const ShapedRun& run : line.runs) {
     if (run.glyphs.empty())
       continue;
@@ -19,7 +20,7 @@ void draw_shaped_line(Canvas& canvas, const ShapedLine& line, double x, double y
     std::vector<PlacedGlyph> glyphs;
     glyphs.reserve(run.glyphs.size());
     for (const ShapedGlyph& g : run.glyphs)
-      glyphs.push_back({g.glyph, x + g.x, y + g.y, g.text});
+      glyphs.push_back({g.glyph, x + g.x * x_scale, y + g.y, g.text});
     canvas.draw_glyphs(glyphs);
   }
 }

@@ -16,9 +16,13 @@
 namespace pdfcanvas {
 
 // Draws every run of `line` in its own font file at `size`, with the line's left end on
-// the baseline at (x, y) (PDF space, y up). The fill colour is the canvas's. Throws
-// MorvenaError when a run's font file cannot be used, ArgumentError as the canvas does.
-void draw_shaped_line(Canvas& canvas, const ShapedLine& line, double x, double y, double size);
+// the baseline at (x, y) (PDF space, y up). The fill colour and text render mode are the
+// canvas's. `x_scale` stretches the glyph positions along the line, to go with the canvas's
+// horizontal scaling (set_horizontal_scaling(100 * x_scale)) that stretches the glyphs
+// themselves. Throws MorvenaError when a run's font file cannot be used, ArgumentError as
+// the canvas does.
+void draw_shaped_line(Canvas& canvas, const ShapedLine& line, double x, double y, double size,
+                      double x_scale = 1.0);
 
 } // namespace pdfcanvas
 
