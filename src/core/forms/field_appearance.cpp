@@ -609,6 +609,33 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     throw *failure;
 }
 
+QPDFObjectHandle shaped_line_xobject(QPDF& pdf, FormFonts& fonts, const QByteArray& before,
+                                     const QString& text, double x, double y, double size,
+                                     const std::array<double, 3>& color, double w, double h) {
+  if (const QString refused = undrawable_value_message(text); !refused.isEmpty())
+    throw MorvenaError(refused);
+  prepare_form_fonts(pdf, fonts);
+  pdfcanvas::Canvas canvas(w, h, fonts.book);
+  canvas.save_state();
+  canvas.set_fill_rgb(color[0], color[1], color[2]);
+  pdfcanvas::draw_shaped_line(canvas, shaped_at(text, size, paragraph_is_rtl(text)), x, y, size);
+  canvas.restore_state();
+  pdfcanvas::PageParts parts = canvas.build_into(pdf);
+  const QByteArray content = before + canvas.content();
+  parts.contents.replaceStreamData(content.toStdString(), QPDFObjectHandle::newNull(),
+                                   QPDFObjectHandle::newNull());
+  QPDFObjectHandle dict = parts.contents.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox(w, h));
+  dict.replaceKey("/Resources", parts.resources);
+  return parts.contents;
+}
+
+double shaped_width(const QString& text) {
+  return shape_line(text, DEFAULT_FONT(), 1.0, paragraph_is_rtl(text)).width;
+}
+
 void write_unfiltered_if_empty(QPDFObjectHandle stream) {
   if (!stream.isInitialized() || !stream.isStream())
     return;

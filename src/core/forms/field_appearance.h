@@ -118,6 +118,17 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts);
 QPDFObjectHandle appearance_xobject(QPDF& pdf, const FormFonts& fonts, const QByteArray& content,
                                     double w, double h);
 
+// A new indirect Form XObject of `w` × `h` points drawing `before` (content operators, a
+// frame say) and then `text` shaped on one line (text_shaping.h) with its baseline's left
+// end at (x, y), at `size` points in `color`, in embedded subsets of `fonts.book` (the caller
+// runs embed_form_fonts). For text WinAnsi cannot hold; throws MorvenaError
+// (undrawable_value_message) when a character has no installed font.
+QPDFObjectHandle shaped_line_xobject(QPDF& pdf, FormFonts& fonts, const QByteArray& before,
+                                     const QString& text, double x, double y, double size,
+                                     const std::array<double, 3>& color, double w, double h);
+// The advance of `text` shaped on one line at a size of 1 point, as the appearances draw it.
+double shaped_width(const QString& text);
+
 // qpdf's writer compresses an empty stream into a /FlateDecode stream of no bytes, which is
 // no zlib data at all (mupdf: "premature end of data in flate filter"). These mark an empty
 // stream to be written as it is, without a filter (an empty one that already carries a

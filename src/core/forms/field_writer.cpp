@@ -190,18 +190,33 @@ QByteArray mark_content(const QString& ft, const Style& s, double w, double h) {
          at(0.08, 0.55) + " m\n" + at(0.38, 0.86) + " l\n" + at(0.92, 0.14) + " l\nS\nQ\n";
 }
 
+double button_text_size(const Style& s, const QVariantMap& r, double h) {
+  return s.size > 0                           ? s.size
+         : r.value(key("multiline")).toBool() ? 10.0
+                                              : std::clamp(h * 0.62, 4.0, 12.0);
+}
+
 QByteArray button_content(const Style& s, const QVariantMap& r, double w, double h) {
   QByteArray c = frame(s, w, h);
   const QString caption = r.value(key("caption")).toString();
   if (caption.isEmpty())
     return c;
-  const double size = s.size > 0                           ? s.size
-                      : r.value(key("multiline")).toBool() ? 10.0
-                                                           : std::clamp(h * 0.62, 4.0, 12.0);
+  const double size = button_text_size(s, r, h);
   const double x = std::max((w - caption.size() * size * 0.5) / 2, 1.0);
   const double y = std::max((h - size) / 2 + 0.22 * size, 1.0);
   return c + "q\nBT\n/Helv " + pdf_number(size) + " Tf\n" + rgb_op(s.color, "rg") + '\n' +
          pdf_number(x) + ' ' + pdf_number(y) + " Td\n" + latin1_literal(caption) + " Tj\nET\nQ\n";
+}
+
+// A caption Helvetica cannot hold is shaped and embedded as field values are, centred by its
+// shaped width.
+QPDFObjectHandle shaped_button(QPDF& pdf, FormFonts& fonts, const Style& s, const QVariantMap& r,
+                               double w, double h) {
+  const QString caption = r.value(key("caption")).toString();
+  const double size = button_text_size(s, r, h);
+  const double x = std::max((w - shaped_width(caption) * size) / 2, 1.0);
+  const double y = std::max((h - size) / 2 + 0.22 * size, 1.0);
+  return shaped_line_xobject(pdf, fonts, frame(s, w, h), caption, x, y, size, s.color, w, h);
 }
 
 QString default_appearance(const QString& ft, const Style& s) {
@@ -350,7 +365,15 @@ QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
     wd.replaceKey("/AS", name_of(starts_selected(ft, r) ? on : key("Off")));
   } else {
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
-    ap.replaceKey("/N", appearance(button_content(s, r, w, h)));
+    const QString caption = r.value(key("caption")).toString();
+    if (winansi_encodable(caption)) {
+      ap.replaceKey("/N", appearance(button_content(s, r, w, h)));
+    } else {
+      QPDFObjectHandle xo = shaped_button(pdf, fonts, s, r, w, h);
+      if (turn)
+        xo.getDict().replaceKey("/Matrix", rotation_matrix(turn, rw, rh));
+      ap.replaceKey("/N", xo);
+    }
     wd.replaceKey("/AP", ap);
     if (auto action = button_action(pdf, r))
       wd.replaceKey("/A", *action);
