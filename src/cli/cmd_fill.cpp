@@ -104,26 +104,28 @@ int run(const QStringList& raw) {
   const QString password = args.value(QStringLiteral("--password"));
   QByteArray result;
   try {
-    QVariantMap fields;
-    for (const QVariant& f : forms::list_fields(src, password)) {
-      const QVariantMap m = f.toMap();
-      fields.insert(m.value(QStringLiteral("name")).toString(), m);
-    }
-    if (fields.isEmpty())
-      // Nothing listed: without /AcroForm this throws the no-form message.
-      forms::fill_fields(src, {}, password);
-    QVariantMap values;
-    QStringList unknown;
-    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
-      if (!fields.contains(it.key()))
-        unknown << it.key();
-      else
-        values.insert(it.key(), checked_value(fields.value(it.key()).toMap(), it.value()));
-    }
-    if (!unknown.isEmpty())
-      throw MorvenaError(fill(::tr("campo inesistente: {}"), {unknown.join(QStringLiteral(", "))}));
+    // The values are checked against the form's own listing, read from the same parse.
+    auto values_for = [&](const QVariantList& listing) {
+      QVariantMap fields;
+      for (const QVariant& f : listing) {
+        const QVariantMap m = f.toMap();
+        fields.insert(m.value(QStringLiteral("name")).toString(), m);
+      }
+      QVariantMap values;
+      QStringList unknown;
+      for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (!fields.contains(it.key()))
+          unknown << it.key();
+        else
+          values.insert(it.key(), checked_value(fields.value(it.key()).toMap(), it.value()));
+      }
+      if (!unknown.isEmpty())
+        throw MorvenaError(
+            fill(::tr("campo inesistente: {}"), {unknown.join(QStringLiteral(", "))}));
+      return values;
+    };
     // A protected form stays protected as it was: same passwords, same permissions.
-    result = protect_like(forms::fill_fields(src, values, password), src, password);
+    result = protect_like(forms::fill_fields_checked(src, values_for, password), src, password);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))
                                 ? ::tr("{}: password errata")
