@@ -1,6 +1,8 @@
 #include "ui/items/field_item.h"
 
+#include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
+#include "ui/items/item_common.h"
 #include "ui/items/overlay_host.h"
 
 #include <QGuiApplication>
@@ -97,8 +99,11 @@ void FieldItem::paint_item(QPainter* painter) {
   const QString symbol = SYMBOLS().value(ft_);
 
   QFont f = QGuiApplication::font();
+  f.setPointSizeF(std::max(std::min(0.5 * h, 9.0), 5.0));
+  // A value is shown in the font the export draws it with, at its size in page points.
   const double size = number_or(props_, QStringLiteral("size"), 0.0);
-  f.setPointSizeF(shows_value && size > 0 ? size : std::max(std::min(0.5 * h, 9.0), 5.0));
+  if (shows_value && size > 0)
+    f = make_qfont(DEFAULT_FONT(), size);
   painter->setFont(f);
   painter->setPen(QColor(60, 60, 70));
   if (ft_ == QLatin1String("check") || ft_ == QLatin1String("radio")) {
