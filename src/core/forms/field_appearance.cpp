@@ -206,7 +206,8 @@ void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
   fonts.zadb = dr_fonts.isInitialized() && dr_fonts.getKey("/ZaDb").isDictionary()
                    ? dr_fonts.getKey("/ZaDb")
                    : base14("/ZapfDingbats", false);
-  fonts.book = std::make_shared<pdfcanvas::FontBook>();
+  if (!fonts.book)
+    fonts.book = std::make_shared<pdfcanvas::FontBook>();
   try {
     const QString file = font_file(DEFAULT_FONT());
     if (!file.isEmpty())

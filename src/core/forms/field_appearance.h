@@ -93,7 +93,8 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field);
 struct FormFonts {
   QPDFObjectHandle helv, zadb;
   std::shared_ptr<const pdfcanvas::TrueTypeFont> text_font; // null: none available
-  // The embedded fonts of shaped appearances: one subset per font file for the document.
+  // The embedded fonts of shaped appearances: one subset per font file for the document
+  // (a book set before prepare_form_fonts is kept, to share the subsets of other text).
   std::shared_ptr<pdfcanvas::FontBook> book;
   bool looked_up = false;
 };

@@ -443,7 +443,8 @@ void split_radio_group(QPDFObjectHandle field) {
 
 } // namespace
 
-QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page) {
+QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page,
+                       std::shared_ptr<pdfcanvas::FontBook> book) {
   QVariantList all;
   for (auto it = fields_per_page.constBegin(); it != fields_per_page.constEnd(); ++it)
     all += it.value();
@@ -463,6 +464,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
 
   QStringList warnings = renamed;
   FormFonts fonts;
+  const bool own_book = !book;
+  fonts.book = std::move(book); // prepare_form_fonts makes one when none is given
   QPDFObjectHandle form = prepare_form_root(pdf, fonts);
   QPDFObjectHandle fields = form.getKey("/Fields");
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
@@ -525,7 +528,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
   }
   for (auto& [name, field] : groups)
     split_radio_group(field);
-  embed_form_fonts(fonts);
+  if (own_book)
+    embed_form_fonts(fonts);
   // Every new field has its appearances: readers are not asked to make their own (they
   // would throw these away); the document's own request, if any, stays as it was.
   return warnings;

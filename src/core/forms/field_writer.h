@@ -12,11 +12,15 @@
 // Any thread; the QPDF must be used by one thread at a time.
 #pragma once
 
+#include "core/export/pdfcanvas/font_book.h"
+
 #include <qpdf/QPDF.hh>
 
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 namespace forms {
 
@@ -34,6 +38,10 @@ namespace forms {
 // No records: nothing is changed.
 // Throws MorvenaError "tipo di campo sconosciuto: 'x'" before anything is written when a
 // record's `ft` is not one of FIELD_TYPES; QpdfError for qpdf's own failures.
-QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page);
+// With a `book` (one the caller draws the document's other text with), the values' fonts
+// are its subsets and the caller runs its embed_all after this; without one, they are
+// embedded here.
+QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page,
+                       std::shared_ptr<pdfcanvas::FontBook> book = nullptr);
 
 } // namespace forms

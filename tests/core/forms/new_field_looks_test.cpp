@@ -13,7 +13,9 @@
 #include "support/reader_pages.h"
 #include "support/required_tools.h"
 
+#include <QProcess>
 #include <QRegularExpression>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -135,4 +137,30 @@ TEST(NewFieldLooks, TextHasTheEditorsSizeListsShowTheirEntryCaptionsAnyScript) {
   for (const QString& shown :
        {QStringLiteral("Mario"), QStringLiteral("Prima voce"), QStringLiteral("送信 שלח")})
     EXPECT_TRUE(text.contains(shown)) << shown.toStdString() << " in " << text.toStdString();
+}
+
+TEST(NewFieldLooks, OverlaysAndFieldValuesShareOneSubsetPerFont) {
+  REQUIRE_PROGRAM("pdffonts");
+  REQUIRE_PROGRAM("pdftotext");
+  const QString value = QStringLiteral("中文 Ελλάδα");
+  const QByteArray pdf =
+      exported({QVariantMap{{"type", "textbox"},
+                            {"rect", QVariantList{20.0, 20.0, 280.0, 40.0}},
+                            {"text", QStringLiteral("文字 ") + value},
+                            {"size", 12.0}},
+                editor_field("text", "t", {20.0, 60.0, 280.0, 82.0}, {{"value", value}})});
+  QTemporaryDir dir;
+  fixtures::write_file(dir.filePath("f.pdf"), pdf);
+  QProcess p;
+  p.start("pdffonts", {dir.filePath("f.pdf")});
+  p.waitForFinished(60000);
+  const QStringList rows =
+      QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts).mid(2);
+  QStringList names;
+  for (const QString& row : rows)
+    names << row.section(' ', 0, 0).section('+', 1);
+  EXPECT_EQ(names.count("WenQuanYiMicroHei"), 1) << rows.join('\n').toStdString();
+  EXPECT_EQ(names.count("LiberationSans"), 1) << rows.join('\n').toStdString();
+  const QString text = fixtures::pdftotext_of(pdf);
+  EXPECT_EQ(text.count(value), 2) << text.toStdString();
 }
