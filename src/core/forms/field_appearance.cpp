@@ -571,7 +571,10 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
   if (type != QLatin1String("Tx") && type != QLatin1String("Ch"))
     return;
   prepare_form_fonts(pdf, fonts);
-  const QString text = value_text(inherited(field, "/V"));
+  QString text = value_text(inherited(field, "/V"));
+  // A password field shows one asterisk per character: its value is never drawn in clear.
+  if (type == QLatin1String("Tx") && (inherited_flags(field) & FLAG_PASSWORD))
+    text = QString(text.toUcs4().size(), QLatin1Char('*'));
   if (const QString refused = undrawable_value_message(text); !refused.isEmpty())
     throw MorvenaError(refused);
   const auto width_of = measurer(fonts);

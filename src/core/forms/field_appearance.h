@@ -80,7 +80,7 @@ QPDFObjectHandle rotation_matrix(int turn, double w, double h);
 bool winansi_encodable(const QString& text);
 
 // Rewrites /AP of every widget of the terminal field from its current /V. Only text (/Tx)
-// and choice (/Ch) fields are touched. A widget turned by /MK /R gets its text laid out
+// and choice (/Ch) fields are touched; a password field draws an asterisk per character. A widget turned by /MK /R gets its text laid out
 // along the turn and a /Matrix that turns it into the widget (so flattening, which places
 // the appearance by its /Matrix, burns in the same picture). Widgets without a readable /Rect are
 // left alone; when a widget's style cannot be read the other widgets are still drawn and then

@@ -164,3 +164,12 @@ TEST(NewFieldLooks, OverlaysAndFieldValuesShareOneSubsetPerFont) {
   const QString text = fixtures::pdftotext_of(pdf);
   EXPECT_EQ(text.count(value), 2) << text.toStdString();
 }
+
+TEST(NewFieldLooks, APasswordIsNeverDrawnInClear) {
+  REQUIRE_PROGRAM("pdftotext");
+  const QByteArray pdf = exported({editor_field("text", "pw", {20.0, 20.0, 190.0, 42.0},
+                                                {{"value", "segreto"}, {"password", true}})});
+  const QString text = fixtures::pdftotext_of(forms::flatten_fields(pdf));
+  EXPECT_FALSE(text.contains("segreto")) << text.toStdString();
+  EXPECT_TRUE(text.contains("*******")) << text.toStdString();
+}
