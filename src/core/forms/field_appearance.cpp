@@ -526,6 +526,33 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
     out.font_size = s;
     return out;
   }
+  // A line far longer than the widget shows only its beginning: the rest, clipped anyway, is
+  // neither shaped nor written (a 200 000-character value costs what its first hundred do).
+  // Measured by its characters' widths, at the smallest automatic size.
+  constexpr qsizetype LONG_LINE = 2000;
+  if (line.size() > LONG_LINE) {
+    CharWidths widths(width_of);
+    const double size = st.size > 0 ? st.size : 4.0;
+    const double room = (avail + 4 * size) / size; // a few characters past the clip
+    double sum = 0;
+    qsizetype end = 0;
+    while (end < line.size() && sum <= room) {
+      const QChar c = line.at(end);
+      const bool pair =
+          c.isHighSurrogate() && end + 1 < line.size() && line.at(end + 1).isLowSurrogate();
+      sum += widths.of(pair ? QChar::surrogateToUcs4(c, line.at(end + 1)) : c.unicode());
+      end += pair ? 2 : 1;
+    }
+    if (end < line.size()) {
+      if (st.size <= 0)
+        s = 4.0; // the whole value is wider than the widget at any automatic size
+      line.truncate(end);
+      const double y = std::max((h - s) / 2 + 0.22 * s, p);
+      out.runs.push_back({p, y, line, paragraph_is_rtl(line)});
+      out.font_size = s;
+      return out;
+    }
+  }
   const double unit = width_of(line);
   if (st.size <= 0 && unit * s > avail && unit > 0)
     s = std::max(4.0, avail / unit);
