@@ -127,7 +127,8 @@ compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
 # A form of 4 000 text fields (40 pages of 100, made by our own stamp) filled against
 # `pdftk fill_form` with the same values, once in Latin text and once in other scripts
 # (Chinese, Korean, Hebrew, Arabic, Greek: ours shapes and embeds them, pdftk only stores
-# them), and one multi-line field filled with 200 000 characters (goal under 0.5 s). pdftk
+# them), one multi-line field filled with 200 000 characters (goal under 0.5 s) and one
+# single-line field of the large form with 200 000 characters in five scripts. pdftk
 # is Debian's pdftk-java, a benchmark-only peer (`apt-get install pdftk-java`); without it
 # the forms rows are left out.
 if have pdftk; then
@@ -155,6 +156,7 @@ write("latin", {n: f"Valore {k}" for k, n in enumerate(names)})
 scripts = ["中文 {}", "한국어 {}", "עברית {}", "عربي {}", "Ελλάδα {}"]
 write("scripts", {n: scripts[k % 5].format(k) for k, n in enumerate(names)})
 write("long", {"lungo": "0123456789" * 20000})  # no blank: broken between characters
+write("line", {"f1_0": "中文한국어עבר" * 20000})  # one line in five scripts, wider than all
 PY
   "$cli" stamp "$work/forty.pdf" --overlays "$work/fields4000.json" -o "$work/form4000.pdf" \
     >/dev/null
@@ -170,6 +172,9 @@ PY
   compare "fill 200 000 characters" "pdftk fill_form" :: \
     "$cli" fill "$work/long.pdf" --values "$work/long.json" -o "$o/m.pdf" :: \
     pdftk "$work/long.pdf" fill_form "$work/long.fdf" output "$o/p.pdf"
+  compare "fill 200 000 on one line, scripts" "pdftk fill_form" :: \
+    "$cli" fill "$f" --values "$work/line.json" -o "$o/m.pdf" :: \
+    pdftk "$f" fill_form "$work/line.fdf" output "$o/p.pdf"
 else
   echo "pdftk missing (apt-get install pdftk-java): the forms rows are left out" >&2
 fi
