@@ -80,11 +80,12 @@ QPDFObjectHandle rotation_matrix(int turn, double w, double h);
 bool winansi_encodable(const QString& text);
 
 // Rewrites /AP of every widget of the terminal field from its current /V. Only text (/Tx)
-// and choice (/Ch) fields are touched; a password field draws an asterisk per character. A widget turned by /MK /R gets its text laid out
-// along the turn and a /Matrix that turns it into the widget (so flattening, which places
-// the appearance by its /Matrix, burns in the same picture). Widgets without a readable /Rect are
-// left alone; when a widget's style cannot be read the other widgets are still drawn and then
-// MorvenaError is thrown. Throws QpdfError for qpdf failures.
+// and choice (/Ch) fields are touched; a password field draws an asterisk per character. A
+// widget turned by /MK /R gets its text laid out along the turn and a /Matrix that turns it
+// into the widget (so flattening, which places the appearance by its /Matrix, burns in the
+// same picture). Widgets without a readable /Rect are left alone; when a widget's style
+// cannot be read the other widgets are still drawn and then MorvenaError is thrown. The
+// subsets it draws with are embedded before it returns. Throws QpdfError for qpdf failures.
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field);
 
 // The fonts that the appearances of one document share: the form's /Helv and /ZaDb (taken
