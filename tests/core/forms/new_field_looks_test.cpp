@@ -173,3 +173,25 @@ TEST(NewFieldLooks, APasswordIsNeverDrawnInClear) {
   EXPECT_FALSE(text.contains("segreto")) << text.toStdString();
   EXPECT_TRUE(text.contains("*******")) << text.toStdString();
 }
+
+// The fillable export and the flat one show a new field's value alike in every reader (no
+// reader is asked to draw the fields anew, at a size of its own).
+TEST(NewFieldLooks, FillableAndFlatExportsShowTheSame) {
+  REQUIRE_PROGRAM("pdftoppm");
+  REQUIRE_PROGRAM("mutool");
+  const QVariantList rect = {20.0, 20.0, 250.0, 44.0};
+  const QByteArray fillable =
+      exported({editor_field("text", "t", rect, {{"value", QStringLiteral("Mario Rossi 中文")}}),
+                editor_field("choice", "c", {20.0, 60.0, 200.0, 82.0})});
+  const QByteArray flat = forms::flatten_fields(fillable);
+  const std::vector<fixtures::ReaderPage> a = fixtures::page_in_every_reader(fillable, 0, SCALE);
+  const std::vector<fixtures::ReaderPage> b = fixtures::page_in_every_reader(flat, 0, SCALE);
+  for (size_t i = 0; i < a.size(); ++i)
+    for (const QVariantList& r : {rect, QVariantList{20.0, 60.0, 200.0, 82.0}}) {
+      SCOPED_TRACE(a[i].reader.toStdString());
+      const fixtures::InkComparison c =
+          fixtures::compare_ink(widget_pixels(a[i].image, r), widget_pixels(b[i].image, r));
+      EXPECT_GT(c.ink_a, 300);
+      EXPECT_GE(c.similarity(), 0.98) << c.unmatched << " of " << c.ink_a + c.ink_b;
+    }
+}
