@@ -6,6 +6,7 @@
 #include "core/export/shaped_text.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/text_shaping.h"
+#include "core/forms/form_font.h"
 #include "core/forms/form_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -221,10 +222,10 @@ namespace {
 
 // The line shaped at `size`: the shape at 1 point (kept from measuring it) scaled, since
 // glyph positions grow with the size; only tab stops, fixed in points, need the size itself.
-ShapedLine shaped_at(const QString& text, double size, bool rtl) {
+ShapedLine shaped_at(const QString& text, double size, bool rtl, const QString& key) {
   if (text.contains(QLatin1Char('\t')))
-    return shape_line(text, DEFAULT_FONT(), size, rtl);
-  ShapedLine line = shape_line(text, DEFAULT_FONT(), 1.0, rtl);
+    return shape_line(text, key, size, rtl);
+  ShapedLine line = shape_line(text, key, 1.0, rtl);
   line.width *= size;
   for (ShapedRun& run : line.runs) {
     run.x *= size;
@@ -236,12 +237,15 @@ ShapedLine shaped_at(const QString& text, double size, bool rtl) {
 }
 
 // Widths of the shaped text at 1 point, as it is drawn (fallback fonts, joined Arabic).
-std::function<double(const QString&)> measurer(const FormFonts& fonts) {
+std::function<double(const QString&)> measurer(const FormFonts& fonts, const QString& key) {
   if (!fonts.text_font)
     return [](const QString& t) { return 0.5 * t.size(); };
-  return [](const QString& t) {
-    return shape_line(t, DEFAULT_FONT(), 1.0, paragraph_is_rtl(t)).width;
-  };
+  return [key](const QString& t) { return shape_line(t, key, 1.0, paragraph_is_rtl(t)).width; };
+}
+
+// The font key an appearance of this style is drawn with.
+QString key_of(const AppearanceStyle& st) {
+  return st.font_key.isEmpty() ? DEFAULT_FONT() : st.font_key;
 }
 
 QPDFObjectHandle bbox(double w, double h) {
@@ -327,8 +331,9 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
   if (!layout.runs.empty()) {
     canvas.set_fill_rgb(st.color[0], st.color[1], st.color[2]);
     for (const PlacedText& run : layout.runs)
-      pdfcanvas::draw_shaped_line(canvas, shaped_at(run.text, layout.font_size, run.rtl_paragraph),
-                                  run.x, run.y, layout.font_size);
+      pdfcanvas::draw_shaped_line(
+          canvas, shaped_at(run.text, layout.font_size, run.rtl_paragraph, key_of(st)), run.x,
+          run.y, layout.font_size);
   }
   canvas.restore_state();
   pdfcanvas::PageParts parts = canvas.build_into(pdf);
@@ -425,6 +430,8 @@ void read_default_appearance(const QString& da, AppearanceStyle& style) {
     double a, b, c;
     if (t == QLatin1String("Tf") && i >= 1 && number(i - 1, a) && a >= 0) {
       style.size = a;
+      style.font_resource =
+          i >= 2 && tokens[i - 2].startsWith(QLatin1Char('/')) ? tokens[i - 2].mid(1) : QString();
     } else if (t == QLatin1String("rg") && i >= 3 && number(i - 3, a) && number(i - 2, b) &&
                number(i - 1, c)) {
       style.color = {std::clamp(a, 0.0, 1.0), std::clamp(b, 0.0, 1.0), std::clamp(c, 0.0, 1.0)};
@@ -452,6 +459,18 @@ AppearanceStyle style_of_widget(QPDFObjectHandle widget) {
   if ((flags & FLAG_COMB) && !st.multiline && max_len.isInitialized() && max_len.isInteger() &&
       max_len.getIntValue() > 0 && max_len.getIntValue() <= 1000)
     st.comb_cells = int(max_len.getIntValue());
+  if (!st.font_resource.isEmpty()) {
+    QString base_font;
+    if (QPDFObjectHandle form = acroform_of(*widget.getOwningQPDF()); form.isInitialized()) {
+      QPDFObjectHandle dr = form.getKey("/DR");
+      QPDFObjectHandle font = dr.isDictionary() && dr.getKey("/Font").isDictionary()
+                                  ? dr.getKey("/Font").getKey("/" + st.font_resource.toStdString())
+                                  : QPDFObjectHandle();
+      if (font.isInitialized() && font.isDictionary() && font.getKey("/BaseFont").isName())
+        base_font = QString::fromStdString(font.getKey("/BaseFont").getName()).mid(1);
+    }
+    st.font_key = catalogue_key_of_form_font(st.font_resource, base_font);
+  }
   QPDFObjectHandle mk = widget.getKey("/MK");
   st.border = mk_colour(mk, "/BC");
   st.bg = mk_colour(mk, "/BG");
@@ -604,7 +623,6 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     text = QString(text.toUcs4().size(), QLatin1Char('*'));
   if (const QString refused = undrawable_value_message(text); !refused.isEmpty())
     throw MorvenaError(refused);
-  const auto width_of = measurer(fonts);
   std::optional<MorvenaError> failure;
   for (QPDFObjectHandle widget : widgets_of(field)) {
     double r[4];
@@ -626,8 +644,11 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     const int turn = widget_rotation(widget);
     const bool quarter = turn == 90 || turn == 270;
     const double lw = quarter ? h : w, lh = quarter ? w : h;
-    const TextLayout layout = layout_text(text, st, lw, lh, width_of);
-    const bool unicode = !winansi_encodable(text) && fonts.text_font && w > 0 && h > 0;
+    // Text Helvetica holds, in a field set in Helvetica, is drawn with the form's own /Helv;
+    // anything else in embedded subsets of the field's catalogue font and its fallbacks.
+    const TextLayout layout = layout_text(text, st, lw, lh, measurer(fonts, key_of(st)));
+    const bool unicode =
+        (!winansi_encodable(text) || !st.font_key.isEmpty()) && fonts.text_font && w > 0 && h > 0;
     QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, lw, lh)
                                       : helv_appearance(pdf, fonts, st, layout, lw, lh);
     if (turn != 0)
@@ -649,7 +670,8 @@ QPDFObjectHandle shaped_line_xobject(QPDF& pdf, FormFonts& fonts, const QByteArr
   pdfcanvas::Canvas canvas(w, h, fonts.book);
   canvas.save_state();
   canvas.set_fill_rgb(color[0], color[1], color[2]);
-  pdfcanvas::draw_shaped_line(canvas, shaped_at(text, size, paragraph_is_rtl(text)), x, y, size);
+  pdfcanvas::draw_shaped_line(canvas, shaped_at(text, size, paragraph_is_rtl(text), DEFAULT_FONT()),
+                              x, y, size);
   canvas.restore_state();
   pdfcanvas::PageParts parts = canvas.build_into(pdf);
   const QByteArray content = before + canvas.content();

@@ -40,17 +40,22 @@ struct AppearanceStyle {
   std::optional<std::array<double, 3>> bg;
   std::optional<std::array<double, 3>> border;
   double border_width = 1.0;
-  int quadding = 0;   // 0 left, 1 centre, 2 right
-  int comb_cells = 0; // > 0: one character per cell (single-line comb field with /MaxLen)
+  int quadding = 0;      // 0 left, 1 centre, 2 right
+  int comb_cells = 0;    // > 0: one character per cell (single-line comb field with /MaxLen)
+  QString font_resource; // the /DA font's resource name ("Cour"), empty when none is named
+  // The catalogue font the text is drawn in (form_font.h); empty for the form's Helvetica.
+  QString font_key;
 };
 
-// Font size and colour read from a /DA string: the number before the last valid "Tf", the
-// three numbers before the last "rg" or the one before "g". Garbage tokens are skipped.
+// Font size and colour read from a /DA string: the number before the last valid "Tf" (and
+// the font resource named before it), the three numbers before the last "rg" or the one
+// before "g". Garbage tokens are skipped.
 void read_default_appearance(const QString& da, AppearanceStyle& style);
 
-// The style of one widget of a field: /DA, /Ff, /Q, /MaxLen inherited; /MK /BC and /BG;
-// /BS /W. Grey and CMYK colours of /MK are converted to RGB; throws MorvenaError when a
-// colour of /MK has another number of components or one that is not a number.
+// The style of one widget of a field: /DA, /Ff, /Q, /MaxLen inherited, the /DA font looked
+// up in /AcroForm /DR for its catalogue font; /MK /BC and /BG; /BS /W. Grey and CMYK colours of /MK
+// are converted to RGB; throws MorvenaError when a colour of /MK has another number of components
+// or one that is not a number.
 AppearanceStyle style_of_widget(QPDFObjectHandle widget);
 
 // One placed run of text: baseline start (x, y) in the appearance's own space.
