@@ -4,13 +4,14 @@
 //
 // The appearance honours the field's alignment (/Q), comb fields (/MaxLen cells), an
 // automatic size (shrinks a single line to fit its width, down to 4 points) and wraps
-// multi-line text at word boundaries. Text that Helvetica's WinAnsi encoding can hold is
-// drawn with the form's /Helv font (never embedded); any other text is shaped as text boxes
-// are (text_shaping.h: ICU's bidirectional runs, the catalogue's default font, else the
+// multi-line text at word boundaries. Text that Helvetica's WinAnsi encoding can hold, in a
+// field set in Helvetica, is drawn with the form's /Helv font (never embedded); any other
+// text is shaped as text boxes are (text_shaping.h: ICU's bidirectional runs, the field's
+// catalogue font — the default one, or the Courier or Times face its /DA names — else the
 // installed fallback that has the character in fontconfig's order, HarfBuzz's glyphs) and
 // drawn in embedded subsets shared by every appearance of the document, so that "Łódź",
 // "Ελλάδα", "中文", "עברית", Arabic and Korean show as typed in every reader. Widths are
-// those of the shaped text (the default font is metric-compatible with Helvetica).
+// those of the shaped text (the catalogue fonts are metric-compatible with the base 14).
 // A value with a character no installed font draws is refused (undrawable_characters).
 //
 // Any thread; the QPDF must be used by one thread at a time.
