@@ -16,9 +16,9 @@
 # The window's rows come last: bench_organizer (built with the benchmarks) on 1 000 and
 # 10 000 pages, its memory and first thumbnails next to their goals.
 #
-# Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext) and mutool from mupdf-tools, a
-# benchmark-only dependency (`apt-get install mupdf-tools`); a missing peer's rows are left
-# out. Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
+# Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext), mutool from mupdf-tools
+# (`apt-get install mupdf-tools`) and, for the forms rows, pdftk (`apt-get install
+# pdftk-java`, benchmark only); a missing peer's rows are left out. Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
 # thrown away, 5 GB otherwise) and by mutool as PNG; ours are PNG files, each written whole
 # and synced. The rows marked with cores run both sides under taskset.
 set -euo pipefail
@@ -122,6 +122,62 @@ compare "protect scan (200 pages)" "qpdf --encrypt" :: \
 compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
   "$cli" compress "$s" -o "$o/m.pdf" :: \
   qpdf --compress-streams=y --recompress-flate --object-streams=generate "$s" "$o/q.pdf"
+
+# --- forms --------------------------------------------------------------------------------
+# A form of 4 000 text fields (40 pages of 100, made by our own stamp) filled against
+# `pdftk fill_form` with the same values, once in Latin text and once in other scripts
+# (Chinese, Korean, Hebrew, Arabic, Greek: ours shapes and embeds them, pdftk only stores
+# them), one multi-line field filled with 200 000 characters (goal under 0.5 s) and one
+# single-line field of the large form with 200 000 characters in five scripts. pdftk
+# is Debian's pdftk-java, a benchmark-only peer (`apt-get install pdftk-java`); without it
+# the forms rows are left out.
+if have pdftk; then
+  qpdf --empty --pages "$corpus/large/freeculture-352p.pdf" 1-40 -- "$work/forty.pdf"
+  python3 - "$work" <<'PY'
+import json, sys
+work = sys.argv[1]
+fields = {str(page): [{"type": "field", "ft": "text", "name": f"f{page}_{i}", "size": 9,
+                       "rect": [30 + (i % 4) * 140, 40 + (i // 4) * 28, 160 + (i % 4) * 140,
+                                58 + (i // 4) * 28]} for i in range(100)]
+          for page in range(1, 41)}
+json.dump(fields, open(f"{work}/fields4000.json", "w"))
+json.dump({"1": [{"type": "field", "ft": "text", "name": "lungo", "multiline": True,
+                  "rect": [40, 40, 340, 160]}]}, open(f"{work}/long_field.json", "w"))
+def hexstr(text):  # an FDF text string: UTF-16BE with its byte order mark
+    return "<FEFF" + text.encode("utf-16-be").hex().upper() + ">"
+def write(name, values):
+    json.dump(values, open(f"{work}/{name}.json", "w"), ensure_ascii=False)
+    body = "".join(f"<< /T ({k}) /V {hexstr(v)} >>" for k, v in values.items())
+    open(f"{work}/{name}.fdf", "w").write(
+        "%FDF-1.2\n1 0 obj\n<< /FDF << /Fields [" + body + "] >> >>\nendobj\n"
+        "trailer\n<< /Root 1 0 R >>\n%%EOF\n")
+names = [f"f{page}_{i}" for page in range(1, 41) for i in range(100)]
+write("latin", {n: f"Valore {k}" for k, n in enumerate(names)})
+scripts = ["中文 {}", "한국어 {}", "עברית {}", "عربي {}", "Ελλάδα {}"]
+write("scripts", {n: scripts[k % 5].format(k) for k, n in enumerate(names)})
+write("long", {"lungo": "0123456789" * 20000})  # no blank: broken between characters
+write("line", {"f1_0": "中文한국어עבר" * 20000})  # one line in five scripts, wider than all
+PY
+  "$cli" stamp "$work/forty.pdf" --overlays "$work/fields4000.json" -o "$work/form4000.pdf" \
+    >/dev/null
+  qpdf --empty --pages "$work/forty.pdf" 1 -- "$work/one.pdf"
+  "$cli" stamp "$work/one.pdf" --overlays "$work/long_field.json" -o "$work/long.pdf" >/dev/null
+  f="$work/form4000.pdf"
+  compare "fill 4 000 fields, Latin" "pdftk fill_form" :: \
+    "$cli" fill "$f" --values "$work/latin.json" -o "$o/m.pdf" :: \
+    pdftk "$f" fill_form "$work/latin.fdf" output "$o/p.pdf"
+  compare "fill 4 000 fields, five scripts" "pdftk fill_form" :: \
+    "$cli" fill "$f" --values "$work/scripts.json" -o "$o/m.pdf" :: \
+    pdftk "$f" fill_form "$work/scripts.fdf" output "$o/p.pdf"
+  compare "fill 200 000 characters" "pdftk fill_form" :: \
+    "$cli" fill "$work/long.pdf" --values "$work/long.json" -o "$o/m.pdf" :: \
+    pdftk "$work/long.pdf" fill_form "$work/long.fdf" output "$o/p.pdf"
+  compare "fill 200 000 on one line, scripts" "pdftk fill_form" :: \
+    "$cli" fill "$f" --values "$work/line.json" -o "$o/m.pdf" :: \
+    pdftk "$f" fill_form "$work/line.fdf" output "$o/p.pdf"
+else
+  echo "pdftk missing (apt-get install pdftk-java): the forms rows are left out" >&2
+fi
 
 # --- the window ---------------------------------------------------------------------------
 # The organizer opened offscreen on a long document and scrolled through (bench/organizer.cpp):

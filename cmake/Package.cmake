@@ -34,7 +34,7 @@ same document core (morvena-cli), with its own build of PDFium.")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
-  "tesseract-ocr, tesseract-ocr-ita, tesseract-ocr-eng, fonts-dejavu-core, fonts-noto-core, qt6-image-formats-plugins, qt6-translations-l10n, xdg-utils")
+  "tesseract-ocr, tesseract-ocr-ita, tesseract-ocr-eng, fonts-dejavu-core, fonts-noto-core, fonts-wqy-microhei, fonts-nanum, qt6-image-formats-plugins, qt6-translations-l10n, xdg-utils")
 set(CPACK_DEBIAN_PACKAGE_SUGGESTS "cups-client")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # xz for a release; the package test asks for gzip, which is several times faster to write.

@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "core/document/doc_backend.h"
 #include "core/forms/acroform.h"
+#include "core/forms/field_appearance.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/pdf_tools.h"
@@ -44,6 +45,9 @@ QVariant checked_value(const QVariantMap& field, const QVariant& given) {
   if (given.typeId() == QMetaType::Bool || given.typeId() == QMetaType::QVariantList ||
       given.typeId() == QMetaType::QVariantMap)
     throw MorvenaError(fill(::tr("il campo '{}' vuole un valore di testo"), {name}));
+  // Text no installed font draws would show as empty boxes: the value is refused.
+  if (const QString refused = forms::undrawable_value_message(given.toString()); !refused.isEmpty())
+    throw MorvenaError(fill(::tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
   return given.toString();
 }
 
@@ -100,26 +104,28 @@ int run(const QStringList& raw) {
   const QString password = args.value(QStringLiteral("--password"));
   QByteArray result;
   try {
-    QVariantMap fields;
-    for (const QVariant& f : forms::list_fields(src, password)) {
-      const QVariantMap m = f.toMap();
-      fields.insert(m.value(QStringLiteral("name")).toString(), m);
-    }
-    if (fields.isEmpty())
-      // Nothing listed: without /AcroForm this throws the no-form message.
-      forms::fill_fields(src, {}, password);
-    QVariantMap values;
-    QStringList unknown;
-    for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
-      if (!fields.contains(it.key()))
-        unknown << it.key();
-      else
-        values.insert(it.key(), checked_value(fields.value(it.key()).toMap(), it.value()));
-    }
-    if (!unknown.isEmpty())
-      throw MorvenaError(fill(::tr("campo inesistente: {}"), {unknown.join(QStringLiteral(", "))}));
+    // The values are checked against the form's own listing, read from the same parse.
+    auto values_for = [&](const QVariantList& listing) {
+      QVariantMap fields;
+      for (const QVariant& f : listing) {
+        const QVariantMap m = f.toMap();
+        fields.insert(m.value(QStringLiteral("name")).toString(), m);
+      }
+      QVariantMap values;
+      QStringList unknown;
+      for (auto it = given.constBegin(); it != given.constEnd(); ++it) {
+        if (!fields.contains(it.key()))
+          unknown << it.key();
+        else
+          values.insert(it.key(), checked_value(fields.value(it.key()).toMap(), it.value()));
+      }
+      if (!unknown.isEmpty())
+        throw MorvenaError(
+            fill(::tr("campo inesistente: {}"), {unknown.join(QStringLiteral(", "))}));
+      return values;
+    };
     // A protected form stays protected as it was: same passwords, same permissions.
-    result = protect_like(forms::fill_fields(src, values, password), src, password);
+    result = protect_like(forms::fill_fields_checked(src, values_for, password), src, password);
   } catch (const PasswordError&) {
     throw MorvenaError(fill(args.has(QStringLiteral("--password"))
                                 ? ::tr("{}: password errata")

@@ -69,6 +69,10 @@ TEST(CliForms, FailuresWriteNothing) {
       {{"fill", in, "-o", out, "--set", "nmae=x"}, 1, "nmae"},
       {{"fill", in, "-o", out, "--set", "choice=z"}, 1, "choice"},
       {{"fill", in, "-o", out, "--set", "agree=maybe"}, 1, "agree"},
+      // A character no installed font draws: the value is refused, naming field and character.
+      {{"fill", in, "-o", out, "--set", "name=x" + QString::fromUcs4(U"\U0010FFFD")},
+       1,
+       "'name' non è stato compilato: nessun font installato disegna U+10FFFD"},
       {{"fill", blank, "-o", out, "--set", "a=b"},
        1,
        "il documento non contiene un modulo AcroForm"},

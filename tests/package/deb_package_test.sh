@@ -57,7 +57,8 @@ for dep in libc6 libqt6core6 libqt6gui6 libqt6widgets6 libqt6network6 libqt6prin
 done
 case "$depends" in *pdfium*) fail "Depends names the private PDFium: $depends" ;; esac
 recommends=$(field Recommends)
-for dep in tesseract-ocr tesseract-ocr-ita tesseract-ocr-eng fonts-dejavu-core fonts-noto-core; do
+for dep in tesseract-ocr tesseract-ocr-ita tesseract-ocr-eng fonts-dejavu-core fonts-noto-core \
+  fonts-wqy-microhei fonts-nanum; do
   echo "$recommends" | grep -Eq "(^|, )$dep( |,|$)" || fail "Recommends lacks $dep: $recommends"
 done
 if dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -Eq '(postinst|postrm|preinst|prerm)$'; then

@@ -112,9 +112,10 @@ QByteArray bake_bytes(const PdfDocument& doc, const AssetMap& assets, bool form,
                                 "gli elementi aggiunti potrebbero non vedersi"),
                              {QString::number(i + 1)}));
     }
+    // The fields come after the drawing, so that they lie above the overlays; their values
+    // take the same subsets as the overlays' text.
+    warnings += forms::add_fields(*copy, new_fields, fonts);
     fonts->embed_all();
-    // The fields come after the drawing, so that they lie above the overlays.
-    warnings += forms::add_fields(*copy, new_fields);
     // Drawn overlays and new fields change the document: it no longer claims a PDF/A
     // conformance nobody has checked (an export without overlays keeps the claim).
     const bool changed = std::any_of(doc.pages().begin(), doc.pages().end(),

@@ -4,6 +4,7 @@
 #include "core/document/jpeg_header.h"
 #include "core/export/bake.h"
 #include "core/export/pdfcanvas/font_registry.h"
+#include "core/export/shaped_text.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
 #include "core/fonts/text_layout.h"
@@ -115,15 +116,7 @@ void draw_textbox(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext&
       break;
     }
     warn_missing(line.shaped, page);
-    for (const ShapedRun& run : line.shaped.runs) {
-      // Fallback fonts come from the system by file; the catalogue font is the same file.
-      c.set_font(pdfcanvas::font_for_file(run.font_file), size);
-      std::vector<pdfcanvas::PlacedGlyph> glyphs;
-      glyphs.reserve(run.glyphs.size());
-      for (const ShapedGlyph& g : run.glyphs)
-        glyphs.push_back({g.glyph, box.left() + 1 + g.x, H - baseline + g.y, g.text});
-      c.draw_glyphs(glyphs);
-    }
+    pdfcanvas::draw_shaped_line(c, line.shaped, box.left() + 1, H - baseline, size);
     baseline += line_height;
   }
 }
@@ -156,13 +149,7 @@ void draw_combtext(pdfcanvas::Canvas& c, const QVariantMap& r, const PageContext
     // Drawn as a text box draws it: in the first installed font that has it.
     const ShapedLine shaped = shape_line(QString::fromUcs4(&cp, 1), key, size, false);
     warn_missing(shaped, page);
-    for (const ShapedRun& run : shaped.runs) {
-      c.set_font(pdfcanvas::font_for_file(run.font_file), size);
-      std::vector<pdfcanvas::PlacedGlyph> glyphs;
-      for (const ShapedGlyph& g : run.glyphs)
-        glyphs.push_back({g.glyph, x + g.x, y + g.y, g.text});
-      c.draw_glyphs(glyphs);
-    }
+    pdfcanvas::draw_shaped_line(c, shaped, x, y, size);
     c.set_font(font, size);
   }
 }

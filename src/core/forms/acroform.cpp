@@ -143,12 +143,13 @@ void fill_one(QPDF& pdf, QPDFObjectHandle field, const QVariant& value, FormFont
 
 QString no_form_message() { return ::tr("il documento non contiene un modulo AcroForm"); }
 
-QVariantList list_fields(const QByteArray& data, const QString& password) {
-  std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
+namespace {
+
+QVariantList list_of(QPDF& pdf) {
   QVariantList out;
   qpdf_guard([&] {
-    const PageIndex pages(*pdf);
-    for (const QPDFObjectHandle& field : terminal_fields(*pdf)) {
+    const PageIndex pages(pdf);
+    for (const QPDFObjectHandle& field : terminal_fields(pdf)) {
       try {
         if (std::optional<QVariantMap> entry = read_field(field, pages))
           out.append(*entry);
@@ -160,8 +161,34 @@ QVariantList list_fields(const QByteArray& data, const QString& password) {
   return out;
 }
 
-QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const QString& password) {
+QByteArray fill_into(std::unique_ptr<QPDF> pdf, const QVariantMap& values);
+
+} // namespace
+
+QVariantList list_fields(const QByteArray& data, const QString& password) {
   std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
+  return list_of(*pdf);
+}
+
+QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const QString& password) {
+  return fill_into(open_qpdf(data, password), values);
+}
+
+QByteArray fill_fields_checked(const QByteArray& data,
+                               const std::function<QVariantMap(const QVariantList&)>& values_for,
+                               const QString& password) {
+  std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
+  bool has_form = false;
+  qpdf_guard([&] { has_form = acroform_of(*pdf).isInitialized(); });
+  if (!has_form)
+    throw MorvenaError(no_form_message());
+  const QVariantMap values = values_for(list_of(*pdf));
+  return fill_into(std::move(pdf), values);
+}
+
+namespace {
+
+QByteArray fill_into(std::unique_ptr<QPDF> pdf, const QVariantMap& values) {
   QByteArray out;
   qpdf_guard([&] {
     mend_page_counts(*pdf); // what is written counts its pages right for every reader
@@ -182,7 +209,15 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
       try {
         name = full_name(field);
         auto it = values.constFind(name);
-        const bool touched = it != values.constEnd() && !name.isEmpty();
+        bool touched = it != values.constEnd() && !name.isEmpty();
+        // A value that no installed font can draw would show as empty boxes: the field is
+        // refused and keeps what it held.
+        if (touched && text)
+          if (const QString refused = undrawable_value_message(it.value().toString());
+              !refused.isEmpty()) {
+            warn(fill(tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
+            touched = false;
+          }
         if (touched)
           fill_one(*pdf, field, it.value(), fonts);
         else if (!asked_before)
@@ -201,6 +236,7 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
         undrawn << name;
       }
     }
+    embed_form_fonts(fonts);
     if (undrawn.isEmpty()) {
       form.removeKey("/NeedAppearances");
     } else {
@@ -220,5 +256,7 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const 
   });
   return out;
 }
+
+} // namespace
 
 } // namespace forms

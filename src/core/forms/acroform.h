@@ -9,6 +9,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
+
 namespace forms {
 
 // The form field entries of the document, one map per terminal field in the order of the
@@ -38,6 +40,15 @@ QVariantList list_fields(const QByteArray& data, const QString& password = {});
 // /AcroForm, PasswordError and QpdfError as list_fields.
 QByteArray fill_fields(const QByteArray& data, const QVariantMap& values,
                        const QString& password = {});
+
+// fill_fields with the values `values_for` gives after a look at the document's form field
+// entries (as list_fields lists them): the bytes are parsed once for both. `values_for` may
+// throw to write nothing. Throws as fill_fields (the no-form error before `values_for` is
+// asked), and what `values_for` throws.
+QByteArray
+fill_fields_checked(const QByteArray& data,
+                    const std::function<QVariantMap(const QVariantList& fields)>& values_for,
+                    const QString& password = {});
 
 // The error text of fill_fields for a document without a form.
 QString no_form_message();

@@ -3,7 +3,10 @@
 #include "core/export/pdfcanvas/canvas.h"
 #include "core/export/pdfcanvas/font_registry.h"
 #include "core/export/pdfcanvas/pdf_format.h"
+#include "core/export/shaped_text.h"
 #include "core/fonts/font_catalogue.h"
+#include "core/fonts/text_shaping.h"
+#include "core/forms/form_font.h"
 #include "core/forms/form_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -204,6 +207,8 @@ void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
   fonts.zadb = dr_fonts.isInitialized() && dr_fonts.getKey("/ZaDb").isDictionary()
                    ? dr_fonts.getKey("/ZaDb")
                    : base14("/ZapfDingbats", false);
+  if (!fonts.book)
+    fonts.book = std::make_shared<pdfcanvas::FontBook>();
   try {
     const QString file = font_file(DEFAULT_FONT());
     if (!file.isEmpty())
@@ -215,16 +220,32 @@ void prepare_form_fonts(QPDF& pdf, FormFonts& fonts) {
 
 namespace {
 
-std::function<double(const QString&)> measurer(const FormFonts& fonts) {
+// The line shaped at `size`: the shape at 1 point (kept from measuring it) scaled, since
+// glyph positions grow with the size; only tab stops, fixed in points, need the size itself.
+ShapedLine shaped_at(const QString& text, double size, bool rtl, const QString& key) {
+  if (text.contains(QLatin1Char('\t')))
+    return shape_line(text, key, size, rtl);
+  ShapedLine line = shape_line(text, key, 1.0, rtl);
+  line.width *= size;
+  for (ShapedRun& run : line.runs) {
+    run.x *= size;
+    run.width *= size;
+    for (ShapedGlyph& g : run.glyphs)
+      g.x *= size, g.y *= size;
+  }
+  return line;
+}
+
+// Widths of the shaped text at 1 point, as it is drawn (fallback fonts, joined Arabic).
+std::function<double(const QString&)> measurer(const FormFonts& fonts, const QString& key) {
   if (!fonts.text_font)
     return [](const QString& t) { return 0.5 * t.size(); };
-  auto font = fonts.text_font;
-  return [font](const QString& t) {
-    double units = 0;
-    for (uint cp : t.toUcs4())
-      units += font->advance_1000(font->glyph_for(cp));
-    return units / 1000.0;
-  };
+  return [key](const QString& t) { return shape_line(t, key, 1.0, paragraph_is_rtl(t)).width; };
+}
+
+// The font key an appearance of this style is drawn with.
+QString key_of(const AppearanceStyle& st) {
+  return st.font_key.isEmpty() ? DEFAULT_FONT() : st.font_key;
 }
 
 QPDFObjectHandle bbox(double w, double h) {
@@ -286,7 +307,7 @@ QPDFObjectHandle helv_appearance(QPDF& pdf, const FormFonts& fonts, const Appear
 // that WinAnsi cannot hold.
 QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const AppearanceStyle& st,
                                    const TextLayout& layout, double w, double h) {
-  pdfcanvas::Canvas canvas(w, h);
+  pdfcanvas::Canvas canvas(w, h, fonts.book);
   const double bw = st.border ? st.border_width : 0;
   const double p = inset_of(st);
   if (st.bg) {
@@ -309,11 +330,10 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
   canvas.clip();
   if (!layout.runs.empty()) {
     canvas.set_fill_rgb(st.color[0], st.color[1], st.color[2]);
-    canvas.set_font(fonts.text_font, layout.font_size);
-    canvas.begin_text();
     for (const PlacedText& run : layout.runs)
-      canvas.draw_text(run.x, run.y, run.text);
-    canvas.end_text();
+      pdfcanvas::draw_shaped_line(
+          canvas, shaped_at(run.text, layout.font_size, run.rtl_paragraph, key_of(st)), run.x,
+          run.y, layout.font_size);
   }
   canvas.restore_state();
   pdfcanvas::PageParts parts = canvas.build_into(pdf);
@@ -410,6 +430,8 @@ void read_default_appearance(const QString& da, AppearanceStyle& style) {
     double a, b, c;
     if (t == QLatin1String("Tf") && i >= 1 && number(i - 1, a) && a >= 0) {
       style.size = a;
+      style.font_resource =
+          i >= 2 && tokens[i - 2].startsWith(QLatin1Char('/')) ? tokens[i - 2].mid(1) : QString();
     } else if (t == QLatin1String("rg") && i >= 3 && number(i - 3, a) && number(i - 2, b) &&
                number(i - 1, c)) {
       style.color = {std::clamp(a, 0.0, 1.0), std::clamp(b, 0.0, 1.0), std::clamp(c, 0.0, 1.0)};
@@ -437,6 +459,18 @@ AppearanceStyle style_of_widget(QPDFObjectHandle widget) {
   if ((flags & FLAG_COMB) && !st.multiline && max_len.isInitialized() && max_len.isInteger() &&
       max_len.getIntValue() > 0 && max_len.getIntValue() <= 1000)
     st.comb_cells = int(max_len.getIntValue());
+  if (!st.font_resource.isEmpty()) {
+    QString base_font;
+    if (QPDFObjectHandle form = acroform_of(*widget.getOwningQPDF()); form.isInitialized()) {
+      QPDFObjectHandle dr = form.getKey("/DR");
+      QPDFObjectHandle font = dr.isDictionary() && dr.getKey("/Font").isDictionary()
+                                  ? dr.getKey("/Font").getKey("/" + st.font_resource.toStdString())
+                                  : QPDFObjectHandle();
+      if (font.isInitialized() && font.isDictionary() && font.getKey("/BaseFont").isName())
+        base_font = QString::fromStdString(font.getKey("/BaseFont").getName()).mid(1);
+    }
+    st.font_key = catalogue_key_of_form_font(st.font_resource, base_font);
+  }
   QPDFObjectHandle mk = widget.getKey("/MK");
   st.border = mk_colour(mk, "/BC");
   st.bg = mk_colour(mk, "/BG");
@@ -469,17 +503,21 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
         std::max<qsizetype>(1, qsizetype(std::ceil(std::max(h - 2 * p, 0.0) / pitch - 1e-9)));
     CharWidths widths(width_of);
     QStringList lines;
+    std::vector<bool> rtl; // per line: its paragraph's direction
     for (qsizetype from = 0; from <= text.size() && lines.size() < limit;) {
       qsizetype to = text.indexOf(QLatin1Char('\n'), from);
       if (to < 0)
         to = text.size();
-      wrap_paragraph(text.mid(from, to - from), avail, s, widths, lines, limit);
+      const QString para = text.mid(from, to - from);
+      wrap_paragraph(para, avail, s, widths, lines, limit);
+      rtl.resize(size_t(lines.size()), paragraph_is_rtl(para));
       from = to + 1;
     }
     int index = 0;
     for (const QString& l : lines) {
       const double tw = width_of(l) * s;
-      out.runs.push_back({x_for(st.quadding, p, w, avail, tw), y0 - index * pitch, l});
+      out.runs.push_back(
+          {x_for(st.quadding, p, w, avail, tw), y0 - index * pitch, l, rtl[size_t(index)]});
       ++index;
     }
     out.font_size = s;
@@ -503,15 +541,42 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
       s = std::max(4.0, cell / widest);
     const double y = std::max((h - s) / 2 + 0.22 * s, p);
     for (int i = 0; i < chars.size(); ++i)
-      out.runs.push_back({i * cell + (cell - width_of(chars[i]) * s) / 2, y, chars[i]});
+      out.runs.push_back({i * cell + (cell - width_of(chars[i]) * s) / 2, y, chars[i], false});
     out.font_size = s;
     return out;
+  }
+  // A line far longer than the widget shows only its beginning: the rest, clipped anyway, is
+  // neither shaped nor written (a 200 000-character value costs what its first hundred do).
+  // Measured by its characters' widths, at the smallest automatic size.
+  constexpr qsizetype LONG_LINE = 2000;
+  if (line.size() > LONG_LINE) {
+    CharWidths widths(width_of);
+    const double size = st.size > 0 ? st.size : 4.0;
+    const double room = (avail + 4 * size) / size; // a few characters past the clip
+    double sum = 0;
+    qsizetype end = 0;
+    while (end < line.size() && sum <= room) {
+      const QChar c = line.at(end);
+      const bool pair =
+          c.isHighSurrogate() && end + 1 < line.size() && line.at(end + 1).isLowSurrogate();
+      sum += widths.of(pair ? QChar::surrogateToUcs4(c, line.at(end + 1)) : c.unicode());
+      end += pair ? 2 : 1;
+    }
+    if (end < line.size()) {
+      if (st.size <= 0)
+        s = 4.0; // the whole value is wider than the widget at any automatic size
+      line.truncate(end);
+      const double y = std::max((h - s) / 2 + 0.22 * s, p);
+      out.runs.push_back({p, y, line, paragraph_is_rtl(line)});
+      out.font_size = s;
+      return out;
+    }
   }
   const double unit = width_of(line);
   if (st.size <= 0 && unit * s > avail && unit > 0)
     s = std::max(4.0, avail / unit);
   const double y = std::max((h - s) / 2 + 0.22 * s, p);
-  out.runs.push_back({x_for(st.quadding, p, w, avail, unit * s), y, line});
+  out.runs.push_back({x_for(st.quadding, p, w, avail, unit * s), y, line, paragraph_is_rtl(line)});
   out.font_size = s;
   return out;
 }
@@ -519,6 +584,32 @@ TextLayout layout_text(const QString& raw, const AppearanceStyle& st, double w, 
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field) {
   FormFonts fonts;
   refresh_appearance(pdf, field, fonts);
+  embed_form_fonts(fonts);
+}
+
+void embed_form_fonts(FormFonts& fonts) {
+  if (fonts.book)
+    fonts.book->embed_all();
+}
+
+QString undrawable_value_message(const QString& value) {
+  if (winansi_encodable(value))
+    return {}; // Helvetica draws it, in every reader
+  std::vector<char32_t> missing;
+  try {
+    missing = undrawable_characters(value, DEFAULT_FONT());
+  } catch (const MorvenaError&) {
+    for (uint cp : value.toUcs4())
+      if (!QChar::isSpace(cp))
+        missing.push_back(cp);
+  }
+  if (missing.empty())
+    return {};
+  QStringList codes;
+  for (char32_t cp : missing)
+    codes << QStringLiteral("U+") +
+                 QString::number(uint(cp), 16).toUpper().rightJustified(4, QLatin1Char('0'));
+  return fill(tr("nessun font installato disegna {}"), {codes.join(QStringLiteral(", "))});
 }
 
 void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
@@ -526,8 +617,12 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
   if (type != QLatin1String("Tx") && type != QLatin1String("Ch"))
     return;
   prepare_form_fonts(pdf, fonts);
-  const QString text = value_text(inherited(field, "/V"));
-  const auto width_of = measurer(fonts);
+  QString text = value_text(inherited(field, "/V"));
+  // A password field shows one asterisk per character: its value is never drawn in clear.
+  if (type == QLatin1String("Tx") && (inherited_flags(field) & FLAG_PASSWORD))
+    text = QString(text.toUcs4().size(), QLatin1Char('*'));
+  if (const QString refused = undrawable_value_message(text); !refused.isEmpty())
+    throw MorvenaError(refused);
   std::optional<MorvenaError> failure;
   for (QPDFObjectHandle widget : widgets_of(field)) {
     double r[4];
@@ -549,8 +644,11 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
     const int turn = widget_rotation(widget);
     const bool quarter = turn == 90 || turn == 270;
     const double lw = quarter ? h : w, lh = quarter ? w : h;
-    const TextLayout layout = layout_text(text, st, lw, lh, width_of);
-    const bool unicode = !winansi_encodable(text) && fonts.text_font && w > 0 && h > 0;
+    // Text Helvetica holds, in a field set in Helvetica, is drawn with the form's own /Helv;
+    // anything else in embedded subsets of the field's catalogue font and its fallbacks.
+    const TextLayout layout = layout_text(text, st, lw, lh, measurer(fonts, key_of(st)));
+    const bool unicode =
+        (!winansi_encodable(text) || !st.font_key.isEmpty()) && fonts.text_font && w > 0 && h > 0;
     QPDFObjectHandle normal = unicode ? canvas_appearance(pdf, fonts, st, layout, lw, lh)
                                       : helv_appearance(pdf, fonts, st, layout, lw, lh);
     if (turn != 0)
@@ -561,6 +659,34 @@ void refresh_appearance(QPDF& pdf, QPDFObjectHandle field, FormFonts& fonts) {
   }
   if (failure)
     throw *failure;
+}
+
+QPDFObjectHandle shaped_line_xobject(QPDF& pdf, FormFonts& fonts, const QByteArray& before,
+                                     const QString& text, double x, double y, double size,
+                                     const std::array<double, 3>& color, double w, double h) {
+  if (const QString refused = undrawable_value_message(text); !refused.isEmpty())
+    throw MorvenaError(refused);
+  prepare_form_fonts(pdf, fonts);
+  pdfcanvas::Canvas canvas(w, h, fonts.book);
+  canvas.save_state();
+  canvas.set_fill_rgb(color[0], color[1], color[2]);
+  pdfcanvas::draw_shaped_line(canvas, shaped_at(text, size, paragraph_is_rtl(text), DEFAULT_FONT()),
+                              x, y, size);
+  canvas.restore_state();
+  pdfcanvas::PageParts parts = canvas.build_into(pdf);
+  const QByteArray content = before + canvas.content();
+  parts.contents.replaceStreamData(content.toStdString(), QPDFObjectHandle::newNull(),
+                                   QPDFObjectHandle::newNull());
+  QPDFObjectHandle dict = parts.contents.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox(w, h));
+  dict.replaceKey("/Resources", parts.resources);
+  return parts.contents;
+}
+
+double shaped_width(const QString& text) {
+  return shape_line(text, DEFAULT_FONT(), 1.0, paragraph_is_rtl(text)).width;
 }
 
 void write_unfiltered_if_empty(QPDFObjectHandle stream) {

@@ -137,14 +137,63 @@ QByteArray frame(const Style& s, double w, double h) {
   return c;
 }
 
-// The on state of a check box or radio button: the glyph centred in the frame.
-QByteArray mark_content(const Style& s, char glyph, double w, double h) {
+// A circle of radius r around (cx, cy) as four Bezier arcs, closed.
+QByteArray circle_path(double cx, double cy, double r) {
+  const double k = 0.5523 * r; // the control distance of a quarter circle
+  auto pt = [](double x, double y) { return pdf_number(x) + ' ' + pdf_number(y); };
+  return pt(cx + r, cy) + " m\n" + pt(cx + r, cy + k) + ' ' + pt(cx + k, cy + r) + ' ' +
+         pt(cx, cy + r) + " c\n" + pt(cx - k, cy + r) + ' ' + pt(cx - r, cy + k) + ' ' +
+         pt(cx - r, cy) + " c\n" + pt(cx - r, cy - k) + ' ' + pt(cx - k, cy - r) + ' ' +
+         pt(cx, cy - r) + " c\n" + pt(cx + k, cy - r) + ' ' + pt(cx + r, cy - k) + ' ' +
+         pt(cx + r, cy) + " c\nh\n";
+}
+
+// The frame of a radio button: its background and border as a circle in the widget, the
+// shape readers give a radio button of their own.
+QByteArray round_frame(const Style& s, double w, double h) {
+  QByteArray c;
+  const double cx = w / 2, cy = h / 2, r = std::min(w, h) / 2;
+  const double bw = s.border && s.border_width > 0 ? s.border_width : 0;
+  if (s.bg)
+    c += "q\n" + rgb_op(*s.bg, "rg") + '\n' + circle_path(cx, cy, std::max(r - bw / 2, 0.0)) +
+         "f\nQ\n";
+  if (bw > 0)
+    c += "q\n" + rgb_op(*s.border, "RG") + '\n' + pdf_number(bw) + " w\n" +
+         circle_path(cx, cy, std::max(r - bw / 2, 0.0)) + "S\nQ\n";
+  return c;
+}
+
+QByteArray frame_of(const QString& ft, const Style& s, double w, double h) {
+  return ft == QLatin1String("radio") ? round_frame(s, w, h) : frame(s, w, h);
+}
+
+// The on state of a check box or radio button, drawn as a path rather than as the glyph of
+// ZapfDingbats that /MK /CA names: a reader without a ZapfDingbats font of its own (poppler
+// on many systems) would draw the glyph as nothing, a path is drawn alike everywhere. The
+// shapes keep the glyphs' sizes: the check mark fills 0.79 × 0.7 of the glyph size, centred;
+// a radio button's dot is 0.79 of it across (half the button when the size is automatic).
+QByteArray mark_content(const QString& ft, const Style& s, double w, double h) {
+  auto pt = [](double x, double y) { return pdf_number(x) + ' ' + pdf_number(y); };
+  const QByteArray colour = rgb_op(s.color, "rg") + '\n' + rgb_op(s.color, "RG") + '\n';
+  if (ft == QLatin1String("radio")) {
+    const double bw = s.border && s.border_width > 0 ? s.border_width : 0;
+    double d = s.size > 0 ? 0.79 * s.size : std::min(w, h) * 0.5;
+    d = std::clamp(d, 0.0, std::max(std::min(w, h) - 2 * bw, 0.0));
+    return round_frame(s, w, h) + "q\n" + colour + circle_path(w / 2, h / 2, d / 2) + "f\nQ\n";
+  }
   const double size = s.size > 0 ? s.size : std::min(w, h) * 0.8;
-  const double x = std::max((w - 0.79 * size) / 2, 0.0);
-  const double y = std::max((h - 0.7 * size) / 2, 0.0);
-  return frame(s, w, h) + "q\nBT\n/ZaDb " + pdf_number(size) + " Tf\n" + rgb_op(s.color, "rg") +
-         '\n' + pdf_number(x) + ' ' + pdf_number(y) + " Td\n(" + QByteArray(1, glyph) +
-         ") Tj\nET\nQ\n";
+  const double bw = 0.79 * size, bh = 0.7 * size;
+  const double x0 = (w - bw) / 2, y0 = (h - bh) / 2;
+  // The mark's corners as fractions of its box, from the top-left as the stamps draw it.
+  auto at = [&](double fx, double fy) { return pt(x0 + fx * bw, y0 + (1 - fy) * bh); };
+  return frame(s, w, h) + "q\n" + colour + pdf_number(0.12 * size) + " w\n1 J\n1 j\n" +
+         at(0.08, 0.55) + " m\n" + at(0.38, 0.86) + " l\n" + at(0.92, 0.14) + " l\nS\nQ\n";
+}
+
+double button_text_size(const Style& s, const QVariantMap& r, double h) {
+  return s.size > 0                           ? s.size
+         : r.value(key("multiline")).toBool() ? 10.0
+                                              : std::clamp(h * 0.62, 4.0, 12.0);
 }
 
 QByteArray button_content(const Style& s, const QVariantMap& r, double w, double h) {
@@ -152,13 +201,22 @@ QByteArray button_content(const Style& s, const QVariantMap& r, double w, double
   const QString caption = r.value(key("caption")).toString();
   if (caption.isEmpty())
     return c;
-  const double size = s.size > 0                           ? s.size
-                      : r.value(key("multiline")).toBool() ? 10.0
-                                                           : std::clamp(h * 0.62, 4.0, 12.0);
+  const double size = button_text_size(s, r, h);
   const double x = std::max((w - caption.size() * size * 0.5) / 2, 1.0);
   const double y = std::max((h - size) / 2 + 0.22 * size, 1.0);
   return c + "q\nBT\n/Helv " + pdf_number(size) + " Tf\n" + rgb_op(s.color, "rg") + '\n' +
          pdf_number(x) + ' ' + pdf_number(y) + " Td\n" + latin1_literal(caption) + " Tj\nET\nQ\n";
+}
+
+// A caption Helvetica cannot hold is shaped and embedded as field values are, centred by its
+// shaped width.
+QPDFObjectHandle shaped_button(QPDF& pdf, FormFonts& fonts, const Style& s, const QVariantMap& r,
+                               double w, double h) {
+  const QString caption = r.value(key("caption")).toString();
+  const double size = button_text_size(s, r, h);
+  const double x = std::max((w - shaped_width(caption) * size) / 2, 1.0);
+  const double y = std::max((h - size) / 2 + 0.22 * size, 1.0);
+  return shaped_line_xobject(pdf, fonts, frame(s, w, h), caption, x, y, size, s.color, w, h);
 }
 
 QString default_appearance(const QString& ft, const Style& s) {
@@ -298,17 +356,24 @@ QPDFObjectHandle make_widget(QPDF& pdf, FormFonts& fonts, const QVariantMap& r,
       throw MorvenaError(tr("aspetto non disegnato"));
   } else if (ft == QLatin1String("check") || ft == QLatin1String("radio")) {
     const QString on = on_state_of(r);
-    const char glyph = ft == QLatin1String("check") ? CHECK_GLYPH : DOT_GLYPH;
     QPDFObjectHandle normal = QPDFObjectHandle::newDictionary();
-    normal.replaceKey("/" + on.toStdString(), appearance(mark_content(s, glyph, w, h)));
-    normal.replaceKey("/Off", appearance(frame(s, w, h)));
+    normal.replaceKey("/" + on.toStdString(), appearance(mark_content(ft, s, w, h)));
+    normal.replaceKey("/Off", appearance(frame_of(ft, s, w, h)));
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
     ap.replaceKey("/N", normal);
     wd.replaceKey("/AP", ap);
     wd.replaceKey("/AS", name_of(starts_selected(ft, r) ? on : key("Off")));
   } else {
     QPDFObjectHandle ap = QPDFObjectHandle::newDictionary();
-    ap.replaceKey("/N", appearance(button_content(s, r, w, h)));
+    const QString caption = r.value(key("caption")).toString();
+    if (winansi_encodable(caption)) {
+      ap.replaceKey("/N", appearance(button_content(s, r, w, h)));
+    } else {
+      QPDFObjectHandle xo = shaped_button(pdf, fonts, s, r, w, h);
+      if (turn)
+        xo.getDict().replaceKey("/Matrix", rotation_matrix(turn, rw, rh));
+      ap.replaceKey("/N", xo);
+    }
     wd.replaceKey("/AP", ap);
     if (auto action = button_action(pdf, r))
       wd.replaceKey("/A", *action);
@@ -378,7 +443,8 @@ void split_radio_group(QPDFObjectHandle field) {
 
 } // namespace
 
-QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page) {
+QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page,
+                       std::shared_ptr<pdfcanvas::FontBook> book) {
   QVariantList all;
   for (auto it = fields_per_page.constBegin(); it != fields_per_page.constEnd(); ++it)
     all += it.value();
@@ -398,6 +464,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
 
   QStringList warnings = renamed;
   FormFonts fonts;
+  const bool own_book = !book;
+  fonts.book = std::move(book); // prepare_form_fonts makes one when none is given
   QPDFObjectHandle form = prepare_form_root(pdf, fonts);
   QPDFObjectHandle fields = form.getKey("/Fields");
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
@@ -460,6 +528,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
   }
   for (auto& [name, field] : groups)
     split_radio_group(field);
+  if (own_book)
+    embed_form_fonts(fonts);
   // Every new field has its appearances: readers are not asked to make their own (they
   // would throw these away); the document's own request, if any, stays as it was.
   return warnings;

@@ -3,19 +3,24 @@
 //
 // Text and choice fields are drawn by the appearance writer of the document's own form
 // (field_appearance.h), so alignment, comb cells and text outside WinAnsi behave the same
-// in new fields; check boxes and radio buttons are drawn with ZapfDingbats, push buttons
-// with Helvetica (neither embedded). /NeedAppearances is not set: readers show the
-// appearances drawn here (the document's own setting is left as it was). Buttons only ever reset
-// the form or print: no script, no submission.
+// in new fields; the marks of check boxes and radio buttons are drawn as paths (a radio
+// button is round), their /MK /CA naming ZapfDingbats' check mark and dot for readers that
+// draw a field anew; push buttons with Helvetica (not embedded). /NeedAppearances is not set:
+// readers show the appearances drawn here (the document's own setting is left as it was). Buttons
+// only ever reset the form or print: no script, no submission.
 //
 // Any thread; the QPDF must be used by one thread at a time.
 #pragma once
+
+#include "core/export/pdfcanvas/font_book.h"
 
 #include <qpdf/QPDF.hh>
 
 #include <QMap>
 #include <QStringList>
 #include <QVariantList>
+
+#include <memory>
 
 namespace forms {
 
@@ -33,6 +38,10 @@ namespace forms {
 // No records: nothing is changed.
 // Throws MorvenaError "tipo di campo sconosciuto: 'x'" before anything is written when a
 // record's `ft` is not one of FIELD_TYPES; QpdfError for qpdf's own failures.
-QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page);
+// With a `book` (one the caller draws the document's other text with), the values' fonts
+// are its subsets and the caller runs its embed_all after this; without one, they are
+// embedded here.
+QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page,
+                       std::shared_ptr<pdfcanvas::FontBook> book = nullptr);
 
 } // namespace forms

@@ -85,7 +85,7 @@ QPDFObjectHandle xobjects_of(QPDFObjectHandle page) {
   return xo;
 }
 
-void flatten_page(QPDF& pdf, QPDFPageObjectHelper helper, QStringList* warnings) {
+void flatten_page(QPDF& pdf, QPDFPageObjectHelper helper, QStringList* warnings, FormFonts& fonts) {
   QPDFObjectHandle page = helper.getObjectHandle();
   QPDFObjectHandle annots = page.getKey("/Annots");
   if (!annots.isArray())
@@ -93,7 +93,6 @@ void flatten_page(QPDF& pdf, QPDFPageObjectHelper helper, QStringList* warnings)
   QPDFObjectHandle kept = QPDFObjectHandle::newArray();
   QByteArray commands;
   int counter = 0;
-  FormFonts fonts;
   for (QPDFObjectHandle annot : annots.aitems()) {
     if (!annot.isDictionary() || !annot.getKey("/Subtype").isName() ||
         annot.getKey("/Subtype").getName() != "/Widget") {
@@ -155,8 +154,10 @@ QByteArray flatten_fields(const QByteArray& data, QStringList* warnings, const Q
   QByteArray out;
   qpdf_guard([&] {
     mend_page_counts(*pdf); // what is written counts its pages right for every reader
+    FormFonts fonts;        // appearances drawn here share their fonts' subsets
     for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(*pdf).getAllPages())
-      flatten_page(*pdf, page, warnings);
+      flatten_page(*pdf, page, warnings, fonts);
+    embed_form_fonts(fonts);
     pdf->getRoot().removeKey("/AcroForm");
     out = write_qpdf(*pdf);
   });

@@ -29,6 +29,7 @@ inline constexpr int MAX_FIELD_LEVELS = 32;
 // Field flag bits (/Ff) read here.
 inline constexpr int FLAG_READ_ONLY = 1;
 inline constexpr int FLAG_MULTILINE = 4096;
+inline constexpr int FLAG_PASSWORD = 8192;
 inline constexpr int FLAG_RADIO = 32768;
 inline constexpr int FLAG_PUSH_BUTTON = 65536;
 inline constexpr int FLAG_COMB = 16777216;

@@ -44,9 +44,13 @@ QVariantMap new_field_defaults(const QString& ft) {
   p[key("border")] = rgb(0.35, 0.35, 0.45);
   p[key("bg")] = rgb(0.94, 0.95, 0.99);
   p[key("border_width")] = 1.0;
-  p[key("size")] = 0.0;
+  // Text is written at a fixed size, the one the editor shows: an automatic size (0) is
+  // worked out by each reader in its own way, so it is only used when chosen.
+  const bool marks = ft == QLatin1String("check") || ft == QLatin1String("radio");
+  p[key("size")] = marks ? 0.0 : NEW_FIELD_TEXT_SIZE;
   if (ft == QLatin1String("choice")) {
     p[key("options")] = QStringList{key("Prima voce"), key("Seconda voce")};
+    p[key("value")] = key("Prima voce"); // a list shows its chosen entry, never its name
     p[key("combo")] = true;
   } else if (ft == QLatin1String("button")) {
     p[key("caption")] = ::tr("Pulsante");

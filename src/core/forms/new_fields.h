@@ -27,6 +27,10 @@ inline constexpr int FF_MULTISELECT = 2097152;
 inline constexpr int FF_DO_NOT_SPELL = 4194304;
 inline constexpr int FF_COMB = 16777216;
 
+// The font size, in points, of the text of a field new in the editor (value, caption): the
+// size the editor's preview shows it at and the export writes into /DA and the appearance.
+inline constexpr double NEW_FIELD_TEXT_SIZE = 10.0;
+
 // ZapfDingbats glyphs: the check mark and the filled dot.
 inline constexpr char CHECK_GLYPH = '4';
 inline constexpr char DOT_GLYPH = 'l';
@@ -38,8 +42,10 @@ const QStringList& FIELD_TYPES();
 QSizeF default_field_size(const QString& ft);
 // The base of the free names of a type ("Testo", "Casella", ...; "Campo" for others).
 QString field_base_name(const QString& ft);
-// The properties of a field new in the editor (colours, border, size, and per type the
-// options, caption and action). The radio's `export` is the editor's to set.
+// The properties of a field new in the editor (colours, border, size — NEW_FIELD_TEXT_SIZE
+// for text, choice and button, automatic for the marks, which are drawn to fit their box —
+// and per type the options with the first one chosen, caption and action). The radio's
+// `export` is the editor's to set.
 QVariantMap new_field_defaults(const QString& ft);
 
 // The /Ff bits of a field record.

@@ -4,8 +4,10 @@
 #include "core/export/bake.h"
 #include "core/export/bake_layer.h"
 #include "core/export/pdfcanvas/canvas.h"
+#include "core/export/shaped_text.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/fonts/text_shaping.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
@@ -201,16 +203,18 @@ QString tesseract_not_found_text() {
 
 QByteArray ocr_text_layer(const QList<OcrWord>& words, double width, double height) {
   const QString key = DEFAULT_FONT();
-  const QString font = rl_font(key);
+  rl_font(key);
   pdfcanvas::Canvas canvas(width, height);
   canvas.begin_text();
   canvas.set_text_render_mode(pdfcanvas::TextRenderMode::Invisible);
   for (const OcrWord& w : words) {
+    // The font of each character is chosen as for any text the program writes (the
+    // fallback that has it), so the word copies back as recognised and spans its box.
     const double size = std::max(w.height, 1.0);
-    const double natural = std::max(text_length(w.text, key, size), 0.001);
-    canvas.set_font(font, size);
-    canvas.set_horizontal_scaling(std::clamp(100.0 * w.width / natural, 10.0, 400.0));
-    canvas.draw_text(w.x, height - w.y - 0.85 * w.height, w.text);
+    const ShapedLine line = shape_line(w.text, key, size, paragraph_is_rtl(w.text));
+    const double stretch = std::clamp(w.width / std::max(line.width, 0.001), 0.1, 4.0);
+    canvas.set_horizontal_scaling(100.0 * stretch);
+    pdfcanvas::draw_shaped_line(canvas, line, w.x, height - w.y - 0.85 * w.height, size, stretch);
   }
   canvas.end_text();
   return canvas.to_pdf();

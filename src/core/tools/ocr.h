@@ -64,7 +64,9 @@ QString tesseract_not_found_text();
 OcrResult ocr_document(const QByteArray& bytes, const OcrOptions& options = {});
 
 // The invisible text layer of a page of `width` × `height` points as a one-page PDF: one
-// text object in render mode 3 with each word in DEFAULT_FONT at the box height, stretched
-// horizontally to the box width (10 % to 400 %), its baseline at 85 % of the box height.
+// text object in render mode 3 with each word at the box height, shaped as text boxes are
+// (DEFAULT_FONT, and for characters it lacks the installed fallback that has them, each an
+// embedded subset), stretched horizontally to the box width (10 % to 400 %), its baseline at
+// 85 % of the box height.
 // Any thread. Throws MorvenaError when the font cannot be used.
 QByteArray ocr_text_layer(const QList<OcrWord>& words, double width, double height);

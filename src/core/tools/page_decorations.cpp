@@ -5,8 +5,10 @@
 #include "core/export/bake.h"
 #include "core/export/bake_layer.h"
 #include "core/export/pdfcanvas/canvas.h"
+#include "core/export/shaped_text.h"
 #include "core/fonts/font_catalogue.h"
 #include "core/fonts/font_metrics.h"
+#include "core/fonts/text_shaping.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
@@ -126,11 +128,14 @@ void place_text(pdfcanvas::Canvas& canvas, Slots& taken_at, const DecorationScop
                                                           : h == Horizontal::Right ? 'R'
                                                                                    : 'C');
   const double taken = taken_at[slot];
-  const double width = text_length(text, font.key, size);
-  canvas.set_font(font.name, size);
+  // Shaped as text boxes are: a header in Hebrew or Chinese shows in the fallback font
+  // that has it, in its own order.
+  const ShapedLine line = shape_line(text, font.key, size, paragraph_is_rtl(text));
   const double baseline = baseline_for(top, canvas.height(), scope, size) + (top ? -taken : taken);
-  canvas.draw_text(x_for(h, canvas.width(), width, scope.margin.value_or(DECORATION_MARGIN_X)),
-                   baseline, text);
+  pdfcanvas::draw_shaped_line(
+      canvas, line,
+      x_for(h, canvas.width(), line.width, scope.margin.value_or(DECORATION_MARGIN_X)), baseline,
+      size);
   taken_at[slot] = taken + size * DECORATION_LINE_ADVANCE;
 }
 
@@ -371,7 +376,8 @@ QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QSt
   if (shown.isEmpty())
     return bytes;
   const Font font = font_of(font_key);
-  const double unit = std::max(text_length(shown, font.key, 1.0), 0.001);
+  const ShapedLine unit_line = shape_line(shown, font.key, 1.0, paragraph_is_rtl(shown));
+  const double unit = std::max(unit_line.width, 0.001);
   return overlay_pages(
       bytes,
       [&](pdfcanvas::Canvas& canvas, int, int, Slots&) {
@@ -393,8 +399,9 @@ QByteArray add_watermark(const QByteArray& bytes, const QString& text, const QSt
         canvas.rotate(degrees);
         canvas.set_fill_rgb(color.r, color.g, color.b);
         canvas.set_fill_opacity(opacity);
-        canvas.set_font(font.name, size);
-        canvas.draw_text(-unit * size / 2, -0.35 * size, shown);
+        pdfcanvas::draw_shaped_line(canvas,
+                                    shape_line(shown, font.key, size, paragraph_is_rtl(shown)),
+                                    -unit * size / 2, -0.35 * size, size);
         canvas.restore_state();
       },
       !on_top, scope);

@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -106,6 +107,18 @@ FieldPropsDialog::FieldPropsDialog(const QString& ft, const QString& name, const
     action_->setCurrentIndex(text_of("action") == QLatin1String("print") ? 1 : 0);
     form->addRow(::tr("Cosa fa:"), action_);
   }
+  if (ft == QLatin1String("text") || ft == QLatin1String("choice") ||
+      ft == QLatin1String("button")) {
+    // The text's size in points; 0 leaves it to the reader ("automatica"), which each
+    // reader works out its own way.
+    size_ = named(new QDoubleSpinBox(this), "size");
+    size_->setRange(0, 96);
+    size_->setDecimals(1);
+    size_->setSingleStep(1);
+    size_->setSpecialValueText(::tr("automatica"));
+    size_->setValue(props.value(QStringLiteral("size")).toDouble());
+    form->addRow(::tr("Dimensione (pt):"), size_);
+  }
   if (ft == QLatin1String("text") || ft == QLatin1String("choice")) {
     align_ = named(new QComboBox(this), "align");
     align_->addItem(::tr("Sinistra"), QStringLiteral("left"));
@@ -172,6 +185,8 @@ QVariantMap FieldPropsDialog::props() const {
     set("caption", caption_->text());
   if (action_)
     set("action", action_->currentData().toString());
+  if (size_)
+    set("size", size_->value());
   if (align_) {
     // Left is the default: the key stays absent, as in records made before it existed.
     if (align_->currentIndex() > 0)

@@ -7,6 +7,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QSpinBox;
@@ -23,7 +24,8 @@ public:
   // empty), and a copy of the given properties with the keys of the rows shown replaced.
   // The entry widgets carry object names equal to their record keys ("name", "export",
   // "tooltip", "required", "readonly", "multiline", "password", "maxlen", "comb", "value",
-  // "combo", "edit", "caption", "action", "align", "options").
+  // "combo", "edit", "caption", "action", "align", "options", "size": the text's size in points
+  // for text, choice and button, 0 for automatic).
   QString name() const;
   QVariantMap props() const;
 
@@ -46,5 +48,6 @@ private:
   QLineEdit* caption_ = nullptr;
   QComboBox* action_ = nullptr;
   QComboBox* align_ = nullptr;
+  QDoubleSpinBox* size_ = nullptr;
   QPlainTextEdit* options_ = nullptr;
 };

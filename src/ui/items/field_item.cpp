@@ -1,6 +1,8 @@
 #include "ui/items/field_item.h"
 
+#include "core/fonts/font_catalogue.h"
 #include "core/i18n/i18n.h"
+#include "ui/items/item_common.h"
 #include "ui/items/overlay_host.h"
 
 #include <QGuiApplication>
@@ -82,15 +84,26 @@ void FieldItem::paint_item(QPainter* painter) {
   painter->drawRect(r.adjusted(0.5, 0.5, -0.5, -0.5));
 
   QString label = name_;
+  // What the exported field shows is shown here too: the caption of a button, the value of
+  // a text field or a list, at the size it is written with.
+  bool shows_value = false;
   if (ft_ == QLatin1String("button")) {
     const QString caption = props_.value(QStringLiteral("caption")).toString();
     if (!caption.isEmpty())
-      label = caption;
+      label = caption, shows_value = true;
+  } else if (ft_ == QLatin1String("text") || ft_ == QLatin1String("choice")) {
+    const QString value = props_.value(QStringLiteral("value")).toString();
+    if (!value.isEmpty() && !props_.value(QStringLiteral("password")).toBool())
+      label = value, shows_value = true;
   }
   const QString symbol = SYMBOLS().value(ft_);
 
   QFont f = QGuiApplication::font();
   f.setPointSizeF(std::max(std::min(0.5 * h, 9.0), 5.0));
+  // A value is shown in the font the export draws it with, at its size in page points.
+  const double size = number_or(props_, QStringLiteral("size"), 0.0);
+  if (shows_value && size > 0)
+    f = make_qfont(DEFAULT_FONT(), size);
   painter->setFont(f);
   painter->setPen(QColor(60, 60, 70));
   if (ft_ == QLatin1String("check") || ft_ == QLatin1String("radio")) {

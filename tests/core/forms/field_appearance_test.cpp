@@ -210,4 +210,27 @@ TEST(FieldAppearance, LongMultiLineValueDrawsOnlyTheLinesThatFitAndKeepsTheValue
   EXPECT_EQ(QString::fromUtf8(py.readAllStandardOutput()).trimmed(), "200000 parola0 paro");
 }
 
+// A single line far wider than its widget: only its beginning is laid out, up to a few
+// characters past the clip, at the smallest automatic size; one that fits is laid whole.
+TEST(FieldAppearance, LongSingleLineLaysOutOnlyWhatShows) {
+  const QString value = QStringLiteral("中文한국어עבר").repeated(20000);
+  forms::AppearanceStyle st; // automatic size
+  const forms::TextLayout l = forms::layout_text(value, st, 200, 20, half_em);
+  ASSERT_EQ(l.runs.size(), 1u);
+  EXPECT_EQ(l.font_size, 4.0);
+  EXPECT_TRUE(value.startsWith(l.runs[0].text));
+  // 196 points inside at 4 points, half an em a character: 98 characters and a few more.
+  EXPECT_GE(l.runs[0].text.size(), 98);
+  EXPECT_LE(l.runs[0].text.size(), 110);
+  st.size = 10;
+  const forms::TextLayout fixed = forms::layout_text(value, st, 200, 20, half_em);
+  EXPECT_EQ(fixed.font_size, 10.0);
+  EXPECT_LE(fixed.runs[0].text.size(), 50);
+  // A long line that fits keeps all of itself: 3 000 characters at 1 point are 1 500 wide.
+  const QString fits = QString(3000, 'x');
+  st.size = 1;
+  const forms::TextLayout small = forms::layout_text(fits, st, 1600, 20, half_em);
+  EXPECT_EQ(small.runs[0].text, fits);
+}
+
 } // namespace

@@ -1,5 +1,5 @@
 // Turned widgets (/MK /R): the filled value is laid out along the field and turned with it,
-// so that PDFium and poppler draw inside each turned widget what an upright widget of the
+// so that PDFium, poppler and mupdf draw inside each turned widget what an upright widget of the
 // same field shows, turned by the same angle — never a horizontal line clipped by a tall
 // widget. Filled directly, after the page itself was turned, and flattened.
 #include "core/document/document.h"
@@ -11,6 +11,7 @@
 #include "core/render/render_doc.h"
 #include "support/form_fixtures.h"
 #include "support/pdf_fixtures.h"
+#include "support/reader_pages.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
@@ -54,6 +55,10 @@ QByteArray our_appearances(const QByteArray& pdf) {
 QImage pdfium_page(const QByteArray& pdf) {
   PdfiumRenderDoc doc(our_appearances(pdf));
   return doc.render(0, SCALE).convertToFormat(QImage::Format_Grayscale8);
+}
+
+QImage mupdf_page(const QByteArray& pdf) {
+  return fixtures::mupdf_page_image(our_appearances(pdf), 0, SCALE);
 }
 
 QImage poppler_page(const QByteArray& pdf) {
@@ -122,7 +127,8 @@ void expect_upright_in_every_reader(const QByteArray& filled, const QVariantList
                                     const QString& what) {
   ASSERT_EQ(fields.size(), 4);
   for (const auto& [reader, page] : {std::pair(QStringLiteral("PDFium"), pdfium_page(filled)),
-                                     std::pair(QStringLiteral("poppler"), poppler_page(filled))}) {
+                                     std::pair(QStringLiteral("poppler"), poppler_page(filled)),
+                                     std::pair(QStringLiteral("mupdf"), mupdf_page(filled))}) {
     ASSERT_FALSE(page.isNull());
     const QImage upright = widget_upright(page, rect_of(fields, "r0"), 0);
     for (const auto& [name, turn] :
@@ -142,8 +148,8 @@ void expect_upright_in_every_reader(const QByteArray& filled, const QVariantList
   }
 }
 
-QVariantMap all_values() {
-  return {{"r0", VALUE}, {"r90", VALUE}, {"r180", VALUE}, {"r270", VALUE}};
+QVariantMap all_values(const QString& value = VALUE) {
+  return {{"r0", value}, {"r90", value}, {"r180", value}, {"r270", value}};
 }
 
 } // namespace
@@ -154,6 +160,16 @@ TEST(TurnedFields, FilledValuesShowUprightAlongTheirWidgets) {
   expect_upright_in_every_reader(filled, fields, "fill");
   // Flattened, the same pictures are burnt into the page.
   expect_upright_in_every_reader(forms::flatten_fields(filled), fields, "flatten");
+}
+
+TEST(TurnedFields, ShapedValuesInOtherScriptsTurnWithTheirWidgets) {
+  // Drawn in embedded fallback fonts rather than the form's Helvetica: turned all the same.
+  for (const QString& value : {QStringLiteral("中文 한국어"), QStringLiteral("עברית Ελλάδα")}) {
+    const QByteArray filled = forms::fill_fields(turned_form(), all_values(value));
+    const QVariantList fields = forms::list_fields(filled);
+    expect_upright_in_every_reader(filled, fields, value);
+    expect_upright_in_every_reader(forms::flatten_fields(filled), fields, value + " flatten");
+  }
 }
 
 TEST(TurnedFields, AfterThePageIsTurnedTheValuesStillShowUpright) {
@@ -172,9 +188,9 @@ TEST(TurnedFields, AfterThePageIsTurnedTheValuesStillShowUpright) {
     const QByteArray upright = forms::fill_fields(turned_form(), all_values());
     const QVariantList upright_rect = rect_of(forms::list_fields(upright), "r0");
     using Render = QImage (*)(const QByteArray&);
-    for (const auto& [reader, render] :
-         {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
-          std::pair(QStringLiteral("poppler"), Render(poppler_page))}) {
+    for (const auto& [reader, render] : {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
+                                         std::pair(QStringLiteral("poppler"), Render(poppler_page)),
+                                         std::pair(QStringLiteral("mupdf"), Render(mupdf_page))}) {
       SCOPED_TRACE(reader.toStdString());
       const QImage img = render(filled);
       const QImage reference = widget_upright(render(upright), upright_rect, 0);
@@ -215,9 +231,9 @@ TEST(TurnedFields, NewFieldsTurnWithTheirPage) {
     const QVariantList rect = rect_of(forms::list_fields(turned), "t");
     ASSERT_EQ(rect.size(), 4);
     using Render = QImage (*)(const QByteArray&);
-    for (const auto& [reader, render] :
-         {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
-          std::pair(QStringLiteral("poppler"), Render(poppler_page))}) {
+    for (const auto& [reader, render] : {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
+                                         std::pair(QStringLiteral("poppler"), Render(poppler_page)),
+                                         std::pair(QStringLiteral("mupdf"), Render(mupdf_page))}) {
       SCOPED_TRACE(reader.toStdString());
       const QImage reference = widget_upright(render(upright), upright_rect, 0);
       const QImage back = widget_upright(render(turned), rect, (360 - degrees) % 360);
@@ -241,9 +257,9 @@ TEST(TurnedFields, CorpusFieldTurnedByItsMatrixShowsTheWholeValue) {
   ASSERT_EQ(rect.size(), 4);
   const double page_h = 612; // the page is 792 x 612
   using Render = QImage (*)(const QByteArray&);
-  for (const auto& [reader, render] :
-       {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
-        std::pair(QStringLiteral("poppler"), Render(poppler_page))}) {
+  for (const auto& [reader, render] : {std::pair(QStringLiteral("PDFium"), Render(pdfium_page)),
+                                       std::pair(QStringLiteral("poppler"), Render(poppler_page)),
+                                       std::pair(QStringLiteral("mupdf"), Render(mupdf_page))}) {
     SCOPED_TRACE(reader.toStdString());
     const QImage page = render(filled);
     const int x0 = int(std::lround(rect[0].toDouble() * SCALE)) + 3;

@@ -1,5 +1,6 @@
 // The field tools: default geometry for a click, free names, radio groups, undo, and the
 // properties dialog through its real widgets.
+#include "core/forms/new_fields.h"
 #include "editor_fixture.h"
 #include "support/gui/gui_helpers.h"
 #include "ui/dialogs/field_props_dialog.h"
@@ -10,6 +11,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -151,6 +153,15 @@ TEST(FieldTools, PropertiesDialogEditsNameAndPropertiesThroughItsWidgets) {
   FieldPropsDialog b("button", "p", {{"action", "print"}});
   EXPECT_EQ(b.findChild<QComboBox*>("action")->currentIndex(), 1);
   EXPECT_EQ(b.props().value("action").toString(), "print");
+  // The text's size: the editor's fixed size to begin with, automatic (0) when chosen.
+  FieldPropsDialog t("text", "t", forms::new_field_defaults("text"));
+  auto* size = t.findChild<QDoubleSpinBox*>("size");
+  ASSERT_NE(size, nullptr);
+  EXPECT_EQ(size->value(), forms::NEW_FIELD_TEXT_SIZE);
+  size->setValue(0);
+  EXPECT_EQ(size->text(), "automatica");
+  EXPECT_EQ(t.props().value("size").toDouble(), 0.0);
+  EXPECT_EQ(FieldPropsDialog("check", "k", {}).findChild<QDoubleSpinBox*>("size"), nullptr);
 }
 
 } // namespace

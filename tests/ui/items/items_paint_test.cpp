@@ -149,3 +149,38 @@ TEST(ItemsPaint, FieldPreviewUsesItsBackgroundProperty) {
   EXPECT_NEAR(qBlue(veil), 255 - (255 - 213) * 26 / 255, 2);
   EXPECT_LT(qRed(veil), 255);
 }
+
+TEST(ItemsPaint, FieldPreviewShowsTheValueAtItsSize) {
+  // A list shows its chosen entry, as the exported field does, at the size it is written
+  // with (page points); without a value it shows its name.
+  QGraphicsScene scene;
+  const QVariantMap props = {{"size", 10.0}, {"options", QStringList{"Prima voce"}}};
+  QVariantMap with_value = props;
+  with_value.insert("value", "Prima voce");
+  auto* chosen = new FieldItem("choice", "c", with_value, QSizeF(170, 22));
+  auto* unchosen = new FieldItem("choice", "c", props, QSizeF(170, 22));
+  unchosen->setPos(0, 40);
+  scene.addItem(chosen);
+  scene.addItem(unchosen);
+  // The text's dark pixels, left of the list's arrow and inside the frame.
+  struct Ink {
+    int count = 0, top = -1, bottom = -1;
+  };
+  auto ink = [&](double y0) {
+    const QImage img = render(scene, QRectF(2, y0 + 2, 120, 18));
+    Ink out;
+    for (int y = 0; y < img.height(); ++y)
+      for (int x = 0; x < img.width(); ++x)
+        if (qGray(img.pixel(x, y)) < 128) {
+          ++out.count;
+          out.bottom = y;
+          if (out.top < 0)
+            out.top = y;
+        }
+    return out;
+  };
+  const Ink value = ink(0), name = ink(40);
+  EXPECT_GT(value.count, 2 * name.count);
+  // "Prima voce" at 10 points: its capitals are about 7 points high.
+  EXPECT_NEAR((value.bottom - value.top + 1) / 4.0, 7.2, 1.0) << value.top << ".." << value.bottom;
+}

@@ -3,6 +3,7 @@
 #include "app/user_message.h"
 #include "core/document/document.h"
 #include "core/forms/acroform.h"
+#include "core/forms/field_appearance.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
 #include "ui/editor/editor.h"
@@ -103,6 +104,14 @@ void FormsController::document_opened() {
 }
 
 void FormsController::write_form_field(const QString& name, const QVariant& value) {
+  // A value no installed font draws would show as empty boxes: it is refused here, with the
+  // reason, and no step is made.
+  if (value.typeId() == QMetaType::QString)
+    if (const QString refused = forms::undrawable_value_message(value.toString());
+        !refused.isEmpty()) {
+      host().show_status(fill(::tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
+      return;
+    }
   host().apply_doc_op(
       [name, value](const QByteArray& bytes) {
         return forms::fill_fields(bytes, {{name, value}});

@@ -26,7 +26,9 @@ public:
   // To the editor, on the first fillable field of the document's own form (an information box
   // when it has none).
   void action_fill_form();
-  // Writes one value into the document as a whole-document operation (one undo step).
+  // Writes one value into the document as a whole-document operation (one undo step). A
+  // text no installed font draws is refused with a status message naming field and
+  // characters, and nothing is written.
   void write_form_field(const QString& name, const QVariant& value);
 
   QList<MenuEntry> menu_entries() const override;

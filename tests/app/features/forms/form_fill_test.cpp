@@ -127,6 +127,28 @@ TEST(FormFillWindow, TypingInPlaceWritesOnReturnAndAnUnchangedTextWritesNothing)
   EXPECT_EQ(f.value("name"), "Łódź");
 }
 
+TEST(FormFillWindow, TypedTextNoInstalledFontDrawsIsRefusedWithItsReason) {
+  FormWindow f;
+  QUndoStack* stack = peek(*f.w).page_stack();
+  f.click(f.veil("name"));
+  ASSERT_TRUE(f.form()->text_box());
+  // Pasted rather than typed: a key event carries one UTF-16 unit, not a surrogate pair.
+  f.form()->text_box()->insertPlainText(QStringLiteral("ab") + QString::fromUcs4(U"\U0010FFFD"));
+  f.key(Qt::Key_Return);
+  EXPECT_EQ(stack->count(), 0);
+  EXPECT_NE(f.value("name").toString(), QStringLiteral("ab") + QString::fromUcs4(U"\U0010FFFD"));
+  const QString status = f.w->statusBar()->currentMessage();
+  EXPECT_TRUE(status.contains("'name'") && status.contains("U+10FFFD")) << status.toStdString();
+  // Scripts the installed fonts have are written as typed.
+  f.click(f.veil("name"));
+  ASSERT_TRUE(f.form()->text_box());
+  f.form()->text_box()->clear();
+  f.type(QStringLiteral("中文 한국어"));
+  f.key(Qt::Key_Return);
+  EXPECT_EQ(stack->count(), 1);
+  EXPECT_EQ(f.value("name"), QStringLiteral("中文 한국어"));
+}
+
 TEST(FormFillWindow, TabMovesWithoutTickingAndWrapsSpaceToggles) {
   FormWindow f;
   f.key(Qt::Key_Tab); // first fillable veil: "name", a text field, opens
