@@ -312,6 +312,7 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
     // rebuild the cross-reference table and find the freed body again (qpdf does not, and
     // shows the page without it), so the row checks the verdict alone.
     bool page_differs;
+    const char* level = "other"; // what the verdict must call the change
   };
   const QList<Case> cases{
       {"new catalogue and page tree, /Root re-pointed",
@@ -448,14 +449,18 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
     ASSERT_FALSE(list.isEmpty()) << c.name;
     const QVariantMap e = list[0].toMap(); // ours, the form's first signature
     ASSERT_EQ(e.value("field").toString(), "Firma") << c.name;
-    EXPECT_EQ(e.value("intact"), QVariant(false)) << c.name;
+    // The signature itself still verifies; what came after it is the verdict.
+    EXPECT_EQ(e.value("intact"), QVariant(true)) << c.name;
+    EXPECT_EQ(e.value("modification").toString(), c.level) << c.name;
+    EXPECT_FALSE(verdict_is_good(e)) << c.name;
     EXPECT_EQ(e.value("covers_whole_file"), QVariant(false)) << c.name;
     EXPECT_EQ(e.value("appended_after_signing"), QVariant(true)) << c.name;
 
     const fixtures::CliRun r = fixtures::run_cli({"verify", path});
     ASSERT_EQ(r.code, 0) << c.name << ": " << r.err.toStdString();
     const QJsonObject j = QJsonDocument::fromJson(r.out).array().at(0).toObject();
-    EXPECT_EQ(j.value("intact"), QJsonValue(false)) << c.name;
+    EXPECT_EQ(j.value("intact"), QJsonValue(true)) << c.name;
+    EXPECT_EQ(j.value("modification"), QJsonValue(c.level)) << c.name;
     EXPECT_EQ(j.value("appended_after_signing"), QJsonValue(true)) << c.name;
 
     if (c.page_differs) {
@@ -518,6 +523,7 @@ TEST_F(SigningAttacks, RevisionsThatOnlySignOrAddValidationDataStayIntact) {
     const QVariantMap first = list_signatures(extended).value(0).toMap();
     EXPECT_EQ(first.value("field").toString(), "Firma") << c.name;
     EXPECT_EQ(first.value("intact"), QVariant(true)) << c.name;
+    EXPECT_EQ(first.value("modification").toString(), "signatures") << c.name;
     EXPECT_EQ(first.value("covers_whole_file"), QVariant(false)) << c.name;
     EXPECT_FALSE(first.contains("appended_after_signing")) << c.name;
     EXPECT_EQ(fixtures::run_program("qpdf", {"--check", write("allowed.pdf", extended)}), 0)
