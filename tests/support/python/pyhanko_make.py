@@ -2,7 +2,10 @@
 """Writes signed and later-changed PDFs with the pyHanko library, for the tests that compare
 our verdicts with pyHanko's. Every change is one incremental revision appended to IN.
 
-  pyhanko_make.py sign IN OUT P12 PASSWORD FIELD [--certify P] [--md ALGO]
+  pyhanko_make.py sign IN OUT P12 PASSWORD FIELD [--certify P] [--md ALGO] [--lock NAME]
+                   [--ignore-certification]
+      --lock: the new signature field locks the field NAME (FieldMDP /Include);
+      --ignore-certification: sign even where the certification forbids it (an attacker's file)
   pyhanko_make.py fill IN OUT FIELD VALUE        set a text field's /V (no new appearance)
   pyhanko_make.py annotate IN OUT                add a square annotation to page 1
   pyhanko_make.py add-text-field IN OUT NAME     add an empty text field with a widget on page 1
@@ -57,12 +60,19 @@ def sign(args):
     inp, out, p12, password, field = args[:5]
     certify = None
     md = None
+    lock = None
     rest = args[5:]
     while rest:
+        if rest[0] == "--ignore-certification":
+            signers.PdfSigner._enforce_certification_constraints = lambda self, reader: None
+            rest = rest[1:]
+            continue
         if rest[0] == "--certify":
             certify = int(rest[1])
         elif rest[0] == "--md":
             md = rest[1]
+        elif rest[0] == "--lock":
+            lock = rest[1]
         rest = rest[2:]
     signer = signers.SimpleSigner.load_pkcs12(p12, passphrase=password.encode())
     meta = signers.PdfSignatureMetadata(
@@ -72,8 +82,14 @@ def sign(args):
         docmdp_permissions=fields.MDPPerm(certify or 2),
     )
     w = open_writer(inp)
+    spec = None
+    if lock:
+        spec = fields.SigFieldSpec(
+            sig_field_name=field,
+            field_mdp_spec=fields.FieldMDPSpec(action=fields.FieldMDPAction.INCLUDE, fields=[lock]),
+        )
     with open(out, "wb") as f:
-        signers.sign_pdf(w, meta, signer=signer, output=f)
+        signers.sign_pdf(w, meta, signer=signer, output=f, new_field_spec=spec)
 
 
 def fill(args):
