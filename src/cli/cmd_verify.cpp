@@ -47,7 +47,7 @@ const cli::CliRegistration
         "Prints a JSON list, one verdict per signature or document timestamp:\n"
         "  \"field\", \"type\" (signature|timestamp), \"signer\",\n"
         "  \"intact\" (digest and CMS signature verify; null when it cannot be established,\n"
-        "    with \"unverifiable_reason\"), \"covers_whole_file\",\n"
+        "    with \"unverifiable_reason\"), \"covers_whole_file\", \"signed_length\",\n"
         "  \"modification\" (what later revisions changed: none|signatures|form_filling|\n"
         "    annotations|other; \"modification_detail\" for other), \"appended_after_signing\"\n"
         "    (only when more than signatures was appended),\n"

@@ -402,6 +402,8 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
       if (c.sig)
         whole = c.sig->ranges.end() == pdf.size();
       entry.insert(QStringLiteral("covers_whole_file"), covers_whole_file(whole));
+      if (c.sig)
+        entry.insert(QStringLiteral("signed_length"), qlonglong(c.sig->ranges.end()));
 
       QVariant modification;
       std::optional<RevisionChanges> changes;

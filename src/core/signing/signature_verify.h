@@ -10,6 +10,8 @@
 //             verifies and the digest matches the signed bytes (for a timestamp: its message
 //             imprint). Says nothing about later revisions: see "modification"
 //   "covers_whole_file" bool (the byte ranges end at the file's end), or invalid
+//   "signed_length" where the signed bytes end (the signed revision is the file's first
+//             signed_length bytes); present only when the byte ranges were read
 //   "modification" what later revisions changed (revision_changes.h: "none", "signatures",
 //             "form_filling", "annotations", "other"), invalid when not intact;
 //             "modification_detail" names the first change of level "other"
