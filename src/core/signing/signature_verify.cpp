@@ -53,10 +53,10 @@ struct Signed {
 };
 
 // The two byte ranges when they are sane: [0 a b c] with the gap a … b exactly the hex
-// string holding the signature's /Contents, and the second range inside the file. The CMS is
-// read from the gap (for a protected file qpdf may have decrypted the string it shows).
+// string holding the signature's /Contents (qpdf leaves a signature's /Contents undecrypted in
+// a protected file), and the second range inside the file.
 std::optional<Signed> sane_ranges(QPDFObjectHandle byte_range, QPDFObjectHandle contents,
-                                  const QByteArray& data, bool encrypted) {
+                                  const QByteArray& data) {
   if (!byte_range.isArray() || byte_range.getArrayNItems() != 4 || !contents.isString())
     return std::nullopt;
   qlonglong v[4];
@@ -76,7 +76,7 @@ std::optional<Signed> sane_ranges(QPDFObjectHandle byte_range, QPDFObjectHandle 
   if (!hex)
     return std::nullopt;
   const QByteArray der = QByteArray::fromHex(*hex);
-  if (!encrypted && der != QByteArray::fromStdString(contents.getStringValue()))
+  if (der != QByteArray::fromStdString(contents.getStringValue()))
     return std::nullopt;
   return Signed{{qsizetype(v[1]), qsizetype(v[2]), qsizetype(v[3])}, der.toStdString()};
 }
@@ -339,7 +339,6 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
     };
     std::vector<Checked> checked;
     std::map<QPDFObjGen, qsizetype> verified; // signature dictionary → end of its signed bytes
-    const bool encrypted = doc.isEncrypted();
     QPDFAcroFormDocumentHelper acroform(doc);
     for (QPDFFormFieldObjectHelper& field : acroform.getFormFields()) {
       if (field.getFieldType() != "/Sig")
@@ -352,7 +351,7 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
       c.field_object = field.getObjectHandle();
       c.value = value;
       c.timestamp = is_timestamp(value);
-      c.sig = sane_ranges(value.getKey("/ByteRange"), value.getKey("/Contents"), pdf, encrypted);
+      c.sig = sane_ranges(value.getKey("/ByteRange"), value.getKey("/Contents"), pdf);
       if (!c.sig) {
         c.findings.intact = false; // byte ranges that do not describe this signature
       } else {

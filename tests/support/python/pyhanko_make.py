@@ -6,6 +6,7 @@ our verdicts with pyHanko's. Every change is one incremental revision appended t
                    [--ignore-certification]
       --lock: the new signature field locks the field NAME (FieldMDP /Include);
       --ignore-certification: sign even where the certification forbids it (an attacker's file)
+      --open-password PW: IN is protected with the user password PW (the output stays so)
   pyhanko_make.py fill IN OUT FIELD VALUE        set a text field's /V (no new appearance)
   pyhanko_make.py annotate IN OUT                add a square annotation to page 1
   pyhanko_make.py add-text-field IN OUT NAME     add an empty text field with a widget on page 1
@@ -61,13 +62,16 @@ def sign(args):
     certify = None
     md = None
     lock = None
+    open_password = None
     rest = args[5:]
     while rest:
         if rest[0] == "--ignore-certification":
             signers.PdfSigner._enforce_certification_constraints = lambda self, reader: None
             rest = rest[1:]
             continue
-        if rest[0] == "--certify":
+        if rest[0] == "--open-password":
+            open_password = rest[1]
+        elif rest[0] == "--certify":
             certify = int(rest[1])
         elif rest[0] == "--md":
             md = rest[1]
@@ -82,6 +86,8 @@ def sign(args):
         docmdp_permissions=fields.MDPPerm(certify or 2),
     )
     w = open_writer(inp)
+    if open_password is not None:
+        w.encrypt(open_password.encode())
     spec = None
     if lock:
         spec = fields.SigFieldSpec(

@@ -180,3 +180,45 @@ TEST(SigningVerdicts, DialogsColourTheLinesAndEditTheAnchors) {
   SignedRevisionDialog revision("A", {QImage(20, 30, QImage::Format_RGB888)});
   EXPECT_EQ(revision.findChildren<QLabel*>("page").size(), 1);
 }
+
+TEST(SigningVerdicts, EachLineSaysWhatFailed) {
+  const QVariantMap good{{"signer", "CN=A"},  {"type", "signature"},
+                         {"intact", true},    {"modification", "signatures"},
+                         {"permitted", true}, {"signer_valid", true},
+                         {"trusted", true},   {"signed_length", 100}};
+  auto with = [&](std::initializer_list<std::pair<QString, QVariant>> changes) {
+    QVariantMap r = good;
+    for (const auto& [k, v] : changes)
+      r.insert(k, v);
+    return r;
+  };
+  struct Case {
+    QVariantMap record;
+    QString text;
+    bool good;
+  };
+  const QList<Case> cases{
+      {good, "• CN=A: intatta · CA attendibile", true},
+      {with({{"intact", QVariant()}}), "• CN=A: non verificabile", false},
+      {with({{"intact", QVariant()}, {"type", "timestamp"}}),
+       "• marca temporale di CN=A: non verificabile", false},
+      {with({{"intact", false}}), "• CN=A: MODIFICATO dopo la firma", false},
+      {with({{"modification", "form_filling"}}), "• CN=A: campi del modulo compilati dopo la firma",
+       false},
+      {with({{"modification", "annotations"}, {"permitted", false}}),
+       "• CN=A: annotazioni aggiunte dopo la firma; modifiche non consentite dalla "
+       "certificazione",
+       false},
+      {with({{"signer_valid", false}, {"signer_problems", QStringList{"expired", "weak_digest"}}}),
+       "• CN=A: certificato del firmatario non valido: scaduto, algoritmo di hash debole", false},
+      {with({{"trusted", false}, {"self_signed", true}}),
+       "• CN=A: certificato autofirmato, non attendibile", false},
+      {with({{"trusted", false}, {"signer", ""}, {"field", "Firma"}}),
+       "• Firma: firmatario non attendibile", false},
+  };
+  for (const Case& c : cases) {
+    const VerdictLine line = verdict_line(c.record);
+    EXPECT_EQ(line.text, c.text);
+    EXPECT_EQ(line.good, c.good) << c.text.toStdString();
+  }
+}
