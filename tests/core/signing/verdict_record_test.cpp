@@ -121,3 +121,31 @@ TEST_F(VerdictRecord, ReasonLocationAndSigningTimeAreRead) {
   EXPECT_EQ(e.value("type").toString(), "signature");
   EXPECT_FALSE(e.contains("certification"));
 }
+
+TEST_F(VerdictRecord, AFieldLockedBySignatureMayNotChangeAfterIt) {
+  REQUIRE_TEST_PYTHON_MODULE("pyhanko");
+  const QString python = fixtures::test_venv_python();
+  const QString plain = path("plain.pdf");
+  fixtures::write_file(plain, fixtures::blank_pdf());
+  const QString form = path("form.pdf"), locked = path("locked.pdf");
+  ASSERT_EQ(fixtures::run_program(python, {MAKE, "add-text-field", plain, form, "Nome"}), 0);
+  ASSERT_EQ(
+      fixtures::run_program(python, {MAKE, "add-text-field", form, path("form2.pdf"), "Altro"}), 0);
+  ASSERT_EQ(fixtures::run_program(python, {MAKE, "sign", path("form2.pdf"), locked, id_.p12,
+                                           id_.password, "S", "--lock", "Nome"}),
+            0);
+  struct Case {
+    const char* field;
+    bool permitted;
+  };
+  for (const Case& c : {Case{"Nome", false}, Case{"Altro", true}}) {
+    const QString filled = path(QString("filled-%1.pdf").arg(c.field));
+    ASSERT_EQ(fixtures::run_program(python, {MAKE, "fill", locked, filled, c.field, "Mario"}), 0);
+    const QVariantMap e = list_signatures(fixtures::read_file(filled)).value(0).toMap();
+    EXPECT_EQ(e.value("intact"), QVariant(true)) << c.field;
+    EXPECT_EQ(e.value("modification").toString(), "form_filling") << c.field;
+    EXPECT_EQ(e.value("permitted"), QVariant(c.permitted)) << c.field;
+    if (!c.permitted)
+      EXPECT_TRUE(e.value("permitted_reason").toString().contains("Nome")) << c.field;
+  }
+}
