@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <functional>
 #include <map>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -432,15 +433,24 @@ Level change_level(Context& c, QPDFObjectHandle before, QPDFObjectHandle after) 
 
 // Object numbers referred to from the signed revision's trailer, catalogue and everything
 // reachable from them, including references to objects that revision does not define (a
-// later revision defining them would change what those references show).
-std::set<QPDFObjGen> referenced_objects(QPDF& doc) {
+// later revision defining them would change what those references show). An object whose
+// cross-reference entry is the same in the whole file (`unchanged`) has the same body there,
+// and is read from `whole`, which keeps what it parsed for the next signature: each object is
+// parsed once for all the signatures of a file, and the signed revision only for the objects
+// later revisions replaced.
+std::set<QPDFObjGen> referenced_objects(QPDF& signed_part, QPDF& whole,
+                                        const std::function<bool(QPDFObjGen)>& unchanged) {
   std::set<QPDFObjGen> seen;
-  std::vector<QPDFObjectHandle> todo{doc.getTrailer()};
+  std::vector<QPDFObjectHandle> todo{signed_part.getTrailer()};
   while (!todo.empty()) {
     QPDFObjectHandle o = todo.back();
     todo.pop_back();
-    if (o.isIndirect() && !seen.insert(o.getObjGen()).second)
-      continue;
+    if (o.isIndirect()) {
+      const QPDFObjGen og = o.getObjGen();
+      if (!seen.insert(og).second)
+        continue;
+      o = unchanged(og) ? whole.getObjectByObjGen(og) : signed_part.getObjectByObjGen(og);
+    }
     if (o.isStream())
       o = o.getDict();
     if (o.isArray()) {
@@ -482,7 +492,8 @@ RevisionChanges analyse(QPDF& whole, const QByteArray& data, qsizetype signed_en
     out.reason = QString::fromUtf8(why);
     return out;
   };
-  const QByteArray head = data.left(signed_end);
+  // The signed part is read where it lies; `data` outlives the document made of it.
+  const QByteArray head = QByteArray::fromRawData(data.constData(), signed_end);
   QPDF signed_part;
   signed_part.setSuppressWarnings(true);
   signed_part.processMemoryFile("signed revision", head.constData(), size_t(head.size()));
@@ -571,7 +582,14 @@ RevisionChanges analyse(QPDF& whole, const QByteArray& data, qsizetype signed_en
       return out;
     }
   }
-  const std::set<QPDFObjGen> referenced = referenced_objects(signed_part);
+  const std::set<QPDFObjGen> referenced =
+      referenced_objects(signed_part, whole, [&](QPDFObjGen og) {
+        auto before = old_xref.find(og);
+        auto now = xref.find(og);
+        return before != old_xref.end() && now != xref.end() &&
+               (before->second.getType() == 1 || before->second.getType() == 2) &&
+               same_entry(before->second, now->second);
+      });
 
   Level level = Level::none;
   for (const auto& [og, entry] : xref) {
