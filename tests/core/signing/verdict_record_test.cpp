@@ -149,3 +149,30 @@ TEST_F(VerdictRecord, AFieldLockedBySignatureMayNotChangeAfterIt) {
       EXPECT_TRUE(e.value("permitted_reason").toString().contains("Nome")) << c.field;
   }
 }
+
+TEST_F(VerdictRecord, ContentsWrittenWithWhiteSpaceIsReadAsTheStandardAllows) {
+  REQUIRE_PROGRAM("pdfsig");
+  const QByteArray pdf =
+      sign_pdf(fixtures::blank_pdf(), fixtures::read_file(id_.p12), id_.password, {});
+  // The end of the hex string is the CMS's zero padding, outside the signed bytes.
+  const qsizetype end = pdf.indexOf('>', pdf.indexOf("/Contents <"));
+  ASSERT_GT(end, 0);
+  ASSERT_EQ(pdf.mid(end - 8, 8), "00000000");
+  // The second leaves an odd number of digits: the last one counts as followed by 0.
+  for (const QByteArray& spaced : {QByteArray("00 00\n00"), QByteArray("0\r\n0\t000")}) {
+    QByteArray changed = pdf;
+    changed.replace(end - 8, 8, spaced);
+    const QVariantMap e = list_signatures(changed).value(0).toMap();
+    EXPECT_EQ(e.value("intact"), QVariant(true)) << spaced.toStdString();
+    EXPECT_EQ(e.value("modification").toString(), "none") << spaced.toStdString();
+    const QString file = path("spaced.pdf");
+    fixtures::write_file(file, changed);
+    QByteArray out;
+    fixtures::run_program("pdfsig", {file}, &out);
+    EXPECT_TRUE(out.contains("Signature is Valid")) << out.toStdString();
+  }
+  // Anything but hex digits and white space is not a signature's value.
+  QByteArray broken = pdf;
+  broken.replace(end - 8, 8, "0000zz00");
+  EXPECT_EQ(list_signatures(broken).value(0).toMap().value("intact"), QVariant(false));
+}
