@@ -43,11 +43,8 @@ QStringList kept_signatures(const QString& path, const QString& password) {
     VerifyOptions options;
     options.password = password;
     for (const QVariant& v : list_signatures(bytes, options)) {
-      const QVariantMap r = v.toMap();
-      const QString m = r.value(QStringLiteral("modification")).toString();
-      if (r.value(QStringLiteral("intact")).toBool() &&
-          (m == QLatin1String("none") || m == QLatin1String("signatures")))
-        out << r.value(QStringLiteral("field")).toString();
+      if (verdict_signed_as_shown(v.toMap()))
+        out << v.toMap().value(QStringLiteral("field")).toString();
     }
   } catch (...) {
     return {};

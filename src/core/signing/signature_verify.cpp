@@ -300,11 +300,14 @@ QVariant covers_whole_file(const std::optional<bool>& whole) {
   return whole.has_value() ? QVariant(*whole) : QVariant();
 }
 
-bool verdict_is_good(const QVariantMap& r) {
+bool verdict_signed_as_shown(const QVariantMap& r) {
   const QString m = r.value(QStringLiteral("modification")).toString();
   return r.value(QStringLiteral("intact")).toBool() &&
-         (m == QLatin1String("none") || m == QLatin1String("signatures")) &&
-         r.value(QStringLiteral("permitted"), true).toBool() &&
+         (m == QLatin1String("none") || m == QLatin1String("signatures"));
+}
+
+bool verdict_is_good(const QVariantMap& r) {
+  return verdict_signed_as_shown(r) && r.value(QStringLiteral("permitted"), true).toBool() &&
          r.value(QStringLiteral("signer_valid")).toBool() &&
          r.value(QStringLiteral("trusted")).toBool();
 }

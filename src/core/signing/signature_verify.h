@@ -57,6 +57,10 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
 // coverage, invalid when none was reported.
 QVariant covers_whole_file(const std::optional<bool>& whole);
 
+// Whether the record's signature verifies and nothing but signatures and validation data came
+// after it: the signatures a rewrite of the document would break.
+bool verdict_signed_as_shown(const QVariantMap& record);
+
 // Whether a verdict record is the plain good one: intact, nothing but signatures after it,
 // within its certification and locks, a valid and trusted signer.
 bool verdict_is_good(const QVariantMap& record);

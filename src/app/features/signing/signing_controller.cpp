@@ -32,12 +32,12 @@ const QString TRUST_ANCHORS_KEY = QStringLiteral("signing/trust_anchors");
 // Pages of a signed revision drawn for the read-only view; more are left out.
 constexpr int MAX_SHOWN_PAGES = 50;
 
-// The names by which the user knows the signatures of `records` that verify now.
+// The names by which the user knows the signatures of `records` that a rewrite would break.
 QStringList intact_names(const QVariantList& records) {
   QStringList out;
   for (const QVariant& v : records) {
     const QVariantMap r = v.toMap();
-    if (!r.value(QStringLiteral("intact")).toBool())
+    if (!verdict_signed_as_shown(r))
       continue;
     const QString signer = r.value(QStringLiteral("signer")).toString();
     out << (signer.isEmpty() ? r.value(QStringLiteral("field")).toString() : signer);
@@ -131,11 +131,12 @@ void SigningController::action_digital_sign() {
   host().show_status(fill(::tr("PDF firmato salvato: {}"), {QFileInfo(out).fileName()}));
 }
 
-QVariantList SigningController::verify_source() {
+QVariantList SigningController::verify_source(const QString& password) {
   // A document assembled in the window has no source file and so nothing signed.
   if (host().document().source_bytes().isEmpty())
     return {};
   VerifyOptions options;
+  options.password = password;
   options.trust_anchor_files = host().settings().value(TRUST_ANCHORS_KEY).toStringList();
   return list_signatures(host().document().source_bytes(), options);
 }
@@ -144,8 +145,23 @@ void SigningController::action_verify_signatures() {
   if (!host().require_doc())
     return;
   QVariantList records;
+  // The window keeps no password of the file it opened: a protected one is asked for again.
+  QString password;
+  bool asked = false;
   try {
-    records = verify_source();
+    for (;;) {
+      try {
+        records = verify_source(password);
+        break;
+      } catch (const PasswordError&) {
+        const std::optional<QString> given = dialogs_.password(
+            host().window_widget(), QFileInfo(host().document().source_name()).fileName(), asked);
+        if (!given)
+          return;
+        password = *given;
+        asked = true;
+      }
+    }
   } catch (...) {
     QMessageBox::warning(
         host().window_widget(), ::tr("Verifica firme"),
@@ -181,7 +197,7 @@ void SigningController::action_verify_signatures() {
                            user_message(std::current_exception()));
     }
   };
-  auto edit_anchors = [this, &records]() -> std::optional<QList<VerdictLine>> {
+  auto edit_anchors = [this, &records, &password]() -> std::optional<QList<VerdictLine>> {
     const QStringList before = host().settings().value(TRUST_ANCHORS_KEY).toStringList();
     const std::optional<QStringList> after =
         dialogs_.edit_trust_anchors(host().window_widget(), before);
@@ -189,7 +205,7 @@ void SigningController::action_verify_signatures() {
       return std::nullopt;
     host().settings().setValue(TRUST_ANCHORS_KEY, *after);
     try {
-      records = verify_source();
+      records = verify_source(password);
     } catch (...) {
       QMessageBox::warning(host().window_widget(), ::tr("Verifica firme"),
                            user_message(std::current_exception()));

@@ -28,6 +28,7 @@ public:
 
 private:
   // The verdicts on the document's bytes as opened, with the user's trust anchors (empty
-  // without a source file). Throws what list_signatures throws.
-  QVariantList verify_source();
+  // without a source file). Throws what list_signatures throws (PasswordError when
+  // `password` does not open a protected file).
+  QVariantList verify_source(const QString& password);
 };

@@ -222,3 +222,42 @@ TEST(SigningVerdicts, EachLineSaysWhatFailed) {
     EXPECT_EQ(line.good, c.good) << c.text.toStdString();
   }
 }
+
+TEST(SigningVerdicts, AProtectedSignedFileIsVerifiedWithItsPassword) {
+  REQUIRE_TEST_PYTHON_MODULE("pyhanko");
+  REQUIRE_PROGRAM("qpdf");
+  Fixture f;
+  const QString plain = f.dir.filePath("plain.pdf"), locked = f.dir.filePath("chiuso.pdf"),
+                signed_locked = f.dir.filePath("firmato-chiuso.pdf");
+  fixtures::write_file(plain, fixtures::blank_pdf());
+  ASSERT_EQ(
+      fixtures::run_program("qpdf", {"--encrypt", "utente", "padrone", "256", "--", plain, locked}),
+      0);
+  // pyHanko signs a protected file (our signer refuses to: its copy could not stay protected).
+  ASSERT_EQ(fixtures::run_program(fixtures::test_venv_python(),
+                                  {MORVENA_SOURCE_DIR "/tests/support/python/pyhanko_make.py",
+                                   "sign", locked, signed_locked, f.id.p12, f.id.password, "S",
+                                   "--open-password", "utente"}),
+            0);
+  mwtest::controller<LifecycleController>(*f.w).dialogs().password =
+      [](QWidget*, const QString&, bool) { return std::optional<QString>("utente"); };
+  f.open(signed_locked);
+  ASSERT_TRUE(peek(*f.w).document().is_open());
+
+  QList<bool> told_wrong;
+  QStringList answers{"sbagliata", "utente"};
+  f.signing.dialogs().password = [&](QWidget*, const QString& name, bool wrong) {
+    EXPECT_EQ(name, "firmato-chiuso.pdf");
+    told_wrong << wrong;
+    return std::optional<QString>(answers.takeFirst());
+  };
+  QList<VerdictLine> lines;
+  f.signing.dialogs().show_verification =
+      [&](QWidget*, const QList<VerdictLine>& shown, const std::function<void(int)>&,
+          const std::function<std::optional<QList<VerdictLine>>()>&) { lines = shown; };
+  f.signing.action_verify_signatures();
+  EXPECT_EQ(told_wrong, (QList<bool>{false, true}));
+  ASSERT_EQ(lines.size(), 1);
+  EXPECT_EQ(lines[0].text, "• CN=Mario Rossi, O=Morvena Test: certificato autofirmato, non "
+                           "attendibile"); // intact and unchanged: only the trust is missing
+}
