@@ -143,17 +143,23 @@ bool is_plain_annotation(QPDFObjectHandle o) {
          !o.hasKey("/Parent") && !o.hasKey("/Kids");
 }
 
-// The indirect streams (and state dictionaries) of an annotation's /AP.
-void appearance_objects(QPDFObjectHandle annot, std::set<QPDFObjGen>& out) {
+using Resolver = std::function<QPDFObjectHandle(QPDFObjectHandle)>;
+
+// The indirect streams (and state dictionaries) of an annotation's /AP, each read through
+// `resolve` (the signed revision's body of a reference).
+void appearance_objects(QPDFObjectHandle annot, const Resolver& resolve,
+                        std::set<QPDFObjGen>& out) {
   QPDFObjectHandle ap = annot.getKey("/AP");
-  if (!ap.isDictionary())
-    return;
   if (ap.isIndirect())
     out.insert(ap.getObjGen());
+  ap = resolve(ap);
+  if (!ap.isDictionary())
+    return;
   for (const std::string& k : ap.getKeys()) {
     QPDFObjectHandle v = ap.getKey(k);
     if (v.isIndirect())
       out.insert(v.getObjGen());
+    v = resolve(v);
     if (v.isDictionary() && !v.isStream())
       for (const std::string& state : v.getKeys()) {
         QPDFObjectHandle s = v.getKey(state);
@@ -161,6 +167,34 @@ void appearance_objects(QPDFObjectHandle annot, std::set<QPDFObjGen>& out) {
           out.insert(s.getObjGen());
       }
   }
+}
+
+// Deeper page trees than any real document; deeper nodes are not followed (their pages'
+// annotations then count as none, which errs on the side of `other`).
+constexpr int MAX_PAGE_TREE_DEPTH = 64;
+
+// The leaves of the page tree under `root`'s /Pages, every node read through `resolve`.
+std::vector<QPDFObjectHandle> page_tree_leaves(QPDFObjectHandle root, const Resolver& resolve) {
+  std::vector<QPDFObjectHandle> pages;
+  std::set<QPDFObjGen> seen;
+  std::vector<std::pair<QPDFObjectHandle, int>> todo{{root.getKey("/Pages"), 0}};
+  while (!todo.empty()) {
+    auto [item, depth] = todo.back();
+    todo.pop_back();
+    if (depth > MAX_PAGE_TREE_DEPTH || (item.isIndirect() && !seen.insert(item.getObjGen()).second))
+      continue;
+    QPDFObjectHandle node = resolve(item);
+    if (!node.isDictionary())
+      continue;
+    QPDFObjectHandle kids = resolve(node.getKey("/Kids"));
+    if (kids.isArray() && !node.getKey("/Type").isNameAndEquals("/Page")) {
+      for (QPDFObjectHandle kid : kids.getArrayAsVector())
+        todo.emplace_back(kid, depth + 1);
+      continue;
+    }
+    pages.push_back(node);
+  }
+  return pages;
 }
 
 struct Context {
@@ -520,23 +554,6 @@ RevisionChanges analyse(QPDF& whole, const QByteArray& data, qsizetype signed_en
             verified_signatures,
             signed_end,
             out};
-  for (QPDFObjectHandle page : signed_part.getAllPages()) {
-    QPDFObjectHandle annots = page.getKey("/Annots");
-    if (annots.isIndirect())
-      c.annots_arrays.insert(annots.getObjGen());
-    if (!annots.isArray())
-      continue;
-    for (QPDFObjectHandle a : annots.getArrayAsVector()) {
-      if (!a.isIndirect() || !a.isDictionary())
-        continue;
-      if (is_plain_annotation(a)) {
-        c.annotations.insert(a.getObjGen());
-        appearance_objects(a, c.annot_appearances);
-      } else if (c.before_fields.other_field_of_widget.count(a.getObjGen())) {
-        appearance_objects(a, c.field_appearances);
-      }
-    }
-  }
   QPDFObjectHandle fields = signed_part.getRoot().getKey("/AcroForm").getKey("/Fields");
   if (fields.isIndirect())
     c.fields_array = fields.getObjGen();
@@ -582,14 +599,43 @@ RevisionChanges analyse(QPDF& whole, const QByteArray& data, qsizetype signed_en
       return out;
     }
   }
-  const std::set<QPDFObjGen> referenced =
-      referenced_objects(signed_part, whole, [&](QPDFObjGen og) {
-        auto before = old_xref.find(og);
-        auto now = xref.find(og);
-        return before != old_xref.end() && now != xref.end() &&
-               (before->second.getType() == 1 || before->second.getType() == 2) &&
-               same_entry(before->second, now->second);
-      });
+  auto unchanged = [&](QPDFObjGen og) {
+    auto before = old_xref.find(og);
+    auto now = xref.find(og);
+    return before != old_xref.end() && now != xref.end() &&
+           (before->second.getType() == 1 || before->second.getType() == 2) &&
+           same_entry(before->second, now->second);
+  };
+  const std::set<QPDFObjGen> referenced = referenced_objects(signed_part, whole, unchanged);
+
+  // The signed pages' annotations, read like the walk above.
+  auto resolve = [&](QPDFObjectHandle h) {
+    if (!h.isIndirect())
+      return h;
+    const QPDFObjGen og = h.getObjGen();
+    return unchanged(og) ? whole.getObjectByObjGen(og) : signed_part.getObjectByObjGen(og);
+  };
+  for (QPDFObjectHandle page : page_tree_leaves(resolve(signed_part.getRoot()), resolve)) {
+    QPDFObjectHandle annots = page.getKey("/Annots");
+    if (annots.isIndirect())
+      c.annots_arrays.insert(annots.getObjGen());
+    annots = resolve(annots);
+    if (!annots.isArray())
+      continue;
+    for (QPDFObjectHandle item : annots.getArrayAsVector()) {
+      if (!item.isIndirect())
+        continue;
+      QPDFObjectHandle a = resolve(item);
+      if (!a.isDictionary())
+        continue;
+      if (is_plain_annotation(a)) {
+        c.annotations.insert(item.getObjGen());
+        appearance_objects(a, resolve, c.annot_appearances);
+      } else if (c.before_fields.other_field_of_widget.count(item.getObjGen())) {
+        appearance_objects(a, resolve, c.field_appearances);
+      }
+    }
+  }
 
   Level level = Level::none;
   for (const auto& [og, entry] : xref) {
