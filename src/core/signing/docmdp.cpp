@@ -1,5 +1,8 @@
 #include "core/signing/docmdp.h"
 
+#include "core/i18n/i18n.h"
+#include "core/platform/errors.h"
+
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFAcroFormDocumentHelper.hh>
 
@@ -121,13 +124,6 @@ bool within_locks(const FieldLocks& locks, const RevisionChanges& changes, QStri
     }
   return true;
 }
-
-} // namespace signing
-
-#include "core/i18n/i18n.h"
-#include "core/platform/errors.h"
-
-namespace signing {
 
 void refuse_signing_if_certified_without_changes(QPDF& doc) {
   if (document_certification(doc) == 1)

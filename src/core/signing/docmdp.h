@@ -43,10 +43,6 @@ bool within_certification(int p, const RevisionChanges& changes, QString* reason
 // Whether `changes` leave the fields `locks` locks alone; the reason when not.
 bool within_locks(const FieldLocks& locks, const RevisionChanges& changes, QString* reason);
 
-} // namespace signing
-
-namespace signing {
-
 // Throws ArgumentError ("il documento è certificato senza modifiche consentite: non può
 // essere firmato") when `doc` is certified with permission 1, before anything is written.
 void refuse_signing_if_certified_without_changes(QPDF& doc);

@@ -12,7 +12,7 @@ namespace signing {
 
 namespace {
 
-// A certificate of a time span's edge compared with a moment: <0 before, >0 after.
+// Whether `when` lies in the certificate's validity; which edge it misses otherwise.
 bool within(X509* cert, const QDateTime& when, bool& too_early, bool& too_late) {
   time_t t = when.toSecsSinceEpoch();
   too_early = X509_cmp_time(X509_get0_notBefore(cert), &t) > 0;

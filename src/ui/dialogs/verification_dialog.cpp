@@ -55,6 +55,7 @@ void VerificationDialog::set_rows(const QList<VerificationRow>& rows) {
   for (const VerificationRow& r : rows) {
     auto* item = new QListWidgetItem(r.text, list_);
     item->setForeground(r.good ? GOOD : BAD);
+    item->setToolTip(r.detail);
   }
   list_->setCurrentRow(current >= 0 && current < rows.size() ? current : 0);
   update_buttons();

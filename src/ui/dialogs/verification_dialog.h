@@ -19,6 +19,7 @@ struct VerificationRow {
   QString text;
   bool good = false;
   bool can_show = false; // the signed revision can be shown
+  QString detail;        // shown as the line's tooltip
 };
 
 class VerificationDialog : public QDialog {

@@ -67,6 +67,22 @@ TEST_F(VerdictRecord, CorpusTimestampAfterASignatureIsCheckedAndAllowed) {
   EXPECT_TRUE(timestamp.value("signer").toString().contains("Time Stamping Authority"));
 }
 
+TEST_F(VerdictRecord, TheMetadataUpdateOfASecondSignatureLeavesTheFirstUnmodified) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "the shared corpus is not present";
+  // Its second revision signs again and rewrites the XMP metadata stream.
+  const QVariantList list =
+      list_signatures(fixtures::read_file(corpus + "/signed/signed-twice-incremental.pdf"));
+  ASSERT_EQ(list.size(), 2);
+  const QVariantMap first = list[0].toMap();
+  EXPECT_EQ(first.value("intact"), QVariant(true));
+  EXPECT_EQ(first.value("modification").toString(), "signatures");
+  EXPECT_FALSE(first.contains("appended_after_signing"));
+  EXPECT_EQ(first.value("permitted"), QVariant(true));
+  EXPECT_EQ(list[1].toMap().value("modification").toString(), "none");
+}
+
 TEST_F(VerdictRecord, Sha1IsWeakAndProtectedFilesAreVerifiedWithTheirPassword) {
   REQUIRE_TEST_PYTHON_MODULE("pyhanko");
   REQUIRE_PROGRAM("qpdf");

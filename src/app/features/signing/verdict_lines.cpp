@@ -68,6 +68,16 @@ VerdictLine verdict_line(const QVariantMap& r) {
                                                       : failed.join(QStringLiteral("; "));
   line.text = QStringLiteral("• ") + who + QStringLiteral(": ") + state;
   line.signed_length = r.value(QStringLiteral("signed_length")).toLongLong();
+  if (!line.good) {
+    QStringList detail;
+    for (const char* key :
+         {"unverifiable_reason", "modification_detail", "permitted_reason", "trust_error"}) {
+      const QString text = r.value(QLatin1String(key)).toString();
+      if (!text.isEmpty())
+        detail << text;
+    }
+    line.detail = detail.join(QLatin1Char('\n'));
+  }
   return line;
 }
 

@@ -14,6 +14,10 @@ struct VerdictLine {
   bool good = false;
   // The bytes the signature covers can be shown (its byte ranges were read).
   qsizetype signed_length = 0;
+  // The technical reasons behind the line (the verifier's own words, in English): why it
+  // could not be checked, what changed, what the certification forbids, why the chain
+  // failed. Empty for a good line.
+  QString detail;
 };
 
 VerdictLine verdict_line(const QVariantMap& record);

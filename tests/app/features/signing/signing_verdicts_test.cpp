@@ -152,11 +152,12 @@ TEST(SigningVerdicts, ReportShowsTheSignedRevisionAndFollowsTheTrustAnchors) {
 }
 
 TEST(SigningVerdicts, DialogsColourTheLinesAndEditTheAnchors) {
-  VerificationDialog dlg({{"• A: intatta · CA attendibile", true, true},
-                          {"• B: MODIFICATO dopo la firma", false, false}});
+  VerificationDialog dlg({{"• A: intatta · CA attendibile", true, true, {}},
+                          {"• B: MODIFICATO dopo la firma", false, false, "object 7 0 changed"}});
   QListWidget* list = dlg.findChild<QListWidget*>("verdicts");
   ASSERT_NE(list, nullptr);
   ASSERT_EQ(list->count(), 2);
+  EXPECT_EQ(list->item(1)->toolTip(), "object 7 0 changed");
   EXPECT_GT(list->item(0)->foreground().color().green(), list->item(0)->foreground().color().red());
   EXPECT_GT(list->item(1)->foreground().color().red(), list->item(1)->foreground().color().green());
   int asked = -1;
@@ -221,6 +222,12 @@ TEST(SigningVerdicts, EachLineSaysWhatFailed) {
     EXPECT_EQ(line.text, c.text);
     EXPECT_EQ(line.good, c.good) << c.text.toStdString();
   }
+  // The verifier's reasons go with a failed line.
+  EXPECT_EQ(verdict_line(with({{"intact", QVariant()},
+                               {"unverifiable_reason", "the timestamp holds no TSTInfo"}}))
+                .detail,
+            "the timestamp holds no TSTInfo");
+  EXPECT_TRUE(verdict_line(good).detail.isEmpty());
 }
 
 TEST(SigningVerdicts, AProtectedSignedFileIsVerifiedWithItsPassword) {
