@@ -56,7 +56,9 @@ QStringList kept_signatures(const QString& path, const QString& password) {
 
 void begin_signature_report(const QString& command, const QStringList& args) {
   Report& r = report();
-  if (command == QLatin1String("verify"))
+  // verify writes nothing; sign appends a revision and keeps every signature by design (its
+  // tests check that), so neither pays for verifying its files twice.
+  if (command == QLatin1String("verify") || command == QLatin1String("sign"))
     return;
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString& a = args.at(i);
