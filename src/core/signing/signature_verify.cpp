@@ -430,8 +430,8 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
       // Certification and field locks: what may change after this signature.
       bool permitted = true;
       QString permitted_reason;
-      const std::optional<int> own_permission =
-          c.timestamp ? std::nullopt : certification_permission(c.value);
+      // 0: the signature does not certify the document.
+      const int own_permission = c.timestamp ? 0 : certification_permission(c.value).value_or(0);
       if (changes) {
         const qsizetype end = c.sig->ranges.end();
         if (certification && end >= certified_end)
@@ -446,10 +446,10 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
       entry.insert(QStringLiteral("permitted"), permitted);
       if (!permitted)
         entry.insert(QStringLiteral("permitted_reason"), permitted_reason);
-      if (own_permission) {
+      if (own_permission != 0) {
         QVariantMap cert;
-        cert.insert(QStringLiteral("permission"), *own_permission);
-        const bool respected = permitted && certification == own_permission;
+        cert.insert(QStringLiteral("permission"), own_permission);
+        const bool respected = permitted && certification == std::optional<int>(own_permission);
         cert.insert(QStringLiteral("respected"), respected);
         if (!respected)
           cert.insert(QStringLiteral("reason"),
