@@ -63,8 +63,9 @@ QList<MenuEntry> SigningController::menu_entries() const {
 void SigningController::action_digital_sign() {
   if (!host().require_doc())
     return;
-  // The signed copy is made from the baked working copy, which is never encrypted: signing a
-  // protected document would write it without its protection. The command line refuses too.
+  // The signer appends no encrypted revision, and the baked working copy is never encrypted:
+  // signing a protected document would write it without its protection. The command line
+  // refuses too.
   if (host().document().source_encrypted()) {
     QMessageBox::critical(
         host().window_widget(), ::tr("Firma digitale"),
