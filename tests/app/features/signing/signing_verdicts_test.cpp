@@ -268,3 +268,23 @@ TEST(SigningVerdicts, AProtectedSignedFileIsVerifiedWithItsPassword) {
   EXPECT_EQ(lines[0].text, "• CN=Mario Rossi, O=Morvena Test: certificato autofirmato, non "
                            "attendibile"); // intact and unchanged: only the trust is missing
 }
+
+TEST(SigningVerdicts, ADocumentCertifiedWithoutChangesIsNotSigned) {
+  REQUIRE_TEST_PYTHON_MODULE("pyhanko");
+  Fixture f;
+  const QString plain = f.dir.filePath("plain.pdf"), certified = f.dir.filePath("certificato.pdf");
+  fixtures::write_file(plain, fixtures::blank_pdf());
+  ASSERT_EQ(fixtures::run_program(fixtures::test_venv_python(),
+                                  {MORVENA_SOURCE_DIR "/tests/support/python/pyhanko_make.py",
+                                   "sign", plain, certified, f.id.p12, f.id.password, "Autore",
+                                   "--certify", "1"}),
+            0);
+  f.open(certified);
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  const QString out = f.sign("firmato.pdf");
+  EXPECT_FALSE(QFile::exists(out));
+  EXPECT_EQ(guitest::seen_box().title, "Firma digitale");
+  EXPECT_TRUE(guitest::seen_box().text.contains("certificato senza modifiche consentite"))
+      << guitest::seen_box().text.toStdString();
+}
