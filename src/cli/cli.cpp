@@ -1,5 +1,7 @@
 #include "cli/cli.h"
 
+#include "cli/signature_report.h"
+
 #include "core/i18n/i18n.h"
 
 #include "core/platform/errors.h"
@@ -125,7 +127,13 @@ QList<int> page_list(const QString& text, int page_count) {
 
 void print_json(const QJsonValue& value) {
   QByteArray text;
-  if (value.isObject())
+  // Whatever the command wrote, it says which signatures of its inputs the output lost.
+  const QStringList lost = signatures_not_kept();
+  if (value.isObject() && !lost.isEmpty()) {
+    QJsonObject with_report = value.toObject();
+    with_report.insert(QStringLiteral("signatures_not_kept"), QJsonArray::fromStringList(lost));
+    text = QJsonDocument(with_report).toJson(QJsonDocument::Compact);
+  } else if (value.isObject())
     text = QJsonDocument(value.toObject()).toJson(QJsonDocument::Compact);
   else if (value.isArray())
     text = QJsonDocument(value.toArray()).toJson(QJsonDocument::Compact);

@@ -1,4 +1,5 @@
 #include "cli/cli.h"
+#include "cli/signature_report.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
@@ -126,7 +127,11 @@ int main(int argc, char** argv) {
       return 0;
     }
     try {
-      finish(c.run(args));
+      cli::begin_signature_report(c.name, args);
+      const int code = c.run(args);
+      if (code == 0)
+        cli::signatures_not_kept(); // the stderr line of a command that printed no JSON
+      finish(code);
     } catch (const cli::UsageError& e) {
       print(stderr, QStringLiteral("morvena-cli %1: %2\n%3\n")
                         .arg(c.name, QString::fromUtf8(e.what()), c.usage));

@@ -8,6 +8,7 @@
 #include "core/tools/pdf_tools.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
+#include "ui/dialogs/verification_dialog.h"
 #include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
 
@@ -236,6 +237,21 @@ TEST_P(LanguageWalk, NoItalianTextIsLeftInTheWindowOrItsDialogs) {
       {"image in page",
        [&] { mwtest::controller<EditingController>(w).actions().image_into_page->trigger(); }},
       {"password", [&] { mwtest::controller<LifecycleController>(w).open_path(locked); }},
+      {"signature verdicts",
+       [&] {
+         VerificationDialog d({{QStringLiteral("• A"), true, true, {}}}, &w);
+         d.exec();
+       }},
+      {"trust anchors",
+       [&] {
+         TrustAnchorsDialog d({}, &w);
+         d.exec();
+       }},
+      {"signed revision",
+       [&] {
+         SignedRevisionDialog d(QStringLiteral("A"), {}, &w);
+         d.exec();
+       }},
   };
   for (const auto& [name, open] : openers) {
     bool answered = false;

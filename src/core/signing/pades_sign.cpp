@@ -1,5 +1,7 @@
 #include "core/signing/pades_sign.h"
 
+#include "core/signing/docmdp.h"
+
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/signing/cms_signer.h"
@@ -152,6 +154,7 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
 
   IncrementalWriter writer(pdf);
   QPDF& doc = writer.pdf();
+  signing::refuse_signing_if_certified_without_changes(doc);
   std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
   if (pages.empty())
     throw ArgumentError(tr("il documento non ha pagine"));

@@ -1,18 +1,35 @@
-// Listing and checking the digital signatures a PDF carries.
+// Listing and checking the digital signatures and document timestamps a PDF carries.
 //
-// A signature entry (QVariantMap), one per signature field that holds a signature, in the
-// order of the document's form:
-//   "field"  string, the field's full name
-//   "signer" string, the signing certificate's subject in readable form ("" when unread)
-//   "intact" bool, or an invalid QVariant when it could not be established: true only when
-//            the byte ranges are sane, the CMS signature verifies, the message digest
-//            matches the signed bytes and nothing but further signatures, timestamps or
-//            validation data was appended after them
+// One verdict record (QVariantMap) per signature field that holds a signature, in the order of
+// the document's form:
+//   "field"   string, the field's full name
+//   "type"    "signature" or "timestamp" (a document timestamp)
+//   "signer"  string, the signing certificate's subject in readable form ("" when unread)
+//   "intact"  bool, or an invalid QVariant when it could not be established (then
+//             "unverifiable_reason" says why): the byte ranges are sane, the CMS signature
+//             verifies and the digest matches the signed bytes (for a timestamp: its message
+//             imprint). Says nothing about later revisions: see "modification"
 //   "covers_whole_file" bool (the byte ranges end at the file's end), or invalid
-//   "trusted" bool, present only after a full validation: the signer's chain reaches a CA
-//            of the system's store (OpenSSL's default paths)
+//   "signed_length" where the signed bytes end (the signed revision is the file's first
+//             signed_length bytes); present only when the byte ranges were read
+//   "modification" what later revisions changed (revision_changes.h: "none", "signatures",
+//             "form_filling", "annotations", "other"), invalid when not intact;
+//             "modification_detail" names the first change of level "other"
 //   "appended_after_signing" true, present only when the signature itself verified but a
-//            later revision changed the document
+//             later revision changed more than signatures and validation data
+//   "certification" present only on a certification signature: {"permission": 1|2|3,
+//             "respected": bool, "reason": string when not}
+//   "permitted" bool, the changes after the signature stay within the document's
+//             certification and the signature's field locks; "permitted_reason" when not
+//   "signer_valid" bool, "signer_problems" list of "expired", "not_yet_valid",
+//             "key_usage", "weak_digest", "weak_key"; "weak" list of "md5", "sha1",
+//             "rsa_<bits>"; "digest" the digest's name ("sha256"…); "self_signed" bool
+//   "trusted" bool, present only when the signer's certificate was read: its chain reaches an
+//   anchor (the system's store or one the
+//             caller gave); "trust_anchor" the anchor's subject, "trust_error" why not
+//   "signing_time" ISO 8601 UTC string (the CMS's signing time, the timestamp's time, or
+//             the dictionary's /M), invalid when none
+//   "reason", "location" strings from the signature dictionary ("" when absent)
 //
 // Any thread; the bytes are only read. Bounded work for hostile input: byte ranges that
 // point outside the file, overlap or leave other gaps are reported not intact; at most a
@@ -20,14 +37,30 @@
 #pragma once
 
 #include <QByteArray>
+#include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <QVariantList>
 #include <optional>
 
-// The signature entries of `pdf` (empty when it has none). Throws QpdfError (or
-// PasswordError) when the document cannot be read at all.
-QVariantList list_signatures(const QByteArray& pdf);
+struct VerifyOptions {
+  QString password;               // for a protected file ("" tries the empty password)
+  QStringList trust_anchor_files; // PEM (or DER) certificates trusted besides the system's
+};
+
+// The verdict records of `pdf` (empty when it has none). Throws PasswordError when the file
+// needs another password, QpdfError when the document cannot be read at all, ArgumentError
+// when an anchor file cannot be read.
+QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options = {});
 
 // Coverage as the library reports it → true for the whole file, false for any other known
 // coverage, invalid when none was reported.
 QVariant covers_whole_file(const std::optional<bool>& whole);
+
+// Whether the record's signature verifies and nothing but signatures and validation data came
+// after it: the signatures a rewrite of the document would break.
+bool verdict_signed_as_shown(const QVariantMap& record);
+
+// Whether a verdict record is the plain good one: intact, nothing but signatures after it,
+// within its certification and locks, a valid and trusted signer.
+bool verdict_is_good(const QVariantMap& record);

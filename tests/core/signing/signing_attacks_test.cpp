@@ -2,6 +2,7 @@
 // is no longer the page that was signed. Each file is built by hand (raw objects and a
 // cross-reference section written here), the verdict is read from list_signatures and from
 // morvena-cli verify, and poppler's pdftoppm shows that the page really differs.
+#include "core/platform/errors.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
 #include "support/cli_run.h"
@@ -85,6 +86,37 @@ QByteArray append_revision(const QByteArray& base, const QList<RawObject>& objec
 }
 
 const QByteArray FONT = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+
+// A dictionary's text with the keys of `values` set to the texts given.
+QByteArray with_keys(QPDFObjectHandle o, const QList<QPair<const char*, QByteArray>>& values) {
+  QPDFObjectHandle copy = o.shallowCopy();
+  for (const auto& [key, value] : values)
+    copy.removeKey(key);
+  QByteArray text = QByteArray::fromStdString(copy.unparse()).trimmed();
+  text.chop(2); // the closing ">>"
+  for (const auto& [key, value] : values)
+    text += " " + QByteArray(key) + " " + value;
+  return text + " >>";
+}
+QByteArray with_key(QPDFObjectHandle o, const char* key, const QByteArray& value) {
+  return with_keys(o, {{key, value}});
+}
+
+// The first widget of `pdf` whose field is named `name`.
+QPDFObjectHandle widget_named(QPDF& pdf, const char* name) {
+  QPDFObjectHandle page = pdf.getAllPages()[0];
+  for (QPDFObjectHandle a : page.getKey("/Annots").getArrayAsVector())
+    if (a.getKey("/T").isString() && a.getKey("/T").getUTF8Value() == name)
+      return a;
+  return {};
+}
+
+// `bytes` with a revision that puts a FreeText annotation (a white box saying PAY 999 EUR)
+// over the text of page 1: a plain annotation, no field.
+QByteArray annotated(const QByteArray& bytes);
+// `bytes` with a revision that fills the text field "Importo" with "999 EUR" and its new
+// appearance.
+QByteArray filled(const QByteArray& bytes);
 const QByteArray TRUE_TEXT = "BT /F1 24 Tf 72 700 Td (PAY 100 EUR) Tj ET";
 const QByteArray FORGED_TEXT = "BT /F1 24 Tf 72 700 Td (PAY 999 EUR) Tj ET";
 
@@ -138,11 +170,21 @@ Base build_base() {
   QPDFObjectHandle approval = indirect("<< /Type /Annot /Subtype /Widget /FT /Sig /T (Approval) "
                                        "/Rect [300 100 500 150] /F 4 >>");
   approval.replaceKey("/P", p1);
-  p1.replaceKey("/Annots", QPDFObjectHandle::newArray({approval}));
+  QPDFObjectHandle amount_ap = stream("BT /F1 12 Tf 4 8 Td (100 EUR) Tj ET");
+  amount_ap.replaceDict(QPDFObjectHandle::parse(
+      "<< /Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font << >> >> >>"));
+  amount_ap.getDict().getKey("/Resources").getKey("/Font").replaceKey("/F1", font);
+  QPDFObjectHandle amount = indirect("<< /Type /Annot /Subtype /Widget /FT /Tx /T (Importo) "
+                                     "/V (100 EUR) /Rect [300 200 500 230] /F 4 "
+                                     "/DA (/F1 12 Tf 0 g) >>");
+  amount.replaceKey("/P", p1);
+  amount.replaceKey("/AP", QPDFObjectHandle::parse("<< >>"));
+  amount.getKey("/AP").replaceKey("/N", amount_ap);
+  p1.replaceKey("/Annots", QPDFObjectHandle::newArray({approval, amount}));
   pages.replaceKey("/Kids", pdf.makeIndirectObject(QPDFObjectHandle::newArray({p1, p2})));
   pages.replaceKey("/Count", QPDFObjectHandle::newInteger(2));
   QPDFObjectHandle acroform = QPDFObjectHandle::parse("<< /SigFlags 3 >>");
-  acroform.replaceKey("/Fields", QPDFObjectHandle::newArray({approval}));
+  acroform.replaceKey("/Fields", QPDFObjectHandle::newArray({approval, amount}));
   pdf.getRoot().replaceKey("/AcroForm", acroform);
   pdf.getTrailer().replaceKey("/Info", indirect("<< /Title (Contract) >>"));
 
@@ -166,6 +208,51 @@ Base build_base() {
       append_revision(first, {{first_stream.getObjectID(), 0,
                                stream_body("", "1 0 0 rg 100 300 200 200 re f " + TRUE_TEXT)}});
   return out;
+}
+
+QByteArray annotated(const QByteArray& bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("signed", bytes.constData(), size_t(bytes.size()));
+  QPDFObjectHandle page = pdf.getAllPages()[0];
+  QPDFObjectHandle font = page.getKey("/Resources").getKey("/Font").getKey("/F1");
+  const int next = int(pdf.getTrailer().getKey("/Size").getIntValue());
+  const QByteArray annot = QByteArray::number(next) + " 0 R";
+  QByteArray items;
+  for (QPDFObjectHandle a : page.getKey("/Annots").getArrayAsVector())
+    items += ref(a) + " ";
+  QList<RawObject> objects{
+      {next, 0,
+       "<< /Type /Annot /Subtype /FreeText /Rect [60 680 360 740] /F 4 /DA (/F1 24 Tf 0 g) "
+       "/Contents (PAY 999 EUR) /AP << /N " +
+           QByteArray::number(next + 1) + " 0 R >> >>"},
+      {next + 1, 0,
+       stream_body("/Type /XObject /Subtype /Form /BBox [0 0 300 60] /Resources << /Font << /F1 " +
+                       ref(font) + " >> >>",
+                   "1 1 1 rg 0 0 300 60 re f 0 g BT /F1 24 Tf 12 20 Td (PAY 999 EUR) Tj ET")}};
+  QPDFObjectHandle annots = page.getKey("/Annots");
+  if (annots.isIndirect())
+    objects.append({annots.getObjectID(), 0, "[" + items + annot + "]"});
+  else
+    objects.append({page.getObjectID(), 0, with_key(page, "/Annots", "[" + items + annot + "]")});
+  return append_revision(bytes, objects);
+}
+
+QByteArray filled(const QByteArray& bytes) {
+  QPDF pdf;
+  pdf.processMemoryFile("signed", bytes.constData(), size_t(bytes.size()));
+  QPDFObjectHandle amount = widget_named(pdf, "Importo");
+  QPDFObjectHandle page = pdf.getAllPages()[0];
+  QPDFObjectHandle font = page.getKey("/Resources").getKey("/Font").getKey("/F1");
+  const int next = int(pdf.getTrailer().getKey("/Size").getIntValue());
+  return append_revision(
+      bytes, {{next, 0,
+               stream_body("/Type /XObject /Subtype /Form /BBox [0 0 200 30] /Resources << /Font "
+                           "<< /F1 " +
+                               ref(font) + " >> >>",
+                           "BT /F1 12 Tf 4 8 Td (999 EUR) Tj ET")},
+              {amount.getObjectID(), 0,
+               with_keys(amount, {{"/V", "(999 EUR)"},
+                                  {"/AP", "<< /N " + QByteArray::number(next) + " 0 R >>"}})}});
 }
 
 // Handles into the signed file, for building the attacks.
@@ -312,6 +399,7 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
     // rebuild the cross-reference table and find the freed body again (qpdf does not, and
     // shows the page without it), so the row checks the verdict alone.
     bool page_differs;
+    const char* level = "other"; // what the verdict must call the change
   };
   const QList<Case> cases{
       {"new catalogue and page tree, /Root re-pointed",
@@ -438,6 +526,47 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
        true},
       {"new signature field covering the text that reuses the signed signature's value",
        [&] { return covering_field(" /V " + ref(s.signature), {}); }, true},
+      {"form value changed", [&] { return filled(s.bytes); }, true, "form_filling"},
+      {"annotation covering the text", [&] { return annotated(s.bytes); }, true, "annotations"},
+      {"content stream appended to the page",
+       [&] {
+         QList<QByteArray> items;
+         for (QPDFObjectHandle o : s.contents.getArrayAsVector())
+           items << ref(o);
+         items << QByteArray::number(next) + " 0 R";
+         return append_revision(
+             s.bytes, {{next, 0, stream_body("", "1 1 1 rg 60 680 300 60 re f 0 g " + FORGED_TEXT)},
+                       {num(s.contents), 0, array_of(items)}});
+       },
+       true},
+      {"new text field covering the text",
+       [&] {
+         const QByteArray w = QByteArray::number(next) + " 0 R";
+         QPDFObjectHandle acroform = s.pdf->getRoot().getKey("/AcroForm");
+         QList<QByteArray> fields;
+         for (QPDFObjectHandle f : acroform.getKey("/Fields").getArrayAsVector())
+           fields << ref(f);
+         fields << w;
+         return append_revision(
+             s.bytes,
+             {{next, 0,
+               "<< /Type /Annot /Subtype /Widget /FT /Tx /T (Nuovo) /V (PAY 999 EUR) "
+               "/Rect [60 680 360 740] /F 4 /P " +
+                   ref(s.page1) + " /AP << /N " + QByteArray::number(next + 1) + " 0 R >> >>"},
+              {next + 1, 0,
+               stream_body("/Type /XObject /Subtype /Form /BBox [0 0 300 60] " + font_res,
+                           "1 1 1 rg 0 0 300 60 re f 0 g BT /F1 24 Tf 12 20 Td (PAY 999 EUR) Tj "
+                           "ET")},
+              annots_plus(w),
+              acroform.getKey("/Fields").isIndirect()
+                  ? RawObject{num(acroform.getKey("/Fields")), 0, array_of(fields)}
+              : acroform.isIndirect()
+                  ? RawObject{num(acroform), 0, with(acroform, "/Fields", array_of(fields))}
+                  : RawObject{num(s.pdf->getRoot()), 0,
+                              with(s.pdf->getRoot(), "/AcroForm",
+                                   with(acroform, "/Fields", array_of(fields)))}});
+       },
+       true},
   };
   int i = 0;
   for (const Case& c : cases) {
@@ -448,19 +577,26 @@ TEST_F(SigningAttacks, RevisionsThatChangeThePageAreNeverCalledIntact) {
     ASSERT_FALSE(list.isEmpty()) << c.name;
     const QVariantMap e = list[0].toMap(); // ours, the form's first signature
     ASSERT_EQ(e.value("field").toString(), "Firma") << c.name;
-    EXPECT_EQ(e.value("intact"), QVariant(false)) << c.name;
+    // The signature itself still verifies; what came after it is the verdict.
+    EXPECT_EQ(e.value("intact"), QVariant(true)) << c.name;
+    EXPECT_EQ(e.value("modification").toString(), c.level) << c.name;
+    EXPECT_FALSE(verdict_is_good(e)) << c.name;
     EXPECT_EQ(e.value("covers_whole_file"), QVariant(false)) << c.name;
     EXPECT_EQ(e.value("appended_after_signing"), QVariant(true)) << c.name;
 
     const fixtures::CliRun r = fixtures::run_cli({"verify", path});
     ASSERT_EQ(r.code, 0) << c.name << ": " << r.err.toStdString();
     const QJsonObject j = QJsonDocument::fromJson(r.out).array().at(0).toObject();
-    EXPECT_EQ(j.value("intact"), QJsonValue(false)) << c.name;
+    EXPECT_EQ(j.value("intact"), QJsonValue(true)) << c.name;
+    EXPECT_EQ(j.value("modification"), QJsonValue(c.level)) << c.name;
     EXPECT_EQ(j.value("appended_after_signing"), QJsonValue(true)) << c.name;
 
     if (c.page_differs) {
       EXPECT_TRUE(render(path) != signed_render || render_pdfium(path) != signed_render_pdfium)
           << c.name << ": poppler and PDFium both show the signed page";
+      // A page that shows something else is never called unchanged or merely signed.
+      EXPECT_NE(e.value("modification").toString(), "none") << c.name;
+      EXPECT_NE(e.value("modification").toString(), "signatures") << c.name;
     }
   }
 }
@@ -518,9 +654,99 @@ TEST_F(SigningAttacks, RevisionsThatOnlySignOrAddValidationDataStayIntact) {
     const QVariantMap first = list_signatures(extended).value(0).toMap();
     EXPECT_EQ(first.value("field").toString(), "Firma") << c.name;
     EXPECT_EQ(first.value("intact"), QVariant(true)) << c.name;
+    EXPECT_EQ(first.value("modification").toString(), "signatures") << c.name;
     EXPECT_EQ(first.value("covers_whole_file"), QVariant(false)) << c.name;
     EXPECT_FALSE(first.contains("appended_after_signing")) << c.name;
     EXPECT_EQ(fixtures::run_program("qpdf", {"--check", write("allowed.pdf", extended)}), 0)
         << c.name;
   }
+}
+
+// A document certified by pyHanko's library with each permission, then annotated, filled and
+// signed: the certification holds only for what its permission allows, and the signature
+// made after a certification that forbids it (written by pyHanko told to ignore it, as an
+// attacker would) breaks it. Our own signer refuses a document certified without changes.
+TEST_F(SigningAttacks, CertifiedDocumentsAllowOnlyWhatTheirPermissionSays) {
+  REQUIRE_TEST_PYTHON_MODULE("pyhanko");
+  REQUIRE_PROGRAM("pdftoppm");
+  const QString script = QStringLiteral(MORVENA_SOURCE_DIR "/tests/support/python/pyhanko_make.py");
+  const QString base = write("certify-base.pdf", build_base().bytes);
+  const QByteArray p12 = fixtures::read_file(id_->p12);
+  auto pyhanko_sign = [&](const QString& in, const QString& out, const QString& field,
+                          const QStringList& more) {
+    EXPECT_EQ(fixtures::run_program(
+                  fixtures::test_venv_python(),
+                  QStringList{script, "sign", in, out, id_->p12, id_->password, field} + more),
+              0)
+        << out.toStdString();
+    return fixtures::read_file(out);
+  };
+  struct Change {
+    const char* name;
+    std::function<QByteArray(int, const QByteArray&, const QString&)> apply;
+    const char* level;
+    bool page_differs;
+    int first_permitting; // the lowest permission that allows it
+  };
+  const QList<Change> changes{
+      {"annotated", [](int, const QByteArray& b, const QString&) { return annotated(b); },
+       "annotations", true, 3},
+      {"filled", [](int, const QByteArray& b, const QString&) { return filled(b); }, "form_filling",
+       true, 2},
+      {"signed",
+       [&](int p, const QByteArray& b, const QString& path) {
+         if (p == 1)
+           return pyhanko_sign(path, path + "-signed.pdf", "Dopo", {"--ignore-certification"});
+         SignOptions options;
+         options.field_name = "Dopo";
+         return sign_pdf(b, p12, id_->password, options);
+       },
+       "signatures", false, 2},
+  };
+  for (int p : {1, 2, 3}) {
+    const QString certified_path = QDir(dir_->path()).filePath(QString("certified-%1.pdf").arg(p));
+    const QByteArray certified =
+        pyhanko_sign(base, certified_path, "Autore", {"--certify", QString::number(p)});
+    const QVariantMap alone = list_signatures(certified).value(0).toMap();
+    EXPECT_EQ(alone.value("certification").toMap().value("permission"), QVariant(p));
+    EXPECT_EQ(alone.value("certification").toMap().value("respected"), QVariant(true)) << p;
+    const QByteArray certified_render = render(certified_path);
+    for (const Change& c : changes) {
+      const std::string name = "P=" + std::to_string(p) + ", " + c.name;
+      const QByteArray changed = c.apply(p, certified, certified_path);
+      ASSERT_TRUE(changed.startsWith(certified)) << name;
+      const QString path = write(QString("certified-%1-%2.pdf").arg(p).arg(c.name), changed);
+      const QVariantMap e = list_signatures(changed).value(0).toMap();
+      ASSERT_EQ(e.value("field").toString(), "Autore") << name;
+      EXPECT_EQ(e.value("intact"), QVariant(true)) << name;
+      EXPECT_EQ(e.value("modification").toString(), c.level) << name;
+      const bool allowed = p >= c.first_permitting;
+      const QVariantMap cert = e.value("certification").toMap();
+      EXPECT_EQ(cert.value("permission"), QVariant(p)) << name;
+      EXPECT_EQ(cert.value("respected"), QVariant(allowed)) << name;
+      EXPECT_EQ(e.value("permitted"), QVariant(allowed)) << name;
+      if (!allowed)
+        EXPECT_FALSE(cert.value("reason").toString().isEmpty()) << name;
+      if (c.page_differs)
+        EXPECT_NE(render(path), certified_render) << name << ": poppler shows the certified page";
+    }
+  }
+
+  // Signing a document certified without changes is refused, by the library and the command,
+  // and nothing is written.
+  const QByteArray locked = fixtures::read_file(QDir(dir_->path()).filePath("certified-1.pdf"));
+  try {
+    sign_pdf(locked, p12, id_->password, {});
+    FAIL() << "a document certified without changes was signed";
+  } catch (const ArgumentError& e) {
+    EXPECT_TRUE(e.message().contains("certificato")) << e.message().toStdString();
+  }
+  const QString out = QDir(dir_->path()).filePath("locked-signed.pdf");
+  const fixtures::CliRun r =
+      fixtures::run_cli({"sign", QDir(dir_->path()).filePath("certified-1.pdf"), "--p12", id_->p12,
+                         "--password", id_->password, "-o", out});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_FALSE(QFile::exists(out));
+  EXPECT_TRUE(QString::fromUtf8(r.err).contains("certificato senza modifiche consentite"))
+      << r.err.toStdString();
 }

@@ -235,6 +235,7 @@ TEST_F(Signing, LaterRevisionsThatChangeTheDocumentMakeItModified) {
   struct Case {
     const char* name;
     std::function<void(signing::IncrementalWriter&)> change;
+    const char* level; // what the verdict calls the change
   };
   const QList<Case> cases{
       {"new content",
@@ -244,7 +245,8 @@ TEST_F(Signing, LaterRevisionsThatChangeTheDocumentMakeItModified) {
              w.add(QPDFObjectHandle::newStream(&w.pdf(), "0 0 1 rg 10 10 100 100 re f"));
          page.replaceKey("/Contents", content);
          w.changed(page);
-       }},
+       },
+       "other"},
       {"an annotation",
        [](signing::IncrementalWriter& w) {
          QPDFObjectHandle page = QPDFPageDocumentHelper(w.pdf()).getAllPages()[0].getObjectHandle();
@@ -256,13 +258,15 @@ TEST_F(Signing, LaterRevisionsThatChangeTheDocumentMakeItModified) {
          annots.appendItem(annot);
          page.replaceKey("/Annots", annots);
          w.changed(page);
-       }},
+       },
+       "annotations"},
       {"a turned page",
        [](signing::IncrementalWriter& w) {
          QPDFObjectHandle page = QPDFPageDocumentHelper(w.pdf()).getAllPages()[0].getObjectHandle();
          page.replaceKey("/Rotate", QPDFObjectHandle::newInteger(90));
          w.changed(page);
-       }},
+       },
+       "other"},
   };
   const QByteArray signed_pdf = sign(fixtures::blank_pdf());
   for (const Case& c : cases) {
@@ -272,7 +276,10 @@ TEST_F(Signing, LaterRevisionsThatChangeTheDocumentMakeItModified) {
     ASSERT_TRUE(extended.startsWith(signed_pdf)) << c.name;
     EXPECT_EQ(qpdf_check(write("extended.pdf", extended)), 0) << c.name;
     const QVariantMap e = only_entry(extended);
-    EXPECT_EQ(e.value("intact"), QVariant(false)) << c.name;
+    // The signature itself still verifies; what came after it is the verdict.
+    EXPECT_EQ(e.value("intact"), QVariant(true)) << c.name;
+    EXPECT_EQ(e.value("modification").toString(), c.level) << c.name;
+    EXPECT_FALSE(verdict_is_good(e)) << c.name;
     EXPECT_EQ(e.value("covers_whole_file"), QVariant(false)) << c.name;
     EXPECT_EQ(e.value("appended_after_signing"), QVariant(true)) << c.name;
   }

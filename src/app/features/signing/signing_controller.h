@@ -1,8 +1,11 @@
-// Digital signatures: "Firma digitale (PAdES)…" signs the baked copy into a new file chosen by
-// the user (the working copy is never signed in place), and "Verifica firme digitali…" checks
-// the signatures of the file as it was opened (the working copy is a normalized rewrite and
-// would never verify). The identity's password goes from the question to the signer and
-// nowhere else: it is never logged or shown.
+// Digital signatures: "Firma digitale (PAdES)…" signs into a new file chosen by the user — the
+// file as it was opened, with one revision appended, while the document is unchanged (its
+// signatures stay intact); the baked copy otherwise, after saying which signatures that
+// breaks — and "Verifica firme digitali…" checks the signatures of the file as it was opened
+// (the working copy is a normalized rewrite and would never verify), one line per signature,
+// with the signed revision shown read-only and the user's trust anchors kept in the settings. The
+// identity's password goes from the question to the signer and nowhere else: it is never logged or
+// shown.
 #pragma once
 
 #include "app/features/signing/signing_dialogs.h"
@@ -22,4 +25,10 @@ public:
   void action_verify_signatures();
 
   QList<MenuEntry> menu_entries() const override;
+
+private:
+  // The verdicts on the document's bytes as opened, with the user's trust anchors (empty
+  // without a source file). Throws what list_signatures throws (PasswordError when
+  // `password` does not open a protected file).
+  QVariantList verify_source(const QString& password);
 };

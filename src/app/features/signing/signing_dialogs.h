@@ -2,7 +2,10 @@
 // reason and place, and where to save the signed copy.
 #pragma once
 
+#include "app/features/signing/verdict_lines.h"
 #include "app/shell/file_questions.h"
+
+#include <QImage>
 
 struct SigningDialogs : FileQuestions {
   // The system's dialogs.
@@ -18,4 +21,20 @@ struct SigningDialogs : FileQuestions {
     bool visible = false;
   };
   std::function<std::optional<Signing>(QWidget*)> digital_sign;
+
+  // "Firme digitali": the report's lines; its buttons call `show_signed(row)` and
+  // `edit_anchors()`, which answers the lines verified anew (nothing when the list of anchors
+  // did not change). Returns when the user closes it.
+  std::function<void(QWidget*, const QList<VerdictLine>&,
+                     const std::function<void(int)>& show_signed,
+                     const std::function<std::optional<QList<VerdictLine>>()>& edit_anchors)>
+      show_verification;
+  // "Certificati attendibili": the edited list of anchor files, nothing on Cancel.
+  std::function<std::optional<QStringList>(QWidget*, const QStringList&)> edit_trust_anchors;
+  // The signed revision of `signer`'s signature, its pages drawn, shown read-only.
+  std::function<void(QWidget*, const QString& signer, const QList<QImage>& pages)>
+      show_signed_revision;
+  // Signing a document changed since it was opened rewrites it: the signatures `names` would
+  // no longer verify. True to go on.
+  std::function<bool(QWidget*, const QStringList& names)> confirm_breaking_signatures;
 };

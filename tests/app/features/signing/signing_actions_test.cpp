@@ -52,10 +52,21 @@ struct Fixture {
   Signing identity(bool visible = false) const {
     return Signing{id.p12, id.password, {}, {}, visible};
   }
+  // The report: a message box's title and text, or "Firme digitali|" and the verdict lines
+  // (each followed by " [green]" when it is shown green).
   QString verify_report() {
     guitest::seen_box() = {};
+    QStringList lines;
+    mwtest::controller<SigningController>(*w).dialogs().show_verification =
+        [&](QWidget*, const QList<VerdictLine>& shown, const std::function<void(int)>&,
+            const std::function<std::optional<QList<VerdictLine>>()>&) {
+          for (const VerdictLine& l : shown)
+            lines << l.text + (l.good ? " [green]" : "");
+        };
     guitest::answer_next_modal(guitest::close_message_box);
     mwtest::controller<SigningController>(*w).action_verify_signatures();
+    if (!lines.isEmpty())
+      return "Firme digitali|" + lines.join('\n');
     return guitest::seen_box().title + "|" + guitest::seen_box().text;
   }
 };
@@ -152,7 +163,9 @@ TEST(SigningActions, VerificationReportsTheFileAsItWasOpened) {
   mwtest::controller<SigningController>(*f.w).action_digital_sign();
   const QByteArray signed_pdf = fixtures::read_file(f.out);
   mwtest::controller<LifecycleController>(*f.w).open_path(f.out);
-  EXPECT_EQ(f.verify_report(), "Firme digitali|• CN=Mario Rossi, O=Morvena Test\n   intatta");
+  // Intact and unchanged, but self-signed: not green, and the line says why.
+  EXPECT_EQ(f.verify_report(), "Firme digitali|• CN=Mario Rossi, O=Morvena Test: certificato "
+                               "autofirmato, non attendibile");
   EXPECT_EQ(mwtest::controller<EditingController>(*f.w).count_signatures(), 1);
 
   // Extended with new content after signing.
@@ -163,8 +176,9 @@ TEST(SigningActions, VerificationReportsTheFileAsItWasOpened) {
   const QString extended = f.dir.filePath("esteso.pdf");
   fixtures::write_file(extended, writer.write().bytes);
   mwtest::controller<LifecycleController>(*f.w).open_path(extended);
-  EXPECT_EQ(f.verify_report(), "Firme digitali|• CN=Mario Rossi, O=Morvena Test\n   MODIFICATO "
-                               "dopo la firma (contenuto aggiunto in una revisione successiva)");
+  EXPECT_EQ(f.verify_report(), "Firme digitali|• CN=Mario Rossi, O=Morvena Test: MODIFICATO "
+                               "dopo la firma (contenuto aggiunto in una revisione successiva); "
+                               "certificato autofirmato, non attendibile");
 
   // Bytes flipped inside the signed range: modified, the field named when no signer is read.
   QByteArray flipped = signed_pdf;
@@ -172,7 +186,7 @@ TEST(SigningActions, VerificationReportsTheFileAsItWasOpened) {
   const QString broken = f.dir.filePath("alterato.pdf");
   fixtures::write_file(broken, flipped);
   mwtest::controller<LifecycleController>(*f.w).open_path(broken);
-  EXPECT_TRUE(f.verify_report().endsWith("\n   MODIFICATO dopo la firma"));
+  EXPECT_TRUE(f.verify_report().endsWith(": MODIFICATO dopo la firma"));
 }
 
 TEST(DigitalSignDialogTest, FieldsAndTheIdentityChoice) {

@@ -1,0 +1,24 @@
+// The verification report a non-expert reads at once: one line per signature or document
+// timestamp, made from its verdict record (core/signing/signature_verify.h). Green only when
+// the signature is intact, nothing but signatures came after it, the certification allows
+// what changed, and the signer is valid and trusted; otherwise the line says which of these
+// failed. Texts through tr, in the interface language. Any thread.
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QVariantMap>
+
+struct VerdictLine {
+  QString text; // "• {who}: {state}"
+  bool good = false;
+  // The bytes the signature covers can be shown (its byte ranges were read).
+  qsizetype signed_length = 0;
+  // The technical reasons behind the line (the verifier's own words, in English): why it
+  // could not be checked, what changed, what the certification forbids, why the chain
+  // failed. Empty for a good line.
+  QString detail;
+};
+
+VerdictLine verdict_line(const QVariantMap& record);
+QList<VerdictLine> verdict_lines(const QVariantList& records);
