@@ -22,7 +22,9 @@ SigningDialogs::SigningDialogs() {
     auto rows = [](const QList<VerdictLine>& lines) {
       QList<VerificationRow> out;
       for (const VerdictLine& l : lines)
-        out.append({l.text, l.good, l.signed_length > 0, l.detail});
+        out.append({l.circumstances.isEmpty() ? l.text
+                                              : l.text + QStringLiteral("\n    ") + l.circumstances,
+                    l.good, l.signed_length > 0, l.detail});
       return out;
     };
     VerificationDialog dlg(rows(lines), parent);

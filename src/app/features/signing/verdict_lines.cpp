@@ -3,6 +3,7 @@
 #include "core/i18n/i18n.h"
 #include "core/signing/signature_verify.h"
 
+#include <QDateTime>
 #include <QStringList>
 
 namespace {
@@ -53,6 +54,33 @@ QStringList failures(const QVariantMap& r) {
   return out;
 }
 
+QString certification_text(int permission) {
+  if (permission == 1)
+    return ::tr("certificazione: nessuna modifica consentita");
+  if (permission == 2)
+    return ::tr("certificazione: consentite compilazione e firme");
+  return ::tr("certificazione: consentite compilazione, firme e annotazioni");
+}
+
+QString circumstances(const QVariantMap& r) {
+  QStringList parts;
+  const QDateTime when =
+      QDateTime::fromString(r.value(QStringLiteral("signing_time")).toString(), Qt::ISODate);
+  if (when.isValid())
+    parts << fill(r.value(QStringLiteral("type")).toString() == QLatin1String("timestamp")
+                      ? ::tr("ora certificata: {}")
+                      : ::tr("firmata il {}"),
+                  {long_date_time(when.toLocalTime())});
+  if (const QString reason = r.value(QStringLiteral("reason")).toString(); !reason.isEmpty())
+    parts << fill(::tr("motivo: {}"), {reason});
+  if (const QString place = r.value(QStringLiteral("location")).toString(); !place.isEmpty())
+    parts << fill(::tr("luogo: {}"), {place});
+  const QVariantMap cert = r.value(QStringLiteral("certification")).toMap();
+  if (const int permission = cert.value(QStringLiteral("permission")).toInt(); permission > 0)
+    parts << certification_text(permission);
+  return parts.join(QStringLiteral(" · "));
+}
+
 } // namespace
 
 VerdictLine verdict_line(const QVariantMap& r) {
@@ -68,6 +96,7 @@ VerdictLine verdict_line(const QVariantMap& r) {
                                                       : failed.join(QStringLiteral("; "));
   line.text = QStringLiteral("• ") + who + QStringLiteral(": ") + state;
   line.signed_length = r.value(QStringLiteral("signed_length")).toLongLong();
+  line.circumstances = circumstances(r);
   if (!line.good) {
     QStringList detail;
     for (const char* key :

@@ -18,6 +18,11 @@ struct VerdictLine {
   // could not be checked, what changed, what the certification forbids, why the chain
   // failed. Empty for a good line.
   QString detail;
+  // When, why and where it was signed, and what a certification allows, as the record
+  // states them ("firmata il 3 gennaio 2027, 11:00 · motivo: Approvazione · luogo: Roma");
+  // empty when the record says none of them. The time is the signer's claim, or the
+  // authority's for a timestamp.
+  QString circumstances;
 };
 
 VerdictLine verdict_line(const QVariantMap& record);

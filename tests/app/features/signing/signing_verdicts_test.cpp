@@ -2,8 +2,10 @@
 // all is well), the signed revision shown, the user's trust anchors, signing a document as it
 // was opened (its signatures stay intact, for pdfsig and for us) and the warning before a
 // changed document is signed rewritten. The dialogs themselves are driven too.
+#include "app/features/signing/verdict_lines.h"
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "core/i18n/i18n.h"
 #include "core/signing/signature_verify.h"
 #include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
@@ -11,6 +13,7 @@
 #include "support/test_identities.h"
 #include "ui/dialogs/verification_dialog.h"
 
+#include <QDateTime>
 #include <QFile>
 #include <QLabel>
 #include <QListWidget>
@@ -228,6 +231,32 @@ TEST(SigningVerdicts, EachLineSaysWhatFailed) {
                 .detail,
             "the timestamp holds no TSTInfo");
   EXPECT_TRUE(verdict_line(good).detail.isEmpty());
+}
+
+// When, why and where: the line's second part, in the interface language (the month's name
+// too), and what a certification allows.
+TEST(SigningVerdicts, EachLineSaysWhenWhyAndWhere) {
+  const QVariantMap record{{"signer", "CN=A"},
+                           {"type", "signature"},
+                           {"intact", true},
+                           {"signing_time", "2027-01-03T10:00:00Z"},
+                           {"reason", "Approvazione"},
+                           {"location", "Roma"},
+                           {"certification", QVariantMap{{"permission", 2}, {"respected", true}}}};
+  const QString local =
+      long_date_time(QDateTime::fromString("2027-01-03T10:00:00Z", Qt::ISODate).toLocalTime());
+  EXPECT_TRUE(local.contains("gennaio")) << local.toStdString();
+  EXPECT_EQ(verdict_line(record).circumstances,
+            "firmata il " + local +
+                " · motivo: Approvazione · luogo: Roma · certificazione: consentite compilazione "
+                "e firme");
+  QVariantMap stamp = record;
+  stamp.insert("type", "timestamp");
+  stamp.remove("reason");
+  stamp.remove("location");
+  stamp.remove("certification");
+  EXPECT_EQ(verdict_line(stamp).circumstances, "ora certificata: " + local);
+  EXPECT_TRUE(verdict_line({{"signer", "CN=A"}, {"intact", true}}).circumstances.isEmpty());
 }
 
 TEST(SigningVerdicts, AProtectedSignedFileIsVerifiedWithItsPassword) {
