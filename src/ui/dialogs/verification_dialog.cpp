@@ -7,6 +7,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
 #include <QScrollArea>
@@ -17,6 +18,27 @@ namespace {
 // a failed line also starts with its own words.
 const QColor GOOD(0x1b, 0x7a, 0x34);
 const QColor BAD(0xb3, 0x1b, 0x1b);
+
+// A filled disc with a tick or a cross: the verdict at a glance in both themes (the theme's
+// style sheet sets the items' text colour, so the colour is carried by the icon).
+QIcon verdict_icon(bool good) {
+  QPixmap picture(32, 32);
+  picture.fill(Qt::transparent);
+  QPainter p(&picture);
+  p.setRenderHint(QPainter::Antialiasing);
+  p.setPen(Qt::NoPen);
+  p.setBrush(good ? GOOD : BAD);
+  p.drawEllipse(QRectF(2, 2, 28, 28));
+  p.setPen(QPen(Qt::white, 4, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
+  p.setBrush(Qt::NoBrush);
+  if (good)
+    p.drawPolyline(QPolygonF({QPointF(9, 16.5), QPointF(14, 21.5), QPointF(23, 11)}));
+  else {
+    p.drawLine(QPointF(11, 11), QPointF(21, 21));
+    p.drawLine(QPointF(21, 11), QPointF(11, 21));
+  }
+  return QIcon(picture);
+}
 } // namespace
 
 VerificationDialog::VerificationDialog(const QList<VerificationRow>& rows, QWidget* parent)
@@ -26,6 +48,7 @@ VerificationDialog::VerificationDialog(const QList<VerificationRow>& rows, QWidg
   list_ = new QListWidget(this);
   list_->setObjectName(QStringLiteral("verdicts"));
   list_->setWordWrap(true);
+  list_->setIconSize(QSize(20, 20));
   layout->addWidget(list_);
   auto* buttons = new QDialogButtonBox(QDialogButtonBox::Close, this);
   show_signed_ =
@@ -55,6 +78,7 @@ void VerificationDialog::set_rows(const QList<VerificationRow>& rows) {
   for (const VerificationRow& r : rows) {
     auto* item = new QListWidgetItem(r.text, list_);
     item->setForeground(r.good ? GOOD : BAD);
+    item->setIcon(verdict_icon(r.good));
     item->setToolTip(r.detail);
   }
   list_->setCurrentRow(current >= 0 && current < rows.size() ? current : 0);

@@ -10,6 +10,7 @@
 #include "ui/dialogs/licenses_dialog.h"
 #include "ui/dialogs/lifecycle_dialogs.h"
 #include "ui/dialogs/tool_dialogs.h"
+#include "ui/dialogs/verification_dialog.h"
 #include "ui/i18n/widget_translation.h"
 #include "ui/theme/theme.h"
 
@@ -36,6 +37,18 @@ TEST(DialogSheet, DISABLED_WritesPngs) {
       {"header-footer", [] { return new HeaderFooterDialog(); }},
       {"watermark", [] { return new WatermarkDialog(); }},
       {"digital-sign", [] { return new DigitalSignDialog(); }},
+      {"verification",
+       [] {
+         return new VerificationDialog(
+             {{"• CN=Mario Rossi: intatta · CA attendibile\n    firmata il 3 gennaio 2027, "
+               "11:00 · motivo: Approvazione · luogo: Roma",
+               true,
+               true,
+               {}},
+              {"• CN=Łukasz Żółć: campi del modulo compilati dopo la firma; firmatario non "
+               "attendibile\n    firmata il 4 gennaio 2027, 09:30",
+               false, true, "form field /V changed"}});
+       }},
       {"field-text", [] { return new FieldPropsDialog("text", "Campo 1", {}); }},
       {"field-choice", [] { return new FieldPropsDialog("choice", "Elenco 1", {}); }},
       {"protect", [] { return new ProtectDialog(); }},

@@ -163,6 +163,14 @@ TEST(SigningVerdicts, DialogsColourTheLinesAndEditTheAnchors) {
   EXPECT_EQ(list->item(1)->toolTip(), "object 7 0 changed");
   EXPECT_GT(list->item(0)->foreground().color().green(), list->item(0)->foreground().color().red());
   EXPECT_GT(list->item(1)->foreground().color().red(), list->item(1)->foreground().color().green());
+  // The theme's style sheet paints item text in its own ink: the verdict's colour is the
+  // icon's, green for the good line and red for the other (its centre's left is the disc).
+  for (int row : {0, 1}) {
+    const QImage icon = list->item(row)->icon().pixmap(32, 32).toImage();
+    ASSERT_FALSE(icon.isNull());
+    const QColor disc = icon.pixelColor(5, 16);
+    EXPECT_EQ(disc.green() > disc.red(), row == 0) << row;
+  }
   int asked = -1;
   dlg.on_show_signed = [&](int row) { asked = row; };
   QPushButton* show = dlg.findChild<QPushButton*>("show_signed");
