@@ -15,7 +15,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
@@ -495,14 +494,6 @@ std::pair<qint64, qint64> compress_pdf_to_file(const QByteArray& src, const QStr
   return {src.size(), QFile(out_path).size()};
 }
 
-namespace {
-std::string random_owner_password() {
-  QByteArray bytes(32, Qt::Uninitialized);
-  QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-  return bytes.toBase64().toStdString();
-}
-} // namespace
-
 Protection protection_for(const QString& user_pw, const QString& owner_pw, bool allow_print,
                           bool allow_copy) {
   if (user_pw.isEmpty())
@@ -511,15 +502,19 @@ Protection protection_for(const QString& user_pw, const QString& owner_pw, bool 
   p.user = prepare_password(user_pw).toUtf8().toStdString();
   p.allow_print = allow_print;
   p.allow_copy = allow_copy;
+  const bool restricted = !allow_print || !allow_copy;
   if (!owner_pw.isEmpty()) {
     p.owner = prepare_password(owner_pw).toUtf8().toStdString();
-  } else if (!allow_print || !allow_copy) {
-    p.owner = random_owner_password();
-    p.how = OwnerPassword::Generated;
+    p.how = p.owner == p.user ? OwnerPassword::SameAsUser : OwnerPassword::Given;
   } else {
     p.owner = p.user;
     p.how = OwnerPassword::SameAsUser;
   }
+  // Restrictions that the opening password lifts restrict nothing, and an owner password the
+  // user never saw would keep them for good: they take a permissions password of their own.
+  if (restricted && p.how == OwnerPassword::SameAsUser)
+    throw ArgumentError(tr(
+        "le restrizioni richiedono una password del proprietario diversa da quella di apertura"));
   // Revision 6 keeps the first 127 bytes of the prepared password: a longer one would lock
   // the file with a password that no reader asks for.
   if (p.user.size() > 127 || p.owner.size() > 127)
