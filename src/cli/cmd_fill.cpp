@@ -1,5 +1,6 @@
 // morvena-cli fill: values written into the PDF's own form, appearances drawn again.
 #include "cli/cli.h"
+#include "cli/doc_io.h"
 #include "core/document/doc_backend.h"
 #include "core/forms/acroform.h"
 #include "core/i18n/i18n.h"
@@ -126,6 +127,7 @@ int run(const QStringList& raw) {
                                 : ::tr("{}: il file richiede una password (--password PW)"),
                             {in}));
   }
+  cli::require_pdf_pages(result, password);
   write_file_atomic(out, result);
   cli::print_json(QJsonObject{{"filled", double(given.size())}});
   return 0;

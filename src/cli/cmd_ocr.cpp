@@ -66,6 +66,7 @@ int run(const QStringList& argv) {
     return true;
   };
   const OcrResult result = ocr_document(doc.tobytes(), options);
+  cli::require_pdf_pages(result.bytes);
   // A protected input stays protected as it was: same passwords, same permissions.
   write_file_atomic(out, doc.protect_like_source(result.bytes));
   QJsonArray skipped;

@@ -1,6 +1,7 @@
 #include "cli/doc_io.h"
 
 #include "core/document/doc_backend.h"
+#include "core/document/output_check.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -50,6 +51,10 @@ void rethrow_open_failure(const QString& path, const QString& password) {
     throw MorvenaError(
         QStringLiteral("%1: %2").arg(path, without_qpdf_source_name(QString::fromUtf8(e.what()))));
   }
+}
+
+void require_pdf_pages(const QByteArray& pdf, const QString& password) {
+  require_pages(pdf_page_count(pdf, password));
 }
 
 void save_document(const PdfDocument& doc, const QString& path) {

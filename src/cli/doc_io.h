@@ -33,6 +33,10 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
 // reports it (the password messages, else the message prefixed with the path).
 [[noreturn]] void rethrow_open_failure(const QString& path, const QString& password);
 
+// Refuses to write the PDF `pdf` (opened with `password` when it is protected) when it has no
+// page: MorvenaError "il documento non ha pagine" (or that it does not open).
+void require_pdf_pages(const QByteArray& pdf, const QString& password = {});
+
 // Writes the working copy to `path` whole or not at all. Throws MorvenaError.
 void save_document(const PdfDocument& doc, const QString& path);
 

@@ -1,5 +1,6 @@
 #include "core/document/qpdf_io.h"
 
+#include "core/document/page_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
@@ -161,6 +162,8 @@ bool try_open(std::unique_ptr<QPDF>& pdf, const Processor& process, const std::s
     pdf->setSuppressWarnings(true);
     pdf->setAttemptRecovery(true);
     process(*pdf, pw.c_str());
+    // Every reader of the document sees the pages a damaged tree still names by /Parent.
+    recover_lost_pages(*pdf);
     if (push_inherited)
       pdf->pushInheritedAttributesToPage();
   } catch (const QPDFExc& e) {

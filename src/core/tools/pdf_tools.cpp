@@ -4,6 +4,7 @@
 #include "core/platform/file_io.h"
 
 #include "core/document/normalize.h"
+#include "core/document/output_check.h"
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
@@ -473,9 +474,18 @@ void set_compact_writing(QPDFWriter& w) {
   w.setObjectStreamMode(qpdf_o_generate);
 }
 
+namespace {
+int page_count_of(QPDF& pdf) {
+  int count = 0;
+  qpdf_guard([&] { count = static_cast<int>(pdf.getAllPages().size()); });
+  return count;
+}
+} // namespace
+
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
   const CompressPreset& preset = compress_preset(preset_name);
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+  require_pages(page_count_of(*pdf));
   compress_document(*pdf, preset);
   QByteArray out = write_with(*pdf, set_compact_writing);
   // Object streams and the new cross-reference can still outweigh what was saved on a
@@ -539,8 +549,10 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
     *how = protection.how;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   const bool form = has_form(*pdf);
+  const int pages = page_count_of(*pdf);
+  require_pages(pages);
   if (page_count)
-    qpdf_guard([&] { *page_count = static_cast<int>(pdf->getAllPages().size()); });
+    *page_count = pages;
   // The encrypted copy is about as large as the source: room for it from the start, so that
   // growing the buffer never holds two copies at once.
   return write_with(
@@ -559,6 +571,7 @@ QByteArray decrypt_pdf(const QByteArray& src, const QString& password) {
   if (pdf->isEncrypted() && !pdf->ownerPasswordMatched())
     throw OwnerPasswordError();
   qpdf_guard([&] { mend_page_counts(*pdf); }); // counted right for every reader
+  require_pages(page_count_of(*pdf));
   return write_with(*pdf, [](QPDFWriter&) {});
 }
 

@@ -42,7 +42,9 @@ const CompressPreset& compress_preset(const QString& name);
 // and object streams generated. The result is never larger than `src`: when the rewrite
 // does not pay, `src` itself is answered. Images that cannot be handled stay as they are
 // (logged). Throws ArgumentError for an unknown preset, PasswordError for an encrypted
-// input, QpdfError when the document cannot be read or written.
+// input, MorvenaError "il documento non ha pagine" for a document without pages (as every
+// tool here: a PDF without pages is never written), QpdfError when the document cannot be
+// read or written.
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name);
 // compress_pdf written to `out_path`; answers (size before, size after) in bytes.
 // Throws MorvenaError naming the path when it cannot be written.
