@@ -61,6 +61,19 @@ void save_document(const PdfDocument& doc, const QString& path) {
   if (doc.generation() > 1)
     warn_signatures(doc);
   doc.write_checked_output(path);
+  warn_carried_streams(path);
+}
+
+void warn_carried_streams(const QString& path) {
+  const int count = take_carried_stream_count();
+  if (count <= 0)
+    return;
+  const QString text =
+      fill(::tr_n("{}: {} flusso di dati non decodificabile copiato così com'è|"
+                  "{}: {} flussi di dati non decodificabili copiati così come sono",
+                  count),
+           {path, QString::number(count)});
+  std::fprintf(stderr, "%s\n", qUtf8Printable(text));
 }
 
 void warn_signatures(const QString& path, int count) {

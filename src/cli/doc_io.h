@@ -46,6 +46,10 @@ void warn_signatures(const QString& path, int count);
 // warn_signatures for the document's source.
 void warn_signatures(const PdfDocument& doc);
 
+// Tells on stderr (one line naming `path`, in the interface language) how many streams that
+// could not be decoded were written as they are stored since the last call; nothing for none.
+void warn_carried_streams(const QString& path);
+
 // A 1-based page number from an option, checked against 1 … max. Throws MorvenaError.
 int page_number(const QString& option, const QString& text, int max);
 

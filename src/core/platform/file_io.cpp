@@ -147,6 +147,15 @@ void StreamedOutput::write_through(const char* data, qint64 size) {
     fail(staging_.errorString());
 }
 
+void StreamedOutput::restart() {
+  if (finished_)
+    fail(QStringLiteral("output already finished"));
+  pending_.clear();
+  size_ = 0;
+  if (!staging_.resize(0) || !staging_.seek(0))
+    fail(staging_.errorString());
+}
+
 void StreamedOutput::write_file(const QString& path) {
   read_in_pieces(path, [this](const char* data, qint64 size) { write(data, size); });
 }

@@ -51,6 +51,8 @@ public:
   const QString& staging_path() const { return staging_path_; }
   // The bytes written so far.
   qint64 size() const { return size_; }
+  // Drops what was written so far, for a writer that starts over (only before finish()).
+  void restart();
   // finish(), then the staging file becomes the target. Only once.
   void commit();
 
