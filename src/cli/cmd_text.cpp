@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
+#include "core/document/decode_budget.h"
 #include "core/document/page_summary.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -238,6 +239,14 @@ bool run_in_processes(const QStringList& command, const QString& path, const QSt
   return false;
 }
 
+// PDFium takes a page's content whole: a page of first … last past the decode budget is
+// refused before any is read.
+void refuse_pages_over_budget(const PageSummary& summary, int first, int last) {
+  for (int page : summary.over_budget)
+    if (page >= first && page <= last)
+      throw MorvenaError(page_budget_message(page));
+}
+
 // The --pages FIRST-LAST option as 0-based indices checked against the page count.
 std::pair<int, int> page_range(const QString& range, int count) {
   const int first =
@@ -283,6 +292,7 @@ int run_text(const QStringList& argv) {
   } else if (args.has(QStringLiteral("--pages"))) {
     std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
   }
+  refuse_pages_over_budget(summary, first, last);
   // Written page by page as the words come: a long document's result is never held whole.
   cli::write_stdout("[");
   write_pages(page_walk(path, password, summary, bytes), first, last);
@@ -317,6 +327,7 @@ int run_search(const QStringList& argv) {
   int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--pages")))
     std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+  refuse_pages_over_budget(summary, first, last);
   QList<text_extract::Hit> hits;
   if (!terms.isEmpty())
     page_walk(path, password, summary, bytes)(

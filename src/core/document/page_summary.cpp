@@ -1,5 +1,6 @@
 #include "core/document/page_summary.h"
 
+#include "core/document/decode_budget.h"
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
 
@@ -18,9 +19,13 @@ struct PageRun {
   bool shifts_only = true;
   // Every page's object, to find a page the tree holds twice.
   std::vector<QPDFObjGen> ids;
+  // Pages of the run past the decode budget, counted from the run's first page.
+  QList<int> over_budget;
 };
 
 void add_page(QPDFObjectHandle page, PageRun& run) {
+  if (page_decodes_past(page))
+    run.over_budget.append(static_cast<int>(run.sizes.size()));
   run.sizes.append(normalized_size(page));
   run.ids.push_back(page.getObjGen());
   if (!run.shifts_only)
@@ -170,6 +175,8 @@ std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, cons
   for (std::optional<PageRun>& run : runs) {
     if (!run)
       return std::nullopt;
+    for (int local : run->over_budget)
+      all.over_budget.append(static_cast<int>(all.sizes.size()) + local);
     all.sizes.append(run->sizes);
     all.ids.insert(all.ids.end(), run->ids.begin(), run->ids.end());
     if (all.shifts_only && run->shifts_only)
@@ -212,6 +219,7 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
       run->shifts_only = false;
     }
     out.sizes = std::move(run->sizes);
+    out.over_budget = std::move(run->over_budget);
     if (run->shifts_only)
       out.offsets = std::move(run->offsets);
   });
@@ -243,6 +251,8 @@ std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
     out->sizes.fill({0.0, 0.0}, count);
     for (int i = first; i <= last; ++i)
       out->sizes[i] = run->sizes.at(i - first);
+    for (int local : run->over_budget)
+      out->over_budget.append(first + local);
     if (run->shifts_only) {
       out->offsets.fill({0.0, 0.0}, count);
       for (int i = first; i <= last; ++i)

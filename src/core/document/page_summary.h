@@ -31,6 +31,9 @@ struct PageSummary {
   // page is turned or cropped outside its media box, or when the page tree is not plain (qpdf
   // mends it; another reader of the bytes might find other pages).
   QList<std::pair<double, double>> offsets;
+  // The pages (0-based) whose content decodes past PAGE_DECODE_BUDGET
+  // (core/document/decode_budget.h): a reader refuses them rather than decode them whole.
+  QList<int> over_budget;
 };
 
 // Reads `source` with the password (empty = none). A long document whose page tree is plain

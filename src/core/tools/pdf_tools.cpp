@@ -3,6 +3,7 @@
 
 #include "core/platform/file_io.h"
 
+#include "core/document/decode_budget.h"
 #include "core/document/normalize.h"
 #include "core/document/output_check.h"
 #include "core/document/page_tree.h"
@@ -22,10 +23,12 @@
 #include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -383,6 +386,32 @@ std::vector<QPDFObjectHandle> appearance_streams(QPDFObjectHandle annotation) {
 
 // Streams qpdf's writer would decode and compress again are left as they were when that
 // does not make them smaller (some producers' predictors or settings beat plain Flate).
+// Passes what it is given on (when it has a next stage) and stops the pipeline past `limit`.
+class StopAt final : public Pipeline {
+public:
+  explicit StopAt(qint64 limit, Pipeline* next = nullptr)
+      : Pipeline("budget", next), limit_(limit) {}
+  void write(unsigned char const* data, size_t len) override {
+    count_ += static_cast<qint64>(len);
+    if (count_ >= limit_) {
+      stopped_ = true;
+      throw std::runtime_error("limit reached");
+    }
+    if (getNext(true))
+      getNext()->write(data, len);
+  }
+  void finish() override {
+    if (getNext(true))
+      getNext()->finish();
+  }
+  bool stopped() const { return stopped_; }
+
+private:
+  qint64 limit_;
+  qint64 count_ = 0;
+  bool stopped_ = false;
+};
+
 void keep_streams_that_do_not_shrink(QPDF& pdf) {
   for (QPDFObjectHandle o : pdf.getAllObjects()) {
     if (!o.isStream())
@@ -394,20 +423,27 @@ void keep_streams_that_do_not_shrink(QPDF& pdf) {
                         filter.getArrayItem(0).isNameAndEquals("/FlateDecode"));
     if (!plain && !flate)
       continue; // not decoded by the writer (images in JPEG, other filters): written raw
-    const qsizetype raw = qsizetype(o.getRawStreamData()->getSize());
-    QByteArray decoded;
+    const qint64 raw = qint64(o.getRawStreamData()->getSize());
+    // Decoded and compressed again as the writer would (zlib's default level), a piece at a
+    // time: nothing is held, and the measuring stops as soon as the new form is no smaller,
+    // or the stream decodes past the budget (such a stream is kept as it is stored rather
+    // than inflated and deflated again).
+    StopAt compressed(raw);
+    Pl_Flate deflate("deflate", &compressed, Pl_Flate::a_deflate);
+    StopAt decoded(PAGE_DECODE_BUDGET, &deflate);
+    bool filtered = false;
     try {
-      BoundedSink sink(decoded, qsizetype(256) * 1024 * 1024);
-      if (!o.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false))
-        continue;
+      filtered = o.pipeStreamData(&decoded, 0, qpdf_dl_generalized, true, false);
     } catch (...) {
-      o.setFilterOnWrite(false); // what cannot be decoded is written as it came
-      continue;
+      if (!decoded.stopped() && !compressed.stopped()) {
+        o.setFilterOnWrite(false); // what cannot be decoded is written as it came
+        continue;
+      }
     }
-    // The writer's Flate uses zlib's default level, as qCompress at -1 does; qCompress adds
-    // a four-byte length.
-    if (qCompress(decoded, -1).size() - 4 >= raw)
+    if (decoded.stopped() || compressed.stopped())
       o.setFilterOnWrite(false);
+    else if (!filtered)
+      continue;
   }
 }
 
@@ -441,6 +477,12 @@ const CompressPreset& compress_preset(const QString& name) {
 
 QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
   WidthCollector collector;
+  // The parser takes the content whole: past the budget the page width stands in.
+  if (page_decodes_past(page)) {
+    warn(QStringLiteral("contenuto della pagina oltre il limite di decodifica: DPI stimati "
+                        "sull'ingombro pagina"));
+    return {};
+  }
   try {
     QPDFPageObjectHelper(page).parseContents(&collector);
   } catch (...) {
