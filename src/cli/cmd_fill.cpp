@@ -92,8 +92,7 @@ int run(const QStringList& raw) {
   if (set_values.isEmpty() == !args.has(QStringLiteral("--values")))
     throw cli::UsageError(QStringLiteral("give either --set NAME=VALUE … or --values FILE"));
   const QString in = args.positional.at(0);
-  if (!QFileInfo(in).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
+  cli::require_input_file(in);
   const QVariantMap given = args.has(QStringLiteral("--values"))
                                 ? read_values_file(args.value(QStringLiteral("--values")))
                                 : set_values;

@@ -18,8 +18,7 @@ int run(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString in = args.positional.at(0);
-  if (!QFileInfo(in).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
+  cli::require_input_file(in);
   QStringList warnings;
   QByteArray result;
   const QString password = args.value(QStringLiteral("--password"));

@@ -101,8 +101,7 @@ constexpr const char* PLAIN_TREE_VARIABLE = "MORVENA_CLI_PLAIN_TREE_PAGES";
 std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password,
                                                      const QString& range = {},
                                                      const std::function<void(int)>& opened = {}) {
-  if (!QFileInfo(path).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+  cli::require_input_file(path);
   try {
     const QByteArray& bytes = cli::mapped_input(path);
     bool plain = false;

@@ -192,8 +192,10 @@ TEST(CliLostPages, NothingIsWrittenForADocumentWithoutPages) {
     ASSERT_TRUE(p.waitForFinished(60000));
     const QString err = QString::fromUtf8(p.readAllStandardError());
     EXPECT_EQ(p.exitCode(), 1) << err.toStdString();
-    EXPECT_TRUE(err.contains("il documento non ha pagine")) << err.toStdString();
-    EXPECT_EQ(err.count('\n'), 1) << err.toStdString();
+    // The refusal last, after at most the line that tells the file is damaged.
+    EXPECT_TRUE(err.trimmed().split('\n').last().contains("il documento non ha pagine"))
+        << err.toStdString();
+    EXPECT_LE(err.count('\n'), 2) << err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
   }
   EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());

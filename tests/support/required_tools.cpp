@@ -34,6 +34,8 @@ constexpr Known kKnown[] = {
     {"python3", "python3", "--version"},
     {"readelf", "binutils", "--version"},
     {"rsvg-convert", "librsvg2-bin", "--version"},
+    {"bash", "bash", "--version"},
+    {"mount", "mount", "--version"},
     {"py:pypdf", "python3-pypdf", nullptr},
     {"py:Cryptodome", "python3-pycryptodome", nullptr},
     {"py:Crypto", "python3-pycryptodome", nullptr},

@@ -15,15 +15,19 @@
 
 namespace {
 
-// Counts what is decoded and stops the decoding past `cap`.
+// Counts what is decoded; past `cap` it stops the decoding, by an exception as qpdf's own
+// stages stop it on broken data, unless `interrupt` is false: a decrypting pipeline is never
+// interrupted so (its cipher is left in no state to be finished) and runs to its end, counted.
 class Counter final : public Pipeline {
 public:
-  explicit Counter(qint64 cap) : Pipeline("count", nullptr), cap_(cap) {}
+  Counter(qint64 cap, bool interrupt)
+      : Pipeline("count", nullptr), cap_(cap), interrupt_(interrupt) {}
   void write(unsigned char const*, size_t len) override {
     count_ += static_cast<qint64>(len);
     if (count_ > cap_) {
       over_ = true;
-      throw std::runtime_error("decode budget");
+      if (interrupt_)
+        throw std::runtime_error("decode budget");
     }
   }
   void finish() override {}
@@ -32,6 +36,7 @@ public:
 
 private:
   qint64 cap_;
+  bool interrupt_;
   qint64 count_ = 0;
   bool over_ = false;
 };
@@ -100,8 +105,9 @@ private:
 
 // What `stream` decodes to, measured up to `cap` (a count past `cap` means "more").
 qint64 measured_size(QPDFObjectHandle stream, qint64 cap) {
-  WarningsKept kept(stream.getOwningQPDF());
-  Counter counter(cap);
+  QPDF* owner = stream.getOwningQPDF();
+  WarningsKept kept(owner);
+  Counter counter(cap, owner && !owner->isEncrypted());
   try {
     stream.pipeStreamData(&counter, 0, qpdf_dl_generalized, /*suppress_warnings*/ true,
                           /*will_retry*/ false);

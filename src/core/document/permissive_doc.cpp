@@ -340,6 +340,8 @@ void PermissiveDoc::insert_image_page(const QByteArray& image, int at, double wi
 namespace {
 QByteArray copy_pages_to_new(QPDF& from, const QList<int>& indices, WriteMode mode) {
   QPDF out;
+  // What the copy of a damaged page warns about belongs to the source's repair, told there.
+  out.setSuppressWarnings(true);
   qpdf_guard([&] {
     out.emptyPDF();
     const std::vector<QPDFObjectHandle>& pages = from.getAllPages();

@@ -80,6 +80,11 @@ private:
 void save_image_atomic(const QString& path, const QImage& image, const char* format,
                        int quality = -1);
 
+// Why `path` cannot be read as an input file, in the interface language: "il file non esiste",
+// or what it is instead of a regular file (a folder, a pipe, a device, a socket) and that a
+// regular file is needed, or that its name is too long; empty for a regular file.
+QString input_file_problem(const QString& path);
+
 // The checks read_input_file makes before reading, for a reader that opens the file itself
 // and reads it in pieces. Throws MorvenaError as read_input_file does.
 void check_input_file(const QString& path, qint64 limit = MAX_INPUT_BYTES);

@@ -386,33 +386,42 @@ std::vector<QPDFObjectHandle> appearance_streams(QPDFObjectHandle annotation) {
 
 // Streams qpdf's writer would decode and compress again are left as they were when that
 // does not make them smaller (some producers' predictors or settings beat plain Flate).
-// Passes what it is given on (when it has a next stage) and stops the pipeline past `limit`.
+// Passes what it is given on (when it has a next stage) until `limit`, then nothing more. With
+// `interrupt` it stops the pipeline there, by an exception, as qpdf's own stages stop it on
+// broken data; a decrypting pipeline is never interrupted so (its cipher is left in no state
+// to be finished), it runs to its end with nothing passed on.
 class StopAt final : public Pipeline {
 public:
-  explicit StopAt(qint64 limit, Pipeline* next = nullptr)
-      : Pipeline("budget", next), limit_(limit) {}
+  StopAt(qint64 limit, bool interrupt, Pipeline* next = nullptr)
+      : Pipeline("budget", next), limit_(limit), interrupt_(interrupt) {}
   void write(unsigned char const* data, size_t len) override {
+    if (stopped_)
+      return;
     count_ += static_cast<qint64>(len);
     if (count_ >= limit_) {
       stopped_ = true;
-      throw std::runtime_error("limit reached");
+      if (interrupt_)
+        throw std::runtime_error("limit reached");
+      return;
     }
     if (getNext(true))
       getNext()->write(data, len);
   }
   void finish() override {
-    if (getNext(true))
+    if (!stopped_ && getNext(true))
       getNext()->finish();
   }
   bool stopped() const { return stopped_; }
 
 private:
   qint64 limit_;
+  bool interrupt_;
   qint64 count_ = 0;
   bool stopped_ = false;
 };
 
 void keep_streams_that_do_not_shrink(QPDF& pdf) {
+  const bool interrupt = !pdf.isEncrypted();
   for (QPDFObjectHandle o : pdf.getAllObjects()) {
     if (!o.isStream())
       continue;
@@ -428,9 +437,9 @@ void keep_streams_that_do_not_shrink(QPDF& pdf) {
     // time: nothing is held, and the measuring stops as soon as the new form is no smaller,
     // or the stream decodes past the budget (such a stream is kept as it is stored rather
     // than inflated and deflated again).
-    StopAt compressed(raw);
+    StopAt compressed(raw, interrupt);
     Pl_Flate deflate("deflate", &compressed, Pl_Flate::a_deflate);
-    StopAt decoded(PAGE_DECODE_BUDGET, &deflate);
+    StopAt decoded(PAGE_DECODE_BUDGET, interrupt, &deflate);
     bool filtered = false;
     try {
       filtered = o.pipeStreamData(&decoded, 0, qpdf_dl_generalized, true, false);
