@@ -2,6 +2,7 @@
 // reads those pages (in the order of their numbers, what they inherited kept) and every writer
 // keeps them; a document whose pages nothing can find is never written (exit 1, "il documento
 // non ha pagine", no file). Checked with qpdf's page walk and check, and poppler's rendering.
+#include "../core/project/zip_builder.h"
 #include "support/cli_run.h"
 #include "support/form_fixtures.h"
 #include "support/pdf_fixtures.h"
@@ -199,4 +200,26 @@ TEST(CliLostPages, NothingIsWrittenForADocumentWithoutPages) {
     EXPECT_FALSE(QFile::exists(out));
   }
   EXPECT_TRUE(QDir(dir.path()).entryList({"*.tmp"}, QDir::Files | QDir::Hidden).isEmpty());
+}
+
+// A project whose working copy lost its /Kids exports every page of it (the window's project
+// of 8 pages exported 0 the same way).
+TEST(CliLostPages, AProjectOfSuchAWorkingCopyExportsEveryPage) {
+  REQUIRE_PROGRAM("qpdf");
+  QTemporaryDir dir;
+  QJsonArray pages;
+  for (int i = 0; i < kPages; ++i)
+    pages.append(
+        QJsonObject{{"id", QStringLiteral("p%1").arg(i)}, {"width", 200}, {"height", 300}});
+  const QJsonObject project{
+      {"schema", 1}, {"app_version", "1.0"}, {"pages", pages}, {"overlays", QJsonObject{}}};
+  const QString path = dir.filePath("lost.morvena");
+  fixtures::write_file(path, ziptest::build({{"project.json", QJsonDocument(project).toJson()},
+                                             {"working.pdf", lost_kids_pdf(true)}}));
+  const QString out = dir.filePath("exported.pdf");
+  const auto r = run_cli({"export", path, "-o", out});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  EXPECT_EQ(qpdf_walk_count(out), kPages);
+  EXPECT_TRUE(qpdf_check_passes(out));
+  EXPECT_NEAR(poppler_grey(out, 20), expected_grey(20), 3);
 }
