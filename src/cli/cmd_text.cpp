@@ -169,7 +169,8 @@ public:
           (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
         QFile err(dir_.filePath(QString::number(k) + ".err"));
         err.open(QIODevice::ReadOnly);
-        failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        // The failure is the last line: a damaged input's notice may come before it.
+        failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), -1);
         if (failure.isEmpty())
           failure = ::tr("un processo di lavoro non è riuscito");
       }
