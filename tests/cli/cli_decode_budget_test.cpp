@@ -111,7 +111,10 @@ TEST(CliDecodeBudget, AContentStreamThatInflatesToGigabytesStaysBounded) {
                           {"render", in, "--all", "-o", dir.filePath("all")},
                           {"text", in},
                           {"text", in, "--page", "1"},
-                          {"search", in, "word"}}) {
+                          {"search", in, "word"},
+                          {"images", in},
+                          {"blocks", in, "--page", "1"},
+                          {"compare", in, in}}) {
     SCOPED_TRACE(args.join(' ').toStdString());
     const Limited r = run_limited(dir.path(), args);
     EXPECT_EQ(r.code, 1) << r.err.toStdString();
@@ -134,6 +137,26 @@ TEST(CliDecodeBudget, AContentStreamThatInflatesToGigabytesStaysBounded) {
   const QImage page2(png);
   ASSERT_FALSE(page2.isNull());
   EXPECT_EQ(page2.pixel(page2.width() / 3, page2.height() * 2 / 3), qRgb(255, 0, 0));
+
+  // Decorations and overlays go over the page without reading its content whole (said so).
+  const QString overlays = dir.filePath("overlays.json");
+  fixtures::write_file(overlays, R"({"1": [{"type": "highlight", "rect": [10, 10, 50, 50]}]})");
+  for (const QStringList& args :
+       QList<QStringList>{{"decorate", in, "--numbers", "{n}", "-o", dir.filePath("d.pdf")},
+                          {"stamp", in, "--overlays", overlays, "-o", dir.filePath("d.pdf")}}) {
+    SCOPED_TRACE(args.first().toStdString());
+    r = run_limited(dir.path(), args);
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+    QProcess pages;
+    pages.start("qpdf", {"--json", "--json-key=pages", dir.filePath("d.pdf")});
+    pages.waitForFinished(60000);
+    EXPECT_EQ(QJsonDocument::fromJson(pages.readAllStandardOutput())
+                  .object()
+                  .value("pages")
+                  .toArray()
+                  .size(),
+              2);
+  }
 
   // compress keeps the stream as it is stored rather than inflating it.
   const QString out = dir.filePath("small.pdf");

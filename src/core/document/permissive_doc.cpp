@@ -1,5 +1,6 @@
 #include "core/document/permissive_doc.h"
 
+#include "core/document/decode_budget.h"
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/page_order.h"
@@ -128,6 +129,11 @@ std::pair<double, double> PermissiveDoc::page_size(int index) const {
   check_index(index);
   const PageBox box = effective_box(qpdf().getAllPages().at(static_cast<size_t>(index)));
   return {box.width, box.height};
+}
+
+bool PermissiveDoc::page_past_decode_budget(int index) const {
+  check_index(index);
+  return page_decodes_past(qpdf().getAllPages().at(static_cast<size_t>(index)));
 }
 
 QByteArray PermissiveDoc::tobytes() const { return write_qpdf(qpdf()); }

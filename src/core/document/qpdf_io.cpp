@@ -4,6 +4,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
+#include "core/platform/log.h"
 
 #include <QFile>
 #include <cstring>
@@ -335,6 +336,8 @@ void write_keeping_undecodable(QPDF& pdf, const std::function<void()>& write,
       if (marked == 0)
         throw;
       carried_streams += marked;
+      warn(QStringLiteral("%1 flussi non decodificabili scritti come sono nel documento d'origine")
+               .arg(marked));
     }
     restart();
     write();
