@@ -109,10 +109,11 @@ std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const 
     if (plain && count > 0 && !range.isEmpty()) {
       const int first = range.section(QLatin1Char('-'), 0, 0).toInt() - 1;
       const int last = range.section(QLatin1Char('-'), 1).toInt() - 1;
-      if (auto summary = read_page_range_summary(bytes, password, count, first, last))
+      if (auto summary = read_page_range_summary(bytes, password, count, first, last,
+                                                 /*measure_budget*/ true))
         return {bytes, std::move(*summary)};
     }
-    return {bytes, read_page_summary(bytes, password, nullptr, 0, opened)};
+    return {bytes, read_page_summary(bytes, password, nullptr, 0, opened, /*measure_budget*/ true)};
   } catch (...) {
     cli::rethrow_open_failure(path, password);
   }

@@ -240,3 +240,26 @@ void check_file_decode_budget(const QString& path, const QString& password,
       check(i);
   }
 }
+
+PageBudget::PageBudget(QByteArray pdf) : pdf_(std::move(pdf)) {}
+
+PageBudget::~PageBudget() = default;
+
+bool PageBudget::past(int index) {
+  if (const auto it = known_.find(index); it != known_.end())
+    return it->second;
+  if (!opened_) {
+    opened_ = true;
+    try {
+      qpdf_ = open_qpdf(pdf_, {}, /*push_inherited*/ false);
+      pages_ = qpdf_->getAllPages();
+    } catch (...) {
+      qpdf_.reset();
+      pages_.clear();
+    }
+  }
+  const bool over = index >= 0 && index < static_cast<int>(pages_.size()) &&
+                    page_decodes_past(pages_[static_cast<size_t>(index)]);
+  known_[index] = over;
+  return over;
+}

@@ -8,10 +8,15 @@
 // Any thread, one qpdf document per thread. Failures as noted per function.
 #pragma once
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QtGlobal>
+#include <map>
+#include <memory>
+#include <vector>
 
+class QPDF;
 class QPDFObjectHandle;
 
 // What the content of one page may decode to: its content streams, the form XObjects it draws
@@ -37,3 +42,25 @@ QString page_budget_message(int index);
 // says what is wrong.
 void check_file_decode_budget(const QString& path, const QString& password,
                               const QList<int>& pages = {});
+
+// The pages of one PDF's bytes checked against the budget as they are asked for, each once,
+// for a reader that draws them one by one (the render worker, a generation at a time). qpdf
+// reads the bytes only when the first page is asked for. One thread at a time.
+class PageBudget {
+public:
+  explicit PageBudget(QByteArray pdf);
+  ~PageBudget();
+  PageBudget(const PageBudget&) = delete;
+  PageBudget& operator=(const PageBudget&) = delete;
+
+  // Whether page `index` (0-based) decodes past PAGE_DECODE_BUDGET; false when qpdf cannot
+  // read the bytes or has no such page. Never throws.
+  bool past(int index);
+
+private:
+  QByteArray pdf_;
+  bool opened_ = false;
+  std::unique_ptr<QPDF> qpdf_;
+  std::vector<QPDFObjectHandle> pages_;
+  std::map<int, bool> known_;
+};
