@@ -157,4 +157,13 @@ void write_output(const QString& path, const QByteArray& data) { write_file_atom
 
 QByteArray read_input(const QString& path) { return read_input_file(path); }
 
+void require_input_file(const QString& path) {
+  const QString problem = input_file_problem(path);
+  if (problem.isEmpty())
+    return;
+  if (problem == ::tr("il file non esiste"))
+    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+  throw MorvenaError(fill(::tr("impossibile leggere {}: {}"), {path, problem}));
+}
+
 } // namespace cli

@@ -73,6 +73,10 @@ void print_json(const QJsonValue& value);
 // Writes bytes to a file, or throws MorvenaError naming the path.
 void write_output(const QString& path, const QByteArray& data);
 QByteArray read_input(const QString& path);
+// Refuses an input that is not a regular file before it is opened: MorvenaError "PATH: file
+// inesistente", or naming what it is instead (a folder, a pipe, a device) and that a regular
+// file is needed, or that its name is too long.
+void require_input_file(const QString& path);
 
 using CommandFn = int (*)(const QStringList& args);
 

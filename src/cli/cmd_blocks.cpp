@@ -25,6 +25,7 @@ int run_blocks(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  doc.require_page_within_decode_budget(n - 1);
   if (!at) {
     cli::print_json(QJsonArray::fromVariantList(text_edit::page_blocks(doc, n - 1)));
     return 0;
@@ -52,6 +53,7 @@ int run_rewrite(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  doc.require_page_within_decode_budget(n - 1);
   const std::optional<QVariantMap> block = text_edit::find_block_at(doc, n - 1, at.x(), at.y());
   if (!block)
     throw MorvenaError(

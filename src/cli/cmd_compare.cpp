@@ -1,5 +1,6 @@
 // morvena-cli compare: the visual page-by-page comparison of two PDFs, as the window does it.
 #include "cli/cli.h"
+#include "core/document/decode_budget.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/tools/compare.h"
@@ -55,6 +56,9 @@ int run(const QStringList& argv) {
   if (images && prefix.isEmpty())
     throw cli::UsageError(QStringLiteral("--diff-images needs a PREFIX"));
 
+  // Every page of both is drawn whole by PDFium: a page past the decode budget is refused.
+  check_file_decode_budget(path_a, args.value(QStringLiteral("--password-a")));
+  check_file_decode_budget(path_b, args.value(QStringLiteral("--password-b")));
   const compare::Input a{cli::read_input(path_a),
                          args.value(QStringLiteral("--password-a")).toUtf8(), path_a};
   const compare::Input b{cli::read_input(path_b),

@@ -190,6 +190,7 @@ int run(const QStringList& raw) {
                           args.has(QStringLiteral("--over")), angle, scope);
     layers.append(QStringLiteral("watermark"));
   }
+  cli::require_pdf_pages(bytes);
   // A protected input stays protected as it was: same passwords, same permissions.
   write_file_atomic(out, doc.protect_like_source(bytes));
   cli::print_json(QJsonObject{{"pages", doc.page_count()}, {"layers", layers}});

@@ -18,6 +18,7 @@ int run(const QStringList& argv) {
   const QList<int> pages = cli::page_list(list, doc.page_count());
   cli::warn_signatures(doc);
   doc.extract_pages(pages, out);
+  cli::warn_carried_streams(out);
   cli::print_json(QJsonObject{{"output", out},
                               {"pages", static_cast<int>(pages.size())},
                               {"protected", doc.source_encrypted()}});

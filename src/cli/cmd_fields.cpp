@@ -15,8 +15,7 @@ int run(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString in = args.positional.at(0);
-  if (!QFileInfo(in).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
+  cli::require_input_file(in);
   QVariantList fields;
   try {
     fields = forms::list_fields(cli::mapped_input(in), args.value(QStringLiteral("--password")));

@@ -1,5 +1,6 @@
 // morvena-cli fill: values written into the PDF's own form, appearances drawn again.
 #include "cli/cli.h"
+#include "cli/doc_io.h"
 #include "core/document/doc_backend.h"
 #include "core/forms/acroform.h"
 #include "core/forms/field_appearance.h"
@@ -95,8 +96,7 @@ int run(const QStringList& raw) {
   if (set_values.isEmpty() == !args.has(QStringLiteral("--values")))
     throw cli::UsageError(QStringLiteral("give either --set NAME=VALUE … or --values FILE"));
   const QString in = args.positional.at(0);
-  if (!QFileInfo(in).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
+  cli::require_input_file(in);
   const QVariantMap given = args.has(QStringLiteral("--values"))
                                 ? read_values_file(args.value(QStringLiteral("--values")))
                                 : set_values;
@@ -132,6 +132,7 @@ int run(const QStringList& raw) {
                                 : ::tr("{}: il file richiede una password (--password PW)"),
                             {in}));
   }
+  cli::require_pdf_pages(result, password);
   write_file_atomic(out, result);
   cli::print_json(QJsonObject{{"filled", double(given.size())}});
   return 0;

@@ -1,5 +1,6 @@
 // morvena-cli flatten: every form widget drawn into its page, the form removed.
 #include "cli/cli.h"
+#include "cli/doc_io.h"
 #include "core/forms/flatten.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -17,13 +18,12 @@ int run(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString in = args.positional.at(0);
-  if (!QFileInfo(in).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {in}));
+  cli::require_input_file(in);
   QStringList warnings;
   QByteArray result;
+  const QString password = args.value(QStringLiteral("--password"));
   try {
     const QByteArray src = cli::read_input(in);
-    const QString password = args.value(QStringLiteral("--password"));
     // A protected input stays protected as it was: same passwords, same permissions.
     result = protect_like(forms::flatten_fields(src, &warnings, password), src, password);
   } catch (const PasswordError&) {
@@ -32,6 +32,7 @@ int run(const QStringList& argv) {
                                 : ::tr("{}: il file richiede una password (--password PW)"),
                             {in}));
   }
+  cli::require_pdf_pages(result, password);
   write_file_atomic(out, result);
   cli::print_json(QJsonArray::fromStringList(warnings));
   return 0;

@@ -5,6 +5,7 @@
 #include "core/content/image_objects.h"
 #include "core/content/image_order.h"
 #include "core/content/page_edit.h"
+#include "core/document/decode_budget.h"
 #include "core/document/document.h"
 #include "core/document/page_summary.h"
 #include "core/i18n/i18n.h"
@@ -124,6 +125,10 @@ int run_images(const QStringList& argv) {
   const QString password = args.value(QStringLiteral("--password"));
   const bool one_page = args.has(QStringLiteral("--page"));
   if (QFileInfo(path).isFile()) {
+    // PDFium takes a page's content whole: a page past the decode budget is refused.
+    bool ok = false;
+    const int page = args.value(QStringLiteral("--page")).trimmed().toInt(&ok) - 1;
+    check_file_decode_budget(path, password, one_page && ok ? QList<int>{page} : QList<int>{});
     // A read-only question: the working copy is built only when its pages would differ.
     int first = 0;
     if (one_page) {
@@ -142,6 +147,7 @@ int run_images(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, path, password);
   const auto page_images = [&](int index) {
+    doc.require_page_within_decode_budget(index);
     QJsonArray images;
     for (const QVariant& v : content::list_image_details(doc.snapshot_page(index), 0))
       images.append(image_json(v.toMap()));
@@ -198,6 +204,7 @@ int run_image(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  doc.require_page_within_decode_budget(n - 1);
   const std::optional<QVariantMap> found =
       content::find_image_at(doc.snapshot_page(n - 1), 0, at[0], at[1]);
   if (!found)
@@ -256,6 +263,7 @@ int run_add(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  doc.require_page_within_decode_budget(n - 1);
   const bool behind = args.has(QStringLiteral("--behind-text"));
   content::apply_page_edit(doc, n - 1, [&](const QByteArray& page) {
     const QByteArray added = content::add_image(page, 0, picture, box);

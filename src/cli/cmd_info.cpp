@@ -18,8 +18,7 @@ int run(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString path = args.positional.at(0);
   const QString password = args.value(QStringLiteral("--password"));
-  if (!QFileInfo(path).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+  cli::require_input_file(path);
   // A question about the pages: read from the page tree, the document is not normalized.
   PageSummary summary;
   try {

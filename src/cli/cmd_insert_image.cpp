@@ -22,8 +22,7 @@ int run(const QStringList& argv) {
     at = cli::page_number(QStringLiteral("--at"), args.value(QStringLiteral("--at")),
                           doc.page_count() + 1) -
          1;
-  if (!QFileInfo(image).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {image}));
+  cli::require_input_file(image);
   doc.insert_image_page(image, at); // its failures name the image
   cli::save_document(doc, out);
   return 0;

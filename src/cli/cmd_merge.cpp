@@ -22,8 +22,7 @@ int run(const QStringList& argv) {
   QJsonArray renamed;
   for (qsizetype i = 1; i < args.positional.size(); ++i) {
     const QString path = args.positional.at(i);
-    if (!QFileInfo(path).isFile())
-      throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+    cli::require_input_file(path);
     try {
       doc.insert_pdf_file(path, std::nullopt, password);
       for (const QVariant& r : doc.take_renamed_fields()) {

@@ -47,6 +47,8 @@ int run(const QStringList& argv) {
 
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
+  for (int i = 0; i < doc.page_count(); ++i)
+    doc.require_page_within_decode_budget(i); // every page is drawn whole by PDFium
   const std::optional<QString> exe = find_tesseract();
   if (!exe)
     throw MorvenaError(tesseract_not_found_text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
@@ -66,6 +68,7 @@ int run(const QStringList& argv) {
     return true;
   };
   const OcrResult result = ocr_document(doc.tobytes(), options);
+  cli::require_pdf_pages(result.bytes);
   // A protected input stays protected as it was: same passwords, same permissions.
   write_file_atomic(out, doc.protect_like_source(result.bytes));
   QJsonArray skipped;

@@ -15,8 +15,7 @@ int run_project_info(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one project file"));
   const QString path = args.positional.first();
-  if (!QFileInfo(path).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+  cli::require_input_file(path);
 
   const LoadedProject project =
       load_project(path, project_unpack_budget(), args.value(QStringLiteral("--password")));

@@ -1,5 +1,6 @@
 // morvena-cli render: page images through the same renderer as the application.
 #include "cli/cli.h"
+#include "core/document/decode_budget.h"
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
@@ -102,6 +103,9 @@ int run_render(const QStringList& argv) {
     throw MorvenaError(
         QStringLiteral("%1: %2").arg(in, without_qpdf_source_name(QString::fromUtf8(e.what()))));
   }
+  // PDFium takes a page's content whole: a page past the decode budget is refused.
+  check_file_decode_budget(in, QString::fromUtf8(password),
+                           one ? QList<int>{page - 1} : QList<int>{});
   PdfiumRenderDoc& doc = *opened;
   const int count = doc.page_count();
   const double scale = dpi / 72.0;

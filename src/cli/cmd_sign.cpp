@@ -1,5 +1,7 @@
 // morvena-cli sign: a PAdES signature with a PKCS#12 identity, appended as a new revision.
 #include "cli/cli.h"
+#include "core/document/qpdf_io.h"
+#include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 #include "core/signing/pades_sign.h"
@@ -11,13 +13,28 @@
 
 namespace {
 
+// Refuses a protected input before anything else: a protected document is not signed (the
+// signed copy could not stay protected), whatever password would open it.
+void refuse_protected(const QString& path, const QByteArray& pdf) {
+  bool encrypted = false;
+  try {
+    encrypted = open_qpdf(pdf, {}, /*push_inherited*/ false)->isEncrypted();
+  } catch (const PasswordError&) {
+    encrypted = true;
+  } catch (const std::exception&) {
+    return; // the signer's own opening says what is wrong
+  }
+  if (encrypted)
+    throw MorvenaError(fill(::tr("{}: il file è protetto da password e un documento cifrato non "
+                                 "può essere firmato: rimuovi prima la protezione (unprotect)"),
+                            {path}));
+}
+
 // The page's size in points (the MediaBox), for the default box of a visible signature.
 QSizeF page_size(const QByteArray& pdf, int index) {
   try {
-    QPDF doc;
-    doc.setSuppressWarnings(true);
-    doc.processMemoryFile("input", pdf.constData(), size_t(pdf.size()));
-    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+    std::unique_ptr<QPDF> doc = open_qpdf(pdf, {});
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(*doc).getAllPages();
     if (index < 0 || index >= int(pages.size()))
       throw MorvenaError(cli::page_out_of_range(index + 1, int(pages.size())));
     const QPDFObjectHandle::Rectangle m = pages[size_t(index)].getMediaBox().getArrayAsRectangle();
@@ -55,6 +72,7 @@ int run(const QStringList& argv) {
     raw.fill('\0');
   }
   const QByteArray src = cli::read_input(args.positional.at(0));
+  refuse_protected(args.positional.at(0), src);
   const QByteArray identity = cli::read_input(p12_path);
 
   SignOptions options;

@@ -31,6 +31,7 @@ int run(const QStringList& argv) {
     throw MorvenaError(::tr("--before deve valere almeno 2"));
   cli::warn_signatures(doc);
   doc.split_at(n - 1, outs.at(0), outs.at(1));
+  cli::warn_carried_streams(args.positional.at(0));
   cli::print_json(QJsonObject{{"outputs", QJsonArray{outs.at(0), outs.at(1)}},
                               {"pages", QJsonArray{n - 1, doc.page_count() - n + 1}},
                               {"protected", doc.source_encrypted()}});

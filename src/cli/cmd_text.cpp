@@ -2,6 +2,7 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
+#include "core/document/decode_budget.h"
 #include "core/document/page_summary.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -100,8 +101,7 @@ constexpr const char* PLAIN_TREE_VARIABLE = "MORVENA_CLI_PLAIN_TREE_PAGES";
 std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const QString& password,
                                                      const QString& range = {},
                                                      const std::function<void(int)>& opened = {}) {
-  if (!QFileInfo(path).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+  cli::require_input_file(path);
   try {
     const QByteArray& bytes = cli::mapped_input(path);
     bool plain = false;
@@ -109,10 +109,11 @@ std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const 
     if (plain && count > 0 && !range.isEmpty()) {
       const int first = range.section(QLatin1Char('-'), 0, 0).toInt() - 1;
       const int last = range.section(QLatin1Char('-'), 1).toInt() - 1;
-      if (auto summary = read_page_range_summary(bytes, password, count, first, last))
+      if (auto summary = read_page_range_summary(bytes, password, count, first, last,
+                                                 /*measure_budget*/ true))
         return {bytes, std::move(*summary)};
     }
-    return {bytes, read_page_summary(bytes, password, nullptr, 0, opened)};
+    return {bytes, read_page_summary(bytes, password, nullptr, 0, opened, /*measure_budget*/ true)};
   } catch (...) {
     cli::rethrow_open_failure(path, password);
   }
@@ -169,7 +170,8 @@ public:
           (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
         QFile err(dir_.filePath(QString::number(k) + ".err"));
         err.open(QIODevice::ReadOnly);
-        failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+        // The failure is the last line: a damaged input's notice may come before it.
+        failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), -1);
         if (failure.isEmpty())
           failure = ::tr("un processo di lavoro non è riuscito");
       }
@@ -238,6 +240,14 @@ bool run_in_processes(const QStringList& command, const QString& path, const QSt
   return false;
 }
 
+// PDFium takes a page's content whole: a page of first … last past the decode budget is
+// refused before any is read.
+void refuse_pages_over_budget(const PageSummary& summary, int first, int last) {
+  for (int page : summary.over_budget)
+    if (page >= first && page <= last)
+      throw MorvenaError(page_budget_message(page));
+}
+
 // The --pages FIRST-LAST option as 0-based indices checked against the page count.
 std::pair<int, int> page_range(const QString& range, int count) {
   const int first =
@@ -283,6 +293,7 @@ int run_text(const QStringList& argv) {
   } else if (args.has(QStringLiteral("--pages"))) {
     std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
   }
+  refuse_pages_over_budget(summary, first, last);
   // Written page by page as the words come: a long document's result is never held whole.
   cli::write_stdout("[");
   write_pages(page_walk(path, password, summary, bytes), first, last);
@@ -317,6 +328,7 @@ int run_search(const QStringList& argv) {
   int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--pages")))
     std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+  refuse_pages_over_budget(summary, first, last);
   QList<text_extract::Hit> hits;
   if (!terms.isEmpty())
     page_walk(path, password, summary, bytes)(

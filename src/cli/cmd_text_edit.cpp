@@ -20,6 +20,7 @@ int run_spans(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  doc.require_page_within_decode_budget(n - 1);
   cli::print_json(QJsonArray::fromVariantList(text_edit::page_spans(doc, n - 1)));
   return 0;
 }
@@ -37,6 +38,7 @@ int run_replace(const QStringList& argv) {
   PdfDocument& doc = cli::kept_document();
   cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
   const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
+  doc.require_page_within_decode_budget(n - 1);
   const std::optional<QVariantMap> span = text_edit::find_span_at(doc, n - 1, at.x(), at.y());
   if (!span)
     throw MorvenaError(

@@ -1,6 +1,8 @@
 #include "cli/doc_io.h"
 
+#include "cli/cli.h"
 #include "core/document/doc_backend.h"
+#include "core/document/output_check.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -30,13 +32,18 @@ const QByteArray& mapped_input(const QString& path) {
 }
 
 void open_document(PdfDocument& doc, const QString& path, const QString& password) {
-  if (!QFileInfo(path).isFile())
-    throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
+  cli::require_input_file(path);
   try {
     doc.open_pdf_in_place(path, password);
   } catch (...) {
     rethrow_open_failure(path, password);
   }
+  // A damaged file is told once, naming it; qpdf's own lines stay out of the way.
+  if (!doc.opening_warnings().isEmpty())
+    std::fprintf(stderr, "%s\n",
+                 qUtf8Printable(fill(::tr("{}: il file è danneggiato ed è stato letto come "
+                                          "riparato: controlla il risultato"),
+                                     {path})));
 }
 
 void rethrow_open_failure(const QString& path, const QString& password) {
@@ -52,10 +59,24 @@ void rethrow_open_failure(const QString& path, const QString& password) {
   }
 }
 
+void require_pdf_pages(const QByteArray& pdf, const QString& password) {
+  require_pages(pdf_page_count(pdf, password));
+}
+
 void save_document(const PdfDocument& doc, const QString& path) {
   if (doc.generation() > 1)
     warn_signatures(doc);
   doc.write_checked_output(path);
+  warn_carried_streams(path);
+}
+
+void warn_carried_streams(const QString& path) {
+  if (take_carried_stream_count() <= 0)
+    return;
+  std::fprintf(stderr, "%s\n",
+               qUtf8Printable(fill(::tr("{}: dati che non si decodificano copiati così come sono "
+                                        "nel file d'origine"),
+                                   {path})));
 }
 
 void warn_signatures(const QString& path, int count) {

@@ -24,7 +24,8 @@ PdfDocument& kept_document();
 const QByteArray& mapped_input(const QString& path);
 
 // Opens `path` into `doc` (pages normalized), read in place (PdfDocument::open_pdf_in_place):
-// the command is about to write its output and end. A missing or wrong password becomes a clear
+// the command is about to write its output and end. A file qpdf had to repair is told in one
+// line on stderr naming it. A missing or wrong password becomes a clear
 // one-line MorvenaError that names the file; other failures keep their message, prefixed
 // with the path.
 void open_document(PdfDocument& doc, const QString& path, const QString& password);
@@ -32,6 +33,10 @@ void open_document(PdfDocument& doc, const QString& path, const QString& passwor
 // Called inside a catch block for a failure to open `path`: throws it again as open_document
 // reports it (the password messages, else the message prefixed with the path).
 [[noreturn]] void rethrow_open_failure(const QString& path, const QString& password);
+
+// Refuses to write the PDF `pdf` (opened with `password` when it is protected) when it has no
+// page: MorvenaError "il documento non ha pagine" (or that it does not open).
+void require_pdf_pages(const QByteArray& pdf, const QString& password = {});
 
 // Writes the working copy to `path` whole or not at all. Throws MorvenaError.
 void save_document(const PdfDocument& doc, const QString& path);
@@ -41,6 +46,10 @@ void save_document(const PdfDocument& doc, const QString& path);
 void warn_signatures(const QString& path, int count);
 // warn_signatures for the document's source.
 void warn_signatures(const PdfDocument& doc);
+
+// Tells on stderr (one line naming `path`, in the interface language) that streams which could
+// not be decoded were written as they are stored, when some were since the last call.
+void warn_carried_streams(const QString& path);
 
 // A 1-based page number from an option, checked against 1 … max. Throws MorvenaError.
 int page_number(const QString& option, const QString& text, int max);

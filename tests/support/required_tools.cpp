@@ -35,6 +35,8 @@ constexpr Known kKnown[] = {
     {"readelf", "binutils", "--version"},
     {"rsvg-convert", "librsvg2-bin", "--version"},
     {"mutool", "mupdf-tools", "-v"},
+    {"bash", "bash", "--version"},
+    {"mount", "mount", "--version"},
     {"py:pypdf", "python3-pypdf", nullptr},
     {"py:Cryptodome", "python3-pycryptodome", nullptr},
     {"py:Crypto", "python3-pycryptodome", nullptr},

@@ -59,6 +59,12 @@ public:
   virtual int page_count() const = 0;
   // Width and height in points of the page's effective box (CropBox, else MediaBox).
   virtual std::pair<double, double> page_size(int index) const = 0;
+  // Whether the content of page `index` decodes past PAGE_DECODE_BUDGET
+  // (core/document/decode_budget.h): a reader that takes it whole refuses it.
+  virtual bool page_past_decode_budget(int index) const {
+    (void)index;
+    return false;
+  }
   // The whole working copy, unencrypted, written with the writer's default settings.
   virtual QByteArray tobytes() const = 0;
   // tobytes() handed to `out` as it is written, then out.finish(); a backend that can write

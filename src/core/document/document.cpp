@@ -3,6 +3,7 @@
 #include "core/platform/file_io.h"
 
 #include "core/content/picture.h"
+#include "core/document/decode_budget.h"
 #include "core/document/doc_backend.h"
 #include "core/document/engine.h"
 #include "core/document/output_check.h"
@@ -242,6 +243,12 @@ bool PdfDocument::has_doc() const { return static_cast<bool>(backend_); }
 bool PdfDocument::is_open() const { return backend_ && backend_->page_count() > 0; }
 
 int PdfDocument::page_count() const { return backend_ ? backend_->page_count() : 0; }
+
+void PdfDocument::require_page_within_decode_budget(int index) const {
+  if (backend_ && index >= 0 && index < backend_->page_count() &&
+      backend_->page_past_decode_budget(index))
+    throw MorvenaError(page_budget_message(index));
+}
 
 QByteArray PdfDocument::tobytes() const { return require(backend_).tobytes(); }
 

@@ -136,6 +136,9 @@ public:
   bool has_doc() const;
   bool is_open() const;
   int page_count() const;
+  // Refuses page `index` (0-based) to a reader that takes its content whole (PDFium) when it
+  // decodes past the budget (core/document/decode_budget.h): MorvenaError page_budget_message.
+  void require_page_within_decode_budget(int index) const;
   // Whether existing text can be rewritten (core/text/text_edit.h): true with this engine.
   bool supports_text_edit() const { return true; }
   QByteArray tobytes() const;

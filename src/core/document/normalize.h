@@ -5,9 +5,9 @@
 #include <QString>
 #include <map>
 #include <optional>
-#include <utility>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFObjectHandle.hh>
+#include <utility>
 
 // A number as written into content streams: four decimals, then trailing zeros and a
 // trailing point removed (1 → "1", 0.5 → "0.5"). A negative zero keeps its sign ("-0").

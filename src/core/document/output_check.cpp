@@ -32,6 +32,7 @@ QList<bool> loadable_pages(const PdfiumDocument& doc) {
 }
 
 void check_pages(int count, int expected_pages) {
+  require_pages(count);
   if (count != expected_pages)
     throw MorvenaError(fill(tr("il file scritto ha {} pagine invece di {}"),
                             {QString::number(count), QString::number(expected_pages)}));
@@ -46,6 +47,11 @@ void check_loadable(const QList<bool>& loadable, const QList<int>& must_load) {
 }
 
 } // namespace
+
+void require_pages(int count) {
+  if (count <= 0)
+    throw MorvenaError(tr("il documento non ha pagine"));
+}
 
 int pdf_page_count(const QByteArray& bytes, const QString& password) {
   try {

@@ -10,6 +10,10 @@
 #include <QList>
 #include <QString>
 
+// A PDF without pages is never written: readers refuse it (poppler, PDFium) or show nothing.
+// Throws MorvenaError "il documento non ha pagine" when `count` is 0.
+void require_pages(int count);
+
 // The number of pages of `bytes` as qpdf reads them (with `password` when it is protected).
 // Throws MorvenaError "il file scritto non si apre: …" when qpdf cannot open it.
 int pdf_page_count(const QByteArray& bytes, const QString& password = {});
@@ -23,7 +27,8 @@ QList<bool> pdfium_loadable_pages_in_file(const QString& path, const QString& pa
 
 // Checks the PDF `bytes` before it is written: it opens (qpdf, with `password` when it is
 // protected), has exactly `expected_pages` pages and every page index (0-based) listed in
-// `must_load` loads in PDFium. Throws MorvenaError with the reason otherwise: "il file
+// `must_load` loads in PDFium. Throws MorvenaError with the reason otherwise: "il documento
+// non ha pagine" for none (whatever was expected), "il file
 // scritto non si apre: …", "il file scritto ha N pagine invece di M", "la pagina N del file
 // scritto non si carica più" (1-based).
 void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>& must_load = {},

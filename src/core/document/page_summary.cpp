@@ -1,5 +1,6 @@
 #include "core/document/page_summary.h"
 
+#include "core/document/decode_budget.h"
 #include "core/document/normalize.h"
 #include "core/document/qpdf_io.h"
 
@@ -18,9 +19,15 @@ struct PageRun {
   bool shifts_only = true;
   // Every page's object, to find a page the tree holds twice.
   std::vector<QPDFObjGen> ids;
+  // Whether pages are measured against the decode budget, and those past it, counted from
+  // the run's first page.
+  bool measure = false;
+  QList<int> over_budget;
 };
 
 void add_page(QPDFObjectHandle page, PageRun& run) {
+  if (run.measure && page_decodes_past(page))
+    run.over_budget.append(static_cast<int>(run.sizes.size()));
   run.sizes.append(normalized_size(page));
   run.ids.push_back(page.getObjGen());
   if (!run.shifts_only)
@@ -108,8 +115,9 @@ void walk(QPDFObjectHandle node, int start, int count, int first, int end, int d
 }
 
 // The pages [first, end) of `pdf`, or nothing when its tree is not plain or reading it warned.
-std::optional<PageRun> read_run(QPDF& pdf, int total, int first, int end) {
+std::optional<PageRun> read_run(QPDF& pdf, int total, int first, int end, bool measure) {
   PageRun run;
+  run.measure = measure;
   try {
     QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
     if (!root.isIndirect() || !root.isDictionary() || node_count(root) != total)
@@ -146,7 +154,7 @@ int claimed_count(QPDF& pdf) {
 std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, const QString& password,
                                        int total, int threads,
                                        std::vector<std::unique_ptr<QPDF>>& others,
-                                       bool keep_documents) {
+                                       bool keep_documents, bool measure) {
   const int per = (total + threads - 1) / threads;
   std::vector<std::optional<PageRun>> runs(static_cast<size_t>(threads));
   others.resize(static_cast<size_t>(threads - 1));
@@ -156,20 +164,22 @@ std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, cons
       try {
         std::unique_ptr<QPDF>& own = others[static_cast<size_t>(t - 1)];
         own = open_qpdf(source, password, /*push_inherited*/ false);
-        runs[static_cast<size_t>(t)] =
-            read_run(*own, total, std::min(total, t * per), std::min(total, (t + 1) * per));
+        runs[static_cast<size_t>(t)] = read_run(*own, total, std::min(total, t * per),
+                                                std::min(total, (t + 1) * per), measure);
         if (!keep_documents)
           own.reset(); // torn down here, beside the other threads, not one after another
       } catch (...) {
       }
     });
-  runs[0] = read_run(pdf, total, 0, std::min(total, per));
+  runs[0] = read_run(pdf, total, 0, std::min(total, per), measure);
   for (std::thread& w : workers)
     w.join();
   PageRun all;
   for (std::optional<PageRun>& run : runs) {
     if (!run)
       return std::nullopt;
+    for (int local : run->over_budget)
+      all.over_budget.append(static_cast<int>(all.sizes.size()) + local);
     all.sizes.append(run->sizes);
     all.ids.insert(all.ids.end(), run->ids.begin(), run->ids.end());
     if (all.shifts_only && run->shifts_only)
@@ -188,7 +198,7 @@ std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, cons
 
 PageSummary read_page_summary(const QByteArray& source, const QString& password,
                               std::vector<std::unique_ptr<QPDF>>* keep, int threads,
-                              const std::function<void(int)>& opened) {
+                              const std::function<void(int)>& opened, bool measure_budget) {
   std::unique_ptr<QPDF> pdf = open_qpdf(source, password, /*push_inherited*/ false);
   if (opened)
     opened(pdf->anyWarnings() || pdf->isEncrypted() ? 0 : claimed_count(*pdf));
@@ -200,18 +210,21 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
     if (!pdf->anyWarnings()) {
       if (const int total = claimed_count(*pdf); total > 0) {
         const int n = std::clamp(threads > 0 ? threads : auto_threads(total), 1, total);
-        run = n == 1 ? read_run(*pdf, total, 0, total)
-                     : read_in_threads(*pdf, source, password, total, n, others, keep);
+        run = n == 1
+                  ? read_run(*pdf, total, 0, total, measure_budget)
+                  : read_in_threads(*pdf, source, password, total, n, others, keep, measure_budget);
       }
     }
     if (!run) {
       // A tree qpdf has to mend, or a damaged file: its own walk, as the working copy has.
       run.emplace();
+      run->measure = measure_budget;
       add_page_range(pdf->getAllPages(), *run);
       // Another reader of the file's bytes may see other pages than qpdf's mended tree.
       run->shifts_only = false;
     }
     out.sizes = std::move(run->sizes);
+    out.over_budget = std::move(run->over_budget);
     if (run->shifts_only)
       out.offsets = std::move(run->offsets);
   });
@@ -227,7 +240,7 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
 
 std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
                                                    const QString& password, int count, int first,
-                                                   int last) {
+                                                   int last, bool measure_budget) {
   if (first < 0 || last < first || last >= count)
     return std::nullopt;
   std::unique_ptr<QPDF> pdf = open_qpdf(source, password, /*push_inherited*/ false);
@@ -235,7 +248,7 @@ std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
   try {
     if (pdf->anyWarnings() || claimed_count(*pdf) != count)
       return std::nullopt;
-    std::optional<PageRun> run = read_run(*pdf, count, first, last + 1);
+    std::optional<PageRun> run = read_run(*pdf, count, first, last + 1, measure_budget);
     if (!run)
       return std::nullopt;
     out.emplace();
@@ -243,6 +256,8 @@ std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
     out->sizes.fill({0.0, 0.0}, count);
     for (int i = first; i <= last; ++i)
       out->sizes[i] = run->sizes.at(i - first);
+    for (int local : run->over_budget)
+      out->over_budget.append(first + local);
     if (run->shifts_only) {
       out->offsets.fill({0.0, 0.0}, count);
       for (int i = first; i <= last; ++i)

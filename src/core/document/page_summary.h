@@ -31,6 +31,9 @@ struct PageSummary {
   // page is turned or cropped outside its media box, or when the page tree is not plain (qpdf
   // mends it; another reader of the bytes might find other pages).
   QList<std::pair<double, double>> offsets;
+  // With `measure_budget`: the pages (0-based) whose content decodes past PAGE_DECODE_BUDGET
+  // (core/document/decode_budget.h), which a reader refuses rather than decode them whole.
+  QList<int> over_budget;
 };
 
 // Reads `source` with the password (empty = none). A long document whose page tree is plain
@@ -44,9 +47,11 @@ struct PageSummary {
 // documents are destroyed before return, unless `keep` is given: they are then handed over there
 // (and read from `source`, which must live as long), for a caller about to exit that need not pay
 // for their teardown.
+// `measure_budget` fills `over_budget`, for a reader that hands the pages to PDFium.
 PageSummary read_page_summary(const QByteArray& source, const QString& password = {},
                               std::vector<std::unique_ptr<QPDF>>* keep = nullptr, int threads = 0,
-                              const std::function<void(int)>& opened = {});
+                              const std::function<void(int)>& opened = {},
+                              bool measure_budget = false);
 
 // For a reader of pages first … last (0-based) of a document whose whole page tree
 // read_page_summary has already found plain with `count` pages: only the part of the tree
@@ -56,4 +61,4 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password 
 // Same failures as read_page_summary.
 std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
                                                    const QString& password, int count, int first,
-                                                   int last);
+                                                   int last, bool measure_budget = false);

@@ -1,5 +1,6 @@
 #include "core/document/permissive_doc.h"
 
+#include "core/document/decode_budget.h"
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/page_order.h"
@@ -128,6 +129,11 @@ std::pair<double, double> PermissiveDoc::page_size(int index) const {
   check_index(index);
   const PageBox box = effective_box(qpdf().getAllPages().at(static_cast<size_t>(index)));
   return {box.width, box.height};
+}
+
+bool PermissiveDoc::page_past_decode_budget(int index) const {
+  check_index(index);
+  return page_decodes_past(qpdf().getAllPages().at(static_cast<size_t>(index)));
 }
 
 QByteArray PermissiveDoc::tobytes() const { return write_qpdf(qpdf()); }
@@ -340,6 +346,8 @@ void PermissiveDoc::insert_image_page(const QByteArray& image, int at, double wi
 namespace {
 QByteArray copy_pages_to_new(QPDF& from, const QList<int>& indices, WriteMode mode) {
   QPDF out;
+  // What the copy of a damaged page warns about belongs to the source's repair, told there.
+  out.setSuppressWarnings(true);
   qpdf_guard([&] {
     out.emptyPDF();
     const std::vector<QPDFObjectHandle>& pages = from.getAllPages();

@@ -53,6 +53,7 @@ public:
 
   int page_count() const override;
   std::pair<double, double> page_size(int index) const override;
+  bool page_past_decode_budget(int index) const override;
   QByteArray tobytes() const override;
   void write_to(StreamedOutput& out) const override;
   void close() override;

@@ -1,8 +1,10 @@
 #include "core/document/qpdf_io.h"
 
+#include "core/document/page_tree.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
+#include "core/platform/log.h"
 
 #include <QFile>
 #include <cstring>
@@ -12,9 +14,11 @@
 #include <algorithm>
 #include <qpdf/InputSource.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <qpdf/QUtil.hh>
+#include <set>
 
 namespace {
 // Collects the writer's output straight into a QByteArray (no intermediate Buffer copy).
@@ -161,6 +165,8 @@ bool try_open(std::unique_ptr<QPDF>& pdf, const Processor& process, const std::s
     pdf->setSuppressWarnings(true);
     pdf->setAttemptRecovery(true);
     process(*pdf, pw.c_str());
+    // Every reader of the document sees the pages a damaged tree still names by /Parent.
+    recover_lost_pages(*pdf);
     if (push_inherited)
       pdf->pushInheritedAttributesToPage();
   } catch (const QPDFExc& e) {
@@ -266,18 +272,101 @@ QStringList take_warnings(QPDF& pdf) {
   return out;
 }
 
+namespace {
+
+thread_local int carried_streams = 0;
+
+// Whether qpdf's writer decodes a stream with these filters when it rewrites it (the
+// filters of its "generalized" decode level).
+bool writer_decodes(QPDFObjectHandle filter) {
+  static const std::set<std::string> generalized = {
+      "/FlateDecode", "/Fl",  "/LZWDecode",      "/LZW", "/ASCII85Decode",
+      "/A85",         "/AHx", "/ASCIIHexDecode", "/RL",  "/RunLengthDecode"};
+  if (filter.isName())
+    return generalized.count(filter.getName()) > 0;
+  if (!filter.isArray() || filter.getArrayNItems() == 0)
+    return false;
+  for (QPDFObjectHandle f : filter.getArrayAsVector())
+    if (!f.isName() || generalized.count(f.getName()) == 0)
+      return false;
+  return true;
+}
+
+// Marks every stream of `pdf` whose data its filters fail to decode to be written as it is
+// stored; the number marked.
+int keep_undecodable_streams_raw(QPDF& pdf) {
+  int marked = 0;
+  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+    if (!object.isStream() || !object.getFilterOnWrite() ||
+        !writer_decodes(object.getDict().getKey("/Filter")))
+      continue;
+    bool decoded = false;
+    try {
+      Pl_Discard discard;
+      decoded = object.pipeStreamData(&discard, 0, qpdf_dl_generalized, /*suppress_warnings*/ true,
+                                      /*will_retry*/ true);
+    } catch (const std::exception&) {
+      decoded = false;
+    }
+    if (!decoded) {
+      object.setFilterOnWrite(false);
+      ++marked;
+    }
+  }
+  return marked;
+}
+
+// The writer's failure on a stream it could not decode (qpdf names it so).
+bool stream_data_failure(const std::exception& e) {
+  return std::strstr(e.what(), "error while getting stream data") != nullptr;
+}
+
+// Runs `write` once, and once more when a stream failed to decode and such streams could be
+// kept raw; `restart` drops the first attempt's output.
+void write_keeping_undecodable(QPDF& pdf, const std::function<void()>& write,
+                               const std::function<void()>& restart) {
+  qpdf_guard([&] {
+    try {
+      write();
+      return;
+    } catch (const std::exception& e) {
+      if (!stream_data_failure(e))
+        throw;
+      const int marked = keep_undecodable_streams_raw(pdf);
+      if (marked == 0)
+        throw;
+      carried_streams += marked;
+      warn(QStringLiteral("%1 flussi non decodificabili scritti come sono nel documento d'origine")
+               .arg(marked));
+    }
+    restart();
+    write();
+  });
+}
+
+} // namespace
+
+int take_carried_stream_count() {
+  const int n = carried_streams;
+  carried_streams = 0;
+  return n;
+}
+
 QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
                            qsizetype expected_size) {
   QByteArray out;
   if (expected_size > 0)
     out.reserve(expected_size);
-  qpdf_guard([&] {
-    ByteArraySink sink(out);
-    QPDFWriter w(pdf);
-    w.setOutputPipeline(&sink);
-    setup(w);
-    w.write();
-  });
+  write_keeping_undecodable(
+      pdf,
+      [&] {
+        ByteArraySink sink(out);
+        QPDFWriter w(pdf);
+        w.setOutputPipeline(&sink);
+        setup(w);
+        w.write();
+      },
+      [&] { out.clear(); });
   return out;
 }
 
@@ -310,13 +399,16 @@ private:
 } // namespace
 
 void write_qpdf_to(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup, StreamedOutput& out) {
-  qpdf_guard([&] {
-    StreamedSink sink(out);
-    QPDFWriter w(pdf);
-    w.setOutputPipeline(&sink);
-    setup(w);
-    w.write();
-  });
+  write_keeping_undecodable(
+      pdf,
+      [&] {
+        StreamedSink sink(out);
+        QPDFWriter w(pdf);
+        w.setOutputPipeline(&sink);
+        setup(w);
+        w.write();
+      },
+      [&] { out.restart(); });
   out.finish();
 }
 

@@ -62,8 +62,7 @@ QByteArray write_qpdf_with(QPDF& pdf, const std::function<void(QPDFWriter&)>& se
 // write_qpdf_with, the output handed to `out` as it is written (never held whole in memory),
 // then out.finish(). The caller checks the written file and commits `out`. Throws QpdfError,
 // MorvenaError when the file cannot be written.
-void write_qpdf_to(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup,
-                   StreamedOutput& out);
+void write_qpdf_to(QPDF& pdf, const std::function<void(QPDFWriter&)>& setup, StreamedOutput& out);
 // write_qpdf's settings (no encryption, /ID from the content, `mode`, `min_version`) into
 // `out` as above.
 void write_qpdf_to(QPDF& pdf, StreamedOutput& out, WriteMode mode = WriteMode::Default,
@@ -73,6 +72,13 @@ void write_qpdf_to(QPDF& pdf, StreamedOutput& out, WriteMode mode = WriteMode::D
 // opened from an encrypted file: same method, same passwords, same permissions. Throws
 // QpdfError.
 QByteArray write_with_encryption_of(const QByteArray& plain, QPDF& source);
+
+// Streams whose stored data their own filters cannot decode (a broken hex string, a damaged
+// LZW code) cannot be rewritten: every writer above then writes them as they are stored, raw
+// and with their filters, which readers treat as they treat the source, and starts over.
+// The number of streams so carried since the last call on this thread (then 0 again), for a
+// command that tells the user. Never throws.
+int take_carried_stream_count();
 
 // Runs `fn`, turning qpdf's exceptions (QPDFExc, std::logic_error, std::runtime_error that
 // is not already ours) into QpdfError with the same message.

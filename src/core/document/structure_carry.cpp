@@ -355,6 +355,7 @@ QByteArray extract_with_structure(QPDF& working, const QList<int>& indices, Writ
   qpdf_guard([&] {
     source->setImmediateCopyFrom(true);
     QPDF target;
+    target.setSuppressWarnings(true); // the source's damage is told where it is opened
     target.emptyPDF();
     const std::vector<int> wanted(indices.begin(), indices.end());
     const auto annots = take_annotations(*source);

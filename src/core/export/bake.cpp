@@ -59,10 +59,12 @@ pdfcanvas::Canvas draw_layer(const PageModel& model, int page_number, const Asse
       try {
         bake::draw_record(canvas, record, page);
       } catch (const std::exception& e) {
+        // The frame in the interface language, as the reason is (the core's reasons are
+        // catalogue texts).
         warnings.append(
-            QStringLiteral("Pagina %1: elemento '%2' non esportato (%3)")
-                .arg(page_number)
-                .arg(record.value(QStringLiteral("type")).toString(), QString::fromUtf8(e.what())));
+            fill(tr("Pagina {}: elemento '{}' non esportato ({})"),
+                 {QString::number(page_number), record.value(QStringLiteral("type")).toString(),
+                  QString::fromUtf8(e.what())}));
         // A failure between the start of a path and its painting leaves the path open.
         canvas.end_path();
       }

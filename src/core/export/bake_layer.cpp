@@ -1,9 +1,11 @@
 #include "core/export/bake_layer.h"
 
+#include "core/document/decode_budget.h"
 #include "core/export/pdfcanvas/pdf_format.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <stdexcept>
 
 #include <QCryptographicHash>
 
@@ -113,6 +115,10 @@ bool lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, b
   ContentEnding ending;
   bool whole = true;
   try {
+    // The parser takes the content whole: past the budget it is not read, and the layer is
+    // laid as over content that could not be read whole.
+    if (page_decodes_past(page.getObjectHandle()))
+      throw std::runtime_error("decode budget");
     page.parseContents(&ending);
   } catch (const std::exception&) {
     // Readers draw what decodes and stop there, often inside a text object, where the

@@ -519,9 +519,8 @@ QStringList add_fields(QPDF& pdf, const QMap<int, QVariantList>& fields_per_page
         fields.appendItem(wd);
         annots.appendItem(wd);
       } catch (const std::exception& e) {
-        warnings << QStringLiteral("Pagina %1: campo '%2' non creato (%3)")
-                        .arg(index + 1)
-                        .arg(name, QString::fromUtf8(e.what()));
+        warnings << fill(tr("Pagina {}: campo '{}' non creato ({})"),
+                         {QString::number(index + 1), name, QString::fromUtf8(e.what())});
       }
     }
     page.replaceKey("/Tabs", QPDFObjectHandle::newName("/S"));

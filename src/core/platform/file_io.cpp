@@ -12,6 +12,10 @@
 #include <QTemporaryFile>
 #include <functional>
 
+#ifndef Q_OS_WIN
+#include <sys/stat.h>
+#endif
+
 namespace {
 
 // The file a write to `path` lands in: the final target of a symbolic link (dangling links
@@ -83,7 +87,7 @@ void write_file_atomic(const QString& path, const QByteArray& data) {
   }
   const QString tmp = durable::temporary_beside(target);
   try {
-    durable::write_synced(tmp, data);
+    durable::write_synced(tmp, data, path);
     durable::replace(tmp, target);
   } catch (...) {
     QFile::remove(tmp);
@@ -144,6 +148,15 @@ void StreamedOutput::write(const char* data, qint64 size) {
 
 void StreamedOutput::write_through(const char* data, qint64 size) {
   if (!write_all(staging_, data, size))
+    fail(staging_.errorString());
+}
+
+void StreamedOutput::restart() {
+  if (finished_)
+    fail(QStringLiteral("output already finished"));
+  pending_.clear();
+  size_ = 0;
+  if (!staging_.resize(0) || !staging_.seek(0))
     fail(staging_.errorString());
 }
 
@@ -210,12 +223,35 @@ void save_image_atomic(const QString& path, const QImage& image, const char* for
   write_file_atomic(path, bytes);
 }
 
-void check_input_file(const QString& path, qint64 limit) {
+QString input_file_problem(const QString& path) {
+  for (const QString& part : QDir::fromNativeSeparators(path).split(QLatin1Char('/')))
+    if (QFile::encodeName(part).size() > 255)
+      return tr("nome del file troppo lungo (al massimo 255 byte)");
   const QFileInfo info(path);
   if (!info.exists())
-    throw MorvenaError(fill(tr("impossibile leggere {}: il file non esiste"), {path}));
+    return tr("il file non esiste");
+  if (info.isDir())
+    return tr("è una cartella, non un file: serve un file normale");
+#ifndef Q_OS_WIN
+  struct stat st {};
+  if (::stat(QFile::encodeName(path).constData(), &st) == 0) {
+    if (S_ISFIFO(st.st_mode))
+      return tr("è una pipe (FIFO), non un file: serve un file normale");
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode))
+      return tr("è un dispositivo, non un file: serve un file normale");
+    if (S_ISSOCK(st.st_mode))
+      return tr("è un socket, non un file: serve un file normale");
+  }
+#endif
   if (!info.isFile())
-    throw MorvenaError(fill(tr("impossibile leggere {}: non è un file"), {path}));
+    return tr("non è un file normale: serve un file normale");
+  return {};
+}
+
+void check_input_file(const QString& path, qint64 limit) {
+  if (const QString problem = input_file_problem(path); !problem.isEmpty())
+    throw MorvenaError(fill(tr("impossibile leggere {}: {}"), {path, problem}));
+  const QFileInfo info(path);
   if (info.size() > limit)
     throw MorvenaError(fill(tr("impossibile leggere {}: file troppo grande ({} MB)"),
                             {path, QString::number(info.size() / (1024 * 1024))}));

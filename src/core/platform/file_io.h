@@ -51,6 +51,8 @@ public:
   const QString& staging_path() const { return staging_path_; }
   // The bytes written so far.
   qint64 size() const { return size_; }
+  // Drops what was written so far, for a writer that starts over (only before finish()).
+  void restart();
   // finish(), then the staging file becomes the target. Only once.
   void commit();
 
@@ -77,6 +79,11 @@ private:
 // level; `quality` is ignored). Throws when the image cannot be encoded or written.
 void save_image_atomic(const QString& path, const QImage& image, const char* format,
                        int quality = -1);
+
+// Why `path` cannot be read as an input file, in the interface language: "il file non esiste",
+// or what it is instead of a regular file (a folder, a pipe, a device, a socket) and that a
+// regular file is needed, or that its name is too long; empty for a regular file.
+QString input_file_problem(const QString& path);
 
 // The checks read_input_file makes before reading, for a reader that opens the file itself
 // and reads it in pieces. Throws MorvenaError as read_input_file does.

@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -95,7 +97,19 @@ void give_target_mode(const QString& tmp_path, const QString& path) {
 } // namespace
 
 QString temporary_beside(const QString& target) {
-  QTemporaryFile reserve(target + QStringLiteral(".XXXXXX.tmp"));
+  // File systems take names of at most 255 bytes: a target whose name is near that gets a
+  // short temporary name of its own in the same folder, and one past it is refused with the
+  // system's reason rather than Qt's.
+  constexpr qsizetype kNameMax = 255;
+  const QFileInfo info(target);
+  const qsizetype name_bytes = QFile::encodeName(info.fileName()).size();
+  if (name_bytes > kNameMax)
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"),
+                            {target, QString::fromLocal8Bit(std::strerror(ENAMETOOLONG))}));
+  const QString pattern = name_bytes + 11 > kNameMax
+                              ? info.dir().filePath(QStringLiteral(".morvena-XXXXXX.tmp"))
+                              : target + QStringLiteral(".XXXXXX.tmp");
+  QTemporaryFile reserve(pattern);
   reserve.setAutoRemove(false);
   if (!reserve.open())
     throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {target, reserve.errorString()}));
@@ -104,16 +118,31 @@ QString temporary_beside(const QString& target) {
   return name;
 }
 
-void write_synced(const QString& tmp_path, const QByteArray& data) {
+void write_synced(const QString& tmp_path, const QByteArray& data, const QString& shown) {
+  const QString name = shown.isEmpty() ? tmp_path : shown;
   QFile f(tmp_path);
-  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {tmp_path, f.errorString()}));
-  const bool ok = f.write(data) == data.size() && f.flush() && sync_file(f);
-  const QString reason = f.errorString();
+  // Unbuffered: each write reaches the system, so that a full disk fails the write itself
+  // with the system's reason ("No space left on device"); a buffered file fails only at the
+  // flush, with no reason to give.
+  if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate | QIODevice::Unbuffered))
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {name, f.errorString()}));
+  QString reason;
+  for (qint64 done = 0; done < data.size();) {
+    const qint64 n = f.write(data.constData() + done, data.size() - done);
+    if (n <= 0) {
+      reason = f.errorString();
+      break;
+    }
+    done += n;
+  }
+  if (reason.isEmpty() && !sync_file(f))
+    reason = QString::fromLocal8Bit(std::strerror(errno));
   f.close();
-  if (!ok || f.error() != QFileDevice::NoError) {
+  if (reason.isEmpty() && f.error() != QFileDevice::NoError)
+    reason = f.errorString();
+  if (!reason.isEmpty()) {
     QFile::remove(tmp_path);
-    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {tmp_path, reason}));
+    throw MorvenaError(fill(tr("impossibile scrivere {}: {}"), {name, reason}));
   }
 }
 
@@ -136,7 +165,7 @@ void write_replacing(const QString& path, const QByteArray& data,
   // A unique name: a user's own "<path>.tmp" is neither overwritten nor removed.
   const QString tmp = temporary_beside(path);
   try {
-    write_synced(tmp, data);
+    write_synced(tmp, data, path);
   } catch (...) {
     QFile::remove(tmp);
     throw;

@@ -16,9 +16,10 @@ namespace durable {
 bool sync_file(QFile& file);
 
 // Writes `data` to `tmp_path` (created or truncated), flushes it to the disk (fsync, or
-// FlushFileBuffers on Windows) and closes it. Throws MorvenaError naming the path on any
-// failure; the partial file is removed then.
-void write_synced(const QString& tmp_path, const QByteArray& data);
+// FlushFileBuffers on Windows) and closes it. Throws MorvenaError naming `shown` (the file the
+// user asked for; the path itself when empty) with the system's reason on any failure; the
+// partial file is removed then.
+void write_synced(const QString& tmp_path, const QByteArray& data, const QString& shown = {});
 
 // A fresh name beside `target` for its temporary copy ("<target>.XXXXXX.tmp", the file
 // created empty so that no other writer takes the name): never a name a user's file may

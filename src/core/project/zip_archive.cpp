@@ -231,6 +231,11 @@ QByteArray ZipReader::read(qint64 index, const QString& name) {
       break;
     if (n > budget_)
       throw MorvenaError(too_big);
+    // An entry that inflates past the size it declares lies about it: refused at once, not
+    // once the whole budget has gone into it.
+    if ((st.valid & ZIP_STAT_SIZE) && zip_uint64_t(out.size() + n) > st.size)
+      throw MorvenaError(fill(tr("la voce {} è più lunga di quanto dichiara ({})"),
+                              {name, size_text(qint64(st.size))}));
     budget_ -= n;
     out.append(chunk, static_cast<qsizetype>(n));
   }

@@ -60,8 +60,9 @@ public:
   qint64 entry_count() const;
   // Index of the entry named exactly `name`, or -1.
   qint64 find(const QString& name) const;
-  // Inflates one entry, checking its CRC. Throws when the archive is damaged or the
-  // budget would be exceeded (also when the declared size alone exceeds it).
+  // Inflates one entry, checking its CRC. Throws when the archive is damaged, when the
+  // budget would be exceeded (also when the declared size alone exceeds it), or as soon as
+  // the entry inflates past the size it declares.
   QByteArray read(qint64 index, const QString& name);
 
   qint64 remaining_budget() const { return budget_; }

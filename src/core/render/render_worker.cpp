@@ -54,6 +54,7 @@ void RenderWorker::reload_document() {
   try {
     doc_ = get_render_doc_class().open(*bytes, {});
     doc_generation_ = generation;
+    budget_ = std::make_unique<PageBudget>(*bytes);
   } catch (...) {
     doc_.reset();
     doc_generation_ = -1;
@@ -66,6 +67,11 @@ void RenderWorker::render_job(const RenderJob& job) {
   try {
     if (job.page_index < 0 || job.page_index >= doc_->page_count())
       return; // out of range: dropped without a log entry
+    if (budget_ && budget_->past(job.page_index)) {
+      warn(QStringLiteral("pagina %1 oltre il limite di decodifica: non disegnata")
+               .arg(job.page_index + 1));
+      return;
+    }
     image = doc_->render(job.page_index, job.scale);
   } catch (...) {
     warn(QStringLiteral("render fallito (pagina %1, scala %2)").arg(job.page_index).arg(job.scale));
@@ -75,6 +81,7 @@ void RenderWorker::render_job(const RenderJob& job) {
 }
 
 void RenderWorker::close_doc() {
+  budget_.reset();
   if (doc_) {
     doc_->close();
     doc_.reset();

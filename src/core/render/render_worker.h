@@ -6,6 +6,7 @@
 // receivers can drop stale ones.
 #pragma once
 
+#include "core/document/decode_budget.h"
 #include "core/render/render_doc.h"
 #include "core/render/render_queue.h"
 
@@ -58,6 +59,8 @@ private:
   // Worker thread only (and the destructor, once the loop is over).
   std::unique_ptr<RenderDoc> doc_;
   int doc_generation_ = -1;
+  // The pages of doc_ past the decode budget (PDFium would take them whole): never drawn.
+  std::unique_ptr<PageBudget> budget_;
 
   // Written by the GUI thread, read by the worker; always together under the mutex.
   std::mutex pending_mutex_;

@@ -37,6 +37,7 @@ CompressedFile compress_file(const QString& in_path, const QString& password,
     mend_page_counts(*pdf); // what is written counts its pages right for every reader
   });
   const int pages = page_count(*pdf);
+  require_pages(pages); // not even as a copy of the input
   compress_document(*pdf, preset);
   const QString check_password = result.was_protected ? password : QString();
   {
@@ -88,6 +89,7 @@ ProtectedFile encrypt_file(const QString& in_path, const QString& input_password
   ProtectedFile result;
   result.how = protection.how;
   result.pages = page_count(*pdf);
+  require_pages(result.pages);
   const bool form = has_form(*pdf);
   StreamedOutput out(out_path);
   write_qpdf_to(

@@ -3,7 +3,9 @@
 
 #include "core/platform/file_io.h"
 
+#include "core/document/decode_budget.h"
 #include "core/document/normalize.h"
+#include "core/document/output_check.h"
 #include "core/document/page_tree.h"
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
@@ -15,17 +17,18 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QRandomGenerator>
 #include <QSaveFile>
 #include <algorithm>
 #include <cmath>
 #include <optional>
 #include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
+#include <qpdf/Pl_Flate.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFWriter.hh>
 #include <set>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -383,7 +386,42 @@ std::vector<QPDFObjectHandle> appearance_streams(QPDFObjectHandle annotation) {
 
 // Streams qpdf's writer would decode and compress again are left as they were when that
 // does not make them smaller (some producers' predictors or settings beat plain Flate).
+// Passes what it is given on (when it has a next stage) until `limit`, then nothing more. With
+// `interrupt` it stops the pipeline there, by an exception, as qpdf's own stages stop it on
+// broken data; a decrypting pipeline is never interrupted so (its cipher is left in no state
+// to be finished), it runs to its end with nothing passed on.
+class StopAt final : public Pipeline {
+public:
+  StopAt(qint64 limit, bool interrupt, Pipeline* next = nullptr)
+      : Pipeline("budget", next), limit_(limit), interrupt_(interrupt) {}
+  void write(unsigned char const* data, size_t len) override {
+    if (stopped_)
+      return;
+    count_ += static_cast<qint64>(len);
+    if (count_ >= limit_) {
+      stopped_ = true;
+      if (interrupt_)
+        throw std::runtime_error("limit reached");
+      return;
+    }
+    if (getNext(true))
+      getNext()->write(data, len);
+  }
+  void finish() override {
+    if (!stopped_ && getNext(true))
+      getNext()->finish();
+  }
+  bool stopped() const { return stopped_; }
+
+private:
+  qint64 limit_;
+  bool interrupt_;
+  qint64 count_ = 0;
+  bool stopped_ = false;
+};
+
 void keep_streams_that_do_not_shrink(QPDF& pdf) {
+  const bool interrupt = !pdf.isEncrypted();
   for (QPDFObjectHandle o : pdf.getAllObjects()) {
     if (!o.isStream())
       continue;
@@ -394,20 +432,27 @@ void keep_streams_that_do_not_shrink(QPDF& pdf) {
                         filter.getArrayItem(0).isNameAndEquals("/FlateDecode"));
     if (!plain && !flate)
       continue; // not decoded by the writer (images in JPEG, other filters): written raw
-    const qsizetype raw = qsizetype(o.getRawStreamData()->getSize());
-    QByteArray decoded;
+    const qint64 raw = qint64(o.getRawStreamData()->getSize());
+    // Decoded and compressed again as the writer would (zlib's default level), a piece at a
+    // time: nothing is held, and the measuring stops as soon as the new form is no smaller,
+    // or the stream decodes past the budget (such a stream is kept as it is stored rather
+    // than inflated and deflated again).
+    StopAt compressed(raw, interrupt);
+    Pl_Flate deflate("deflate", &compressed, Pl_Flate::a_deflate);
+    StopAt decoded(PAGE_DECODE_BUDGET, interrupt, &deflate);
+    bool filtered = false;
     try {
-      BoundedSink sink(decoded, qsizetype(256) * 1024 * 1024);
-      if (!o.pipeStreamData(&sink, 0, qpdf_dl_generalized, true, false))
-        continue;
+      filtered = o.pipeStreamData(&decoded, 0, qpdf_dl_generalized, true, false);
     } catch (...) {
-      o.setFilterOnWrite(false); // what cannot be decoded is written as it came
-      continue;
+      if (!decoded.stopped() && !compressed.stopped()) {
+        o.setFilterOnWrite(false); // what cannot be decoded is written as it came
+        continue;
+      }
     }
-    // The writer's Flate uses zlib's default level, as qCompress at -1 does; qCompress adds
-    // a four-byte length.
-    if (qCompress(decoded, -1).size() - 4 >= raw)
+    if (decoded.stopped() || compressed.stopped())
       o.setFilterOnWrite(false);
+    else if (!filtered)
+      continue;
   }
 }
 
@@ -441,6 +486,12 @@ const CompressPreset& compress_preset(const QString& name) {
 
 QMap<QString, double> drawn_widths(QPDFObjectHandle page) {
   WidthCollector collector;
+  // The parser takes the content whole: past the budget the page width stands in.
+  if (page_decodes_past(page)) {
+    warn(QStringLiteral("contenuto della pagina oltre il limite di decodifica: DPI stimati "
+                        "sull'ingombro pagina"));
+    return {};
+  }
   try {
     QPDFPageObjectHelper(page).parseContents(&collector);
   } catch (...) {
@@ -474,9 +525,18 @@ void set_compact_writing(QPDFWriter& w) {
   w.setObjectStreamMode(qpdf_o_generate);
 }
 
+namespace {
+int page_count_of(QPDF& pdf) {
+  int count = 0;
+  qpdf_guard([&] { count = static_cast<int>(pdf.getAllPages().size()); });
+  return count;
+}
+} // namespace
+
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name) {
   const CompressPreset& preset = compress_preset(preset_name);
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
+  require_pages(page_count_of(*pdf));
   compress_document(*pdf, preset);
   QByteArray out = write_with(*pdf, set_compact_writing);
   // Object streams and the new cross-reference can still outweigh what was saved on a
@@ -495,14 +555,6 @@ std::pair<qint64, qint64> compress_pdf_to_file(const QByteArray& src, const QStr
   return {src.size(), QFile(out_path).size()};
 }
 
-namespace {
-std::string random_owner_password() {
-  QByteArray bytes(32, Qt::Uninitialized);
-  QRandomGenerator::system()->generate(bytes.begin(), bytes.end());
-  return bytes.toBase64().toStdString();
-}
-} // namespace
-
 Protection protection_for(const QString& user_pw, const QString& owner_pw, bool allow_print,
                           bool allow_copy) {
   if (user_pw.isEmpty())
@@ -511,15 +563,19 @@ Protection protection_for(const QString& user_pw, const QString& owner_pw, bool 
   p.user = prepare_password(user_pw).toUtf8().toStdString();
   p.allow_print = allow_print;
   p.allow_copy = allow_copy;
+  const bool restricted = !allow_print || !allow_copy;
   if (!owner_pw.isEmpty()) {
     p.owner = prepare_password(owner_pw).toUtf8().toStdString();
-  } else if (!allow_print || !allow_copy) {
-    p.owner = random_owner_password();
-    p.how = OwnerPassword::Generated;
+    p.how = p.owner == p.user ? OwnerPassword::SameAsUser : OwnerPassword::Given;
   } else {
     p.owner = p.user;
     p.how = OwnerPassword::SameAsUser;
   }
+  // Restrictions that the opening password lifts restrict nothing, and an owner password the
+  // user never saw would keep them for good: they take a permissions password of their own.
+  if (restricted && p.how == OwnerPassword::SameAsUser)
+    throw ArgumentError(tr(
+        "le restrizioni richiedono una password del proprietario diversa da quella di apertura"));
   // Revision 6 keeps the first 127 bytes of the prepared password: a longer one would lock
   // the file with a password that no reader asks for.
   if (p.user.size() > 127 || p.owner.size() > 127)
@@ -544,8 +600,10 @@ QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QStr
     *how = protection.how;
   std::unique_ptr<QPDF> pdf = open_qpdf(src, {});
   const bool form = has_form(*pdf);
+  const int pages = page_count_of(*pdf);
+  require_pages(pages);
   if (page_count)
-    qpdf_guard([&] { *page_count = static_cast<int>(pdf->getAllPages().size()); });
+    *page_count = pages;
   // The encrypted copy is about as large as the source: room for it from the start, so that
   // growing the buffer never holds two copies at once.
   return write_with(
@@ -564,6 +622,7 @@ QByteArray decrypt_pdf(const QByteArray& src, const QString& password) {
   if (pdf->isEncrypted() && !pdf->ownerPasswordMatched())
     throw OwnerPasswordError();
   qpdf_guard([&] { mend_page_counts(*pdf); }); // counted right for every reader
+  require_pages(page_count_of(*pdf));
   return write_with(*pdf, [](QPDFWriter&) {});
 }
 

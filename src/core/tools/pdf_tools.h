@@ -42,7 +42,9 @@ const CompressPreset& compress_preset(const QString& name);
 // and object streams generated. The result is never larger than `src`: when the rewrite
 // does not pay, `src` itself is answered. Images that cannot be handled stay as they are
 // (logged). Throws ArgumentError for an unknown preset, PasswordError for an encrypted
-// input, QpdfError when the document cannot be read or written.
+// input, MorvenaError "il documento non ha pagine" for a document without pages (as every
+// tool here: a PDF without pages is never written), QpdfError when the document cannot be
+// read or written.
 QByteArray compress_pdf(const QByteArray& src, const QString& preset_name);
 // compress_pdf written to `out_path`; answers (size before, size after) in bytes.
 // Throws MorvenaError naming the path when it cannot be written.
@@ -59,19 +61,19 @@ public:
 // How the owner password of a protected copy was chosen.
 enum class OwnerPassword {
   Given,      // the caller's
-  SameAsUser, // no restriction asked for: the user password serves as both
-  Generated,  // restrictions asked for without one: a random one, never shown nor stored
+  SameAsUser, // no restriction asked for and none given: the user password serves as both
 };
 
-// A protected copy of `src`: AES-256 (R6) with the user password and the owner password.
-// Without an owner password, a copy that restricts printing or copying gets a random owner
-// password (32 random bytes from the system generator, never shown, logged or stored),
-// because restrictions that the user password lifts restrict nothing; otherwise the user
-// password serves as both. `how` (optional) tells which. Printing (full quality) follows
+// A protected copy of `src`: AES-256 (R6) with the user password and the owner (permissions)
+// password. Without an owner password the user password serves as both; a copy that
+// restricts printing or copying needs an owner password that differs from the user password
+// (restrictions the user password lifts restrict nothing), so that the user can lift them
+// again: ArgumentError otherwise. `how` (optional) tells which. Printing (full quality) follows
 // `allow_print`, copying text follows `allow_copy`, extraction for accessibility is always
 // allowed, annotating and filling forms only when the document has a form, assembling and
 // other modifications never. `page_count` (optional) receives the number of pages of `src`,
-// read from the same opening. ArgumentError for an empty user password; QpdfError otherwise.
+// read from the same opening. ArgumentError for an empty user password, for restrictions
+// without a distinct owner password, for a password past 127 bytes; QpdfError otherwise.
 QByteArray encrypt_pdf(const QByteArray& src, const QString& user_pw, const QString& owner_pw = {},
                        bool allow_print = true, bool allow_copy = true,
                        OwnerPassword* how = nullptr, int* page_count = nullptr);

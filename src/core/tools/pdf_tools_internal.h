@@ -25,7 +25,8 @@ struct Protection {
   bool allow_copy = true;
 };
 // Chooses the owner password as encrypt_pdf documents it. Throws ArgumentError for an empty
-// user password or one past 127 bytes.
+// user password, for restrictions without a distinct owner password, or a password past 127
+// bytes.
 Protection protection_for(const QString& user_pw, const QString& owner_pw, bool allow_print,
                           bool allow_copy);
 // Sets the writer to protect its output with `p` (AES-256, random /ID); filling forms is

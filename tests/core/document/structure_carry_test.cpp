@@ -327,20 +327,42 @@ TEST(StructureCarry, UnprotectNeedsTheOwnerPassword) {
   EXPECT_FALSE(parse(decrypt_pdf(locked, QStringLiteral("owner"))).pdf->isEncrypted());
 }
 
-TEST(StructureCarry, RestrictionsWithoutOwnerPasswordGetARandomOne) {
+// Restrictions are the owner's to lift: they need an owner password the user chose, distinct
+// from the opening password (which would lift them for every reader); none is ever made up.
+TEST(StructureCarry, RestrictionsNeedADistinctOwnerPassword) {
   const QByteArray plain = carry_fixture();
   struct Case {
     bool print, copy;
+    const char* owner;
+    bool refused;
     OwnerPassword expected;
-  } cases[] = {{true, true, OwnerPassword::SameAsUser},
-               {false, true, OwnerPassword::Generated},
-               {true, false, OwnerPassword::Generated}};
+  } cases[] = {{true, true, "", false, OwnerPassword::SameAsUser},
+               {true, true, "o", false, OwnerPassword::Given},
+               {false, true, "", true, {}},
+               {true, false, "", true, {}},
+               {false, false, "u", true, {}},
+               {false, true, "o", false, OwnerPassword::Given},
+               {true, false, "o", false, OwnerPassword::Given}};
   for (const Case& c : cases) {
-    OwnerPassword how = OwnerPassword::Given;
-    const QByteArray out = encrypt_pdf(plain, QStringLiteral("u"), {}, c.print, c.copy, &how);
+    SCOPED_TRACE(testing::Message() << c.print << c.copy << c.owner);
+    OwnerPassword how = OwnerPassword::SameAsUser;
+    if (c.refused) {
+      EXPECT_THROW(encrypt_pdf(plain, QStringLiteral("u"), QString::fromUtf8(c.owner), c.print,
+                               c.copy, &how),
+                   ArgumentError);
+      continue;
+    }
+    const QByteArray out =
+        encrypt_pdf(plain, QStringLiteral("u"), QString::fromUtf8(c.owner), c.print, c.copy, &how);
     EXPECT_EQ(how, c.expected);
     Parsed p = parse(out, QStringLiteral("u"));
     EXPECT_EQ(p.pdf->ownerPasswordMatched(), c.expected == OwnerPassword::SameAsUser);
+    if (c.expected == OwnerPassword::Given) {
+      // The owner password the user gave lifts everything again.
+      Parsed owner = parse(out, QStringLiteral("o"));
+      EXPECT_TRUE(owner.pdf->ownerPasswordMatched());
+      EXPECT_FALSE(decrypt_pdf(out, QStringLiteral("o")).contains("/Encrypt"));
+    }
   }
 }
 

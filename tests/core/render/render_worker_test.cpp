@@ -7,6 +7,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <qpdf/Pl_Buffer.hh>
+#include <qpdf/Pl_Flate.hh>
 
 using rendertest::eventually;
 using rendertest::Shots;
@@ -165,4 +167,62 @@ TEST(RenderQueue, CancelledThumbnailsLeaveTheOtherJobsInTheirOrder) {
   EXPECT_EQ(queue.take().page_index, 4);
   queue.put(RenderJob::thumb(2, 5, 1.0));
   EXPECT_EQ(queue.take().page_index, 5); // thumbnails asked for afterwards still come
+}
+
+namespace {
+
+// Page 1 draws with a content stream that inflates to 300 MB of blanks (past the decode
+// budget), page 2 is a plain square.
+QByteArray inflating_pdf() {
+  Pl_Buffer buffer("content");
+  Pl_Flate deflate("deflate", &buffer, Pl_Flate::a_deflate);
+  const QByteArray blanks(1 << 20, ' ');
+  for (int i = 0; i < 300; ++i)
+    deflate.write(reinterpret_cast<const unsigned char*>(blanks.constData()),
+                  size_t(blanks.size()));
+  deflate.finish();
+  auto data = buffer.getBufferSharedPointer();
+  const QByteArray content(reinterpret_cast<const char*>(data->getBuffer()),
+                           qsizetype(data->getSize()));
+  const QList<QByteArray> bodies = {
+      "<< /Type /Catalog /Pages 2 0 R >>",
+      "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 4 0 R >>",
+      "<< /Length " + QByteArray::number(content.size()) + " /Filter /FlateDecode >>\nstream\n" +
+          content + "\nendstream",
+      "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 100 100] /Contents 6 0 R >>",
+      "<< /Length 25 >>\nstream\n1 0 0 rg 10 10 80 80 re f\nendstream",
+  };
+  QByteArray out = "%PDF-1.7\n";
+  QList<qsizetype> offsets;
+  for (int i = 0; i < bodies.size(); ++i) {
+    offsets << out.size();
+    out += QByteArray::number(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
+  }
+  const qsizetype xref = out.size();
+  out += "xref\n0 7\n0000000000 65535 f \n";
+  for (qsizetype o : offsets)
+    out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
+  out += "trailer\n<< /Size 7 /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
+  return out;
+}
+
+} // namespace
+
+// PDFium takes a page's content whole: a page past the decode budget is not drawn (logged),
+// and the other pages are.
+TEST(RenderWorker, APagePastTheDecodeBudgetIsNotDrawn) {
+  RenderWorker worker;
+  Shots shots(worker);
+  WorkerThread thread(worker);
+  const qsizetype log_start = read_log().size();
+  worker.update_document(inflating_pdf(), 1);
+  worker.submit(RenderJob::page(1, 0, 1.0));
+  worker.submit(RenderJob::thumb(1, 1, 1.0));
+  ASSERT_TRUE(shots.wait_for("thumb:1", 1));
+  ASSERT_TRUE(eventually([&] { return worker.handled_jobs() == 3; }));
+  const std::vector<rendertest::Shot> all = shots.all();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].image.pixel(50, 50), qRgb(255, 0, 0));
+  EXPECT_TRUE(read_log().mid(log_start).contains("pagina 1 oltre il limite di decodifica"));
 }

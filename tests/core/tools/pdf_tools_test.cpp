@@ -271,7 +271,7 @@ TEST(Encrypt, RoundTripAndPermissions) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     const QByteArray src = c.form ? form_pdf() : fixtures::blank_pdf();
-    const QByteArray out = encrypt_pdf(src, "s3grèta", {}, c.print, c.copy);
+    const QByteArray out = encrypt_pdf(src, "s3grèta", "padrone", c.print, c.copy);
     EXPECT_THROW(open_qpdf(out, {}), PasswordError);
     EXPECT_THROW(open_qpdf(out, "sbagliata"), PasswordError);
     auto pdf = open_qpdf(out, "s3grèta");

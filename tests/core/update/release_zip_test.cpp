@@ -1,5 +1,7 @@
 // Unpacking release archives: plain releases land whole, hostile ones are refused whole.
+#include "../project/zip_builder.h"
 #include "core/platform/errors.h"
+#include "core/project/zip_archive.h"
 #include "core/update/release_zip.h"
 #include "update_fixtures.h"
 
@@ -101,3 +103,28 @@ TEST(ReleaseZip, NotAZipIsRefused) {
 }
 
 } // namespace
+
+// An entry that declares a few bytes and inflates to far more is refused as soon as it passes
+// what it declares, long before the archive's budget has gone into it.
+TEST(ReleaseZip, AnEntryLyingAboutItsSizeIsRefusedWhileInflating) {
+  constexpr qint64 kBudget = qint64(1) << 30;
+  const QByteArray zeros(64 << 20, '\0'); // deflates to about 64 KiB
+  const QByteArray zip = ziptest::with_declared_size(ziptest::build({{"Morvena/app.bin", zeros}}),
+                                                     "Morvena/app.bin", 100);
+  QTemporaryDir dir;
+  const QString path = dir.filePath("r.zip");
+  updtest::write_file(path, zip);
+  ziparc::ZipReader reader(path, kBudget);
+  try {
+    reader.read(0, "Morvena/app.bin");
+    FAIL() << "the lying entry was read";
+  } catch (const MorvenaError& e) {
+    EXPECT_TRUE(e.message().contains("Morvena/app.bin")) << e.message().toStdString();
+    EXPECT_TRUE(e.message().contains("100 byte")) << e.message().toStdString();
+  }
+  // Stopped within one piece of inflated data past the declared size.
+  EXPECT_GT(reader.remaining_budget(), kBudget - (1 << 17));
+  const QString target = dir.filePath("updates/2.0");
+  EXPECT_THROW(update::extract_release(path, target, kBudget), MorvenaError);
+  EXPECT_FALSE(QFileInfo::exists(target));
+}

@@ -112,10 +112,9 @@ void FileToolsController::action_protect() {
                          beside(host().work_file(), ::tr("protetto.pdf")), ::tr(PDF_FILTER));
   if (out.isEmpty())
     return;
-  OwnerPassword how = OwnerPassword::SameAsUser;
   try {
-    encrypt_pdf_to_file(host().baked_copy(), out, choice->password, {}, choice->allow_print,
-                        choice->allow_copy, &how);
+    encrypt_pdf_to_file(host().baked_copy(), out, choice->password, choice->owner_password,
+                        choice->allow_print, choice->allow_copy);
   } catch (...) {
     warn(QStringLiteral("protezione non riuscita"));
     QMessageBox::critical(
@@ -123,15 +122,7 @@ void FileToolsController::action_protect() {
         fill(::tr("Protezione non riuscita:\n{}"), {user_message(std::current_exception())}));
     return;
   }
-  QString done = fill(::tr("PDF protetto salvato: {}"), {out});
-  // Restrictions without an owner password would be lifted by the user password: the tool
-  // made a random owner password, and the user is told the restrictions are permanent.
-  if (how == OwnerPassword::Generated)
-    done += QStringLiteral(" — ") +
-            ::tr("Le restrizioni richiedono una password del proprietario: ne è stata generata "
-                 "una casuale, che non viene mostrata né conservata. Le restrizioni non potranno "
-                 "essere rimosse.");
-  host().show_status(done);
+  host().show_status(fill(::tr("PDF protetto salvato: {}"), {out}));
 }
 
 void FileToolsController::action_unprotect() {

@@ -13,6 +13,6 @@ FileToolsDialogs::FileToolsDialogs() {
     ProtectDialog dlg(parent);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Protection{dlg.password(), dlg.allow_print(), dlg.allow_copy()};
+    return Protection{dlg.password(), dlg.allow_print(), dlg.allow_copy(), dlg.owner_password()};
   };
 }

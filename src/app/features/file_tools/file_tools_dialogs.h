@@ -11,11 +11,13 @@ struct FileToolsDialogs : FileQuestions {
 
   // "Comprimi PDF": the chosen preset name.
   std::function<std::optional<QString>(QWidget*)> compress;
-  // "Proteggi con password": the confirmed password and the two permissions.
+  // "Proteggi con password": the confirmed password, the two permissions and the confirmed
+  // owner password (empty when nothing is restricted).
   struct Protection {
     QString password;
     bool allow_print = true;
     bool allow_copy = true;
+    QString owner_password;
   };
   std::function<std::optional<Protection>(QWidget*)> protect;
 };

@@ -147,23 +147,28 @@ TEST(ToolActions, ProtectSavesAProtectedCopy) {
   fixtures::write_file(src, fixtures::blank_pdf());
   mwtest::controller<LifecycleController>(*w).open_path(src);
   mwtest::controller<FileToolsController>(*w).dialogs().protect = [](QWidget*) {
-    return std::optional<FileToolsDialogs::Protection>({"chiave", false, true});
+    return std::optional<FileToolsDialogs::Protection>({"chiave", false, true, "padrona"});
   };
   QString proposal;
   const QString out = save_to(dir, *w, "chiuso.pdf", nullptr, &proposal);
   mwtest::controller<FileToolsController>(*w).action_protect();
   EXPECT_EQ(proposal, dir.filePath("protetto.pdf"));
-  // Printing is restricted without an owner password: a random one holds the restriction,
-  // and the status bar says so.
-  EXPECT_TRUE(w->statusBar()->currentMessage().startsWith("PDF protetto salvato: " + out));
-  EXPECT_TRUE(w->statusBar()->currentMessage().contains("password del proprietario"));
+  EXPECT_EQ(w->statusBar()->currentMessage(), "PDF protetto salvato: " + out);
   EXPECT_THROW(open_qpdf(fixtures::read_file(out), {}), PasswordError);
   const QByteArray out_bytes = fixtures::read_file(out);
+  // Printing is restricted for the opening password; the owner password the user chose
+  // lifts the restriction again.
   auto pdf = open_qpdf(out_bytes, "chiave");
   EXPECT_FALSE(pdf->ownerPasswordMatched());
   EXPECT_FALSE(pdf->allowPrintLowRes());
   EXPECT_TRUE(pdf->allowExtractAll());
-  EXPECT_FALSE(w->statusBar()->currentMessage().contains("chiave"));
+  EXPECT_TRUE(open_qpdf(out_bytes, "padrona")->ownerPasswordMatched());
+  EXPECT_FALSE(decrypt_pdf(out_bytes, "padrona").contains("/Encrypt"));
+  REQUIRE_PROGRAM("qpdf");
+  QProcess show;
+  show.start("qpdf", {"--show-encryption", "--password=chiave", out});
+  ASSERT_TRUE(show.waitForFinished());
+  EXPECT_TRUE(show.readAllStandardOutput().contains("print high resolution: not allowed"));
 }
 
 TEST(ToolActions, UnprotectChecksThePasswordBeforeAskingWhereToSave) {
@@ -246,6 +251,59 @@ TEST(ToolDialogs, ProtectDialogChecksTheEntries) {
   QTest::mouseClick(ok, Qt::LeftButton);
   EXPECT_EQ(dlg.result(), QDialog::Accepted);
   EXPECT_EQ(dlg.password(), "uguale");
+  EXPECT_TRUE(dlg.owner_password().isEmpty());
+}
+
+TEST(ToolDialogs, ProtectDialogAsksForAnOwnerPasswordWithRestrictions) {
+  ProtectDialog dlg;
+  auto* password = dlg.findChild<QLineEdit*>("password");
+  auto* confirmation = dlg.findChild<QLineEdit*>("confirmation");
+  auto* owner = dlg.findChild<QLineEdit*>("owner_password");
+  auto* owner_confirmation = dlg.findChild<QLineEdit*>("owner_confirmation");
+  auto* allow_print = dlg.findChild<QCheckBox*>("allow_print");
+  auto* allow_copy = dlg.findChild<QCheckBox*>("allow_copy");
+  auto* error = dlg.findChild<QLabel*>("error");
+  ASSERT_TRUE(password && confirmation && owner && owner_confirmation && allow_print &&
+              allow_copy && error);
+  EXPECT_EQ(owner->echoMode(), QLineEdit::Password);
+  EXPECT_EQ(owner_confirmation->echoMode(), QLineEdit::Password);
+  dlg.show();
+  // Everything allowed: no owner password to give.
+  EXPECT_FALSE(owner->isEnabled());
+  QTest::keyClick(allow_print, Qt::Key_Space);
+  EXPECT_FALSE(dlg.allow_print());
+  EXPECT_TRUE(owner->isEnabled());
+  EXPECT_TRUE(owner_confirmation->isEnabled());
+  auto* ok = dlg.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+  password->setText("apri");
+  confirmation->setText("apri");
+  struct Case {
+    const char *owner, *again, *error;
+  } cases[] = {{"", "", "Le restrizioni richiedono una password del proprietario."},
+               {"capo", "capa", "Le password del proprietario non coincidono."},
+               {"apri", "apri",
+                "La password del proprietario deve essere diversa da quella che apre il file."}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.error);
+    owner->setText(c.owner);
+    owner_confirmation->setText(c.again);
+    QTest::mouseClick(ok, Qt::LeftButton);
+    EXPECT_EQ(error->text(), c.error);
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
+  }
+  // Turning the restriction off again leaves the owner rows out of it.
+  QTest::keyClick(allow_print, Qt::Key_Space);
+  EXPECT_FALSE(owner->isEnabled());
+  QTest::keyClick(allow_copy, Qt::Key_Space);
+  owner->setText("capo");
+  owner_confirmation->setText("capo");
+  QTest::mouseClick(ok, Qt::LeftButton);
+  EXPECT_EQ(dlg.result(), QDialog::Accepted);
+  EXPECT_EQ(dlg.password(), "apri");
+  EXPECT_EQ(dlg.owner_password(), "capo");
+  EXPECT_TRUE(dlg.allow_print());
+  EXPECT_FALSE(dlg.allow_copy());
 }
 
 TEST(ToolDialogs, CompressDialogOffersThePresetsWithBalancedChosen) {
