@@ -9,6 +9,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
+#include "core/platform/process_end.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -291,6 +292,8 @@ int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArr
     protection_ = std::make_shared<SourceProtection>();
     protection_->bytes = bytes;
     protection_->pdf = std::move(other);
+  } else {
+    dispose(std::move(other)); // its pages were copied in whole
   }
   return n;
 }
