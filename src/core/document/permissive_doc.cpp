@@ -1,5 +1,6 @@
 #include "core/document/permissive_doc.h"
 
+#include "core/document/font_programs.h"
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/page_order.h"
@@ -371,45 +372,13 @@ QByteArray PermissiveDoc::extract_bytes(const QList<int>& indices) const {
   return extract_with_structure(qpdf(), indices, WriteMode::GenerateObjStm);
 }
 
-namespace {
-QString object_text(QPDFObjectHandle obj) {
-  if (obj.isName())
-    return QString::fromStdString(obj.getName());
-  if (obj.isString())
-    return QString::fromStdString(obj.getUTF8Value());
-  return {};
-}
-} // namespace
-
 std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font_name) const {
-  const qsizetype plus = font_name.lastIndexOf(QLatin1Char('+'));
-  const QString want = plus >= 0 ? font_name.mid(plus + 1) : font_name;
-  if (want.isEmpty())
-    return std::nullopt;
+  // Every page in order, their own font resources only: a walk of the whole document.
+  std::vector<QPDFObjectHandle> pages;
   try {
-    for (QPDFObjectHandle page : qpdf().getAllPages()) {
-      QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
-      if (!fonts.isDictionary())
-        continue;
-      for (auto& [key, font] : fonts.ditems()) {
-        if (!font.isDictionary() || !object_text(font.getKey("/BaseFont")).contains(want))
-          continue;
-        QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
-        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-        if (descendants.isArray() && descendants.getArrayNItems() > 0)
-          descriptor = descendants.getArrayItem(0).getKey("/FontDescriptor");
-        if (!descriptor.isDictionary())
-          continue;
-        QPDFObjectHandle file = descriptor.getKey("/FontFile2");
-        if (!file.isStream())
-          continue;
-        std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
-        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
-                          static_cast<qsizetype>(data->getSize()));
-      }
-    }
+    pages = qpdf().getAllPages();
   } catch (...) {
-    warn(QStringLiteral("estrazione font incorporato '%1' fallita").arg(want));
+    return std::nullopt;
   }
-  return std::nullopt;
+  return embedded_font_program(pages, font_name, /*with_forms*/ false);
 }
