@@ -17,7 +17,8 @@ namespace {
 
 int run_blocks(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
-                                           QStringLiteral("--pages"), QStringLiteral("--at")});
+                                           QStringLiteral("--pages"), QStringLiteral("--at"),
+                                           QStringLiteral("--jobs")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   std::optional<QPointF> at;
@@ -26,15 +27,16 @@ int run_blocks(const QStringList& argv) {
       throw cli::UsageError(QStringLiteral("--at goes with --page N, not --pages"));
     at = cli::point_option(args.value(QStringLiteral("--at")));
   }
-  const cli::PageQuery query =
-      cli::read_page_query(args, args.positional.at(0), args.value(QStringLiteral("--password")));
+  const cli::PageQuery query = cli::read_page_query(args, args.positional.at(0));
   if (!at) {
-    cli::print_page_results(query, "blocks", [](const PdfiumDocument& doc, int page) {
+    const QStringList command{QStringLiteral("blocks"), args.positional.at(0)};
+    cli::print_page_results(query, command, "blocks", [](const PdfiumDocument& doc, int page) {
       return QJsonArray::fromVariantList(text_edit::page_block_records(doc, page));
     });
     return 0;
   }
-  const std::optional<QVariantMap> block = text_edit::find_block_at(query.pdf, 0, at->x(), at->y());
+  const std::optional<QVariantMap> block =
+      text_edit::find_block_at(query.pdf(), 0, at->x(), at->y());
   if (!block)
     throw MorvenaError(fill(
         ::tr("nessun testo qui ({},{} a pagina {})"),
@@ -83,7 +85,7 @@ int run_rewrite(const QStringList& argv) {
 
 const cli::CliRegistration reg_blocks(
     "blocks", "the paragraphs and lists of a page, as the eye groups its lines",
-    "usage: morvena-cli blocks IN.pdf (--page N [--at X,Y] | --pages FIRST-LAST)\n"
+    "usage: morvena-cli blocks IN.pdf (--page N [--at X,Y] | --pages FIRST-LAST [--jobs N])\n"
     "       [--password PW]\n"
     "Prints the block under X,Y (points from the page's top-left corner) on page N, or\n"
     "without --at every block of the page as a list, top to bottom. A block is\n"
@@ -93,7 +95,8 @@ const cli::CliRegistration reg_blocks(
     "null),\"edit_text\",\"right_limit\",\"left_limit\",\"line_styles\",\"gaps\"}.\n"
     "No text under the point: exit 1. With --pages, every block of pages FIRST to LAST in\n"
     "one run: [{\"page\": N, \"blocks\": [...]},...] in page order, each \"blocks\" what\n"
-    "--page N prints. Only the pages asked for are read from the file.",
+    "--page N prints. Only the pages asked for are read from the file; a long range by\n"
+    "--jobs worker processes (default: one per core), each over a part of it.",
     &run_blocks);
 
 const cli::CliRegistration reg_rewrite(

@@ -2,6 +2,7 @@
 
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
+#include "cli/range_workers.h"
 #include "core/document/page_excerpt.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -10,11 +11,18 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <algorithm>
 #include <qpdf/QPDF.hh>
 
 namespace cli {
 
-PageQuery read_page_query(const Args& args, const QString& path, const QString& password) {
+// Pages per worker process below which a range is read in this process alone: starting a
+// process and opening the document again costs about as much as reading that many pages.
+constexpr int PAGES_PER_PROCESS = 32;
+
+QByteArray PageQuery::pdf() const { return source->excerpt(first, last); }
+
+PageQuery read_page_query(const Args& args, const QString& path) {
   const bool one = args.has(QStringLiteral("--page"));
   const bool range = args.has(QStringLiteral("--pages"));
   if (one == range)
@@ -27,6 +35,10 @@ PageQuery read_page_query(const Args& args, const QString& path, const QString& 
         ends.value(ends.size() - 1).trimmed().toInt(&ok_last) < 0 || !ok_first || !ok_last)
       throw UsageError(QStringLiteral("--pages needs FIRST-LAST (1-based)"));
   }
+  const int jobs = job_count(args);
+  const QString password = args.has(QStringLiteral("--password"))
+                               ? args.value(QStringLiteral("--password"))
+                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   PageExcerptSource* source = nullptr;
@@ -37,6 +49,9 @@ PageQuery read_page_query(const Args& args, const QString& path, const QString& 
   }
   const int count = source->page_count();
   PageQuery query;
+  query.source = source;
+  query.password = password;
+  query.jobs = jobs;
   query.range = range;
   if (one) {
     query.first = query.last = page_number(QStringLiteral("--page"), text, count) - 1;
@@ -51,17 +66,25 @@ PageQuery read_page_query(const Args& args, const QString& path, const QString& 
     if (query.last < query.first)
       throw UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
   }
-  query.pdf = source->excerpt(query.first, query.last);
   return query;
 }
 
-void print_page_results(const PageQuery& query, const char* key,
+void print_page_results(const PageQuery& query, const QStringList& command, const char* key,
                         const std::function<QJsonValue(const PdfiumDocument&, int)>& page_result) {
+  const int count = query.last - query.first + 1;
+  if (const int workers = std::min(query.jobs, count / PAGES_PER_PROCESS);
+      query.range && workers > 1) {
+    StagedStdout staged;
+    RangeWorkers(command, query.password, query.first, query.last, workers).finish();
+    staged.commit();
+    return;
+  }
+  const QByteArray pdf = query.pdf();
   pdfium_init();
   PdfiumDocument doc;
   {
     PdfiumGuard lock(PDFIUM_LOCK);
-    doc = PdfiumDocument(query.pdf);
+    doc = PdfiumDocument(pdf);
   }
   if (!query.range) {
     print_json(page_result(doc, 0));
@@ -70,7 +93,7 @@ void print_page_results(const PageQuery& query, const char* key,
   // Stdout gets the whole result or nothing: a page that fails leaves no half array.
   StagedStdout staged;
   write_stdout("[");
-  for (int k = 0; k <= query.last - query.first; ++k) {
+  for (int k = 0; k < count; ++k) {
     QJsonObject entry{{QStringLiteral("page"), query.first + k + 1},
                       {QString::fromLatin1(key), page_result(doc, k)}};
     QByteArray text = QJsonDocument(entry).toJson(QJsonDocument::Compact);

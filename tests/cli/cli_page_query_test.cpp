@@ -11,6 +11,7 @@
 #include <QJsonObject>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFWriter.hh>
 
@@ -175,4 +176,46 @@ TEST(PageQueryCli, RangesOutOfTheDocumentOrMalformedAreRefused) {
   ASSERT_EQ(both.size(), 1);
   EXPECT_EQ(both.at(0).toObject().value("page").toInt(), 2);
   EXPECT_EQ(both.at(0).toObject().value("spans").toArray().at(0).toObject().value("text"), "two");
+}
+
+// A long range is read by worker processes over its parts: the joined result is the one a
+// single process gives, a protected file's password reaches them, and a wrong one fails as a
+// whole with nothing printed.
+TEST(PageQueryCli, ALongRangeReadByWorkersIsTheSameAsByOneProcess) {
+  QList<fixtures::PageSpec> pages;
+  for (int i = 0; i < 70; ++i)
+    pages.append({300, 300,
+                  text_row(20, 250, "A row of words") +
+                      text_row(20 + i, 200, QByteArray::number(i + 1).constData()),
+                  i % 5 == 0 ? "/CropBox [10 10 290 290]" : ""});
+  const QByteArray plain = fixtures::make_pdf(pages);
+  QPDF pdf;
+  pdf.processMemoryFile("plain", plain.constData(), static_cast<size_t>(plain.size()));
+  QPDFWriter w(pdf);
+  w.setOutputMemory();
+  w.setR6EncryptionParameters("pw", "owner", true, true, true, true, true, true, qpdf_r3p_full,
+                              true);
+  w.write();
+  auto buffer = w.getBufferSharedPointer();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("locked.pdf");
+  fixtures::write_file(path, QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
+                                        static_cast<qsizetype>(buffer->getSize())));
+  for (const char* command : {"spans", "blocks"}) {
+    SCOPED_TRACE(command);
+    const fixtures::CliRun one =
+        run_cli({command, path, "--pages", "3-70", "--jobs", "1", "--password", "pw"});
+    const fixtures::CliRun many =
+        run_cli({command, path, "--pages", "3-70", "--jobs", "3", "--password", "pw"});
+    const QJsonArray joined = parsed(many).toArray();
+    ASSERT_EQ(joined.size(), 68);
+    EXPECT_EQ(joined, parsed(one).toArray());
+    for (int k = 0; k < joined.size(); ++k)
+      ASSERT_EQ(joined.at(k).toObject().value("page").toInt(), k + 3);
+    const fixtures::CliRun wrong =
+        run_cli({command, path, "--pages", "3-70", "--jobs", "3", "--password", "nope"});
+    EXPECT_EQ(wrong.code, 1);
+    EXPECT_TRUE(wrong.out.isEmpty());
+    EXPECT_EQ(wrong.err.trimmed().count('\n'), 0) << wrong.err.toStdString();
+  }
 }
