@@ -302,9 +302,12 @@ int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArr
 int PermissiveDoc::insert_file(const QString& path, int at, const QString& password) {
   check_insert_at(at);
   // Read in pieces and copied in whole (stream data included) at once: the file is closed
-  // again before this returns, and was never held in memory.
+  // again before this returns, and was never held in memory. A process that leaves its
+  // documents to its end keeps this one, and the file open, for good: the stream data is then
+  // read from the file only as the output is written, never held in memory either.
   std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
-  other->setImmediateCopyFrom(true);
+  if (!teardown_left_to_process_end())
+    other->setImmediateCopyFrom(true);
   return insert_normalized(std::move(other), {}, at);
 }
 
