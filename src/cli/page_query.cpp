@@ -12,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
-#include <qpdf/QPDF.hh>
 
 namespace cli {
 
