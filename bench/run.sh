@@ -16,9 +16,10 @@
 # The window's rows come last: bench_organizer (built with the benchmarks) on 1 000 and
 # 10 000 pages, its memory and first thumbnails next to their goals.
 #
-# Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext), mutool from mupdf-tools
-# (`apt-get install mupdf-tools`) and, for the forms rows, pdftk (`apt-get install
-# pdftk-java`, benchmark only); a missing peer's rows are left out. Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
+# Peers: qpdf, poppler-utils (pdfinfo, pdftoppm, pdftotext), mutool from mupdf-tools, gs
+# from ghostscript and, for the forms rows, pdftk (pdftk-java), benchmark-only dependencies
+# (`apt-get install mupdf-tools ghostscript pdftk-java`); a missing peer's rows are left out. A
+# row with a goal says it after its peer (a ratio). Pages rendered by pdftoppm are written as PPM (no encoder; the 300-dpi scan to a pipe
 # thrown away, 5 GB otherwise) and by mutool as PNG; ours are PNG files, each written whole
 # and synced. The rows marked with cores run both sides under taskset.
 set -euo pipefail
@@ -52,6 +53,43 @@ join_copies() { # SOURCE PAGES OUT: SOURCE repeated (distinct copies) up to PAGE
 }
 for n in $sizes; do join_copies "$corpus/large/freeculture-352p.pdf" "$n" "$work/p$n.pdf"; done
 join_copies "$corpus/scanned/scan-form-jpeg-2p.pdf" 200 "$work/scan200.pdf"
+join_copies "$corpus/large/freeculture-352p.pdf" 500 "$work/p500.pdf"
+join_copies "$corpus/large/freeculture-352p.pdf" 200 "$work/p200.pdf"
+# A 300-dpi colour scan of 200 pages for compress: the two pages of the scanned form drawn at
+# 300 dpi by pdftoppm, each page of the document a JPEG of its own (bench/jpeg_pages.py).
+pdftoppm -r 300 -jpeg -jpegopt quality=85 "$corpus/scanned/scan-form-jpeg-2p.pdf" "$work/scanpage"
+python3 "$here/jpeg_pages.py" "$work/scan300.pdf" 200 300 "$work"/scanpage-*.jpg
+# 200 pages with 20 wrapped text boxes each, for stamp; the peer lays a ready layer of the same
+# boxes (drawn by us on blank pages of the same sizes) with qpdf --overlay.
+python3 - "$cli" "$work" <<'PY'
+import json, subprocess, sys
+cli, work = sys.argv[1], sys.argv[2]
+sizes = json.loads(subprocess.check_output([cli, "info", work + "/p200.pdf"]))["sizes"]
+pages = {}
+for p, (w, h) in enumerate(sizes):
+    pages[str(p + 1)] = [{"type": "textbox", "rect": [20, 20 + i * (h - 60) / 20, min(220, w / 2),
+                                                      50 + i * (h - 60) / 20],
+                          "text": "Pagina %d: il sottoscritto dichiara di aver letto e compreso "
+                                  "le condizioni, perché è così che si fa." % (p + 1),
+                          "font": "Times New Roman" if i % 2 else "Arial", "size": 9.0,
+                          "color": [0, 0, 0.5]} for i in range(20)]
+json.dump(pages, open(work + "/boxes.json", "w"))
+objs, kids = ["<< /Type /Catalog /Pages 2 0 R >>", None], []
+for w, h in sizes:
+    objs.append("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %g %g] >>" % (w, h))
+    kids.append(len(objs))
+objs[1] = "<< /Type /Pages /Kids [%s] /Count %d >>" % (" ".join("%d 0 R" % k for k in kids), len(kids))
+out, offsets = "%PDF-1.4\n", []
+for i, o in enumerate(objs, 1):
+    offsets.append(len(out))
+    out += "%d 0 obj\n%s\nendobj\n" % (i, o)
+xref = len(out)
+out += "xref\n0 %d\n0000000000 65535 f \n" % (len(objs) + 1)
+out += "".join("%010d 00000 n \n" % o for o in offsets)
+out += "trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objs) + 1, xref)
+open(work + "/blank200.pdf", "w").write(out)
+PY
+"$cli" stamp "$work/blank200.pdf" --overlays "$work/boxes.json" -o "$work/layer200.pdf" >/dev/null
 mkdir -p "$work/out"
 
 # --- measuring ----------------------------------------------------------------------------
@@ -107,21 +145,42 @@ for n in $sizes; do
   compare "rotate $n pages" "qpdf --rotate" :: \
     "$cli" rotate "$p" --pages "1-$n" --degrees 90 -o "$o/m.pdf" :: \
     qpdf --rotate=+90 "$p" "$o/q.pdf"
-  compare "merge $n pages with itself" "qpdf --pages" :: "$cli" merge -o "$o/m.pdf" "$p" "$p" \
-    :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
+  compare "merge $n pages with itself" "qpdf --pages; goal <= 1.1" :: \
+    "$cli" merge -o "$o/m.pdf" "$p" "$p" :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
+  half=$((n / 2))
+  compare "spans of page $half of $n" "pdftotext -bbox-layout -f N -l N" :: \
+    "$cli" spans "$p" --page "$half" :: pdftotext -bbox-layout -f "$half" -l "$half" "$p" "$o/t"
 done
+compare "spans of 500 pages, one process" "pdftotext -bbox-layout" :: \
+  "$cli" spans "$work/p500.pdf" --pages 1-500 :: pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
+compare "blocks of 500 pages, one process" "pdftotext -bbox-layout" :: \
+  "$cli" blocks "$work/p500.pdf" --pages 1-500 :: pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
+compare "stamp 200 pages x 20 text boxes" "qpdf --overlay (ready layer)" :: \
+  "$cli" stamp "$work/p200.pdf" --overlays "$work/boxes.json" -o "$o/m.pdf" :: \
+  qpdf "$work/p200.pdf" --overlay "$work/layer200.pdf" -- "$o/q.pdf"
 s="$work/scan200.pdf"
 compare "render --all scan 300 dpi, 1 core" "pdftoppm (PPM)" :: taskset -c 0 \
   "$cli" render "$s" --all --dpi 300 --jobs 1 -o "$o/m" :: \
   taskset -c 0 pdftoppm -r 300 "$s"
-compare "render --all scan 300 dpi" "pdftoppm (PPM)" :: \
+compare "render --all scan 300 dpi" "pdftoppm (PPM); goal: all cores" :: \
   "$cli" render "$s" --all --dpi 300 -o "$o/m" :: pdftoppm -r 300 "$s"
+compare "render scan 300 dpi, all cores" "ours, --jobs 1" :: \
+  "$cli" render "$s" --all --dpi 300 -o "$o/m" :: \
+  "$cli" render "$s" --all --dpi 300 --jobs 1 -o "$o/n"
 compare "protect scan (200 pages)" "qpdf --encrypt" :: \
   "$cli" protect "$s" --user-password u -o "$o/m.pdf" :: \
   qpdf --encrypt u u 256 -- "$s" "$o/q.pdf"
 compare "compress scan (200 pages)" "qpdf --recompress-flate" :: \
   "$cli" compress "$s" -o "$o/m.pdf" :: \
   qpdf --compress-streams=y --recompress-flate --object-streams=generate "$s" "$o/q.pdf"
+if have gs; then
+  compare "compress 300-dpi scan (200 pages)" "gs /ebook; goal <= 0.5" :: \
+    "$cli" compress "$work/scan300.pdf" -o "$o/m.pdf" :: \
+    gs -q -dNOPAUSE -dBATCH -dSAFER -sDEVICE=pdfwrite -dPDFSETTINGS=/ebook \
+    -sOutputFile="$o/g.pdf" "$work/scan300.pdf"
+else
+  echo "gs missing (apt-get install ghostscript): the compress row against it is left out" >&2
+fi
 
 # --- forms --------------------------------------------------------------------------------
 # A form of 4 000 text fields (40 pages of 100, made by our own stamp) filled against

@@ -2,9 +2,11 @@
 // under a point.
 #include "cli/cli.h"
 #include "cli/doc_io.h"
+#include "cli/page_query.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/text/text_edit.h"
+#include "core/text/text_edit_pdfium.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -13,15 +15,15 @@
 namespace {
 
 int run_spans(const QStringList& argv) {
-  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page")});
+  const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
+                                           QStringLiteral("--pages"), QStringLiteral("--jobs")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
-  const QString page_text = args.required(QStringLiteral("--page"));
-  PdfDocument& doc = cli::kept_document();
-  cli::open_document(doc, args.positional.at(0), args.value(QStringLiteral("--password")));
-  const int n = cli::page_number(QStringLiteral("--page"), page_text, doc.page_count());
-  doc.require_page_within_decode_budget(n - 1);
-  cli::print_json(QJsonArray::fromVariantList(text_edit::page_spans(doc, n - 1)));
+  const cli::PageQuery query = cli::read_page_query(args, args.positional.at(0));
+  const QStringList command{QStringLiteral("spans"), args.positional.at(0)};
+  cli::print_page_results(query, command, "spans", [](const PdfiumDocument& doc, int page) {
+    return QJsonArray::fromVariantList(text_edit::page_span_records(doc, page));
+  });
   return 0;
 }
 
@@ -60,14 +62,19 @@ int run_replace(const QStringList& argv) {
   return 0;
 }
 
-const cli::CliRegistration
-    reg_spans("spans", "the text objects of a page, row by row, with font, size and colour",
-              "usage: morvena-cli spans IN.pdf --page N [--password PW]\n"
-              "Prints [{\"text\",\"bbox\":[x0,y0,x1,y1],\"font\",\"rawfont\",\"size\",\n"
-              "\"color\":[r,g,b],\"baseline\",\"origin\",\"obj_origin\"},...] for the visible\n"
-              "text of page N (1-based). bbox and baseline are points from the page's top-left\n"
-              "corner; origin and obj_origin are PDF points (y upwards); colours are 0-1.",
-              &run_spans);
+const cli::CliRegistration reg_spans(
+    "spans", "the text objects of a page, row by row, with font, size and colour",
+    "usage: morvena-cli spans IN.pdf (--page N | --pages FIRST-LAST [--jobs N])\n"
+    "       [--password PW]\n"
+    "Prints [{\"text\",\"bbox\":[x0,y0,x1,y1],\"font\",\"rawfont\",\"size\",\n"
+    "\"color\":[r,g,b],\"baseline\",\"origin\",\"obj_origin\"},...] for the visible\n"
+    "text of page N (1-based). bbox and baseline are points from the page's top-left\n"
+    "corner; origin and obj_origin are PDF points (y upwards); colours are 0-1.\n"
+    "With --pages, pages FIRST to LAST in one run: [{\"page\": N, \"spans\": [...]},...]\n"
+    "in page order, each \"spans\" what --page N prints. Only the pages asked for are\n"
+    "read from the file; a long range by --jobs worker processes (default: one per\n"
+    "core), each over a part of it.",
+    &run_spans);
 
 const cli::CliRegistration reg_replace(
     "replace-text", "rewrite the PDF's own text object under a point",

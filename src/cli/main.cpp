@@ -3,6 +3,7 @@
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/log.h"
+#include "core/platform/process_end.h"
 #include "core/platform/version.h"
 
 #include <QCoreApplication>
@@ -102,6 +103,7 @@ int main(int argc, char** argv) {
   QCoreApplication::setApplicationName(QStringLiteral("Morvena"));
   QCoreApplication::setOrganizationName(QStringLiteral("Morvena"));
   qInstallMessageHandler(log_qt_message);
+  leave_teardown_to_process_end(); // finish() ends with std::_Exit
   choose_language();
   QStringList args = QCoreApplication::arguments().mid(1);
 

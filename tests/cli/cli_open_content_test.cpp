@@ -51,6 +51,13 @@ TEST(CliOpenContent, LayersShowWhateverTheContentLeftOpen) {
            Case{"unrestored clip", "q 0 0 1 1 re W n\n"},
            Case{"restores more than it saved", "Q Q 0 0 1 1 re W n\n"},
            Case{"both open", "q 0 0 1 1 re W n BT /F1 12 Tf 50 350 Td (x) Tj\n"},
+           // What only looks like operators: in strings, comments, arrays, dictionaries and an
+           // inline image's data.
+           Case{"text left open behind lookalikes",
+                "BT /F1 12 Tf 50 350 Td (Q ET q) Tj [(ET) 5 (Q)] TJ % ET Q\n"
+                "/Span << /ET 1 /Q [Q] >> BDC EMC\n"},
+           Case{"an inline image of Q and ET bytes",
+                "BI /W 4 /H 1 /BPC 8 /CS /G ID QET  EI q 0 0 1 1 re W n\n"},
        }) {
     const QString in = dir.filePath("in.pdf");
     fixtures::write_file(in, fixtures::make_pdf({{300, 400, c.content, {}}}));

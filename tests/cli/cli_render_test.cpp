@@ -43,6 +43,37 @@ TEST(RenderCli, OnePageAndAllPages) {
   EXPECT_TRUE(all.out.contains("pg_003.png"));
 }
 
+// At 300 dpi an A4 page is 26 MB: several are encoded at once, and the files are exactly those
+// one worker writes.
+TEST(RenderCli, AllPagesOnManyWorkersAsOnOne) {
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf");
+  QList<fixtures::PageSpec> pages;
+  for (int i = 0; i < 6; ++i)
+    pages.append({595, 842,
+                  QStringLiteral("%1 0 %2 rg %3 %4 200 300 re f 0 0 1 RG 4 w 20 20 m 560 800 l S")
+                      .arg(i / 6.0)
+                      .arg(1 - i / 6.0)
+                      .arg(40 + 50 * i)
+                      .arg(60 + 70 * i),
+                  {}});
+  fixtures::write_file(in, fixtures::make_pdf(pages));
+  for (const char* jobs : {"1", "6"}) {
+    const CliRun r = cli({in, "--all", "--dpi", "300", "--jobs", jobs, "-o",
+                          dir.filePath(QStringLiteral("j%1").arg(jobs))});
+    ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  }
+  for (int i = 1; i <= 6; ++i) {
+    QFile one(dir.filePath(QStringLiteral("j1_%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    QFile six(dir.filePath(QStringLiteral("j6_%1.png").arg(i, 3, 10, QLatin1Char('0'))));
+    ASSERT_TRUE(one.open(QIODevice::ReadOnly) && six.open(QIODevice::ReadOnly)) << i;
+    const QByteArray a = one.readAll();
+    EXPECT_FALSE(a.isEmpty());
+    EXPECT_TRUE(a == six.readAll()) << "page " << i;
+    EXPECT_EQ(QImage(one.fileName()).size(), QSize(2480, 3509));
+  }
+}
+
 TEST(RenderCli, FailuresAndUsageErrors) {
   QTemporaryDir dir;
   const QString in = dir.filePath("in.pdf");

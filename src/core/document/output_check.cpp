@@ -1,11 +1,16 @@
 #include "core/document/output_check.h"
 
+#include "core/document/page_summary.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/process_end.h"
 #include "core/render/pdfium_lock.h"
 
 #include <exception>
+#include <memory>
+#include <qpdf/QPDF.hh>
+#include <vector>
 
 namespace {
 
@@ -88,12 +93,29 @@ void verify_output(const QByteArray& bytes, int expected_pages, const QList<int>
     check_loadable(pdfium_loadable_pages(bytes, password), must_load);
 }
 
+namespace {
+// The pages qpdf finds in the file at `path`, read in pieces where it lies by
+// read_page_summary_of_file: a long plain tree by several threads over ranges of pages (each
+// with a qpdf document of its own, torn down beside the others), any other tree in qpdf's own
+// walk, so the count is the one qpdf's walk gives either way. Only the page tree is read: the
+// pages' contents never are. Throws what qpdf throws.
+int file_page_count(const QString& path, const QString& password) {
+  std::vector<std::unique_ptr<QPDF>> documents;
+  const int count =
+      static_cast<int>(read_page_summary_of_file(
+                           path, password, teardown_left_to_process_end() ? &documents : nullptr, 4)
+                           .sizes.size());
+  for (std::unique_ptr<QPDF>& d : documents)
+    dispose(std::move(d));
+  return count;
+}
+} // namespace
+
 void verify_output_file(const QString& path, int expected_pages, const QList<int>& must_load,
                         const QString& password) {
   int count = 0;
   try {
-    // Only the page tree is walked: the pages' contents are never read.
-    count = page_count_of(open_qpdf_file(path, password, /*push_inherited*/ false));
+    count = file_page_count(path, password);
   } catch (const std::exception& e) {
     not_opening(e);
   }

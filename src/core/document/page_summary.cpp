@@ -150,8 +150,9 @@ int claimed_count(QPDF& pdf) {
 }
 
 // The summary read by `threads` threads over ranges of pages, each with a qpdf document of
-// its own on `source` (the first is `pdf`); nothing when any of them finds the tree not plain.
-std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, const QString& password,
+// its own made by `open` (the first is `pdf`); nothing when any of them finds the tree not plain.
+std::optional<PageRun> read_in_threads(QPDF& pdf,
+                                       const std::function<std::unique_ptr<QPDF>()>& open,
                                        int total, int threads,
                                        std::vector<std::unique_ptr<QPDF>>& others,
                                        bool keep_documents, bool measure) {
@@ -163,7 +164,7 @@ std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, cons
     workers.emplace_back([&, t] {
       try {
         std::unique_ptr<QPDF>& own = others[static_cast<size_t>(t - 1)];
-        own = open_qpdf(source, password, /*push_inherited*/ false);
+        own = open();
         runs[static_cast<size_t>(t)] = read_run(*own, total, std::min(total, t * per),
                                                 std::min(total, (t + 1) * per), measure);
         if (!keep_documents)
@@ -196,10 +197,14 @@ std::optional<PageRun> read_in_threads(QPDF& pdf, const QByteArray& source, cons
 
 } // namespace
 
-PageSummary read_page_summary(const QByteArray& source, const QString& password,
-                              std::vector<std::unique_ptr<QPDF>>* keep, int threads,
-                              const std::function<void(int)>& opened, bool measure_budget) {
-  std::unique_ptr<QPDF> pdf = open_qpdf(source, password, /*push_inherited*/ false);
+namespace {
+// read_page_summary over the documents `open` makes, each a new one of the same file.
+// `max_threads` (> 0) caps the number of threads.
+PageSummary summary_of(const std::function<std::unique_ptr<QPDF>()>& open,
+                       std::vector<std::unique_ptr<QPDF>>* keep, int threads,
+                       const std::function<void(int)>& opened, bool measure_budget,
+                       int max_threads = 0) {
+  std::unique_ptr<QPDF> pdf = open();
   if (opened)
     opened(pdf->anyWarnings() || pdf->isEncrypted() ? 0 : claimed_count(*pdf));
   std::vector<std::unique_ptr<QPDF>> others;
@@ -209,10 +214,11 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
     std::optional<PageRun> run;
     if (!pdf->anyWarnings()) {
       if (const int total = claimed_count(*pdf); total > 0) {
-        const int n = std::clamp(threads > 0 ? threads : auto_threads(total), 1, total);
-        run = n == 1
-                  ? read_run(*pdf, total, 0, total, measure_budget)
-                  : read_in_threads(*pdf, source, password, total, n, others, keep, measure_budget);
+        int n = std::clamp(threads > 0 ? threads : auto_threads(total), 1, total);
+        if (max_threads > 0)
+          n = std::min(n, max_threads);
+        run = n == 1 ? read_run(*pdf, total, 0, total, measure_budget)
+                     : read_in_threads(*pdf, open, total, n, others, keep, measure_budget);
       }
     }
     if (!run) {
@@ -236,6 +242,20 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
         keep->push_back(std::move(other));
   }
   return out;
+}
+} // namespace
+
+PageSummary read_page_summary(const QByteArray& source, const QString& password,
+                              std::vector<std::unique_ptr<QPDF>>* keep, int threads,
+                              const std::function<void(int)>& opened, bool measure_budget) {
+  return summary_of([&] { return open_qpdf(source, password, /*push_inherited*/ false); }, keep,
+                    threads, opened, measure_budget);
+}
+
+PageSummary read_page_summary_of_file(const QString& path, const QString& password,
+                                      std::vector<std::unique_ptr<QPDF>>* keep, int max_threads) {
+  return summary_of([&] { return open_qpdf_file(path, password, /*push_inherited*/ false); }, keep,
+                    0, {}, /*measure_budget*/ false, max_threads);
 }
 
 std::optional<PageSummary> read_page_range_summary(const QByteArray& source,

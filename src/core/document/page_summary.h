@@ -53,6 +53,15 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password 
                               const std::function<void(int)>& opened = {},
                               bool measure_budget = false);
 
+// read_page_summary for the file at `path`, which each qpdf document reads in pieces where it
+// lies (never whole into memory), with as many threads as pay for the page count but no more
+// than `max_threads` when it is positive (each thread's document holds the file's whole
+// cross-reference table); `keep` as above, the documents then reading the file for as long as
+// they live.
+PageSummary read_page_summary_of_file(const QString& path, const QString& password = {},
+                                      std::vector<std::unique_ptr<QPDF>>* keep = nullptr,
+                                      int max_threads = 0);
+
 // For a reader of pages first … last (0-based) of a document whose whole page tree
 // read_page_summary has already found plain with `count` pages: only the part of the tree
 // that leads to those pages is read. `sizes` and `offsets` still hold one entry a page, those

@@ -1,6 +1,7 @@
 #include "core/document/permissive_doc.h"
 
 #include "core/document/decode_budget.h"
+#include "core/document/font_programs.h"
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/page_order.h"
@@ -10,6 +11,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
+#include "core/platform/process_end.h"
 
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -138,7 +140,16 @@ bool PermissiveDoc::page_past_decode_budget(int index) const {
 
 QByteArray PermissiveDoc::tobytes() const { return write_qpdf(qpdf()); }
 
-void PermissiveDoc::write_to(StreamedOutput& out) const { write_qpdf_to(qpdf(), out); }
+void PermissiveDoc::write_to(StreamedOutput& out) const {
+  write_qpdf_to(qpdf(), out);
+  // Streams the writer carried as stored because they did not decode: qpdf says so in the
+  // warnings of the document written (those of its opening were taken then) and of the
+  // documents copied in without their data.
+  int carried = count_carried_stream_warnings(qpdf());
+  for (QPDF* source : deferred_sources_)
+    carried += count_carried_stream_warnings(*source);
+  note_carried_streams(carried);
+}
 
 void PermissiveDoc::move_page(int src, int dst) {
   check_index(src);
@@ -297,6 +308,13 @@ int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArr
     protection_ = std::make_shared<SourceProtection>();
     protection_->bytes = bytes;
     protection_->pdf = std::move(other);
+  } else {
+    QPDF* kept = teardown_left_to_process_end() ? other.get() : nullptr;
+    dispose(std::move(other)); // its pages were copied in whole
+    // Kept to the end of the process, it hands its stream data over only as the output is
+    // written; what it cannot decode it then hands over as stored, and says so in a warning.
+    if (kept)
+      deferred_sources_.push_back(kept);
   }
   return n;
 }
@@ -304,9 +322,12 @@ int PermissiveDoc::insert_normalized(std::unique_ptr<QPDF> other, const QByteArr
 int PermissiveDoc::insert_file(const QString& path, int at, const QString& password) {
   check_insert_at(at);
   // Read in pieces and copied in whole (stream data included) at once: the file is closed
-  // again before this returns, and was never held in memory.
+  // again before this returns, and was never held in memory. A process that leaves its
+  // documents to its end keeps this one, and the file open, for good: the stream data is then
+  // read from the file only as the output is written, never held in memory either.
   std::unique_ptr<QPDF> other = open_qpdf_file(path, password);
-  other->setImmediateCopyFrom(true);
+  if (!teardown_left_to_process_end())
+    other->setImmediateCopyFrom(true);
   return insert_normalized(std::move(other), {}, at);
 }
 
@@ -376,45 +397,13 @@ QByteArray PermissiveDoc::extract_bytes(const QList<int>& indices) const {
   return extract_with_structure(qpdf(), indices, WriteMode::GenerateObjStm);
 }
 
-namespace {
-QString object_text(QPDFObjectHandle obj) {
-  if (obj.isName())
-    return QString::fromStdString(obj.getName());
-  if (obj.isString())
-    return QString::fromStdString(obj.getUTF8Value());
-  return {};
-}
-} // namespace
-
 std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font_name) const {
-  const qsizetype plus = font_name.lastIndexOf(QLatin1Char('+'));
-  const QString want = plus >= 0 ? font_name.mid(plus + 1) : font_name;
-  if (want.isEmpty())
-    return std::nullopt;
+  // Every page in order, their own font resources only: a walk of the whole document.
+  std::vector<QPDFObjectHandle> pages;
   try {
-    for (QPDFObjectHandle page : qpdf().getAllPages()) {
-      QPDFObjectHandle fonts = page.getKey("/Resources").getKey("/Font");
-      if (!fonts.isDictionary())
-        continue;
-      for (auto& [key, font] : fonts.ditems()) {
-        if (!font.isDictionary() || !object_text(font.getKey("/BaseFont")).contains(want))
-          continue;
-        QPDFObjectHandle descriptor = font.getKey("/FontDescriptor");
-        QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
-        if (descendants.isArray() && descendants.getArrayNItems() > 0)
-          descriptor = descendants.getArrayItem(0).getKey("/FontDescriptor");
-        if (!descriptor.isDictionary())
-          continue;
-        QPDFObjectHandle file = descriptor.getKey("/FontFile2");
-        if (!file.isStream())
-          continue;
-        std::shared_ptr<Buffer> data = file.getStreamData(qpdf_dl_generalized);
-        return QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
-                          static_cast<qsizetype>(data->getSize()));
-      }
-    }
+    pages = qpdf().getAllPages();
   } catch (...) {
-    warn(QStringLiteral("estrazione font incorporato '%1' fallita").arg(want));
+    return std::nullopt;
   }
-  return std::nullopt;
+  return embedded_font_program(pages, font_name, /*with_forms*/ false);
 }

@@ -99,6 +99,8 @@ private:
   QStringList warnings_;
   // The protected source (or the protected file whose pages joined a plain document).
   std::shared_ptr<SourceProtection> protection_;
+  // Documents inserted without their stream data, kept to the end of the process (not owned).
+  std::vector<QPDF*> deferred_sources_;
   int signatures_ = 0;
   QVariantList renamed_fields_;
 };

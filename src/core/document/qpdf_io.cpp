@@ -346,6 +346,19 @@ void write_keeping_undecodable(QPDF& pdf, const std::function<void()>& write,
 
 } // namespace
 
+void note_carried_streams(int count) { carried_streams += count; }
+
+int count_carried_stream_warnings(QPDF& pdf) {
+  int n = 0;
+  try {
+    for (const QPDFExc& w : pdf.getWarnings())
+      if (std::strstr(w.what(), "without filtering") != nullptr)
+        ++n;
+  } catch (...) {
+  }
+  return n;
+}
+
 int take_carried_stream_count() {
   const int n = carried_streams;
   carried_streams = 0;

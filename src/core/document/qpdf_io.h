@@ -79,6 +79,12 @@ QByteArray write_with_encryption_of(const QByteArray& plain, QPDF& source);
 // The number of streams so carried since the last call on this thread (then 0 again), for a
 // command that tells the user. Never throws.
 int take_carried_stream_count();
+// Adds `count` to the number take_carried_stream_count gives on this thread.
+void note_carried_streams(int count);
+// The warnings of `pdf` (taken: qpdf then forgets them) that say a stream it handed over as
+// another document was written was passed on as stored because it did not decode. Never
+// throws.
+int count_carried_stream_warnings(QPDF& pdf);
 
 // Runs `fn`, turning qpdf's exceptions (QPDFExc, std::logic_error, std::runtime_error that
 // is not already ours) into QpdfError with the same message.

@@ -4,10 +4,17 @@
 #include "core/export/pdfcanvas/pdf_format.h"
 
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
+#include <qpdf/Pipeline.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
 #include <stdexcept>
 
 #include <QCryptographicHash>
+
+#include <algorithm>
+#include <memory>
+#include <string>
 
 namespace {
 
@@ -25,12 +32,12 @@ QPDFObjectHandle own_subdictionary(QPDFObjectHandle dict, const std::string& key
 
 // How a page's content ends: inside a text object or not, how many of its q it left open
 // and how many Q it gave with no q of its own to restore.
-class ContentEnding : public QPDFObjectHandle::ParserCallbacks {
-public:
-  void handleObject(QPDFObjectHandle obj, size_t, size_t) override {
-    if (!obj.isOperator())
-      return;
-    const std::string& op = obj.getOperatorValue();
+struct ContentEnding {
+  bool in_text = false;
+  int open = 0;
+  int unmatched = 0;
+
+  void take(const std::string& op) {
     if (op == "BT")
       in_text = true;
     else if (op == "ET")
@@ -42,12 +49,65 @@ public:
       open = 0;
     }
   }
-  void handleEOF() override {}
-
-  bool in_text = false;
-  int open = 0;
-  int unmatched = 0;
 };
+
+// Collects a page's decoded content, every stream followed by a line feed as qpdf's own
+// parser reads them.
+class ContentBytes final : public Pipeline {
+public:
+  ContentBytes() : Pipeline("contenuto", nullptr) {}
+  void write(unsigned char const* data, size_t len) override {
+    bytes.append(reinterpret_cast<const char*>(data), len);
+  }
+  void finish() override {}
+  std::string bytes;
+};
+
+// The ending of the page's content, read with qpdf's tokenizer: only the operators at the top
+// level of the content count (as in qpdf's parser, which reads what lies inside an array or a
+// dictionary as that object's items), inline images are skipped as the parser skips them, and
+// no object is built for the operands, which is most of what parsing the content costs.
+// Throws what qpdf throws when the content does not decode.
+ContentEnding content_ending(QPDFPageObjectHelper& page) {
+  ContentBytes content;
+  page.pipeContents(&content);
+  Buffer buffer(reinterpret_cast<unsigned char*>(content.bytes.data()), content.bytes.size());
+  auto input = std::make_shared<BufferInputSource>("contenuto", &buffer);
+  QPDFTokenizer tokenizer;
+  tokenizer.allowEOF();
+  ContentEnding ending;
+  int depth = 0;
+  for (;;) {
+    const QPDFTokenizer::Token token = tokenizer.readToken(input, "contenuto", true);
+    switch (token.getType()) {
+    case QPDFTokenizer::tt_eof:
+      return ending;
+    case QPDFTokenizer::tt_array_open:
+    case QPDFTokenizer::tt_dict_open:
+      ++depth;
+      break;
+    case QPDFTokenizer::tt_array_close:
+    case QPDFTokenizer::tt_dict_close:
+      depth = std::max(0, depth - 1);
+      break;
+    case QPDFTokenizer::tt_word:
+      if (depth > 0)
+        break;
+      if (token.getValue() == "ID") {
+        // The character after ID ends the word; the image data runs from the next one.
+        char separator = 0;
+        input->read(&separator, 1);
+        tokenizer.expectInlineImage(input);
+        tokenizer.readToken(input, "contenuto", true);
+        break;
+      }
+      ending.take(token.getValue());
+      break;
+    default:
+      break;
+    }
+  }
+}
 
 } // namespace
 
@@ -115,11 +175,11 @@ bool lay_form(QPDF& target, QPDFPageObjectHelper& page, QPDFObjectHandle form, b
   ContentEnding ending;
   bool whole = true;
   try {
-    // The parser takes the content whole: past the budget it is not read, and the layer is
-    // laid as over content that could not be read whole.
+    // The content is read whole: past the budget it is not read, and the layer is laid as
+    // over content that could not be read whole.
     if (page_decodes_past(page.getObjectHandle()))
       throw std::runtime_error("decode budget");
-    page.parseContents(&ending);
+    ending = content_ending(page);
   } catch (const std::exception&) {
     // Readers draw what decodes and stop there, often inside a text object, where the
     // layer's Do would be ignored. An ET outside a text object is ignored in turn.

@@ -28,9 +28,16 @@
 // The number of workers a batch uses by default: one per core the system reports.
 int default_job_count();
 
+// The memory a batch may keep under way by default: an eighth of the machine's physical
+// memory, never less than 64 MB (64 MB when the system does not say). Large pages (300 dpi,
+// tens of megabytes each) then still reach every core on a machine with the memory for it,
+// while a small machine keeps its batches small.
+double in_flight_memory_cap();
+
 // `jobs` workers, fewer when the items are large: as many as keep about `budget` bytes of
-// items of `item_bytes` each under way (at least one).
-int workers_within(int jobs, double item_bytes, double budget = 64.0 * 1024 * 1024);
+// items of `item_bytes` each under way (at least one); `budget` < 0 means
+// in_flight_memory_cap().
+int workers_within(int jobs, double item_bytes, double budget = -1);
 
 template <class T, class R>
 int run_ordered_pipeline(int count, int workers, const std::function<T(int)>& produce,

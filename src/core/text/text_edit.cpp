@@ -1,6 +1,7 @@
 #include "core/text/text_edit.h"
 
 #include "core/document/document.h"
+#include "core/document/font_programs.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
@@ -68,7 +69,7 @@ SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantM
   const QByteArray snapshot = doc.snapshot_page(page_index);
   require_whole_content(snapshot);
   const EmbeddedFonts fonts =
-      embedded_fonts_for(doc, {span.value(QStringLiteral("rawfont")).toString()});
+      embedded_fonts_in_page(snapshot, {span.value(QStringLiteral("rawfont")).toString()});
   const Replacement done = replace_span(snapshot, 0, span, new_text, fonts);
   // Only now is the working copy touched; should the new page not go in, the old one is put
   // back from its snapshot so that the document keeps all its pages.
@@ -101,28 +102,42 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
   for (const QVariant& l : block.value(QStringLiteral("lines")).toList())
     for (const QVariant& s : l.toMap().value(QStringLiteral("spans")).toList())
       names.append(s.toMap().value(QStringLiteral("rawfont")).toString());
-  const EmbeddedFonts fonts = embedded_fonts_for(doc, names);
+  const EmbeddedFonts fonts = embedded_fonts_in_page(snapshot, names);
   const BlockReplacement done = replace_block(snapshot, 0, block, new_text, fonts);
   doc.swap_page(page_index, done.bytes, snapshot);
   return BlockEditResult{done.used_original, done.overflow, done.lines_before, done.lines_after,
                          done.shift,         done.way,      done.fonts};
 }
 
-EmbeddedFonts embedded_fonts_for(const PdfDocument& doc, const QStringList& stored_names) {
+namespace {
+// The programs `find` gives for the base names of `stored_names`, each name asked once.
+EmbeddedFonts fonts_found(const QStringList& stored_names,
+                          const std::function<std::optional<QByteArray>(const QString&)>& find) {
   EmbeddedFonts out;
   for (const QString& name : stored_names) {
     const QString base = base_font_name(name);
     if (name.isEmpty() || base.isEmpty() || out.contains(base))
       continue;
     try {
-      if (const std::optional<QByteArray> bytes = doc.embedded_font_bytes(base);
-          bytes && !bytes->isEmpty())
+      if (const std::optional<QByteArray> bytes = find(base); bytes && !bytes->isEmpty())
         out.insert(base, *bytes);
     } catch (...) {
       // An unreadable font only means the catalogue font is used.
     }
   }
   return out;
+}
+
+} // namespace
+
+EmbeddedFonts embedded_fonts_for(const PdfDocument& doc, const QStringList& stored_names) {
+  return fonts_found(stored_names,
+                     [&](const QString& base) { return doc.embedded_font_bytes(base); });
+}
+
+EmbeddedFonts embedded_fonts_in_page(const QByteArray& snapshot, const QStringList& stored_names) {
+  return fonts_found(stored_names,
+                     [&](const QString& base) { return embedded_font_program_in(snapshot, base); });
 }
 
 } // namespace text_edit

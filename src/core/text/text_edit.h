@@ -73,5 +73,9 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
 // The embedded TrueType programs of the base names of `stored_names` that the document has;
 // names it lacks or cannot read are left out.
 EmbeddedFonts embedded_fonts_for(const PdfDocument& doc, const QStringList& stored_names);
+// The same for the one page of `snapshot` (a page's snapshot_page): only the fonts that page
+// uses are looked at (its own font resources, then its Form XObjects'), not every page of the
+// document. The edits of a span or a block take their programs from here.
+EmbeddedFonts embedded_fonts_in_page(const QByteArray& snapshot, const QStringList& stored_names);
 
 } // namespace text_edit

@@ -48,7 +48,118 @@ std::vector<Taps> taps_for(int source_size, int target_size) {
   return out;
 }
 
-uchar to_byte(float v) { return uchar(std::clamp(std::lround(v), 0L, 255L)); }
+// The nearest byte, halves away from zero as std::lround rounds them, without the call: for
+// 0 < v < 255 the fraction v − ⌊v⌋ is exact in floats.
+inline uchar to_byte(float v) {
+  if (!(v > 0))
+    return 0;
+  if (v >= 255)
+    return 255;
+  const int whole = static_cast<int>(v);
+  return uchar(whole + (v - static_cast<float>(whole) >= 0.5f ? 1 : 0));
+}
+
+// The taps of every output coordinate in one flat array: output i reads source samples
+// first[i] … first[i] + count[i] − 1 with weights[offset[i] …]. Built once per pass.
+struct FlatTaps {
+  std::vector<int> first, count;
+  std::vector<size_t> offset;
+  std::vector<float> weights;
+};
+
+FlatTaps flatten(const std::vector<Taps>& taps) {
+  FlatTaps out;
+  out.first.reserve(taps.size());
+  out.count.reserve(taps.size());
+  out.offset.reserve(taps.size());
+  for (const Taps& t : taps) {
+    out.first.push_back(t.first);
+    out.count.push_back(static_cast<int>(t.weights.size()));
+    out.offset.push_back(out.weights.size());
+    out.weights.insert(out.weights.end(), t.weights.begin(), t.weights.end());
+  }
+  return out;
+}
+
+// One source row through the horizontal taps into `out` (width × channels floats). Each
+// output sample adds its taps in order, as a plain loop over them would. A colour row is first
+// widened to four floats a pixel, so that the three channels of a tap are one multiply and one
+// add of four lanes (the fourth unused): the same operations, in the same order, per channel.
+template <int Channels>
+void filter_row(const uchar* row, int source_width, const FlatTaps& across, int width,
+                std::vector<float>& widened, float* out) {
+  if constexpr (Channels == 1) {
+    for (int x = 0; x < width; ++x) {
+      const float* w = across.weights.data() + across.offset[size_t(x)];
+      const uchar* in = row + across.first[size_t(x)];
+      const int n = across.count[size_t(x)];
+      float acc = 0;
+      for (int k = 0; k < n; ++k)
+        acc += w[k] * in[k];
+      out[x] = acc;
+    }
+  } else {
+    static_assert(Channels == 3);
+    widened.resize(size_t(source_width) * 4);
+    for (int i = 0; i < source_width; ++i) {
+      widened[size_t(i) * 4] = row[i * 3];
+      widened[size_t(i) * 4 + 1] = row[i * 3 + 1];
+      widened[size_t(i) * 4 + 2] = row[i * 3 + 2];
+      widened[size_t(i) * 4 + 3] = 0;
+    }
+    for (int x = 0; x < width; ++x) {
+      const float* w = across.weights.data() + across.offset[size_t(x)];
+      const float* in = widened.data() + size_t(across.first[size_t(x)]) * 4;
+      const int n = across.count[size_t(x)];
+      float acc[4] = {0, 0, 0, 0};
+      for (int k = 0; k < n; ++k) {
+        const float wk = w[k];
+        for (int c = 0; c < 4; ++c)
+          acc[c] += wk * in[k * 4 + c];
+      }
+      out[x * 3] = acc[0];
+      out[x * 3 + 1] = acc[1];
+      out[x * 3 + 2] = acc[2];
+    }
+  }
+}
+
+template <int Channels>
+void resample(const QImage& src, QImage& result, const std::vector<Taps>& across_taps,
+              const std::vector<Taps>& down) {
+  const int width = result.width(), height = result.height();
+  const FlatTaps across = flatten(across_taps);
+  const size_t stride = size_t(width) * Channels;
+  // The horizontally filtered source rows the vertical taps still need, in a ring: the rows
+  // an output row reads only move down the image, so each source row is filtered once and
+  // the whole intermediate image is never held.
+  int window = 1;
+  for (const Taps& t : down)
+    window = std::max(window, static_cast<int>(t.weights.size()));
+  std::vector<float> ring(size_t(window) * stride);
+  int next_row = 0; // the first source row not filtered yet
+  const auto filtered = [&](int y) { return ring.data() + size_t(y % window) * stride; };
+  std::vector<float> acc(stride);
+  std::vector<float> widened;
+  for (int y = 0; y < height; ++y) {
+    const Taps& t = down[size_t(y)];
+    const int last = t.first + static_cast<int>(t.weights.size()) - 1;
+    next_row = std::max(next_row, t.first);
+    for (; next_row <= last; ++next_row)
+      filter_row<Channels>(src.constScanLine(next_row), src.width(), across, width, widened,
+                           filtered(next_row));
+    std::fill(acc.begin(), acc.end(), 0.0f);
+    for (size_t k = 0; k < t.weights.size(); ++k) {
+      const float w = t.weights[k];
+      const float* in = filtered(t.first + int(k));
+      for (size_t i = 0; i < stride; ++i)
+        acc[i] += w * in[i];
+    }
+    uchar* out = result.scanLine(y);
+    for (size_t i = 0; i < stride; ++i)
+      out[i] = to_byte(acc[i]);
+  }
+}
 
 } // namespace
 
@@ -57,41 +168,12 @@ QImage lanczos_resample(const QImage& source, int width, int height) {
     return {};
   const bool grey = source.format() == QImage::Format_Grayscale8;
   const QImage src = grey ? source : source.convertToFormat(QImage::Format_RGB888);
-  const int channels = grey ? 1 : 3;
-  const int sw = src.width(), sh = src.height();
-  const std::vector<Taps> across = taps_for(sw, width);
-  const std::vector<Taps> down = taps_for(sh, height);
-
-  // Horizontal pass into floats (source rows x target columns), then the vertical one.
-  std::vector<float> middle(size_t(sh) * width * channels);
-  for (int y = 0; y < sh; ++y) {
-    const uchar* row = src.constScanLine(y);
-    float* out = middle.data() + size_t(y) * width * channels;
-    for (int x = 0; x < width; ++x) {
-      const Taps& t = across[size_t(x)];
-      for (int c = 0; c < channels; ++c) {
-        float acc = 0;
-        for (size_t k = 0; k < t.weights.size(); ++k)
-          acc += t.weights[k] * row[(t.first + int(k)) * channels + c];
-        out[x * channels + c] = acc;
-      }
-    }
-  }
+  const std::vector<Taps> across = taps_for(src.width(), width);
+  const std::vector<Taps> down = taps_for(src.height(), height);
   QImage result(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);
-  const size_t stride = size_t(width) * channels;
-  std::vector<float> acc(stride);
-  for (int y = 0; y < height; ++y) {
-    const Taps& t = down[size_t(y)];
-    std::fill(acc.begin(), acc.end(), 0.0f);
-    for (size_t k = 0; k < t.weights.size(); ++k) {
-      const float w = t.weights[k];
-      const float* in = middle.data() + size_t(t.first + int(k)) * stride;
-      for (size_t i = 0; i < stride; ++i)
-        acc[i] += w * in[i];
-    }
-    uchar* out = result.scanLine(y);
-    for (size_t i = 0; i < stride; ++i)
-      out[i] = to_byte(acc[i]);
-  }
+  if (grey)
+    resample<1>(src, result, across, down);
+  else
+    resample<3>(src, result, across, down);
   return result;
 }

@@ -12,6 +12,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
+#include "core/platform/ordered_pipeline.h"
 #include "core/tools/lanczos.h"
 
 #include <QBuffer>
@@ -250,41 +251,94 @@ QImage decode_image(QPDFObjectHandle image, const ColourModel& model, int w, int
 // to.
 constexpr double LEGIBILITY_FLOOR_DPI = 150;
 
-// Re-encodes one image when it is above the preset's threshold and the JPEG is smaller.
-void recompress_image(QPDFObjectHandle image, double drawn_width, const CompressPreset& preset) {
+// One image on its way through the re-encoding: what its reading found (on the thread that
+// owns the qpdf document), then what its encoding made (on any thread).
+struct ImageWork {
+  bool skip = true;
+  QByteArray jpeg; // a stored JPEG, decoded off the qpdf thread
+  QImage decoded;  // or the samples, decoded already
+  int components = 0;
+  int w = 0, h = 0;
+  double dpi = 0;
+  qint64 stored = 0;
+};
+struct ImageResult {
+  bool replace = false;
+  QByteArray jpeg;
+  int width = 0, height = 0;
+  bool grey = false;
+  bool failed = false; // the image could not be re-encoded: it is left as it was
+};
+
+// The first stage for one image (qpdf's thread): whether it is above the preset's threshold
+// and of a kind re-encoded, and its data. Throws for data that cannot be read.
+ImageWork prepare_image(QPDFObjectHandle image, double drawn_width, const CompressPreset& preset) {
+  ImageWork work;
   QPDFObjectHandle dict = image.getDict();
   if (dict.hasKey("/SMask") || dict.hasKey("/Mask") || dict.hasKey("/Decode"))
-    return; // masks and decode arrays depend on exact samples a JPEG would not keep
+    return work; // masks and decode arrays depend on exact samples a JPEG would not keep
   QPDFObjectHandle imask = dict.getKey("/ImageMask");
   if (imask.isBool() && imask.getBoolValue())
-    return;
+    return work;
   QPDFObjectHandle bpc = dict.getKey("/BitsPerComponent");
   if ((bpc.isInteger() ? bpc.getIntValue() : 8) != 8)
-    return;
+    return work;
   QPDFObjectHandle wo = dict.getKey("/Width"), ho = dict.getKey("/Height");
   if (!wo.isInteger() || !ho.isInteger() || wo.getIntValue() < 1 || ho.getIntValue() < 1)
-    return;
+    return work;
   if (wo.getIntValue() * ho.getIntValue() > MAX_RECOMPRESSED_PIXELS)
-    return;
-  const int w = static_cast<int>(wo.getIntValue()), h = static_cast<int>(ho.getIntValue());
-  const double dpi = w * 72.0 / std::max(drawn_width, 1.0);
-  if (dpi <= preset.dpi_threshold)
-    return;
+    return work;
+  work.w = static_cast<int>(wo.getIntValue());
+  work.h = static_cast<int>(ho.getIntValue());
+  work.dpi = work.w * 72.0 / std::max(drawn_width, 1.0);
+  if (work.dpi <= preset.dpi_threshold)
+    return work;
   const auto model = colour_model(dict.getKey("/ColorSpace"));
   if (!model)
-    return; // CMYK, Lab, separations…: not re-encoded
-  const qint64 stored = static_cast<qint64>(image.getRawStreamData()->getSize());
-  QImage img = decode_image(image, *model, w, h);
-  if (img.isNull())
-    return;
+    return work; // CMYK, Lab, separations…: not re-encoded
+  work.stored = static_cast<qint64>(image.getRawStreamData()->getSize());
+  work.components = model->components;
+  if (single_dct(dict.getKey("/Filter"))) {
+    if (model->indexed)
+      return work;
+    auto raw = image.getRawStreamData();
+    work.jpeg = QByteArray(reinterpret_cast<const char*>(raw->getBuffer()),
+                           static_cast<qsizetype>(raw->getSize()));
+  } else {
+    work.decoded = decode_image(image, *model, work.w, work.h);
+    if (work.decoded.isNull())
+      return work;
+  }
+  work.skip = false;
+  return work;
+}
+
+// The second stage (any thread, no qpdf): the image decoded, resampled to the preset's target
+// (never below the legibility floor) and encoded as JPEG, kept when it is smaller than what
+// the file stores. Throws MorvenaError for a JPEG that does not decode or encode.
+ImageResult encode_image(ImageWork&& work, const CompressPreset& preset) {
+  ImageResult result;
+  if (work.skip)
+    return result;
+  QImage img = std::move(work.decoded);
+  if (!work.jpeg.isEmpty()) {
+    img = QImage::fromData(work.jpeg, "JPEG");
+    work.jpeg = QByteArray();
+    if (img.isNull())
+      throw MorvenaError(tr("JPEG illeggibile"));
+    if (img.width() != work.w || img.height() != work.h)
+      return result;
+    img = img.convertToFormat(work.components == 1 ? QImage::Format_Grayscale8
+                                                   : QImage::Format_RGB888);
+  }
   if (preset.gray)
     img = img.convertToFormat(QImage::Format_Grayscale8);
   // Never below the legibility floor: small print scanned for a small page stays readable.
   const double target = std::max<double>(preset.dpi_target, LEGIBILITY_FLOOR_DPI);
-  const double factor = std::min(1.0, target / dpi);
-  const int nw = std::max(1, static_cast<int>(w * factor));
-  const int nh = std::max(1, static_cast<int>(h * factor));
-  if (nw != w || nh != h)
+  const double factor = std::min(1.0, target / work.dpi);
+  const int nw = std::max(1, static_cast<int>(work.w * factor));
+  const int nh = std::max(1, static_cast<int>(work.h * factor));
+  if (nw != work.w || nh != work.h)
     img = lanczos_resample(img, nw, nh);
   const bool grey = img.format() == QImage::Format_Grayscale8;
   QByteArray jpeg;
@@ -292,13 +346,27 @@ void recompress_image(QPDFObjectHandle image, double drawn_width, const Compress
   buffer.open(QIODevice::WriteOnly);
   if (!img.save(&buffer, "JPEG", preset.quality))
     throw MorvenaError(tr("codifica JPEG non riuscita"));
-  if (jpeg.size() >= stored)
+  if (jpeg.size() >= work.stored)
+    return result;
+  result.replace = true;
+  result.jpeg = std::move(jpeg);
+  result.width = nw;
+  result.height = nh;
+  result.grey = grey;
+  return result;
+}
+
+// The last stage (qpdf's thread): the new JPEG put in place of the image's data.
+void apply_image(QPDFObjectHandle image, const ImageResult& result) {
+  if (!result.replace)
     return;
-  image.replaceStreamData(jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
+  QPDFObjectHandle dict = image.getDict();
+  image.replaceStreamData(result.jpeg.toStdString(), QPDFObjectHandle::newName("/DCTDecode"),
                           QPDFObjectHandle::newNull());
-  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(nw));
-  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(nh));
-  dict.replaceKey("/ColorSpace", QPDFObjectHandle::newName(grey ? "/DeviceGray" : "/DeviceRGB"));
+  dict.replaceKey("/Width", QPDFObjectHandle::newInteger(result.width));
+  dict.replaceKey("/Height", QPDFObjectHandle::newInteger(result.height));
+  dict.replaceKey("/ColorSpace",
+                  QPDFObjectHandle::newName(result.grey ? "/DeviceGray" : "/DeviceRGB"));
   dict.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
   dict.removeKey("/DecodeParms");
   dict.removeKey("/Decode");
@@ -326,15 +394,22 @@ QMap<QString, double> stream_widths(QPDFObjectHandle stream) {
   return collector.widths();
 }
 
-// What one compression run has visited: images re-encoded once, forms entered once.
+// An image to re-encode and the width in page points it is drawn at.
+struct ImageJob {
+  QPDFObjectHandle image;
+  double drawn_width = 0;
+};
+
+// What one compression run has visited: images listed once, forms entered once.
 struct Visit {
   const CompressPreset& preset;
   double page_width = 0;
   std::set<QPDFObjGen> images;
   std::set<QPDFObjGen> forms;
+  std::vector<ImageJob> jobs; // in the order the pages reach them
 };
 
-// Recompresses the images painted through `resources`, directly or inside Form XObjects
+// Lists the images painted through `resources`, directly or inside Form XObjects
 // (nested at most a few levels), each at the width in page points it is drawn at: the
 // width its "Do" gives times `scale`, the size of one unit of this content on the page.
 void recompress_resources(QPDFObjectHandle resources, const QMap<QString, double>& widths,
@@ -352,11 +427,7 @@ void recompress_resources(QPDFObjectHandle resources, const QMap<QString, double
     if (subtype.isNameAndEquals("/Image")) {
       if (!visit.images.insert(x.getObjGen()).second)
         continue;
-      try {
-        recompress_image(x, drawn >= 1 ? drawn : visit.page_width, visit.preset);
-      } catch (...) {
-        warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
-      }
+      visit.jobs.push_back({x, drawn >= 1 ? drawn : visit.page_width});
     } else if (subtype.isNameAndEquals("/Form") && depth < 12 &&
                visit.forms.insert(x.getObjGen()).second) {
       const double unit = (drawn > 0 ? drawn : scale) * matrix_scale(x);
@@ -382,6 +453,58 @@ std::vector<QPDFObjectHandle> appearance_streams(QPDFObjectHandle annotation) {
           out.push_back(v.getKey(state));
   }
   return out;
+}
+
+// Re-encodes the listed images, each once, on all cores: their data is read and put back in
+// list order on this thread (qpdf is not shared between threads), while worker threads decode,
+// resample and encode (nine tenths of the work). The result is the one a single thread gives.
+// Workers are as many as the largest image's decoded samples allow within the machine's
+// budget for pages under way. An image that cannot be re-encoded is left as it was (logged).
+void recompress_images(const std::vector<ImageJob>& jobs, const CompressPreset& preset) {
+  double largest = 0;
+  for (const ImageJob& job : jobs) {
+    QPDFObjectHandle dict = QPDFObjectHandle(job.image).getDict();
+    QPDFObjectHandle wo = dict.getKey("/Width");
+    QPDFObjectHandle ho = dict.getKey("/Height");
+    if (wo.isInteger() && ho.isInteger())
+      largest = std::max(largest, std::min<double>(double(wo.getIntValue()) * ho.getIntValue(),
+                                                   MAX_RECOMPRESSED_PIXELS) *
+                                      3);
+  }
+  // An encoding holds the decoded image, its resampled copy and the JPEG: about twice the
+  // decoded samples.
+  const int workers = workers_within(default_job_count(), 2 * largest);
+  run_ordered_pipeline<ImageWork, ImageResult>(
+      static_cast<int>(jobs.size()), workers,
+      [&](int i) {
+        const ImageJob& job = jobs[size_t(i)];
+        try {
+          return prepare_image(QPDFObjectHandle(job.image), job.drawn_width, preset);
+        } catch (...) {
+          warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
+          return ImageWork{};
+        }
+      },
+      [&](int, ImageWork&& work) {
+        try {
+          return encode_image(std::move(work), preset);
+        } catch (...) {
+          ImageResult failed;
+          failed.failed = true;
+          return failed;
+        }
+      },
+      [&](int i, ImageResult&& result) {
+        if (result.failed) {
+          warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
+          return;
+        }
+        try {
+          apply_image(QPDFObjectHandle(jobs[size_t(i)].image), result);
+        } catch (...) {
+          warn(QStringLiteral("immagine non ricomprimibile: lasciata intatta"));
+        }
+      });
 }
 
 // Streams qpdf's writer would decode and compress again are left as they were when that
@@ -515,6 +638,7 @@ void compress_document(QPDF& pdf, const CompressPreset& preset) {
             recompress_resources(ap.getDict().getKey("/Resources"), stream_widths(ap),
                                  matrix_scale(ap), visit);
     }
+    recompress_images(visit.jobs, preset);
     keep_streams_that_do_not_shrink(pdf);
   });
 }

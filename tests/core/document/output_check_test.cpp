@@ -4,6 +4,7 @@
 #include "support/pdf_fixtures.h"
 
 #include <QList>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -74,4 +75,44 @@ TEST(OutputCheck, RefusesWhatWouldNotOpenLacksPagesOrNoLongerLoads) {
 TEST(OutputCheck, PageCountOpensOrRefuses) {
   EXPECT_EQ(pdf_page_count(fixtures::blank_pdf(100, 100, 4)), 4);
   EXPECT_THROW(pdf_page_count(QByteArray("%PDF-1.4\n")), MorvenaError);
+}
+
+// The written file is checked where it lies: a long document's tree is read in pieces in
+// parallel, and the count is still the pages qpdf's own walk finds, whatever the tree claims.
+TEST(OutputCheck, WrittenFileOpensWithEveryPageOrIsRefused) {
+  QTemporaryDir dir;
+  const QByteArray long_pdf = fixtures::blank_pdf(100, 100, 1500);
+  struct FileCase {
+    const char* name;
+    QByteArray bytes;
+    int expected;
+    const char* reason; // empty: the check passes; "*": refused, whatever the reason
+  };
+  const QList<FileCase> cases = {
+      {"long and sound", long_pdf, 1500, ""},
+      {"long, a page missing", long_pdf, 1501, "1500 pagine invece di 1501"},
+      {"long, a page too many", long_pdf, 1499, "1500 pagine invece di 1499"},
+      {"cut short", long_pdf.left(long_pdf.size() / 2), 1500, "*"},
+      {"a count that lies", second_page_unloadable(), 2, ""},
+      {"a count that lies, read as it claims", second_page_unloadable(), 1, "2 pagine invece di 1"},
+      {"no PDF", QByteArray("not a pdf at all"), 1, "non si apre"},
+      {"empty", QByteArray(), 1, "non si apre"},
+  };
+  for (const FileCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const QString path = dir.filePath(QString::fromUtf8(c.name) + ".pdf");
+    fixtures::write_file(path, c.bytes);
+    if (*c.reason == '\0') {
+      EXPECT_NO_THROW(verify_output_file(path, c.expected));
+      continue;
+    }
+    try {
+      verify_output_file(path, c.expected);
+      ADD_FAILURE() << "no refusal";
+    } catch (const MorvenaError& e) {
+      if (*c.reason != '*')
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.reason)))
+            << e.what();
+    }
+  }
 }

@@ -3,6 +3,8 @@
 // failure (after a prefix of the results), and a stop ends it after the items already produced.
 #include "core/platform/ordered_pipeline.h"
 
+#include <algorithm>
+
 #include <atomic>
 #include <chrono>
 #include <gtest/gtest.h>
@@ -105,4 +107,17 @@ TEST(OrderedPipeline, LargeItemsUseFewerWorkers) {
   EXPECT_EQ(workers_within(8, 26e6, 130e6), 4); // five 26 MB pages under way
   EXPECT_EQ(workers_within(8, 500e6, 130e6), 1);
   EXPECT_EQ(workers_within(0, 1024), 1);
+}
+
+TEST(OrderedPipeline, DefaultBudgetScalesWithTheMachine) {
+  const double cap = in_flight_memory_cap();
+  EXPECT_GE(cap, 64.0 * 1024 * 1024);
+  // An A4 page at 300 dpi, 26 MB: the default budget admits as many as the cap holds, so a
+  // machine of 16 GB keeps eight cores busy where a fixed 64 MB allowed one.
+  const int expected = std::clamp(static_cast<int>(cap / 26e6 - 1), 1, 8);
+  EXPECT_EQ(workers_within(8, 26e6), expected);
+  if (cap >= 16.0 * 1024 * 1024 * 1024 / 8) {
+    EXPECT_EQ(workers_within(8, 26e6), 8);
+  }
+  EXPECT_EQ(workers_within(8, 26e6, 130e6), 4); // an explicit budget is kept
 }

@@ -342,10 +342,12 @@ void Canvas::draw_glyphs(const std::vector<PlacedGlyph>& glyphs) {
       flush();
       op("1 0 0 1 " + n(g.x) + ' ' + n(g.y) + " Tm");
     }
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04X",
-                  unsigned(book_->code_for_glyph(use.font, g.glyph, g.text)));
-    hex += buf;
+    // Four upper-case hexadecimal digits, as "%04X" prints a two-byte code.
+    static constexpr char digits[] = "0123456789ABCDEF";
+    const unsigned code = unsigned(book_->code_for_glyph(use.font, g.glyph, g.text)) & 0xffffu;
+    const char four[4] = {digits[code >> 12], digits[(code >> 8) & 15], digits[(code >> 4) & 15],
+                          digits[code & 15]};
+    hex.append(four, 4);
     pen_x = g.x + font.advance_1000(g.glyph) * to_points;
     pen_y = g.y;
   }

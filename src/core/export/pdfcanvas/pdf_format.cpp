@@ -4,6 +4,7 @@
 #include "core/platform/errors.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 
@@ -14,9 +15,12 @@ QByteArray pdf_number(double value) {
     throw ArgumentError(tr("numero non valido nel disegno PDF"));
   // Readers accept reals up to about 3.4e38; keep far away from their limits.
   value = std::clamp(value, -1.0e9, 1.0e9);
+  // Four decimals, correctly rounded as printf's "%.4f" gives them, without printf's cost:
+  // a page of text writes thousands of numbers.
   char buf[48];
-  std::snprintf(buf, sizeof buf, "%.4f", value);
-  QByteArray out(buf);
+  const std::to_chars_result end =
+      std::to_chars(buf, buf + sizeof buf, value, std::chars_format::fixed, 4);
+  QByteArray out(buf, end.ptr - buf);
   // Trim trailing zeros and a dangling point: "12.5000" -> "12.5", "3.0000" -> "3".
   while (out.endsWith('0'))
     out.chop(1);

@@ -1,0 +1,36 @@
+// Worker processes of the program itself over the parts of a page range, for a page query
+// whose pages PDFium reads one after the other (PDFium is one lock per process; processes do
+// not share it): each copy reads its part and writes its JSON array to a file of its own, and
+// the parts are joined in page order into one array on stdout.
+//
+// One thread. Destroying the object kills the workers still running and removes their files.
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+#include <memory>
+#include <vector>
+
+namespace cli {
+
+class RangeWorkers {
+public:
+  // Starts `workers` copies over pages first … last (0-based, inclusive), each running
+  // `command` (the subcommand and its arguments before the range) with --pages A-B --jobs 1.
+  // A password goes to them in the environment, not on their command line. Throws
+  // MorvenaError when the temporary folder cannot be made.
+  RangeWorkers(const QStringList& command, const QString& password, int first, int last,
+               int workers);
+
+  // Waits for every worker and writes the joined array to stdout; the first failure's
+  // message (without the program's own prefix) as a MorvenaError when one failed.
+  void finish();
+
+private:
+  QTemporaryDir dir_; // declared first: destroyed after the children are
+  std::vector<std::unique_ptr<QProcess>> children_;
+};
+
+} // namespace cli
