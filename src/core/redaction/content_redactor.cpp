@@ -61,16 +61,18 @@ std::string string_text(const std::string& bytes) {
   return QPDFObjectHandle::newString(bytes).unparseBinary();
 }
 
-// Whether a mark covers enough of a glyph's box to take the glyph: a fifth of its width and
-// of its height (a zero-width glyph: its left edge inside the mark).
+// Whether a mark covers enough of a glyph's box to take the glyph: across, a fifth of the
+// box's width (or half the mark's, for a mark narrower than that); up and down, half of the
+// box's height or of the mark's, whichever is less. Boxes of neighbouring lines often
+// overlap a little; a glyph of the next line is not taken for a mark over this one.
 bool covers(const QRectF& mark, const QRectF& glyph) {
   const double ix = std::min(mark.right(), glyph.right()) - std::max(mark.left(), glyph.left());
   const double iy = std::min(mark.bottom(), glyph.bottom()) - std::max(mark.top(), glyph.top());
-  if (iy <= 0 || iy < 0.2 * glyph.height())
+  if (iy <= 0 || iy < 0.5 * std::min(glyph.height(), mark.height()))
     return false;
   if (glyph.width() <= 1e-9)
     return ix >= 0;
-  return ix > 0 && ix >= 0.2 * glyph.width();
+  return ix > 0 && ix >= std::min(0.2 * glyph.width(), 0.5 * mark.width());
 }
 
 QRectF bounds(const QTransform& m, double x0, double y0, double x1, double y1) {

@@ -387,8 +387,10 @@ std::shared_ptr<const GlyphMetrics> GlyphMetrics::read(QPDFObjectHandle font) {
           return unusable(fill(tr("il carattere {} non ha le sue misure"), {label}));
         const std::shared_ptr<const Metrics> metrics = Metrics::from_file(file);
         const double per_unit = 1000.0 / metrics->upem();
+        // The twins are drawn to the standard fonts' widths in thousandths: rounding gives
+        // those widths back exactly.
         for (const auto& [code, u] : characters)
-          m->widths_[code] = metrics->advance(metrics->glyph(u)) * per_unit;
+          m->widths_[code] = std::round(metrics->advance(metrics->glyph(u)) * per_unit);
         m->default_width_ = metrics->advance(0) * per_unit;
         m->ascent_ = std::max(500.0, metrics->ascender() * 1000.0);
         m->descent_ = std::min(0.0, metrics->descender() * 1000.0);
