@@ -4,6 +4,7 @@
 #include "core/fonts/font_metrics.h"
 #include "core/i18n/i18n.h"
 
+#include <QFileInfo>
 #include <QStringDecoder>
 #include <cmath>
 #include <qpdf/Buffer.hh>
@@ -380,8 +381,15 @@ std::shared_ptr<const GlyphMetrics> GlyphMetrics::read(QPDFObjectHandle font) {
               number_or(widths.getArrayItem(i), m->default_width_) * m->scale_;
         m->default_width_ *= m->scale_;
       } else {
+        // Only the twin itself will do: another font's advances would misplace every glyph.
         const QString twin = metric_twin(base_name(font));
-        const QString file = twin.isEmpty() ? QString() : font_file(twin);
+        const FontEntry* entry = twin.isEmpty() ? nullptr : FONTS().find(twin);
+        const QString file = entry ? entry->file : QString();
+        const QString stem = QFileInfo(file).fileName().toLower();
+        if (!stem.startsWith(QLatin1String("liberation")) &&
+            !stem.startsWith(QLatin1String("arial")) && !stem.startsWith(QLatin1String("times")) &&
+            !stem.startsWith(QLatin1String("cour")))
+          return unusable(fill(tr("il carattere {} non ha le sue misure"), {label}));
         std::map<unsigned, char32_t> characters;
         if (file.isEmpty() || !simple_font_characters(font, characters))
           return unusable(fill(tr("il carattere {} non ha le sue misure"), {label}));
