@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/redaction/pdfium_pixels.h"
 
 #include <QPolygonF>
 #include <cmath>
@@ -185,7 +186,14 @@ std::vector<char> pixels_under(int width, int height, const QTransform& ctm,
   return out;
 }
 
-Samples decoded(QPDFObjectHandle image, int components, int bits, int page_number) {
+[[noreturn]] void undecodable(int page_number) {
+  throw MorvenaError(fill(tr("Pagina {}: un'immagine sotto una zona da oscurare è in un "
+                             "formato che non si può riscrivere (JBIG2, JPEG 2000 o simili)."),
+                          {QString::number(page_number)}));
+}
+
+// The image's samples as qpdf decodes them; nullopt for a filter qpdf cannot decode.
+std::optional<Samples> qpdf_samples(QPDFObjectHandle image, int components, int bits) {
   QPDFObjectHandle d = image.getDict();
   Samples s;
   s.width = int(num(d.getKey("/Width")));
@@ -197,24 +205,59 @@ Samples decoded(QPDFObjectHandle image, int components, int bits, int page_numbe
   try {
     data = image.getStreamData(qpdf_dl_all);
   } catch (const std::exception&) {
-    data.reset();
+    return std::nullopt;
   }
   if (!data)
-    throw MorvenaError(fill(tr("Pagina {}: un'immagine sotto una zona da oscurare è in un "
-                               "formato che non si può riscrivere (JBIG2, JPEG 2000 o simili)."),
-                            {QString::number(page_number)}));
+    return std::nullopt;
   s.data.assign(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
   s.data.resize(s.stride * size_t(s.height), '\0');
   return s;
 }
 
+// The samples of a one-channel mask: qpdf's decoding, else PDFium's grey pixels (8 bits).
+Samples mask_samples(QPDFObjectHandle mask, int bits, int page_number) {
+  if (std::optional<Samples> s = qpdf_samples(mask, 1, bits))
+    return *s;
+  const std::optional<Pixels> px = pdfium_pixels(mask);
+  if (!px)
+    undecodable(page_number);
+  Samples s;
+  s.width = px->width, s.height = px->height, s.bits = 8, s.components = 1;
+  s.stride = size_t(px->width);
+  if (px->components == 1) {
+    s.data = px->samples;
+  } else {
+    // A grey mask handed back as RGB: one channel of the three.
+    s.data.reserve(px->samples.size() / 3);
+    for (size_t i = 0; i < px->samples.size(); i += 3)
+      s.data.push_back(px->samples[i]);
+  }
+  return s;
+}
+
 // A copy of `image` holding `samples`, unfiltered, with the other entries of its dictionary.
-QPDFObjectHandle stored(QPDF& pdf, QPDFObjectHandle image, const Samples& samples) {
+// A copy whose samples PDFium decoded (`converted`) is 8-bit grey or RGB without a /Decode.
+QPDFObjectHandle stored(QPDF& pdf, QPDFObjectHandle image, const Samples& samples,
+                        bool converted = false) {
   QPDFObjectHandle copy = QPDFObjectHandle::newStream(&pdf, samples.data);
   QPDFObjectHandle dict = image.getDict();
   for (const std::string& key : dict.getKeys())
     if (key != "/Length" && key != "/Filter" && key != "/DecodeParms")
       copy.getDict().replaceKey(key, dict.getKey(key));
+  if (converted || samples.bits != int(num(dict.getKey("/BitsPerComponent"), samples.bits))) {
+    QPDFObjectHandle d = copy.getDict();
+    d.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(samples.bits));
+    d.replaceKey("/Width", QPDFObjectHandle::newInteger(samples.width));
+    d.replaceKey("/Height", QPDFObjectHandle::newInteger(samples.height));
+    d.removeKey("/Decode");
+    d.removeKey("/SMaskInData");
+    if (converted) {
+      d.replaceKey("/ColorSpace", QPDFObjectHandle::newName(
+                                      samples.components == 1 ? "/DeviceGray" : "/DeviceRGB"));
+      if (d.getKey("/Mask").isArray())
+        d.removeKey("/Mask"); // colour keys of the old samples
+    }
+  }
   return copy;
 }
 
@@ -239,16 +282,28 @@ std::optional<QPDFObjectHandle> opened_mask(QPDF& pdf, QPDFObjectHandle mask, bo
   if (under.empty())
     return std::nullopt;
   const int bits = soft ? int(num(d.getKey("/BitsPerComponent"), 8)) : 1;
-  Samples s = decoded(mask, 1, bits, page_number);
+  Samples s = mask_samples(mask, bits, page_number);
+  const std::vector<char> under_mask =
+      s.width == w && s.height == h ? under : pixels_under(s.width, s.height, ctm, marks);
   QPDFObjectHandle decode = d.getKey("/Decode");
   const bool inverted = decode.isArray() && decode.getArrayNItems() >= 2 &&
                         num(decode.getArrayItem(0)) > num(decode.getArrayItem(1));
   // Soft: full opacity; stencil: the sample that lets the image paint.
-  const unsigned value = soft ? (inverted ? 0 : s.max()) : (inverted ? 1 : 0);
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x)
-      if (under[size_t(y) * size_t(w) + size_t(x)])
+  const unsigned value = s.bits == 8 && bits != 8
+                             ? (soft ? 255 : (inverted ? 255 : 0))
+                             : (soft ? (inverted ? 0 : s.max()) : (inverted ? 1 : 0));
+  for (int y = 0; y < s.height && !under_mask.empty(); ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (under_mask[size_t(y) * size_t(s.width) + size_t(x)])
         s.set(x, y, 0, value);
+  if (s.bits == 8 && bits != 8 && !soft) {
+    // A stencil decoded to grey by PDFium: kept as a soft mask of those levels.
+    QPDFObjectHandle copy = stored(pdf, mask, s);
+    copy.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    copy.getDict().removeKey("/ImageMask");
+    copy.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    return copy;
+  }
   return stored(pdf, mask, s);
 }
 
@@ -275,18 +330,49 @@ std::optional<QPDFObjectHandle> redact_image(QPDF& pdf, QPDFObjectHandle image,
 
   Space space;
   int bits = 1;
+  std::optional<Samples> raw;
   if (stencil) {
     space = {Kind::Gray, 1, nullptr, 0, {}};
+    raw = qpdf_samples(image, 1, 1);
+    if (!raw)
+      undecodable(page_number);
   } else {
     space = space_of(d.getKey("/ColorSpace"));
     bits = int(num(d.getKey("/BitsPerComponent"), 8));
-    if (space.kind == Kind::Unknown ||
-        !(bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16))
-      throw MorvenaError(fill(tr("Pagina {}: un'immagine sotto una zona da oscurare ha colori "
-                                 "che non si possono riscrivere."),
-                              {page}));
+    const bool paintable = space.kind != Kind::Unknown &&
+                           (bits == 1 || bits == 2 || bits == 4 || bits == 8 || bits == 16);
+    if (paintable)
+      raw = qpdf_samples(image, space.components, bits);
   }
-  Samples s = decoded(image, space.components, bits, page_number);
+  // What qpdf cannot decode (or whose colours it cannot paint) PDFium decodes to grey or RGB;
+  // the copy is stored as such.
+  bool converted = false;
+  std::string alpha;
+  std::vector<char> pixels = under;
+  if (!raw) {
+    const std::optional<Pixels> px = pdfium_pixels(image);
+    if (!px) {
+      if (space.kind == Kind::Unknown)
+        throw MorvenaError(fill(tr("Pagina {}: un'immagine sotto una zona da oscurare ha colori "
+                                   "che non si possono riscrivere."),
+                                {page}));
+      undecodable(page_number);
+    }
+    converted = true;
+    space = px->components == 1 ? Space{Kind::Gray, 1, nullptr, 0, {}}
+                                : Space{Kind::Rgb, 3, nullptr, 0, {}};
+    bits = 8;
+    Samples s;
+    s.width = px->width, s.height = px->height, s.bits = 8, s.components = px->components;
+    s.stride = size_t(px->width) * size_t(px->components);
+    s.data = px->samples;
+    raw = s;
+    alpha = px->alpha;
+    if (px->width != width || px->height != height)
+      pixels = pixels_under(px->width, px->height, ctm, marks);
+    decode = QPDFObjectHandle::newNull();
+  }
+  Samples s = *raw;
   const unsigned max = s.max();
 
   std::vector<unsigned> target;
@@ -322,13 +408,32 @@ std::optional<QPDFObjectHandle> redact_image(QPDF& pdf, QPDFObjectHandle image,
     }
   }
 
-  for (int y = 0; y < height; ++y)
-    for (int x = 0; x < width; ++x)
-      if (under[size_t(y) * size_t(width) + size_t(x)])
+  for (int y = 0; y < s.height && !pixels.empty(); ++y)
+    for (int x = 0; x < s.width; ++x)
+      if (pixels[size_t(y) * size_t(s.width) + size_t(x)]) {
         for (int c = 0; c < space.components; ++c)
           s.set(x, y, c, target[size_t(c)]);
+        if (!alpha.empty())
+          alpha[size_t(y) * size_t(s.width) + size_t(x)] = char(255);
+      }
 
-  QPDFObjectHandle copy = stored(pdf, image, s);
+  QPDFObjectHandle copy = stored(pdf, image, s, converted);
+  if (!alpha.empty() && !d.getKey("/SMask").isStream()) {
+    // The alpha PDFium decoded with the colours (JPEG 2000's own) becomes a soft mask.
+    Samples a;
+    a.width = s.width, a.height = s.height, a.bits = 8, a.components = 1;
+    a.stride = size_t(s.width);
+    a.data = alpha;
+    QPDFObjectHandle smask = QPDFObjectHandle::newStream(&pdf, a.data);
+    QPDFObjectHandle md = smask.getDict();
+    md.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+    md.replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
+    md.replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceGray"));
+    md.replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
+    md.replaceKey("/Width", QPDFObjectHandle::newInteger(a.width));
+    md.replaceKey("/Height", QPDFObjectHandle::newInteger(a.height));
+    copy.getDict().replaceKey("/SMask", smask);
+  }
   if (!stencil) {
     if (auto smask = opened_mask(pdf, d.getKey("/SMask"), true, ctm, marks, page_number))
       copy.getDict().replaceKey("/SMask", *smask);

@@ -2,12 +2,14 @@
 // the image is decoded, every pixel whose square reaches into a mark takes the fill colour
 // (in the image's colour space: the nearest palette entry of an indexed image; a stencil
 // mask stops painting there), its soft mask or stencil mask becomes opaque there, and the
-// samples are stored anew without a lossy filter (qpdf's writer compresses them). The
-// original image is left as it is for the other pages and uses that draw it.
+// samples are stored anew without a lossy filter (qpdf's writer compresses them). What qpdf
+// cannot decode (JBIG2, JPEG 2000, CCITT fax) or paint (colour spaces it does not know) is
+// decoded by PDFium (pdfium_pixels.h) and stored as 8-bit grey or RGB. The original image is
+// left as it is for the other pages and uses that draw it.
 //
-// qpdf only; any thread (one QPDF per thread). Throws MorvenaError (translated) when the
-// image's data cannot be decoded (JBIG2, JPEG 2000 and the like) or its colour space is not
-// one a redaction can paint; qpdf's exceptions pass through.
+// qpdf, and PDFium under PDFIUM_LOCK for what qpdf cannot decode; any thread (one QPDF per
+// thread). Throws MorvenaError (translated) when neither can decode the image; qpdf's
+// exceptions pass through.
 #pragma once
 
 #include "core/redaction/content_redactor.h"

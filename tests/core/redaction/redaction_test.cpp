@@ -519,7 +519,11 @@ TEST(Redaction, CorpusTextPagesLoseTheTermForEveryReader) {
   };
   const Case cases[] = {{"text/latex-multicolumn.pdf", "Lorem"},
                         {"text/tracemonkey-paper.pdf", "JavaScript"},
-                        {"text/japanese-acrobat.pdf", "端子"}};
+                        {"text/japanese-acrobat.pdf", "端子"},
+                        {"text/japanese-vertical.pdf", "いう"},
+                        {"text/type3-pdftex.pdf", "Â"},
+                        // An OCR layer over JPEG 2000 and JBIG2 images, which PDFium decodes.
+                        {"scanned/vicksburg-jbig2-jpx-ocr.pdf", "Vicksburg"}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.file);
     PdfDocument doc;
