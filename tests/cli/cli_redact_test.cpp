@@ -5,6 +5,7 @@
 #include "support/required_tools.h"
 
 #include <QFile>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -123,4 +124,21 @@ TEST(CliRedact, RefusalsWriteNothing) {
   const QString text = QString::fromUtf8(t.readAllStandardOutput());
   EXPECT_FALSE(text.contains("riservata"));
   EXPECT_TRUE(text.contains("Pratica"));
+}
+
+TEST(CliRedact, TheAreaIsFilledWithTheColourChosen) {
+  REQUIRE_PROGRAM("pdftoppm");
+  QTemporaryDir dir;
+  const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");
+  fixtures::write_file(in, letter_pdf());
+  ASSERT_EQ(
+      run_cli({"redact", in, "--area", "1:100,300,200,340", "--color", "#c81e1e", "-o", out}).code,
+      0);
+  QProcess p;
+  p.start("pdftoppm", {"-r", "72", "-png", "-singlefile", out, dir.filePath("page")});
+  ASSERT_TRUE(p.waitForFinished(30000) && p.exitCode() == 0);
+  const QImage page(dir.filePath("page.png"));
+  ASSERT_FALSE(page.isNull());
+  EXPECT_EQ(page.pixelColor(150, 320), QColor(0xc8, 0x1e, 0x1e));
+  EXPECT_EQ(page.pixelColor(150, 360), QColor(Qt::white));
 }

@@ -8,6 +8,7 @@
 #include "core/redaction/redact.h"
 #include "core/redaction/redaction_fixtures.h"
 #include "core/redaction/search_marks.h"
+#include "core/text/text_extract.h"
 #include "support/cjk_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/required_tools.h"
@@ -550,4 +551,40 @@ TEST(Redaction, CorpusTextPagesLoseTheTermForEveryReader) {
     for (const QString& text : {poppler_text(after), mutool_text(after), pypdf_text(after)})
       EXPECT_FALSE(text.contains(term, Qt::CaseInsensitive));
   }
+}
+
+TEST(Redaction, MarkedContentLosesTheActualTextOfWordsThatWent) {
+  REQUIRE_PROGRAM("qpdf");
+  // PDFium reads /ActualText in place of the glyphs it covers.
+  const QByteArray pdf = fixtures::make_pdf({fixtures::PageSpec{
+      612,
+      792,
+      "/Span << /ActualText (Nome segreto) /MCID 0 >> BDC BT /F1 12 Tf 72 700 Td (Segreto) Tj ET "
+      "EMC\nBT /F1 12 Tf 72 650 Td (Resto) Tj ET\n",
+      {}}});
+  auto words = [](const QByteArray& bytes) {
+    QString out;
+    text_extract::for_each_page_words(bytes, QString(), {{0.0, 0.0}},
+                                      [&](int, const QList<text_extract::Word>& list) {
+                                        for (const text_extract::Word& w : list)
+                                          out += w.text + QLatin1Char(' ');
+                                      });
+    return out;
+  };
+  QTemporaryDir dir;
+  ASSERT_TRUE(words(pdf).contains("Nome segreto"));
+  const redaction::Result r = redaction::apply(
+      pdf, redaction::marks_of(redaction::search_hits(pdf, {{SearchRule::Term, "Segreto"}})));
+  fixtures::write_file(dir.filePath("after.pdf"), r.bytes);
+  const QString text = words(r.bytes);
+  EXPECT_FALSE(text.contains("segreto", Qt::CaseInsensitive)) << text.toStdString();
+  EXPECT_TRUE(text.contains("Resto"));
+  // The section itself stays, with its structure number.
+  QProcess qdf;
+  qdf.start("qpdf", {"--qdf", "--object-streams=disable", dir.filePath("after.pdf"),
+                     dir.filePath("qdf.pdf")});
+  ASSERT_TRUE(qdf.waitForFinished(30000) && qdf.exitCode() == 0);
+  const QByteArray plain = fixtures::read_file(dir.filePath("qdf.pdf"));
+  EXPECT_TRUE(plain.contains("/MCID 0"));
+  EXPECT_FALSE(plain.contains("/ActualText"));
 }
