@@ -190,11 +190,8 @@ void RedactionController::action_apply() {
                               "password del proprietario."));
     return;
   }
-  QSet<int> pages;
-  for (const redaction::Mark& m : list)
-    pages.insert(m.page);
   const std::optional<redaction::Options> options =
-      dialogs_.confirm_apply(host().window_widget(), int(list.size()), int(pages.size()));
+      dialogs_.confirm_apply(host().window_widget(), list);
   if (!options)
     return;
   if (!host().accept_broken_signatures())

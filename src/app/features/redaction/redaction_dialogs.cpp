@@ -9,8 +9,11 @@
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <map>
 
 namespace {
 
@@ -52,7 +55,11 @@ std::optional<QList<redaction::SearchRule>> ask_search(QWidget* parent) {
   return QList<redaction::SearchRule>{{redaction::SearchRule::Pattern, k}};
 }
 
-std::optional<redaction::Options> ask_apply(QWidget* parent, int marks, int pages) {
+std::optional<redaction::Options> ask_apply(QWidget* parent, const QList<redaction::Mark>& list) {
+  std::map<int, int> by_page;
+  for (const redaction::Mark& m : list)
+    ++by_page[m.page];
+  const int marks = int(list.size()), pages = int(by_page.size());
   QDialog dlg(parent);
   dlg.setWindowTitle(::tr("Applica la redazione"));
   auto* layout = new QVBoxLayout(&dlg);
@@ -64,6 +71,13 @@ std::optional<redaction::Options> ask_apply(QWidget* parent, int marks, int page
       &dlg);
   what->setWordWrap(true);
   layout->addWidget(what);
+  auto* listed = new QListWidget(&dlg);
+  listed->setObjectName(QStringLiteral("redactionMarks"));
+  for (const auto& [page, count] : by_page)
+    listed->addItem(fill(::tr_n("Pagina {}: {} zona|Pagina {}: {} zone", count),
+                         {QString::number(page + 1), QString::number(count)}));
+  listed->setMaximumHeight(140);
+  layout->addWidget(listed);
   auto* warning = new QLabel(::tr("Si può annullare finché il documento non è esportato: nel PDF "
                                   "esportato ciò che è stato tolto non si può più recuperare."),
                              &dlg);

@@ -17,8 +17,9 @@ struct RedactionDialogs {
   // "Segna da una ricerca": what to look for (a term, an expression or a ready pattern), or
   // nothing when the user cancels.
   std::function<std::optional<QList<redaction::SearchRule>>(QWidget*)> search;
-  // "Applica la redazione": told how many marks on how many pages, with the warning that the
-  // removal cannot be taken back once the document is exported; the options chosen, or
-  // nothing when the user cancels.
-  std::function<std::optional<redaction::Options>(QWidget*, int marks, int pages)> confirm_apply;
+  // "Applica la redazione": the marks listed page by page, with the warning that the removal
+  // cannot be taken back once the document is exported; the options chosen, or nothing when
+  // the user cancels.
+  std::function<std::optional<redaction::Options>(QWidget*, const QList<redaction::Mark>& marks)>
+      confirm_apply;
 };

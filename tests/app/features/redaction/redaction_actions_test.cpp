@@ -7,10 +7,16 @@
 #include "core/document/document.h"
 #include "core/project/project.h"
 #include "core/text/text_extract.h"
+#include "support/gui/gui_helpers.h"
 #include "support/pdf_fixtures.h"
 #include "ui/editor/editor.h"
 #include "ui/items/redaction_item.h"
 
+#include <QCheckBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUndoStack>
@@ -111,9 +117,12 @@ TEST(RedactionActions, ApplyingIsOnePageStepThatTakesTheWordsAndComesBackOnUndo)
   };
   t.redaction().action_search();
   int asked_marks = 0, asked_pages = 0;
-  t.redaction().dialogs().confirm_apply = [&](QWidget*, int marks, int pages) {
-    asked_marks = marks;
-    asked_pages = pages;
+  t.redaction().dialogs().confirm_apply = [&](QWidget*, const QList<redaction::Mark>& marks) {
+    asked_marks = int(marks.size());
+    QSet<int> pages;
+    for (const redaction::Mark& m : marks)
+      pages.insert(m.page);
+    asked_pages = int(pages.size());
     redaction::Options o;
     o.overlay_text = "OMISSIS";
     return std::optional<redaction::Options>(o);
@@ -135,11 +144,35 @@ TEST(RedactionActions, ApplyingIsOnePageStepThatTakesTheWordsAndComesBackOnUndo)
   EXPECT_TRUE(t.words(1).contains("Rossi"));
 
   // Cancelled: nothing changes.
-  t.redaction().dialogs().confirm_apply = [](QWidget*, int, int) {
+  t.redaction().dialogs().confirm_apply = [](QWidget*, const QList<redaction::Mark>&) {
     return std::optional<redaction::Options>();
   };
   const int before = peek(*t.w).page_stack()->count();
   t.redaction().action_apply();
   EXPECT_EQ(peek(*t.w).page_stack()->count(), before);
   EXPECT_TRUE(t.words(0).contains("Rossi"));
+}
+
+TEST(RedactionActions, TheApplyQuestionListsTheMarksAndAnswersTheOptions) {
+  RedactionDialogs dialogs; // the real dialog, answered as a user would
+  int listed = -1;
+  QStringList rows;
+  guitest::answer_next_modal([&](QWidget* w) {
+    auto* list = w->findChild<QListWidget*>("redactionMarks");
+    ASSERT_NE(list, nullptr);
+    listed = list->count();
+    for (int i = 0; i < list->count(); ++i)
+      rows << list->item(i)->text();
+    w->findChild<QLineEdit*>("redactionOverlay")->setText("OMISSIS");
+    w->findChildren<QCheckBox*>().first()->setChecked(true);
+    qobject_cast<QDialog*>(w)->accept();
+  });
+  const std::optional<redaction::Options> o = dialogs.confirm_apply(
+      nullptr, {{0, QRectF(1, 1, 5, 5)}, {0, QRectF(10, 1, 5, 5)}, {3, QRectF(1, 1, 5, 5)}});
+  ASSERT_TRUE(o.has_value());
+  EXPECT_EQ(listed, 2);
+  EXPECT_EQ(rows, QStringList({"Pagina 1: 2 zone", "Pagina 4: 1 zona"}));
+  EXPECT_EQ(o->overlay_text, "OMISSIS");
+  EXPECT_TRUE(o->metadata);
+  EXPECT_FALSE(o->javascript);
 }
