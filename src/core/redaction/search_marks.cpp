@@ -111,7 +111,7 @@ bool iban_valid(const QString& compact) {
   return remainder == 1;
 }
 
-bool codice_fiscale_valid(const QString& text) {
+bool tax_code_valid(const QString& text) {
   const QString s = text.toUpper();
   if (s.size() != 16)
     return false;
@@ -150,7 +150,7 @@ qsizetype kept_length(const SearchRule& rule, const QString& hit) {
     return 0;
   }
   if (rule.text == QLatin1String("codice_fiscale"))
-    return codice_fiscale_valid(hit) ? hit.size() : 0;
+    return tax_code_valid(hit) ? hit.size() : 0;
   if (rule.text == QLatin1String("phone")) {
     int digits = 0;
     for (QChar c : hit)
