@@ -61,18 +61,20 @@ std::string string_text(const std::string& bytes) {
   return QPDFObjectHandle::newString(bytes).unparseBinary();
 }
 
-// Whether a mark covers enough of a glyph's box to take the glyph: across, a fifth of the
-// box's width (or half the mark's, for a mark narrower than that); up and down, half of the
-// box's height or of the mark's, whichever is less. Boxes of neighbouring lines often
-// overlap a little; a glyph of the next line is not taken for a mark over this one.
+// Whether a mark covers enough of a glyph's box to take the glyph: a fifth of the box's width
+// and half of its height, or all the mark's own width or height where the mark is a bar
+// narrower than the box. Boxes of neighbouring lines often overlap a little: a glyph of the
+// next line is not taken for a mark over this one, nor one whose edge the mark only touches.
 bool covers(const QRectF& mark, const QRectF& glyph) {
   const double ix = std::min(mark.right(), glyph.right()) - std::max(mark.left(), glyph.left());
   const double iy = std::min(mark.bottom(), glyph.bottom()) - std::max(mark.top(), glyph.top());
-  if (iy <= 0 || iy < 0.5 * std::min(glyph.height(), mark.height()))
+  const bool bar_across = mark.top() >= glyph.top() && mark.bottom() <= glyph.bottom();
+  const bool bar_down = mark.left() >= glyph.left() && mark.right() <= glyph.right();
+  if (iy <= 0 || (iy < 0.5 * glyph.height() && !bar_across))
     return false;
   if (glyph.width() <= 1e-9)
     return ix >= 0;
-  return ix > 0 && ix >= std::min(0.2 * glyph.width(), 0.5 * mark.width());
+  return ix > 0 && (ix >= 0.2 * glyph.width() || bar_down);
 }
 
 QRectF bounds(const QTransform& m, double x0, double y0, double x1, double y1) {

@@ -12,9 +12,9 @@
 // XObjects with /OC) is removed too.
 //
 // Glyph boxes: the advance of the glyph by the width its font gives, and the font's descent
-// to ascent; a glyph is removed when a mark covers a fifth of its box's width (or half the
-// mark's width) and half of its height (or half the mark's height): neighbours whose boxes
-// only touch the mark, or reach into it from the next line, stay.
+// to ascent; a glyph is removed when a mark covers a fifth of its box's width and half of its
+// height (a mark thinner than the box, a bar through it, takes it too): neighbours whose
+// boxes only touch the mark, or reach into it from the next line, stay.
 //
 // qpdf only; any thread (one QPDF per thread). Throws MorvenaError (translated) when text
 // under a mark cannot be taken out safely: a font whose advances are unknown, text of size 0,

@@ -588,3 +588,28 @@ TEST(Redaction, MarkedContentLosesTheActualTextOfWordsThatWent) {
   EXPECT_TRUE(plain.contains("/MCID 0"));
   EXPECT_FALSE(plain.contains("/ActualText"));
 }
+
+TEST(Redaction, AGlyphGoesWhenTheMarkCoversAFifthOfItsWidthAndHalfItsHeight) {
+  // "MMMM" in 20-point Helvetica at x 100: each M is 16.66 points wide; the line's glyph boxes
+  // run from about 4 points below the baseline (y 700) to 18 above.
+  const QByteArray pdf = fixtures::make_pdf(
+      {fixtures::PageSpec{612, 792, "BT /F1 20 Tf 100 700 Td (MMMM) Tj ET\n", {}}});
+  struct Case {
+    const char* name;
+    QRectF area; // top-left space: the baseline is at y 92
+    int gone;
+  };
+  const Case cases[] = {
+      {"a tenth of the first M's width", QRectF(QPointF(98, 70), QPointF(101.6, 100)), 0},
+      {"a third of its width", QRectF(QPointF(98, 70), QPointF(105.5, 100)), 1},
+      {"a thin bar through the middle of two", QRectF(QPointF(110, 84), QPointF(125, 86)), 2},
+      {"the top quarter of the line", QRectF(QPointF(90, 70), QPointF(200, 78)), 0},
+      {"the lower two thirds", QRectF(QPointF(90, 80), QPointF(200, 100)), 4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const redaction::Result r = redaction::apply(pdf, {{0, c.area}});
+    ASSERT_EQ(r.pages.size(), 1);
+    EXPECT_EQ(r.pages[0].glyphs, c.gone);
+  }
+}
