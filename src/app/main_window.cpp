@@ -14,6 +14,7 @@
 #include "app/features/pages/pages_controller.h"
 #include "app/features/printing/printing_controller.h"
 #include "app/features/recovery/recovery_controller.h"
+#include "app/features/redaction/redaction_controller.h"
 #include "app/features/search/search_controller.h"
 #include "app/features/signing/signing_controller.h"
 #include "app/features/updates/updates_controller.h"
@@ -108,6 +109,7 @@ void MainWindow::register_features() {
   add<RecoveryController>(*lifecycle);
   add<HelpController>();
   add<UpdatesController>();
+  add<RedactionController>();
 }
 
 MainWindow::~MainWindow() {

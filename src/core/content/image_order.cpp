@@ -1,5 +1,7 @@
 #include "core/content/image_order.h"
 
+#include "core/content/content_instructions.h"
+
 #include "core/content/image_objects.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
@@ -14,40 +16,6 @@
 
 namespace content {
 namespace {
-
-// One instruction: its operands and operator, as a byte range of the joined content.
-struct Instruction {
-  std::string op;
-  std::vector<QPDFObjectHandle> operands;
-  size_t begin = 0;
-  size_t end = 0;
-};
-
-class Collector : public QPDFObjectHandle::ParserCallbacks {
-public:
-  std::vector<Instruction> instructions;
-
-  void handleObject(QPDFObjectHandle obj, size_t offset, size_t length) override {
-    if (!pending_started_) {
-      pending_.begin = offset;
-      pending_started_ = true;
-    }
-    if (obj.isOperator()) {
-      pending_.op = obj.getOperatorValue();
-      pending_.end = offset + length;
-      instructions.push_back(std::move(pending_));
-      pending_ = Instruction{};
-      pending_started_ = false;
-    } else {
-      pending_.operands.push_back(obj);
-    }
-  }
-  void handleEOF() override {}
-
-private:
-  Instruction pending_;
-  bool pending_started_ = false;
-};
 
 struct Block {
   size_t start = 0; // index of the opening q
@@ -139,17 +107,8 @@ PageContent read_content(QPDF& pdf, QPDFPageObjectHelper& page) {
   PageContent out;
   const QPDFObjectHandle::Rectangle box = page.getMediaBox().getArrayAsRectangle();
   out.height = box.ury - box.lly;
-  for (QPDFObjectHandle stream : page.getPageContents()) {
-    if (!stream.isStream())
-      continue;
-    const std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
-    out.joined.append(reinterpret_cast<const char*>(data->getBuffer()), data->getSize());
-    out.joined.push_back('\n');
-  }
-  Collector collector;
-  QPDFObjectHandle joined = QPDFObjectHandle::newStream(&pdf, out.joined);
-  QPDFObjectHandle::parseContentStream(joined, &collector);
-  out.instructions = std::move(collector.instructions);
+  out.joined = page_content_bytes(page);
+  out.instructions = parse_instructions(pdf, out.joined);
   return out;
 }
 

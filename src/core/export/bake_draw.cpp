@@ -304,6 +304,8 @@ void draw_record(pdfcanvas::Canvas& canvas, const QVariantMap& record, const Pag
     draw_highlight(canvas, record, page);
   else if (type == QLatin1String("image"))
     draw_image(canvas, record, page);
+  else if (type == QLatin1String("redaction"))
+    return; // a mark of an area to redact: what it does is done by applying the redaction
   else
     throw ArgumentError(tr("tipo di elemento sconosciuto"));
 }

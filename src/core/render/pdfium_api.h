@@ -298,4 +298,9 @@ unsigned long FPDFImageObj_GetImageFilter(FPDF_PAGEOBJECT image_object, int inde
 unsigned long FPDFImageObj_GetImageDataRaw(FPDF_PAGEOBJECT image_object, void* buffer,
                                            unsigned long buflen);
 
+// Redaction of images qpdf cannot decode (JBIG2, JPEG 2000, CCITT): the image's own pixels,
+// decoded by PDFium (a new bitmap the caller destroys; masks not applied), and their format.
+FPDF_BITMAP FPDFImageObj_GetBitmap(FPDF_PAGEOBJECT image_object);
+int FPDFBitmap_GetFormat(FPDF_BITMAP bitmap);
+
 } // extern "C"

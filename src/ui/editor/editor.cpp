@@ -12,6 +12,7 @@
 #include <QGraphicsPixmapItem>
 #include <QPixmap>
 #include <QResizeEvent>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QShowEvent>
 #include <QUndoStack>
@@ -26,12 +27,12 @@ const QStringList& TOOLS() {
       QStringLiteral("cross"),       QStringLiteral("dot"),         QStringLiteral("highlight"),
       QStringLiteral("pen"),         QStringLiteral("sign"),        QStringLiteral("campo_text"),
       QStringLiteral("campo_check"), QStringLiteral("campo_radio"), QStringLiteral("campo_choice"),
-      QStringLiteral("campo_button")};
+      QStringLiteral("campo_button"), QStringLiteral("redaction")};
   return tools;
 }
 
 const QStringList& FIELD_TOOLS() {
-  static const QStringList tools = TOOLS().mid(TOOLS().indexOf(QStringLiteral("campo_text")));
+  static const QStringList tools = TOOLS().filter(QRegularExpression(QStringLiteral("^campo_")));
   return tools;
 }
 

@@ -91,7 +91,7 @@ void EditorWidget::tool_press(const QPointF& pt) {
     auto* stamp = new StampItem(tool_, style_.color, STAMP_LINE_WIDTH, QSizeF(s, s));
     // Centred on the click, even where that overhangs the page edge.
     add_item(stamp, pt - QPointF(s / 2, s / 2));
-  } else if (tool_ == QLatin1String("highlight")) {
+  } else if (tool_ == QLatin1String("highlight") || tool_ == QLatin1String("redaction")) {
     start_temp_rect(pt, false);
   } else if (FIELD_TOOLS().contains(tool_)) {
     start_temp_rect(pt, true);
@@ -239,6 +239,9 @@ void EditorWidget::finish_temp_rect(const QPointF& pt) {
       area = hooks_.text_line_under(r);
     if (area.width() > HIGHLIGHT_MIN && area.height() > HIGHLIGHT_MIN)
       add_item(new HighlightItem(area.size()), area.topLeft());
+  } else if (which == QLatin1String("redaction")) {
+    if (r.width() >= RedactionMarkItem::MIN_SIZE && r.height() >= RedactionMarkItem::MIN_SIZE)
+      add_item(new RedactionMarkItem(r.size()), r.topLeft());
   } else if (which.startsWith(QLatin1String("campo_")) && hooks_.create_form_field) {
     hooks_.create_form_field(which.mid(int(qstrlen("campo_"))), r);
   }

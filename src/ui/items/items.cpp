@@ -20,6 +20,8 @@ std::unique_ptr<QGraphicsObject> item_from_dict(const QVariantMap& record, const
       return ImageItem::from_dict(record, assets);
     if (type == QLatin1String("field"))
       return FieldItem::from_dict(record);
+    if (type == QLatin1String("redaction"))
+      return RedactionMarkItem::from_dict(record);
   } catch (const MorvenaError&) {
     // One broken record must not keep the page's other overlays from showing.
     warn(QStringLiteral("Elemento «%1» non leggibile").arg(type));

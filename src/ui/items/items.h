@@ -13,6 +13,7 @@
 #include "ui/items/ink_item.h"
 #include "ui/items/item_common.h"
 #include "ui/items/mark_items.h"
+#include "ui/items/redaction_item.h"
 #include "ui/items/resizable_item.h"
 #include "ui/items/text_box_item.h"
 
