@@ -34,6 +34,7 @@ constexpr Known kKnown[] = {
     {"python3", "python3", "--version"},
     {"readelf", "binutils", "--version"},
     {"rsvg-convert", "librsvg2-bin", "--version"},
+    {"mutool", "mupdf-tools", "-v"},
     {"py:pypdf", "python3-pypdf", nullptr},
     {"py:Cryptodome", "python3-pycryptodome", nullptr},
     {"py:Crypto", "python3-pycryptodome", nullptr},

@@ -7,6 +7,7 @@
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
 #include "core/i18n/i18n.h"
+#include "core/outline/outline.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 
@@ -410,3 +411,7 @@ std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font
   }
   return std::nullopt;
 }
+
+QVariantList PermissiveDoc::outline() const { return outline::read(qpdf()); }
+
+void PermissiveDoc::set_outline(const QVariantList& items) { outline::write(qpdf(), items); }
