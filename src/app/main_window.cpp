@@ -17,6 +17,7 @@
 #include "app/features/search/search_controller.h"
 #include "app/features/signing/signing_controller.h"
 #include "app/features/updates/updates_controller.h"
+#include "app/features/sidebar/sidebar_controller.h"
 #include "app/shell/undo_order.h"
 #include "app/user_message.h"
 #include "app/window_geometry.h"
@@ -108,6 +109,7 @@ void MainWindow::register_features() {
   add<RecoveryController>(*lifecycle);
   add<HelpController>();
   add<UpdatesController>();
+  add<SidebarController>(*pages);
 }
 
 MainWindow::~MainWindow() {

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 
+#include <QHash>
 #include <QStringList>
 #include <algorithm>
 #include <array>
@@ -411,9 +412,52 @@ QVariantList read_bytes(const QByteArray& pdf) {
   return read(*doc);
 }
 
-QByteArray with_outline(const QByteArray& pdf, const QVariantList& items) {
+namespace {
+
+void ids_in_order(const QVariantList& items, QStringList& out) {
+  for (const QVariant& v : items) {
+    const QVariantMap m = v.toMap();
+    out.append(m.value(QStringLiteral("id")).toString());
+    ids_in_order(m.value(QStringLiteral("children")).toList(), out);
+  }
+}
+
+QVariantList renamed_ids(const QVariantList& items, const QHash<QString, QString>& map) {
+  QVariantList out;
+  for (const QVariant& v : items) {
+    if (v.typeId() != QMetaType::QVariantMap) {
+      out.append(v);
+      continue;
+    }
+    QVariantMap m = v.toMap();
+    const QString id = m.value(QStringLiteral("id")).toString();
+    if (!id.isEmpty())
+      m.insert(QStringLiteral("id"), map.value(id)); // an id of no item read names nothing
+    m.insert(QStringLiteral("children"),
+             renamed_ids(m.value(QStringLiteral("children")).toList(), map));
+    out.append(m);
+  }
+  return out;
+}
+
+} // namespace
+
+QByteArray with_outline(const QByteArray& pdf, const QVariantList& items,
+                        const QVariantList& as_read) {
   std::unique_ptr<QPDF> doc = open_qpdf(pdf, {});
-  write(*doc, items);
+  QVariantList records = items;
+  if (!as_read.isEmpty()) {
+    QStringList before, now;
+    ids_in_order(as_read, before);
+    ids_in_order(read(*doc), now);
+    QHash<QString, QString> map;
+    if (before.size() == now.size())
+      for (qsizetype i = 0; i < before.size(); ++i)
+        if (!before.at(i).isEmpty())
+          map.insert(before.at(i), now.at(i));
+    records = renamed_ids(items, map);
+  }
+  write(*doc, records);
   return write_qpdf(*doc);
 }
 

@@ -42,8 +42,12 @@ void write(QPDF& pdf, const QVariantList& items);
 // read() of a PDF in memory (opened without a password). Throws PasswordError, QpdfError.
 QVariantList read_bytes(const QByteArray& pdf);
 // `pdf` with its outline replaced by `items` (write()), written with qpdf's default settings.
-// Throws as write(), PasswordError and QpdfError.
-QByteArray with_outline(const QByteArray& pdf, const QVariantList& items);
+// `as_read`, when given, is the outline as read() from the document `pdf` was written from
+// (whose object numbers the writer may have changed): the "id"s of `items` name its items and
+// are matched by position to the items of `pdf`. Throws as write(), PasswordError and
+// QpdfError.
+QByteArray with_outline(const QByteArray& pdf, const QVariantList& items,
+                        const QVariantList& as_read = {});
 
 // The number of items, children included.
 int count(const QVariantList& items);
