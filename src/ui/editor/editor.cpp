@@ -162,6 +162,7 @@ void EditorWidget::open_page(const QString& page_id) {
   background_ = nullptr;
 
   current_page_id_ = page_id;
+  opening_page_ = true;
   const PageModel& page = document_->page(index);
   const double w = page.width, h = page.height;
   scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
@@ -198,6 +199,12 @@ void EditorWidget::open_page(const QString& page_id) {
     hooks_.page_shown(page_id);
   render_timer_.stop();
   request_render();
+  if (continuous_) {
+    lay_out_column();
+    if (!rebasing_)
+      scroll_to_page_top(); // a jump shows the page from its top
+  }
+  opening_page_ = false;
   emit pageChanged(index + 1, document_->page_count());
 }
 
@@ -213,6 +220,8 @@ void EditorWidget::goto_page(int index) {
   const QString& id = document_->page(index).id;
   if (id != current_page_id_)
     open_page(id);
+  else if (continuous_)
+    scroll_to_page_top(); // the page shown, from its top
 }
 
 void EditorWidget::goto_relative(int delta) {
@@ -240,6 +249,13 @@ void EditorWidget::refresh_current_page() {
   setSceneRect(scene_->sceneRect());
   render_timer_.stop();
   request_render();
+  if (continuous_) {
+    rebasing_ = true; // the view stays on the shown page
+    const QPointF centre = mapToScene(viewport()->rect().center());
+    lay_out_column();
+    centerOn(centre);
+    rebasing_ = false;
+  }
   // The page may have moved (a reorder): its place is announced again.
   emit pageChanged(index + 1, document_->page_count());
 }
@@ -255,6 +271,8 @@ void EditorWidget::request_render() {
   try {
     render_->sync_document(document_);
     render_->request_page(document_->generation(), index, render_scale());
+    for (auto it = neighbours_.cbegin(); it != neighbours_.cend(); ++it)
+      render_->request_page(document_->generation(), it.key(), render_scale());
   } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
@@ -267,6 +285,10 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   if (purpose != QLatin1String("page") || !document_ || generation != document_->generation())
     return;
   const int index = current_index();
+  if (continuous_ && index != page_index) {
+    neighbour_image(page_index, image);
+    return;
+  }
   if (index < 0 || index != page_index || !background_ || image.isNull())
     return;
   QPixmap picture = QPixmap::fromImage(image);
@@ -335,6 +357,8 @@ void EditorWidget::resizeEvent(QResizeEvent* event) {
   QGraphicsView::resizeEvent(event);
   if (fit_when_shown_ && isVisible())
     fit_page();
+  if (continuous_ && !rebasing_)
+    place_neighbours();
 }
 
 // --- tools ---------------------------------------------------------------------------------

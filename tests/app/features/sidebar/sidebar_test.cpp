@@ -198,13 +198,12 @@ TEST(Sidebar, AClickOnABookmarkGoesToItsPageAndPlace) {
   QTreeWidgetItem* low = tree->topLevelItem(1);
   ASSERT_NE(low, nullptr);
   QTest::mouseClick(tree->viewport(), Qt::LeftButton, {}, tree->visualItemRect(low).center());
-  EXPECT_EQ(p.ed->current_index(), 2);
-  // The view went down to the destination, 80 points above the bottom of the 792-point page
-  // (as far as the page scrolls: the view's top stops where its bottom meets the page's end).
+  // The view's top is the destination: 80 points above the bottom of the third page (whose
+  // next page may then hold the view's centre, and be the page shown, in the column).
   const QRectF shown = p.ed->mapToScene(p.ed->viewport()->rect()).boundingRect();
-  EXPECT_LE(shown.top(), 792.0 - 80 + 1);
-  EXPECT_GE(shown.bottom(), 792.0 - 80);
-  EXPECT_GT(shown.top(), 300);
+  EXPECT_NEAR(shown.top() - p.ed->page_top(2), 792.0 - 80, 1.0);
+  EXPECT_GE(p.ed->current_index(), 2);
+  EXPECT_LE(p.ed->current_index(), 3);
   // From the keyboard: up to the first bookmark, Enter.
   tree->setFocus();
   QTest::keyClick(tree, Qt::Key_Up);
