@@ -165,8 +165,10 @@ void EditorWidget::open_page(const QString& page_id) {
   opening_page_ = true;
   const PageModel& page = document_->page(index);
   const double w = page.width, h = page.height;
-  scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
-  setSceneRect(scene_->sceneRect());
+  if (!continuous_) { // the column lays out its own below
+    scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
+    setSceneRect(scene_->sceneRect());
+  }
 
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
@@ -242,20 +244,23 @@ void EditorWidget::refresh_current_page() {
   }
   // A whole-document change may have given the page another size.
   const PageModel& page = document_->page(index);
-  scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
-                       page.height + 2 * PAGE_MARGIN);
   if (background_)
     background_->set_page_size(QSizeF(page.width, page.height));
-  setSceneRect(scene_->sceneRect());
-  render_timer_.stop();
-  request_render();
   if (continuous_) {
-    rebasing_ = true; // the view stays on the shown page
+    // The column around the page, the view staying on the shown page.
+    const bool was = rebasing_;
+    rebasing_ = true;
     const QPointF centre = mapToScene(viewport()->rect().center());
     lay_out_column();
     centerOn(centre);
-    rebasing_ = false;
+    rebasing_ = was;
+  } else {
+    scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
+                         page.height + 2 * PAGE_MARGIN);
+    setSceneRect(scene_->sceneRect());
   }
+  render_timer_.stop();
+  request_render();
   // The page may have moved (a reorder): its place is announced again.
   emit pageChanged(index + 1, document_->page_count());
 }
@@ -302,6 +307,17 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
 
 // --- zoom ----------------------------------------------------------------------------------
 
+void EditorWidget::scale_holding_page(double factor) {
+  // The zoom moves the view (about the point under the cursor) in one step; the page that then
+  // holds the view's centre is looked for once it is done.
+  const bool was = rebasing_;
+  rebasing_ = true;
+  scale(factor, factor);
+  rebasing_ = was;
+  if (continuous_)
+    follow_view_centre();
+}
+
 void EditorWidget::zoom_by(double factor) {
   if (hooks_.commit_inline_edit)
     hooks_.commit_inline_edit();
@@ -313,7 +329,7 @@ void EditorWidget::zoom_by(double factor) {
     return;
   zoom_ = next;
   fit_when_shown_ = false;
-  scale(factor, factor);
+  scale_holding_page(factor);
   render_timer_.start();
   emit statusMessage(
       ::tr("Zoom {:.0f}%")
@@ -327,7 +343,7 @@ void EditorWidget::zoom_to(double zoom) {
   fit_when_shown_ = false;
   const double factor = next / zoom_;
   zoom_ = next;
-  scale(factor, factor);
+  scale_holding_page(factor);
   render_timer_.start();
   emit statusMessage(
       ::tr("Zoom {:.0f}%")
@@ -338,10 +354,17 @@ void EditorWidget::fit_page() {
   const PageModel* page = current_page();
   if (!page)
     return;
+  // The steps of a fit scroll the view through other pages of the column: the shown page
+  // stays the shown one until the fit is done.
+  const bool was = rebasing_;
+  rebasing_ = true;
   resetTransform();
   zoom_ = 1.0;
   fitInView(QRectF(0, 0, page->width, page->height), Qt::KeepAspectRatio);
   zoom_ = transform().m11();
+  rebasing_ = was;
+  if (continuous_)
+    follow_view_centre();
   if (!isVisible())
     fit_when_shown_ = true;
   render_timer_.start();
@@ -354,10 +377,26 @@ void EditorWidget::showEvent(QShowEvent* event) {
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event) {
+  if (!continuous_) {
+    QGraphicsView::resizeEvent(event);
+    if (fit_when_shown_ && isVisible())
+      fit_page();
+    return;
+  }
+  // In the column a resized view keeps its centre, and with it the page shown; a view not
+  // shown before has no centre yet and stays where Qt puts it.
+  const bool sized = event->oldSize().isValid() && !event->oldSize().isEmpty();
+  const QPointF centre =
+      mapToScene(QPoint(event->oldSize().width() / 2, event->oldSize().height() / 2));
+  const bool was = rebasing_;
+  rebasing_ = true;
   QGraphicsView::resizeEvent(event);
+  if (sized)
+    centerOn(centre);
+  rebasing_ = was;
   if (fit_when_shown_ && isVisible())
     fit_page();
-  if (continuous_ && !rebasing_)
+  if (!rebasing_)
     place_neighbours();
 }
 

@@ -303,6 +303,8 @@ private:
   // just shown; the page under the view's centre made the shown one; the pictures of the
   // pages within a screen; a press on another page.
   void lay_out_column();
+  // scale(factor, factor), the column's shown page followed once the view has moved.
+  void scale_holding_page(double factor);
   void follow_view_centre();
   void place_neighbours();
   int page_at_column_y(double y) const;
