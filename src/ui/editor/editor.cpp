@@ -312,7 +312,19 @@ void EditorWidget::scale_holding_page(double factor) {
   // holds the view's centre is looked for once it is done.
   const bool was = rebasing_;
   rebasing_ = true;
-  scale(factor, factor);
+  if (zoom_anchor_) {
+    // The point under the cursor stays there (Qt's own anchor needs the pointer over the
+    // view, which a wheel turned over it does not always tell).
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    const QPointF before = mapToScene(zoom_anchor_->toPoint());
+    scale(factor, factor);
+    const QPointF after = mapToScene(zoom_anchor_->toPoint());
+    centerOn(mapToScene(viewport()->rect().center()) - (after - before));
+    setTransformationAnchor(anchor);
+  } else {
+    scale(factor, factor);
+  }
   rebasing_ = was;
   if (continuous_)
     follow_view_centre();

@@ -355,4 +355,6 @@ private:
   bool opening_page_ = false;               // open_page is at work: its scrolling is not the user's
   QVector<double> column_tops_;             // page index -> top in the column (first page at 0)
   QHash<int, PagePictureItem*> neighbours_; // pictures of the pages around the shown one
+  // The view point a wheel zoom keeps in place, while that zoom runs.
+  std::optional<QPointF> zoom_anchor_;
 };

@@ -171,7 +171,9 @@ void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void EditorWidget::wheelEvent(QWheelEvent* event) {
   if (event->modifiers() & Qt::ControlModifier) {
+    zoom_anchor_ = event->position();
     zoom_by(event->angleDelta().y() > 0 ? 1.25 : 0.8);
+    zoom_anchor_.reset();
     event->accept();
     return;
   }

@@ -261,3 +261,53 @@ TEST(ContinuousColumn, AnInlineEditAndAFormValueOnPagesReachedByScrolling) {
   EXPECT_EQ(QString::fromUtf8(p.readAllStandardOutput()).trimmed(), "Rossi 4")
       << p.readAllStandardError().constData();
 }
+
+TEST(ContinuousColumn, ZoomKeepsThePointUnderTheCursorAndFitsTheWidth) {
+  Column c(fixtures::blank_pdf(612, 792, 6));
+  for (int turns = 0; c.ed->current_index() < 2 && turns < 500; ++turns)
+    wheel(c.ed);
+  ASSERT_EQ(c.ed->current_index(), 2);
+  // Ctrl+wheel over a point of the page a quarter of the view from its top: that point stays
+  // put.
+  const QPoint at(c.ed->viewport()->width() / 2 + 40, c.ed->viewport()->height() / 4);
+  const QPointF before = c.ed->mapToScene(at) - QPointF(0, c.ed->page_top(0));
+  const double zoom = c.ed->zoom();
+  QWheelEvent in(at, c.ed->viewport()->mapToGlobal(at), QPoint(),
+                 QPoint(0, QWheelEvent::DefaultDeltasPerStep), Qt::NoButton, Qt::ControlModifier,
+                 Qt::NoScrollPhase, false);
+  QApplication::sendEvent(c.ed->viewport(), &in);
+  EXPECT_NEAR(c.ed->zoom(), zoom * 1.25, 1e-9);
+  // The same point of the column (measured from the first page's top, whichever page is
+  // shown now) is under the cursor.
+  const QPointF after = c.ed->mapToScene(at) - QPointF(0, c.ed->page_top(0));
+  // (Across, a column narrower than the view stays centred, as Qt keeps a scene that fits.)
+  EXPECT_NEAR(after.y(), before.y(), 1.0);
+  // Fit width: the page and its margins as wide as the view; the menu command does it.
+  controller<NavigationController>(*c.w).actions().zoom_fit_width->trigger();
+  EXPECT_NEAR(c.ed->zoom() * (612 + 2 * PAGE_MARGIN), c.ed->viewport()->width(), 2.0);
+  // 100 %.
+  controller<NavigationController>(*c.w).actions().zoom_actual->trigger();
+  EXPECT_DOUBLE_EQ(c.ed->zoom(), 1.0);
+}
+
+TEST(ContinuousColumn, TheCommandTurnsTheColumnOffAndTheChoiceIsRemembered) {
+  Column c(fixtures::blank_pdf(612, 792, 4));
+  NavigationController& nav = controller<NavigationController>(*c.w);
+  EXPECT_TRUE(nav.actions().continuous->isChecked());
+  for (int turns = 0; c.ed->current_index() < 1 && turns < 500; ++turns)
+    wheel(c.ed);
+  ASSERT_EQ(c.ed->current_index(), 1);
+  EXPECT_FALSE(c.ed->neighbour_pages().isEmpty());
+  nav.actions().continuous->trigger();
+  EXPECT_FALSE(c.ed->continuous());
+  EXPECT_TRUE(c.ed->neighbour_pages().isEmpty());
+  EXPECT_EQ(c.ed->current_index(), 1); // the page shown stays
+  // One page in the scene again: its height and margins.
+  EXPECT_NEAR(c.ed->sceneRect().height(), 792 + 2 * PAGE_MARGIN, 0.5);
+  EXPECT_FALSE(c.w->settings().value(NavigationController::kContinuousSetting).toBool());
+  auto again = std::make_unique<MainWindow>();
+  EXPECT_FALSE(peek(*again).editor()->continuous());
+  nav.actions().continuous->trigger();
+  EXPECT_TRUE(c.ed->continuous());
+  EXPECT_GT(c.ed->sceneRect().height(), 4 * 792);
+}
