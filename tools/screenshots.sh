@@ -167,7 +167,9 @@ if [ -n "$pdf" ]; then
   key ctrl+0
   sleep 0.5
   # The side panel beside the editor's column: the pages, then the bookmarks (Ctrl+Tab in
-  # the panel), scrolled down a little so that two pages show.
+  # the panel), the column from its first page scrolled on a screen, so that two pages show.
+  key Home
+  key space
   key F4
   sleep 1.5
   shot panel-pages

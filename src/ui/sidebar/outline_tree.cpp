@@ -77,6 +77,7 @@ void OutlineTree::add_items(QTreeWidgetItem* parent, const QVariantList& items) 
     const QVariantList children = record.take(QStringLiteral("children")).toList();
     auto* it = parent ? new QTreeWidgetItem(parent) : new QTreeWidgetItem(this);
     it->setText(0, record.value(QStringLiteral("title")).toString());
+    it->setToolTip(0, it->text(0)); // a long title is cut short in the panel
     it->setData(0, kRecordRole, record);
     it->setData(0, Qt::AccessibleTextRole, spoken(record));
     it->setFlags(it->flags() | Qt::ItemIsEditable | Qt::ItemIsDragEnabled | Qt::ItemIsDropEnabled);

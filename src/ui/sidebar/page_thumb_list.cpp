@@ -75,7 +75,11 @@ void PageThumbList::set_thumbnail(const QString& id, const QPixmap& picture) {
   QPixmap scaled = picture.scaled(QSize(kThumbWidth, kThumbHeight) * picture.devicePixelRatio(),
                                   Qt::KeepAspectRatio, Qt::SmoothTransformation);
   scaled.setDevicePixelRatio(picture.devicePixelRatio());
-  item(static_cast<int>(row))->setIcon(QIcon(scaled));
+  // The current page is marked by its frame: its picture stays as it is, not tinted.
+  QIcon icon;
+  icon.addPixmap(scaled, QIcon::Normal);
+  icon.addPixmap(scaled, QIcon::Selected);
+  item(static_cast<int>(row))->setIcon(icon);
 }
 
 void PageThumbList::set_current_page(int row) {

@@ -26,21 +26,23 @@ SidebarController::SidebarController(DocumentHost& host, PagesController& pages,
   actions_.toggle_panel = command(
       "Pannello laterale (pagine e segnalibri)", {}, K(Qt::Key_F4), {},
       [this] { set_panel_wanted(actions_.toggle_panel->isChecked()); }, false, true);
+  // The short labels go on the panel's buttons, which must fit beside a column of thumbnails.
   actions_.add_bookmark = command(
-      "Aggiungi segnalibro", {}, K("Ctrl+D"), {}, [this] { action_add_bookmark(); }, true);
+      "Aggiungi segnalibro", {}, K("Ctrl+D"), "Aggiungi", [this] { action_add_bookmark(); }, true);
   actions_.rename_bookmark = command(
-      "Rinomina segnalibro", {}, {}, {}, [this] { action_rename_bookmark(); }, true);
+      "Rinomina segnalibro", {}, {}, "Rinomina", [this] { action_rename_bookmark(); }, true);
   actions_.delete_bookmark = command(
-      "Elimina segnalibro", {}, {}, {}, [this] { action_delete_bookmark(); }, true);
+      "Elimina segnalibro", {}, {}, "Elimina", [this] { action_delete_bookmark(); }, true);
   build_panel();
   actions_.toggle_panel->setChecked(panel_wanted());
   EditorWidget& editor = host.editor();
   connect(&editor, &EditorWidget::pageChanged, this,
           [this](int current, int) { thumbs_->set_current_page(current - 1); });
-  connect(&host.organizer(), &OrganizerView::thumbnailReady, this, [this, &host](const QString& id) {
-    if (dock_->isVisible())
-      thumbs_->set_thumbnail(id, host.organizer().cached_thumbnail(id));
-  });
+  connect(&host.organizer(), &OrganizerView::thumbnailReady, this,
+          [this, &host](const QString& id) {
+            if (dock_->isVisible())
+              thumbs_->set_thumbnail(id, host.organizer().cached_thumbnail(id));
+          });
 }
 
 void SidebarController::build_panel() {
@@ -95,8 +97,9 @@ void SidebarController::build_panel() {
   });
 
   dock_->setWidget(tabs_);
-  if (auto* main = qobject_cast<QMainWindow*>(window))
+  if (auto* main = qobject_cast<QMainWindow*>(window)) {
     main->addDockWidget(Qt::LeftDockWidgetArea, dock_);
+  }
   dock_->hide();
 }
 
@@ -116,6 +119,12 @@ void SidebarController::set_panel_wanted(bool wanted) {
 void SidebarController::place_panel() {
   const bool show = panel_wanted() && host().current_view() == DocumentHost::kEditor;
   dock_->setVisible(show);
+  if (show && !sized_) {
+    // A column of thumbnails wide at first, not half the window (the user may drag it wider).
+    sized_ = true;
+    if (auto* main = qobject_cast<QMainWindow*>(host().window_widget()))
+      main->resizeDocks({dock_}, {PageThumbList::kThumbWidth + 110}, Qt::Horizontal);
+  }
   if (show)
     reload();
 }

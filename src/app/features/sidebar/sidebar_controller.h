@@ -72,4 +72,5 @@ private:
   PageThumbList* thumbs_ = nullptr;
   OutlineTree* tree_ = nullptr;
   int outline_generation_ = -1; // the generation the tree was read at
+  bool sized_ = false;          // the panel had its first width
 };
