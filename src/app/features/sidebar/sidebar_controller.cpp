@@ -160,10 +160,11 @@ void SidebarController::reload() {
     ids.append(page.id);
   if (ids != thumbs_->page_ids())
     thumbs_->set_pages(ids);
-  for (const QString& id : ids) {
-    const QPixmap picture = host().organizer().cached_thumbnail(id);
+  // The pictures of the entries in view (the others are set as they come into view).
+  for (int row : thumbs_->wanted_rows()) {
+    const QPixmap picture = host().organizer().cached_thumbnail(ids.at(row));
     if (!picture.isNull())
-      thumbs_->set_thumbnail(id, picture);
+      thumbs_->set_thumbnail(ids.at(row), picture);
   }
   thumbs_->set_current_page(host().editor().current_index());
   if (outline_generation_ != doc.generation()) {
@@ -180,7 +181,16 @@ void SidebarController::reload() {
 void SidebarController::request_thumbnails() {
   if (!dock_->isVisible() || !host().document().is_open())
     return;
-  host().organizer().request_thumbnails(thumbs_->wanted_rows());
+  const QList<int> rows = thumbs_->wanted_rows();
+  // Those cached already show at once; the others are asked for.
+  for (int row : rows)
+    if (row < thumbs_->page_ids().size()) {
+      const QString& id = thumbs_->page_ids().at(row);
+      const QPixmap picture = host().organizer().cached_thumbnail(id);
+      if (!picture.isNull())
+        thumbs_->set_thumbnail(id, picture);
+    }
+  host().organizer().request_thumbnails(rows);
 }
 
 void SidebarController::go_to_page(int row) {

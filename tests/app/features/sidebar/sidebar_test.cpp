@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QMenu>
 #include <QProcess>
 #include <QScrollBar>
 #include <QTabWidget>
@@ -264,4 +265,27 @@ TEST(Sidebar, EditsAreUndoableStepsWrittenIntoTheExport) {
     stack->undo();
   QApplication::processEvents();
   EXPECT_EQ(tree_lines(tree), (QStringList{"0 One 0", "0 Two 1"}));
+}
+
+TEST(Sidebar, KeyboardReachesThePanelAndItsMenuHoldsThePageCommands) {
+  QTemporaryDir dir;
+  Panel p(pdf_with_outline(dir, 4, {}));
+  // The command that shows the panel puts the keyboard in it.
+  EXPECT_TRUE(p.side->thumbnails()->hasFocus());
+  // The context menu of a thumbnail is the organizer's, acting on that page.
+  PageThumbList* thumbs = p.side->thumbnails();
+  thumbs->setCurrentRow(2);
+  QTest::keyClick(thumbs, Qt::Key_Menu);
+  QMenu* menu = nullptr;
+  QTRY_VERIFY((menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) != nullptr);
+  QStringList texts;
+  for (QAction* a : menu->actions())
+    texts << a->text();
+  EXPECT_TRUE(texts.contains("Apri nell'editor")) << texts.join('|').toStdString();
+  EXPECT_TRUE(texts.contains("Ruota a destra")) << texts.join('|').toStdString();
+  EXPECT_EQ(peek(*p.w).organizer()->selected_ids(), QStringList{peek(*p.w).document().page(2).id});
+  menu->close();
+  // Ctrl+Tab inside the panel goes to the bookmarks.
+  QTest::keyClick(thumbs, Qt::Key_Tab, Qt::ControlModifier);
+  EXPECT_EQ(p.side->tabs()->currentIndex(), 1);
 }
