@@ -22,8 +22,7 @@ void EditorWidget::set_continuous(bool on) {
     return;
   continuous_ = on;
   if (!on) {
-    qDeleteAll(neighbours_);
-    neighbours_.clear();
+    drop_neighbours();
     column_tops_.clear();
     const PageModel* page = current_page();
     if (page) {
@@ -86,11 +85,22 @@ void EditorWidget::lay_out_column() {
   setSceneRect(scene_->sceneRect());
   centerOn(keep);
   rebasing_ = was;
-  // The pictures are placed for the previous shown page: they all go, and are drawn again
-  // where they belong (the renderer keeps what it drew last, so this is quick).
+  // The pictures were placed around the previous shown page: they move to their places
+  // around this one. After a change of the document they all go and are drawn anew.
+  if (neighbours_generation_ != document_->generation()) {
+    drop_neighbours();
+    neighbours_generation_ = document_->generation();
+  }
+  for (auto it = neighbours_.cbegin(); it != neighbours_.cend(); ++it)
+    if (it.key() < column_tops_.size())
+      it.value()->setPos(0, column_tops_.at(it.key()) - column_tops_.at(current));
+  place_neighbours();
+}
+
+void EditorWidget::drop_neighbours() {
   qDeleteAll(neighbours_);
   neighbours_.clear();
-  place_neighbours();
+  neighbour_raw_.clear();
 }
 
 int EditorWidget::page_at_column_y(double y) const {
@@ -156,7 +166,8 @@ void EditorWidget::place_neighbours() {
       ++it;
       continue;
     }
-    delete it.value(); // far away: its picture goes
+    delete it.value(); // far away (or the shown page now): its picture goes
+    neighbour_raw_.remove(it.key());
     it = neighbours_.erase(it);
   }
   for (int i : std::as_const(wanted)) {
@@ -201,6 +212,7 @@ void EditorWidget::neighbour_image(int page_index, const QImage& image) {
   if (!picture || image.isNull())
     return;
   const PageModel& page = document_->page(page_index);
+  neighbour_raw_.insert(page_index, image);
   static const AssetMap no_assets;
   // The page's overlays are painted over its picture: the page reads as it will export.
   QImage drawn = paint_overlays(image, QSizeF(page.width, page.height), live_records(page.id),

@@ -158,8 +158,18 @@ void EditorWidget::open_page(const QString& page_id) {
     for (QGraphicsObject* item : page_items_.value(current_page_id_))
       if (item->scene() == scene_)
         scene_->removeItem(item);
+  // In the column the page left keeps its picture (it becomes one of the pictures around the
+  // page shown), and the page shown takes its own picture from there when it had one.
+  const int left_index = continuous_ ? current_index() : -1;
+  const QImage left_picture = continuous_ && background_ && background_rendered_
+                                  ? background_->pixmap().toImage()
+                                  : QImage();
+  const QImage own_picture = continuous_ && neighbours_generation_ == document_->generation()
+                                 ? neighbour_raw_.value(index)
+                                 : QImage();
   delete background_;
   background_ = nullptr;
+  background_rendered_ = false;
 
   current_page_id_ = page_id;
   opening_page_ = true;
@@ -203,6 +213,15 @@ void EditorWidget::open_page(const QString& page_id) {
   request_render();
   if (continuous_) {
     lay_out_column();
+    if (!own_picture.isNull()) {
+      QPixmap picture = QPixmap::fromImage(own_picture);
+      picture.setDevicePixelRatio(1.0);
+      background_->setPixmap(picture);
+      background_->setScale(w / std::max(own_picture.width(), 1));
+      background_rendered_ = true;
+    }
+    if (!left_picture.isNull() && neighbours_.contains(left_index))
+      neighbour_image(left_index, left_picture);
     if (!rebasing_)
       scroll_to_page_top(); // a jump shows the page from its top
   }
@@ -276,8 +295,13 @@ void EditorWidget::request_render() {
   try {
     render_->sync_document(document_);
     render_->request_page(document_->generation(), index, render_scale());
-    for (auto it = neighbours_.cbegin(); it != neighbours_.cend(); ++it)
-      render_->request_page(document_->generation(), it.key(), render_scale());
+    // The pictures around it only when they are not drawn for this zoom yet.
+    for (auto it = neighbours_.cbegin(); it != neighbours_.cend(); ++it) {
+      const QImage raw = neighbour_raw_.value(it.key());
+      const double want = document_->page(it.key()).width * render_scale();
+      if (raw.isNull() || std::abs(raw.width() - want) > 1.5)
+        render_->request_page(document_->generation(), it.key(), render_scale());
+    }
   } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
@@ -300,6 +324,7 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
   background_->setPixmap(picture);
+  background_rendered_ = true;
   const PageModel& page = document_->page(index);
   background_->set_page_size(QSizeF(page.width, page.height));
   background_->setScale(page.width / std::max(image.width(), 1));

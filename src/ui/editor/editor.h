@@ -311,6 +311,8 @@ private:
   bool press_on_other_page(QMouseEvent* event);
   void scroll_to_page_top();
   void neighbour_image(int page_index, const QImage& image);
+  // Drops every neighbour picture (their pages may have moved or changed).
+  void drop_neighbours();
   QVariantList live_records(const QString& page_id) const;
 
   PdfDocument* document_;
@@ -355,6 +357,11 @@ private:
   bool opening_page_ = false;               // open_page is at work: its scrolling is not the user's
   QVector<double> column_tops_;             // page index -> top in the column (first page at 0)
   QHash<int, PagePictureItem*> neighbours_; // pictures of the pages around the shown one
+  // The rendered pictures of those pages as the renderer gave them (without overlays): a page
+  // that becomes the shown one, or stops being it, keeps its picture instead of going blank.
+  QHash<int, QImage> neighbour_raw_;
+  int neighbours_generation_ = -1;   // the document generation the pictures belong to
+  bool background_rendered_ = false; // the shown page's picture is a render, not blank
   // The view point a wheel zoom keeps in place, while that zoom runs.
   std::optional<QPointF> zoom_anchor_;
 };

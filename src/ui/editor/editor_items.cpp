@@ -231,8 +231,8 @@ void EditorWidget::release_pages() {
   releasing_ = false;
   delete background_;
   background_ = nullptr;
-  qDeleteAll(neighbours_); // their pages may move or go
-  neighbours_.clear();
+  background_rendered_ = false;
+  drop_neighbours(); // their pages may move or go
   column_tops_.clear();
   current_page_id_.clear();
   fit_when_shown_ = false;

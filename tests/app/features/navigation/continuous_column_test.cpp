@@ -311,3 +311,21 @@ TEST(ContinuousColumn, TheCommandTurnsTheColumnOffAndTheChoiceIsRemembered) {
   EXPECT_TRUE(c.ed->continuous());
   EXPECT_GT(c.ed->sceneRect().height(), 4 * 792);
 }
+
+TEST(ContinuousColumn, APageTakingTheCentreKeepsItsPictureInsteadOfGoingBlank) {
+  Column c(fixtures::blank_pdf(612, 792, 6));
+  const double render_width = 612 * c.ed->render_scale();
+  ASSERT_GT(std::abs(render_width - 612), 20) << "the zoom must tell a render from the blank";
+  const auto rendered = [&] {
+    return c.ed->background_item() &&
+           std::abs(c.ed->background_item()->pixmap().width() - render_width) <= 1.5;
+  };
+  QTRY_VERIFY_WITH_TIMEOUT(rendered(), 20000);
+  QTest::qWait(1500); // the pictures of the pages around it arrive
+  const int first = c.ed->current_index();
+  for (int turns = 0; c.ed->current_index() == first && turns < 500; ++turns)
+    wheel(c.ed);
+  ASSERT_EQ(c.ed->current_index(), first + 1);
+  // At once, before any new render: the page now shown has the picture it had as a neighbour.
+  EXPECT_TRUE(rendered());
+}
