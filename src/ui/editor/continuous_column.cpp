@@ -24,6 +24,7 @@ void EditorWidget::set_continuous(bool on) {
   if (!on) {
     drop_neighbours();
     column_tops_.clear();
+    column_generation_ = -1;
     const PageModel* page = current_page();
     if (page) {
       scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page->width + 2 * PAGE_MARGIN,
@@ -65,15 +66,23 @@ void EditorWidget::lay_out_column() {
   if (!continuous_ || current < 0)
     return;
   const QList<PageModel>& pages = document_->pages();
-  column_tops_.resize(pages.size());
-  double y = 0, widest = 0;
-  for (qsizetype i = 0; i < pages.size(); ++i) {
-    column_tops_[i] = y;
-    y += pages.at(i).height + kPageGap;
-    widest = std::max(widest, pages.at(i).width);
+  // The tops change only with the document (a page's size with its generation): scrolling
+  // through a long document lays the column out again at every page without walking it.
+  if (column_generation_ != document_->generation() || column_tops_.size() != pages.size()) {
+    column_tops_.resize(pages.size());
+    double y = 0, widest = 0;
+    for (qsizetype i = 0; i < pages.size(); ++i) {
+      column_tops_[i] = y;
+      y += pages.at(i).height + kPageGap;
+      widest = std::max(widest, pages.at(i).width);
+    }
+    column_height_ = y - kPageGap;
+    column_width_ = widest;
+    column_generation_ = document_->generation();
   }
   const double top = -column_tops_.at(current);
-  const double height = y - kPageGap;
+  const double height = column_height_;
+  const double widest = column_width_;
   // A new scene rect moves the view (Qt centres a scene that fits, and clamps the scroll
   // values to the new range): the view keeps its centre on the shown page instead, and that
   // move is not the user's scrolling.

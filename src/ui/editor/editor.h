@@ -353,10 +353,12 @@ private:
   int wheel_past_edge_ = 0;
   // Continuous mode.
   bool continuous_ = false;
-  bool rebasing_ = false;                   // the column is being laid out again: scrolling is ours
-  bool opening_page_ = false;               // open_page is at work: its scrolling is not the user's
-  QVector<double> column_tops_;             // page index -> top in the column (first page at 0)
-  QHash<int, PagePictureItem*> neighbours_; // pictures of the pages around the shown one
+  bool rebasing_ = false;       // the column is being laid out again: scrolling is ours
+  bool opening_page_ = false;   // open_page is at work: its scrolling is not the user's
+  QVector<double> column_tops_; // page index -> top in the column (first page at 0)
+  double column_height_ = 0, column_width_ = 0; // the column's extent and its widest page
+  int column_generation_ = -1;                  // the document generation the tops were measured at
+  QHash<int, PagePictureItem*> neighbours_;     // pictures of the pages around the shown one
   // The rendered pictures of those pages as the renderer gave them (without overlays): a page
   // that becomes the shown one, or stops being it, keeps its picture instead of going blank.
   QHash<int, QImage> neighbour_raw_;

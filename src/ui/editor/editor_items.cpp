@@ -234,6 +234,7 @@ void EditorWidget::release_pages() {
   background_rendered_ = false;
   drop_neighbours(); // their pages may move or go
   column_tops_.clear();
+  column_generation_ = -1;
   current_page_id_.clear();
   fit_when_shown_ = false;
 }
