@@ -289,3 +289,19 @@ TEST(Sidebar, KeyboardReachesThePanelAndItsMenuHoldsThePageCommands) {
   QTest::keyClick(thumbs, Qt::Key_Tab, Qt::ControlModifier);
   EXPECT_EQ(p.side->tabs()->currentIndex(), 1);
 }
+
+TEST(Sidebar, TheLanguageSwitchReachesThePanel) {
+  QTemporaryDir dir;
+  Panel p(pdf_with_outline(dir, 2, {bookmark("Uno", 1)}));
+  p.w->switch_language("en");
+  EXPECT_EQ(p.side->panel()->windowTitle(), "Side panel");
+  EXPECT_EQ(p.side->tabs()->tabText(0), "Pages");
+  EXPECT_EQ(p.side->tabs()->tabText(1), "Bookmarks");
+  EXPECT_EQ(p.side->actions().add_bookmark->text(), "Add bookmark");
+  EXPECT_EQ(p.side->thumbnails()->item(1)->data(Qt::AccessibleTextRole).toString(), "Page 2");
+  EXPECT_EQ(p.side->outline_tree()->topLevelItem(0)->data(0, Qt::AccessibleTextRole).toString(),
+            "Uno, page 2");
+  p.w->switch_language("it");
+  EXPECT_EQ(p.side->panel()->windowTitle(), "Pannello laterale");
+  EXPECT_EQ(p.side->tabs()->tabText(1), "Segnalibri");
+}
