@@ -255,3 +255,21 @@ if [ -x "$organizer" ]; then
 else
   echo "no $organizer: the window's rows are left out" >&2
 fi
+# The editor's continuous column on the same page counts (bench/continuous_editor.cpp): the
+# first page, frames while scrolled by the wheel, and memory after scrolling through every
+# page, beside the organizer's rows above.
+column="$build/bench/bench_continuous_editor"
+if [ -x "$column" ]; then
+  for n in 1000 10000; do
+    QT_QPA_PLATFORM=offscreen "$column" "$n" >"$work/col" 2>/dev/null ||
+      { echo "failed: $column $n" >&2; continue; }
+    first=$(sed -n 's/.*first page drawn.*: *\([0-9.]*\) s.*/\1/p' "$work/col")
+    fps=$(sed -n 's/.*frames while scrolling.*: *\([0-9.]*\) paint.*/\1/p' "$work/col")
+    peak=$(sed -n 's/.*above the document, peak scrolling: *\([0-9.]*\) MB.*/\1/p' "$work/col")
+    printf '%-34s %9ss %10s %7s\n' "editor first page, $n pages" "$first" "" ""
+    printf '%-34s %9s/s %9s %7s\n' "editor frames scrolling, $n pages" "$fps" "" ""
+    printf '%-34s %9sMB %10s %7s  goal < 300 MB\n' "editor memory, $n pages" "$peak" "" ""
+  done
+else
+  echo "no $column: the editor's rows are left out" >&2
+fi

@@ -2,7 +2,8 @@
 # Takes screenshots of the running program under a virtual X server, to look at the
 # interface as a user sees it: empty and with a document, dark and light theme, every menu
 # with the language and theme submenus, the editor's toolbars at fit and at 100 %, the
-# organizer during a drag, the page's own text being edited, the print dialog, in any
+# organizer during a drag, the page's own text being edited, the side panel with the pages and
+# the bookmarks, the print dialog, in any
 # interface language; and, with -d, every dialog of the program in it/de/pl and both themes
 # (the dialog sheet of the GUI tests, offscreen, written as
 # dialog-<language>-<theme>-<name>.png).
@@ -164,6 +165,18 @@ if [ -n "$pdf" ]; then
   sleep 1.5
   shot editor-100
   key ctrl+0
+  sleep 0.5
+  # The side panel beside the editor's column: the pages, then the bookmarks (Ctrl+Tab in
+  # the panel), the column from its first page scrolled on a screen, so that two pages show.
+  key Home
+  key space
+  key F4
+  sleep 1.5
+  shot panel-pages
+  key ctrl+Tab
+  sleep 0.8
+  shot panel-outline
+  key F4
   sleep 0.5
   # The print dialog over the window.
   key ctrl+p

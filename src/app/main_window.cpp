@@ -18,6 +18,7 @@
 #include "app/features/search/search_controller.h"
 #include "app/features/signing/signing_controller.h"
 #include "app/features/updates/updates_controller.h"
+#include "app/features/sidebar/sidebar_controller.h"
 #include "app/shell/undo_order.h"
 #include "app/user_message.h"
 #include "app/window_geometry.h"
@@ -110,6 +111,7 @@ void MainWindow::register_features() {
   add<HelpController>();
   add<UpdatesController>();
   add<RedactionController>();
+  add<SidebarController>(*pages);
 }
 
 MainWindow::~MainWindow() {

@@ -17,6 +17,7 @@
 #include "app/features/search/search_controller.h"
 #include "app/features/signing/signing_controller.h"
 #include "app/features/updates/updates_controller.h"
+#include "app/features/sidebar/sidebar_controller.h"
 #include "app/main_window.h"
 
 #include <QSettings>

@@ -82,6 +82,8 @@ TEST(CliProtection, EveryWriteCommandKeepsTheProtectionOrRefuses) {
                                  R"("h": 20, "text": "Hi"}]})");
   const QString block = dir.filePath("block.txt");
   fixtures::write_file(block, "New paragraph");
+  const QString bookmarks = dir.filePath("outline.json");
+  fixtures::write_file(bookmarks, R"([{"title": "Two", "dest": {"page": 2, "kind": "Fit"}}])");
   const fixtures::TestIdentity identity = fixtures::self_signed_identity(dir.path());
 
   const QList<ProtectedInput> inputs = {
@@ -114,6 +116,7 @@ TEST(CliProtection, EveryWriteCommandKeepsTheProtectionOrRefuses) {
       {"split", {"split", "IN", "--before", "2", "-o", "OUT", "OUT2"}},
       // An unprotected first document takes the protection of the pages that join it.
       {"merge (protected second)", {"merge", plain, "IN", "-o", "OUT"}},
+      {"set-outline", {"set-outline", "IN", "--outline", bookmarks, "-o", "OUT"}},
       {"merge (two protected)", {"merge", "IN", "IN", "-o", "OUT"}, true, owner},
       {"protect anew", {"protect", "IN", "--user-password", "new", "-o", "OUT"}, true, owner},
       {"sign",

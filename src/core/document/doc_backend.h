@@ -129,4 +129,9 @@ public:
   virtual std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const {
     return std::nullopt;
   }
+  // The outline of the working copy as records (core/outline/outline.h); empty for none.
+  virtual QVariantList outline() const { return {}; }
+  // Replaces the outline (outline::write: every record checked first, ArgumentError with
+  // nothing changed).
+  virtual void set_outline(const QVariantList& items) = 0;
 };

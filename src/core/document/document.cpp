@@ -506,3 +506,10 @@ void PdfDocument::split_at(int index, const QString& path_a, const QString& path
     throw;
   }
 }
+
+QVariantList PdfDocument::outline() const { return backend_ ? backend_->outline() : QVariantList(); }
+
+void PdfDocument::set_outline(const QVariantList& items) {
+  require(backend_).set_outline(items);
+  bump();
+}

@@ -188,6 +188,13 @@ public:
   void extract_pages(const QList<int>& indices, const QString& out_path) const;
   void split_at(int index, const QString& path_a, const QString& path_b) const;
 
+  // The document's outline (bookmarks) as records (core/outline/outline.h): destinations in
+  // the normalized pages' coordinates, pages counted from 0. Empty without a document.
+  QVariantList outline() const;
+  // Replaces the outline of the working copy and bumps; throws ArgumentError (nothing
+  // changed) for a record outline::write refuses, MorvenaError without a document.
+  void set_outline(const QVariantList& items);
+
 private:
   // Puts a freshly opened backend in place of the current one (open_pdf, open_pdf_in_place):
   // new models, the pages PDFium loads in a repaired source (from `data`, else from `path`).

@@ -9,6 +9,7 @@
 #include "core/document/qpdf_io.h"
 #include "core/document/structure_carry.h"
 #include "core/i18n/i18n.h"
+#include "core/outline/outline.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
 #include "core/platform/process_end.h"
@@ -407,3 +408,7 @@ std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font
   }
   return embedded_font_program(pages, font_name, /*with_forms*/ false);
 }
+
+QVariantList PermissiveDoc::outline() const { return outline::read(qpdf()); }
+
+void PermissiveDoc::set_outline(const QVariantList& items) { outline::write(qpdf(), items); }

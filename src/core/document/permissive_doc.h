@@ -73,6 +73,8 @@ public:
   int insert_rewritten(const QByteArray& data, int at) override;
   QByteArray extract_bytes(const QList<int>& indices) const override;
   std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const override;
+  QVariantList outline() const override;
+  void set_outline(const QVariantList& items) override;
 
   // The qpdf document itself, for core modules that work on the object model directly.
   // Valid until close(). Throws MorvenaError after close().

@@ -159,14 +159,27 @@ void EditorWidget::open_page(const QString& page_id) {
     for (QGraphicsObject* item : page_items_.value(current_page_id_))
       if (item->scene() == scene_)
         scene_->removeItem(item);
+  // In the column the page left keeps its picture (it becomes one of the pictures around the
+  // page shown), and the page shown takes its own picture from there when it had one.
+  const int left_index = continuous_ ? current_index() : -1;
+  const QImage left_picture = continuous_ && background_ && background_rendered_
+                                  ? background_->pixmap().toImage()
+                                  : QImage();
+  const QImage own_picture = continuous_ && neighbours_generation_ == document_->generation()
+                                 ? neighbour_raw_.value(index)
+                                 : QImage();
   delete background_;
   background_ = nullptr;
+  background_rendered_ = false;
 
   current_page_id_ = page_id;
+  opening_page_ = true;
   const PageModel& page = document_->page(index);
   const double w = page.width, h = page.height;
-  scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
-  setSceneRect(scene_->sceneRect());
+  if (!continuous_) { // the column lays out its own below
+    scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, w + 2 * PAGE_MARGIN, h + 2 * PAGE_MARGIN);
+    setSceneRect(scene_->sceneRect());
+  }
 
   QPixmap placeholder(std::max(1, int(w)), std::max(1, int(h)));
   placeholder.fill(Qt::white);
@@ -199,6 +212,21 @@ void EditorWidget::open_page(const QString& page_id) {
     hooks_.page_shown(page_id);
   render_timer_.stop();
   request_render();
+  if (continuous_) {
+    lay_out_column();
+    if (!own_picture.isNull()) {
+      QPixmap picture = QPixmap::fromImage(own_picture);
+      picture.setDevicePixelRatio(1.0);
+      background_->setPixmap(picture);
+      background_->setScale(w / std::max(own_picture.width(), 1));
+      background_rendered_ = true;
+    }
+    if (!left_picture.isNull() && neighbours_.contains(left_index))
+      neighbour_image(left_index, left_picture);
+    if (!rebasing_)
+      scroll_to_page_top(); // a jump shows the page from its top
+  }
+  opening_page_ = false;
   emit pageChanged(index + 1, document_->page_count());
 }
 
@@ -214,6 +242,8 @@ void EditorWidget::goto_page(int index) {
   const QString& id = document_->page(index).id;
   if (id != current_page_id_)
     open_page(id);
+  else if (continuous_)
+    scroll_to_page_top(); // the page shown, from its top
 }
 
 void EditorWidget::goto_relative(int delta) {
@@ -234,11 +264,21 @@ void EditorWidget::refresh_current_page() {
   }
   // A whole-document change may have given the page another size.
   const PageModel& page = document_->page(index);
-  scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
-                       page.height + 2 * PAGE_MARGIN);
   if (background_)
     background_->set_page_size(QSizeF(page.width, page.height));
-  setSceneRect(scene_->sceneRect());
+  if (continuous_) {
+    // The column around the page, the view staying on the shown page.
+    const bool was = rebasing_;
+    rebasing_ = true;
+    const QPointF centre = mapToScene(viewport()->rect().center());
+    lay_out_column();
+    centerOn(centre);
+    rebasing_ = was;
+  } else {
+    scene_->setSceneRect(-PAGE_MARGIN, -PAGE_MARGIN, page.width + 2 * PAGE_MARGIN,
+                         page.height + 2 * PAGE_MARGIN);
+    setSceneRect(scene_->sceneRect());
+  }
   render_timer_.stop();
   request_render();
   // The page may have moved (a reorder): its place is announced again.
@@ -256,6 +296,13 @@ void EditorWidget::request_render() {
   try {
     render_->sync_document(document_);
     render_->request_page(document_->generation(), index, render_scale());
+    // The pictures around it only when they are not drawn for this zoom yet.
+    for (auto it = neighbours_.cbegin(); it != neighbours_.cend(); ++it) {
+      const QImage raw = neighbour_raw_.value(it.key());
+      const double want = document_->page(it.key()).width * render_scale();
+      if (raw.isNull() || std::abs(raw.width() - want) > 1.5)
+        render_->request_page(document_->generation(), it.key(), render_scale());
+    }
   } catch (const std::exception& e) {
     warn(QStringLiteral("rendering della pagina non richiesto: %1")
              .arg(QString::fromUtf8(e.what())));
@@ -268,18 +315,46 @@ void EditorWidget::on_image_ready(const QString& key, int generation, int page_i
   if (purpose != QLatin1String("page") || !document_ || generation != document_->generation())
     return;
   const int index = current_index();
+  if (continuous_ && index != page_index) {
+    neighbour_image(page_index, image);
+    return;
+  }
   if (index < 0 || index != page_index || !background_ || image.isNull())
     return;
   QPixmap picture = QPixmap::fromImage(image);
   // The scale below counts device pixels: the picture must not shrink itself by a ratio.
   picture.setDevicePixelRatio(1.0);
   background_->setPixmap(picture);
+  background_rendered_ = true;
   const PageModel& page = document_->page(index);
   background_->set_page_size(QSizeF(page.width, page.height));
   background_->setScale(page.width / std::max(image.width(), 1));
 }
 
 // --- zoom ----------------------------------------------------------------------------------
+
+void EditorWidget::scale_holding_page(double factor) {
+  // The zoom moves the view (about the point under the cursor) in one step; the page that then
+  // holds the view's centre is looked for once it is done.
+  const bool was = rebasing_;
+  rebasing_ = true;
+  if (zoom_anchor_) {
+    // The point under the cursor stays there (Qt's own anchor needs the pointer over the
+    // view, which a wheel turned over it does not always tell).
+    const ViewportAnchor anchor = transformationAnchor();
+    setTransformationAnchor(QGraphicsView::NoAnchor);
+    const QPointF before = mapToScene(zoom_anchor_->toPoint());
+    scale(factor, factor);
+    const QPointF after = mapToScene(zoom_anchor_->toPoint());
+    centerOn(mapToScene(viewport()->rect().center()) - (after - before));
+    setTransformationAnchor(anchor);
+  } else {
+    scale(factor, factor);
+  }
+  rebasing_ = was;
+  if (continuous_)
+    follow_view_centre();
+}
 
 void EditorWidget::zoom_by(double factor) {
   if (hooks_.commit_inline_edit)
@@ -292,7 +367,7 @@ void EditorWidget::zoom_by(double factor) {
     return;
   zoom_ = next;
   fit_when_shown_ = false;
-  scale(factor, factor);
+  scale_holding_page(factor);
   render_timer_.start();
   emit statusMessage(
       ::tr("Zoom {:.0f}%")
@@ -306,7 +381,7 @@ void EditorWidget::zoom_to(double zoom) {
   fit_when_shown_ = false;
   const double factor = next / zoom_;
   zoom_ = next;
-  scale(factor, factor);
+  scale_holding_page(factor);
   render_timer_.start();
   emit statusMessage(
       ::tr("Zoom {:.0f}%")
@@ -317,10 +392,17 @@ void EditorWidget::fit_page() {
   const PageModel* page = current_page();
   if (!page)
     return;
+  // The steps of a fit scroll the view through other pages of the column: the shown page
+  // stays the shown one until the fit is done.
+  const bool was = rebasing_;
+  rebasing_ = true;
   resetTransform();
   zoom_ = 1.0;
   fitInView(QRectF(0, 0, page->width, page->height), Qt::KeepAspectRatio);
   zoom_ = transform().m11();
+  rebasing_ = was;
+  if (continuous_)
+    follow_view_centre();
   if (!isVisible())
     fit_when_shown_ = true;
   render_timer_.start();
@@ -333,9 +415,27 @@ void EditorWidget::showEvent(QShowEvent* event) {
 }
 
 void EditorWidget::resizeEvent(QResizeEvent* event) {
+  if (!continuous_) {
+    QGraphicsView::resizeEvent(event);
+    if (fit_when_shown_ && isVisible())
+      fit_page();
+    return;
+  }
+  // In the column a resized view keeps its centre, and with it the page shown; a view not
+  // shown before has no centre yet and stays where Qt puts it.
+  const bool sized = event->oldSize().isValid() && !event->oldSize().isEmpty();
+  const QPointF centre =
+      mapToScene(QPoint(event->oldSize().width() / 2, event->oldSize().height() / 2));
+  const bool was = rebasing_;
+  rebasing_ = true;
   QGraphicsView::resizeEvent(event);
+  if (sized)
+    centerOn(centre);
+  rebasing_ = was;
   if (fit_when_shown_ && isVisible())
     fit_page();
+  if (!rebasing_)
+    place_neighbours();
 }
 
 // --- tools ---------------------------------------------------------------------------------

@@ -38,6 +38,7 @@
 #include <QStringList>
 #include <QTimer>
 #include <QVariantMap>
+#include <QVector>
 #include <optional>
 
 class EditorWidget;
@@ -226,6 +227,29 @@ public:
   // Paints the background round the page in the theme colour "canvas".
   void apply_theme();
 
+  // --- the continuous column (continuous_column.cpp) -------------------------------------
+  // Continuous mode: the pages are one column with a gap between them, scrolled through by
+  // the wheel, the scroll bars and the keys (Space and Shift+Space a screen, Home and End the
+  // first and last page). The shown page (current_page_id) is the one holding the view's
+  // centre: it alone has live items and the features' in-page helpers, at the scene's origin
+  // as in single-page mode, and the column is laid out around it again whenever another page
+  // takes the centre, the view staying where it is. Pages within a screen of the view are
+  // drawn as pictures with their overlays painted over; pages further away hold nothing. A
+  // press on another page makes it the shown page first, so that every tool works on any
+  // page in view. Off: one page at a time, as before.
+  void set_continuous(bool on);
+  bool continuous() const { return continuous_; }
+  // Zooms so that the shown page's width (with its margins) fills the view, keeping the
+  // view's top where it is.
+  void fit_width();
+  // The pages drawn around the shown one in continuous mode, by index (sorted).
+  QList<int> neighbour_pages() const;
+  // The scene's y of the top of page `index` in continuous mode (the shown page's top is
+  // 0); 0 in single-page mode or for an index out of range.
+  double page_top(int index) const;
+  // The gap between two pages of the column, in points.
+  static constexpr double kPageGap = 16.0;
+
 signals:
   void statusMessage(const QString& text);
   void pageChanged(int current, int total);
@@ -275,6 +299,21 @@ private:
   void nudge_selection(double dx, double dy);
   void restyle(QGraphicsObject* item, const QString& font, double size, std::optional<QColor> color,
                double pitch, double width);
+  // Continuous mode: the column's tops, scene rect and neighbour pictures around the page
+  // just shown; the page under the view's centre made the shown one; the pictures of the
+  // pages within a screen; a press on another page.
+  void lay_out_column();
+  // scale(factor, factor), the column's shown page followed once the view has moved.
+  void scale_holding_page(double factor);
+  void follow_view_centre();
+  void place_neighbours();
+  int page_at_column_y(double y) const;
+  bool press_on_other_page(QMouseEvent* event);
+  void scroll_to_page_top();
+  void neighbour_image(int page_index, const QImage& image);
+  // Drops every neighbour picture (their pages may have moved or changed).
+  void drop_neighbours();
+  QVariantList live_records(const QString& page_id) const;
 
   PdfDocument* document_;
   RenderService* render_;
@@ -312,4 +351,19 @@ private:
   // Wheel turns pushing past the top (< 0) or the bottom (> 0) of the page, in eighths of a
   // degree; a whole notch turns the page.
   int wheel_past_edge_ = 0;
+  // Continuous mode.
+  bool continuous_ = false;
+  bool rebasing_ = false;       // the column is being laid out again: scrolling is ours
+  bool opening_page_ = false;   // open_page is at work: its scrolling is not the user's
+  QVector<double> column_tops_; // page index -> top in the column (first page at 0)
+  double column_height_ = 0, column_width_ = 0; // the column's extent and its widest page
+  int column_generation_ = -1;                  // the document generation the tops were measured at
+  QHash<int, PagePictureItem*> neighbours_;     // pictures of the pages around the shown one
+  // The rendered pictures of those pages as the renderer gave them (without overlays): a page
+  // that becomes the shown one, or stops being it, keeps its picture instead of going blank.
+  QHash<int, QImage> neighbour_raw_;
+  int neighbours_generation_ = -1;   // the document generation the pictures belong to
+  bool background_rendered_ = false; // the shown page's picture is a render, not blank
+  // The view point a wheel zoom keeps in place, while that zoom runs.
+  std::optional<QPointF> zoom_anchor_;
 };

@@ -9,6 +9,7 @@
 #include "ui/items/items.h"
 
 #include <QKeyEvent>
+#include <QScrollBar>
 #include <QUndoStack>
 
 // --- adding, attaching, detaching ----------------------------------------------------------
@@ -230,6 +231,10 @@ void EditorWidget::release_pages() {
   releasing_ = false;
   delete background_;
   background_ = nullptr;
+  background_rendered_ = false;
+  drop_neighbours(); // their pages may move or go
+  column_tops_.clear();
+  column_generation_ = -1;
   current_page_id_.clear();
   fit_when_shown_ = false;
 }
@@ -299,6 +304,21 @@ void EditorWidget::keyPressEvent(QKeyEvent* event) {
   if (key == Qt::Key_Escape) {
     set_tool(QStringLiteral("select"));
     emit statusMessage(::tr("Strumento: seleziona"));
+    event->accept();
+    return;
+  }
+  if (continuous_ && event->modifiers() == Qt::NoModifier &&
+      (key == Qt::Key_Home || key == Qt::Key_End)) {
+    goto_page(key == Qt::Key_Home ? 0 : document_->page_count() - 1);
+    event->accept();
+    return;
+  }
+  if (continuous_ && key == Qt::Key_Space &&
+      (event->modifiers() == Qt::NoModifier || event->modifiers() == Qt::ShiftModifier)) {
+    // A screen on (back with Shift), less a little, so that the last lines stay in sight.
+    QScrollBar* bar = verticalScrollBar();
+    const int step = std::max(1, bar->pageStep() - bar->pageStep() / 10);
+    bar->setValue(bar->value() + (event->modifiers() == Qt::ShiftModifier ? -step : step));
     event->accept();
     return;
   }

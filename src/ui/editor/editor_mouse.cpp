@@ -43,6 +43,8 @@ QPointF EditorWidget::clamped_scene_point(const QPoint& pos) const {
 }
 
 void EditorWidget::mousePressEvent(QMouseEvent* event) {
+  // In the column, a press on another page makes it the shown page; the press is then its.
+  press_on_other_page(event);
   const bool left = event->button() == Qt::LeftButton;
   const bool shown = !current_page_id_.isEmpty();
   const QPointF sp = mapToScene(view_pos(event));
@@ -169,7 +171,9 @@ void EditorWidget::mouseDoubleClickEvent(QMouseEvent* event) {
 
 void EditorWidget::wheelEvent(QWheelEvent* event) {
   if (event->modifiers() & Qt::ControlModifier) {
+    zoom_anchor_ = event->position();
     zoom_by(event->angleDelta().y() > 0 ? 1.25 : 0.8);
+    zoom_anchor_.reset();
     event->accept();
     return;
   }
@@ -180,7 +184,8 @@ void EditorWidget::wheelEvent(QWheelEvent* event) {
   const bool past_bottom = dy < 0 && bar->value() >= bar->maximum();
   const bool past_top = dy > 0 && bar->value() <= bar->minimum();
   const int index = current_index();
-  if (index >= 0 && (past_bottom || past_top) && event->angleDelta().x() == 0 &&
+  // The column scrolls on through its pages by itself.
+  if (!continuous_ && index >= 0 && (past_bottom || past_top) && event->angleDelta().x() == 0 &&
       event->modifiers() == Qt::NoModifier) {
     if ((wheel_past_edge_ < 0) != past_top)
       wheel_past_edge_ = 0; // the other direction starts afresh

@@ -334,6 +334,35 @@ void OrganizerView::on_image_ready(const QString& key, int generation, int page_
   if (it && PageList::page_id(it) == id)
     it->setIcon(QIcon(thumbs_.peek(id)->card()));
   forget_thumbs(dropped);
+  emit thumbnailReady(id);
+}
+
+QPixmap OrganizerView::cached_thumbnail(const QString& page_id) const {
+  const Thumb* thumb = thumbs_.peek(page_id);
+  return thumb ? thumb->card() : QPixmap();
+}
+
+void OrganizerView::request_thumbnails(const QList<int>& indices) {
+  if (!renderer_ || !document_->is_open())
+    return;
+  const int generation = document_->generation();
+  for (auto i = indices.crbegin(); i != indices.crend(); ++i)
+    if (*i >= 0 && *i < document_->pages().size())
+      thumbs_.touch(document_->page(*i).id);
+  for (int index : indices) {
+    if (index < 0 || index >= document_->pages().size())
+      continue;
+    const PageModel& page = document_->page(index);
+    if (thumbs_.contains(page.id) || requested_.contains(page.id))
+      continue;
+    try {
+      renderer_->request_thumb(generation, index, thumb_width_ * 2, page.width);
+      requested_.insert(page.id);
+    } catch (...) {
+      warn(QStringLiteral("richiesta miniature fallita"));
+      return;
+    }
+  }
 }
 
 void OrganizerView::reapply_cached_icons() {

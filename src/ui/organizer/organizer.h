@@ -138,6 +138,13 @@ public:
   qint64 thumb_budget() const { return thumbs_.budget(); }
   qint64 thumb_cache_bytes() const { return thumbs_.bytes(); }
   int cached_thumb_count() const { return thumbs_.size(); }
+  // The page's thumbnail as its card shows it (overlays painted in), null when it is not
+  // cached; the order of use is left alone. For other views of the pages (the side panel).
+  QPixmap cached_thumbnail(const QString& page_id) const;
+  // Asks for the thumbnails of these pages (indices) that are neither cached nor asked for
+  // already, whether the grid is shown or not, and marks the cached ones as just used; each
+  // one that arrives is announced by thumbnailReady. Indices out of range are skipped.
+  void request_thumbnails(const QList<int>& indices);
 
 signals:
   void pageActivated(const QString& page_id);
@@ -146,6 +153,8 @@ signals:
   // The user asked for a context menu on the grid; `pos` is in the grid viewport's
   // coordinates (see page_id_at and map_grid_to_global).
   void gridContextMenuRequested(const QPoint& pos);
+  // A thumbnail arrived and is in the cache (cached_thumbnail).
+  void thumbnailReady(const QString& page_id);
 
 public slots:
   // The render service's imageReady. Ignores anything but a thumbnail of the current

@@ -36,7 +36,15 @@ NavigationController::NavigationController(DocumentHost& host, QObject* parent)
   actions_.next_page = command(
       "Pagina successiva (PgGiù o freccia →)", "next", K(Qt::Key_PageDown), "Avanti",
       [&editor] { editor.goto_relative(+1); }, true);
+  actions_.zoom_fit_width = command(
+      "Adatta alla larghezza", {}, K("Ctrl+Shift+2"), {}, [this] { zoom_fit_width(); }, false);
+  actions_.continuous = command(
+      "Scorrimento continuo delle pagine", {}, {}, {},
+      [this] { set_continuous(actions_.continuous->isChecked()); }, false, true);
   build_bar();
+  const bool continuous = host.settings().value(QLatin1String(kContinuousSetting), true).toBool();
+  actions_.continuous->setChecked(continuous);
+  editor.set_continuous(continuous);
   connect(&editor, &EditorWidget::pageChanged, this, &NavigationController::on_page_changed);
   connect(bar_.page_spin, &QSpinBox::valueChanged, this, [&editor](int value) {
     editor.goto_page(value - 1);
@@ -46,9 +54,10 @@ NavigationController::NavigationController(DocumentHost& host, QObject* parent)
 
 QList<MenuEntry> NavigationController::menu_entries() const {
   const auto& a = actions_;
-  return {{MenuId::View, 10, 0, a.zoom_in},       {MenuId::View, 10, 1, a.zoom_out},
-          {MenuId::View, 10, 2, a.zoom_fit},      {MenuId::View, 10, 3, a.zoom_actual},
-          {MenuId::View, 20, 0, a.previous_page}, {MenuId::View, 20, 1, a.next_page}};
+  return {{MenuId::View, 10, 0, a.zoom_in},        {MenuId::View, 10, 1, a.zoom_out},
+          {MenuId::View, 10, 2, a.zoom_fit},       {MenuId::View, 10, 3, a.zoom_actual},
+          {MenuId::View, 20, 0, a.previous_page},  {MenuId::View, 20, 1, a.next_page},
+          {MenuId::View, 10, 4, a.zoom_fit_width}, {MenuId::View, 20, 2, a.continuous}};
 }
 
 void NavigationController::build_bar() {
@@ -118,4 +127,18 @@ void NavigationController::on_page_changed(int current, int total) {
     bar_.page_spin->setValue(current);
   }
   set_keyed_text(bar_.page_total, "text", QStringLiteral(" di {} "), {QString::number(total)});
+}
+
+void NavigationController::zoom_fit_width() {
+  if (host().current_view() == DocumentHost::kOrganizer)
+    host().organizer().reset_zoom();
+  else
+    host().editor().fit_width();
+}
+
+void NavigationController::set_continuous(bool on) {
+  host().settings().setValue(QLatin1String(kContinuousSetting), on);
+  if (actions_.continuous->isChecked() != on)
+    actions_.continuous->setChecked(on);
+  host().editor().set_continuous(on);
 }

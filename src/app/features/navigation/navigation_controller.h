@@ -12,6 +12,8 @@ class QSpinBox;
 struct NavigationActions {
   QAction *zoom_in = nullptr, *zoom_out = nullptr, *zoom_fit = nullptr, *zoom_actual = nullptr;
   QAction *previous_page = nullptr, *next_page = nullptr;
+  QAction* zoom_fit_width = nullptr;
+  QAction* continuous = nullptr; // checkable: the editor's pages in one column
 };
 
 class NavigationController : public Controller<NavigationActions> {
@@ -32,6 +34,12 @@ public:
   void zoom_fit();
   // 100 %: one point per pixel in the editor, the default card size in the organizer.
   void zoom_actual_size();
+  // The editor's page as wide as the view.
+  void zoom_fit_width();
+  // The editor's pages in one continuous column (true) or one at a time, remembered in the
+  // setting kContinuousSetting.
+  void set_continuous(bool on);
+  static constexpr const char* kContinuousSetting = "continuous_scroll";
   // The editor shows page `current` (1-based) of `total`.
   void on_page_changed(int current, int total);
 
