@@ -13,6 +13,9 @@ if [ -x "$venv/bin/python" ] && [ "$(cat "$venv/.requirements-sha256" 2>/dev/nul
 fi
 echo "setup: creating the test-only Python environment in .cache/test-venv"
 rm -rf "$venv"
-python3 -m venv "$venv"
+# The system's interpreter, the one the tests run their other Python checks with.
+python=/usr/bin/python3
+[ -x "$python" ] || python=python3
+"$python" -m venv "$venv"
 PIP_DISABLE_PIP_VERSION_CHECK=1 "$venv/bin/python" -m pip install --quiet -r "$list"
 echo "$want" > "$venv/.requirements-sha256"
