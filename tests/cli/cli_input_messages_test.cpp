@@ -210,6 +210,38 @@ TEST(CliInputMessages, ADamagedInputIsToldInOneLineNamingIt) {
   }
 }
 
+// qpdf's own warnings about a stream that does not decode never reach stderr.
+TEST(CliInputMessages, AStreamThatDoesNotDecodePrintsNoLibraryWarnings) {
+  QTemporaryDir dir;
+  QByteArray hex = QByteArray("0 0 1 rg 20 20 100 100 re f").toHex();
+  hex.insert(20, "zz");
+  hex += '>';
+  const QString in = dir.filePath("hex.pdf");
+  fixtures::write_file(
+      in, fixtures::pdf_from_objects(
+              {"<< /Type /Catalog /Pages 2 0 R >>", "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+               "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",
+               QStringLiteral("<< /Length %1 /Filter /ASCIIHexDecode >>\nstream\n%2\nendstream")
+                   .arg(hex.size())
+                   .arg(QString::fromLatin1(hex))}));
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString png = dir.filePath("red.png");
+  ASSERT_TRUE(red.save(png));
+  const QString out = dir.filePath("out.pdf");
+  for (const QStringList& args : QList<QStringList>{
+           {"add-image", in, "--page", "1", "--image", png, "--box", "10,10,50,50", "-o", out},
+           {"image", in, "--page", "1", "--at", "30,170", "--move", "10,0", "-o", out},
+           {"images", in},
+           {"extract", in, "--pages", "1", "-o", out},
+       }) {
+    SCOPED_TRACE(args.first().toStdString());
+    const Outcome r = run(dir.path(), args);
+    EXPECT_FALSE(r.err.contains("WARNING")) << r.err.toStdString();
+    EXPECT_LE(r.err.count('\n'), 1) << r.err.toStdString();
+  }
+}
+
 TEST(CliInputMessages, SignRefusesAProtectedFileSayingItIsEncrypted) {
   QTemporaryDir dir;
   const QString in = dir.filePath("in.pdf");
