@@ -4,6 +4,7 @@
 #include "core/platform/file_io.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
+#include "core/signing/timestamp_client.h"
 
 #include <QJsonObject>
 #include <qpdf/QPDF.hh>
@@ -34,7 +35,8 @@ int run(const QStringList& argv) {
       cli::parse(argv, {QStringLiteral("-o"), QStringLiteral("--p12"), QStringLiteral("--password"),
                         QStringLiteral("--password-file"), QStringLiteral("--field"),
                         QStringLiteral("--reason"), QStringLiteral("--location"),
-                        QStringLiteral("--visible-page")});
+                        QStringLiteral("--visible-page"), QStringLiteral("--level"),
+                        QStringLiteral("--tsa"), QStringLiteral("--certify")});
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString out = args.required(QStringLiteral("-o"));
@@ -44,6 +46,17 @@ int run(const QStringList& argv) {
   const int visible = args.integer(QStringLiteral("--visible-page"), 0);
   if (args.has(QStringLiteral("--visible-page")) && visible < 1)
     throw cli::UsageError(QStringLiteral("--visible-page needs a page number from 1"));
+
+  const QString level = args.value(QStringLiteral("--level"), QStringLiteral("B-B"));
+  static const QMap<QString, PadesLevel> levels{{QStringLiteral("B-B"), PadesLevel::B_B},
+                                                {QStringLiteral("B-T"), PadesLevel::B_T},
+                                                {QStringLiteral("B-LT"), PadesLevel::B_LT},
+                                                {QStringLiteral("B-LTA"), PadesLevel::B_LTA}};
+  if (!levels.contains(level.toUpper()))
+    throw cli::UsageError(QStringLiteral("--level takes B-B, B-T, B-LT or B-LTA"));
+  const int certify = args.integer(QStringLiteral("--certify"), 0);
+  if (args.has(QStringLiteral("--certify")) && (certify < 1 || certify > 3))
+    throw cli::UsageError(QStringLiteral("--certify takes 1, 2 or 3"));
 
   QString password = args.value(QStringLiteral("--password"));
   if (args.has(QStringLiteral("--password-file"))) {
@@ -62,6 +75,10 @@ int run(const QStringList& argv) {
     options.field_name = args.value(QStringLiteral("--field"));
   options.reason = args.value(QStringLiteral("--reason"));
   options.location = args.value(QStringLiteral("--location"));
+  options.level = levels.value(level.toUpper());
+  options.certify = certify;
+  options.tsa_url = args.has(QStringLiteral("--tsa")) ? QUrl(args.value(QStringLiteral("--tsa")))
+                                                      : signing::configured_tsa_url();
   if (visible >= 1) {
     // The window's box: 170 × 50 points, 40 points from the right and bottom edges.
     const QSizeF size = page_size(src, visible - 1);
@@ -81,14 +98,21 @@ int run(const QStringList& argv) {
 const cli::CliRegistration
     reg("sign", "sign a PDF (PAdES, CAdES detached, SHA-256) with a PKCS#12 identity",
         "usage: morvena-cli sign IN.pdf --p12 ID.p12 [--password-file F | --password PW]\n"
-        "       [--field NAME] [--reason R] [--location L] [--visible-page N] -o OUT.pdf\n"
+        "       [--field NAME] [--reason R] [--location L] [--visible-page N]\n"
+        "       [--level B-B|B-T|B-LT|B-LTA] [--tsa URL] [--certify 1|2|3] -o OUT.pdf\n"
         "The signature is appended as a new revision: IN.pdf's bytes stay unchanged at the\n"
         "start of OUT.pdf, so earlier signatures stay valid. --password-file reads the\n"
         "password from the file's first line (safer than --password, which other local\n"
         "users can see in the process list). The field is named \"Firma\" unless --field\n"
-        "names it; a name already taken gets \"_2\", \"_3\"... Without --visible-page the\n"
-        "signature is invisible; with it, a 170 x 50 point box sits 40 points from the\n"
-        "right and bottom edges of page N. Prints {\"output\": OUT, \"size\": bytes}.",
+        "names it; an empty signature field of that name in the document is the one\n"
+        "signed (in its own box); a name taken otherwise gets \"_2\", \"_3\"... Without\n"
+        "--visible-page the signature is invisible; with it, a 170 x 50 point box sits 40\n"
+        "points from the right and bottom edges of page N.\n"
+        "--level B-T adds the timestamp authority's token (--tsa, or the setting tsa_url;\n"
+        "https, plain http only to this machine); B-LT also the certificates' validation\n"
+        "data, B-LTA also a document timestamp. --certify makes the first signature a\n"
+        "certification: 1 allows no changes, 2 filling the form and signing, 3 those and\n"
+        "annotations. Prints {\"output\": OUT, \"size\": bytes}.",
         &run);
 
 } // namespace

@@ -2,9 +2,13 @@
 
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/signing/byte_range.h"
+#include "core/signing/certification.h"
 #include "core/signing/cms_signer.h"
 #include "core/signing/identity.h"
 #include "core/signing/incremental_writer.h"
+#include "core/signing/signature_field.h"
+#include "core/signing/timestamp_client.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -87,33 +91,6 @@ QPDFObjectHandle appearance(QPDF& pdf, double w, double h, const QStringList& li
   return stream;
 }
 
-// The names of the fields the document already has.
-QSet<QString> field_names(QPDF& pdf) {
-  QSet<QString> names;
-  QPDFAcroFormDocumentHelper acroform(pdf);
-  for (QPDFFormFieldObjectHelper& field : acroform.getFormFields())
-    names.insert(QString::fromStdString(field.getFullyQualifiedName()));
-  return names;
-}
-
-// Appends `item` to the array under `key` of `owner`, marking whichever object changes.
-void append_to_array(IncrementalWriter& writer, QPDFObjectHandle owner, const char* key,
-                     QPDFObjectHandle item, QPDFObjectHandle owner_indirect) {
-  QPDFObjectHandle array = owner.getKey(key);
-  if (array.isArray() && array.isIndirect()) {
-    array.appendItem(item);
-    writer.changed(array);
-    return;
-  }
-  QPDFObjectHandle copy = QPDFObjectHandle::newArray();
-  if (array.isArray())
-    for (int i = 0; i < array.getArrayNItems(); ++i)
-      copy.appendItem(array.getArrayItem(i));
-  copy.appendItem(item);
-  owner.replaceKey(key, copy);
-  writer.changed(owner_indirect);
-}
-
 QByteArray signature_body(const SignOptions& options, const QString& signer_name,
                           const QDateTime& when, qsizetype contents_bytes) {
   QByteArray body = "<< /Type /Sig /Filter /Adobe.PPKLite /SubFilter /ETSI.CAdES.detached";
@@ -131,8 +108,10 @@ QByteArray signature_body(const SignOptions& options, const QString& signer_name
     body += " /Location " +
             QByteArray::fromStdString(
                 QPDFObjectHandle::newUnicodeString(options.location.toStdString()).unparse());
-  body += " /ByteRange [0 0000000000 0000000000 0000000000]";
-  body += " /Contents <" + QByteArray(contents_bytes * 2, '0') + "> >>";
+  if (options.certify > 0)
+    body += ' ' + signing::certification_reference(options.certify);
+  body += ' ' + signing::byte_range_placeholder();
+  body += ' ' + signing::contents_placeholder(contents_bytes) + " >>";
   return body;
 }
 
@@ -146,97 +125,76 @@ QRectF pdf_box_of(const QRectF& r, const QRectF& media) {
 
 QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QString& password,
                     const SignOptions& options) {
+  if (options.certify < 0 || options.certify > 3)
+    throw ArgumentError(tr("livello di certificazione non valido (1, 2 o 3)"));
+  if (options.level == PadesLevel::B_LT || options.level == PadesLevel::B_LTA)
+    throw ArgumentError(QStringLiteral("B-LT and B-LTA are not available yet"));
+  const bool timestamped = options.level != PadesLevel::B_B;
+  if (timestamped && options.tsa_url.isEmpty())
+    throw ArgumentError(tr("serve l'indirizzo di un'autorità di marca temporale (tsa_url)"));
   const signing::Identity identity = signing::load_identity(pkcs12, password);
   const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
   const QString signer_name = signing::common_name(identity.cert.get());
 
   IncrementalWriter writer(pdf);
   QPDF& doc = writer.pdf();
-  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
-  if (pages.empty())
-    throw ArgumentError(tr("il documento non ha pagine"));
+  const int certified = signing::certification_level(doc);
+  if (certified == 1)
+    throw ArgumentError(tr("il documento è certificato senza modifiche consentite: non può "
+                           "essere firmato di nuovo"));
+  if (options.certify > 0 && (certified > 0 || signing::has_signatures(doc)))
+    throw ArgumentError(tr("solo la prima firma di un documento può certificarlo"));
+
+  signing::SignaturePlacement placement;
+  placement.field_name = options.field_name;
   const bool visible = options.visible_page.has_value() && options.visible_rect.has_value();
-  const int page_index = visible ? *options.visible_page : 0;
-  if (page_index < 0 || page_index >= int(pages.size()))
-    throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
-                             {QString::number(page_index + 1), QString::number(pages.size())}));
-  QPDFObjectHandle page = pages[size_t(page_index)].getObjectHandle();
-
-  QRectF box;
   if (visible) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+    const int page_index = *options.visible_page;
+    if (page_index < 0 || page_index >= int(pages.size()))
+      throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
+                               {QString::number(page_index + 1), QString::number(pages.size())}));
     QPDFObjectHandle::Rectangle m = pages[size_t(page_index)].getMediaBox().getArrayAsRectangle();
-    box = pdf_box_of(*options.visible_rect, QRectF(QPointF(m.llx, m.lly), QPointF(m.urx, m.ury)));
+    placement.page = page_index;
+    placement.rect =
+        pdf_box_of(*options.visible_rect, QRectF(QPointF(m.llx, m.lly), QPointF(m.urx, m.ury)));
   }
-
-  QString field = options.field_name.isEmpty() ? QStringLiteral("Firma") : options.field_name;
-  const QSet<QString> taken = field_names(doc);
-  for (int n = 2; taken.contains(field); ++n)
-    field = options.field_name + QStringLiteral("_%1").arg(n);
 
   // The signature dictionary's number is reserved now; its body is written by hand so that
   // the byte range and the contents can be filled in place afterwards.
   QPDFObjectHandle signature = writer.add(QPDFObjectHandle::newDictionary());
+  signing::AttachedSignature attached = signing::attach_signature(writer, signature, placement);
   QStringList lines{signer_name, when.toString(QStringLiteral("dd/MM/yyyy HH:mm"))};
   if (!options.reason.isEmpty())
     lines.append(options.reason);
-  QPDFObjectHandle ap = writer.add(appearance(doc, box.width(), box.height(), lines));
-
-  QPDFObjectHandle widget = QPDFObjectHandle::newDictionary();
-  widget.replaceKey("/Type", name("/Annot"));
-  widget.replaceKey("/Subtype", name("/Widget"));
-  widget.replaceKey("/FT", name("/Sig"));
-  widget.replaceKey("/T", QPDFObjectHandle::newUnicodeString(field.toStdString()));
-  widget.replaceKey("/V", signature);
-  widget.replaceKey("/F", QPDFObjectHandle::newInteger(132)); // print, locked
-  widget.replaceKey("/Rect", array_of(box));
-  widget.replaceKey("/P", page);
+  QPDFObjectHandle ap =
+      writer.add(appearance(doc, attached.rect.width(), attached.rect.height(), lines));
   QPDFObjectHandle ap_dict = QPDFObjectHandle::newDictionary();
   ap_dict.replaceKey("/N", ap);
-  widget.replaceKey("/AP", ap_dict);
-  widget = writer.add(widget);
+  attached.widget.replaceKey("/AP", ap_dict);
 
-  QPDFObjectHandle root = doc.getRoot();
-  QPDFObjectHandle acroform = root.getKey("/AcroForm");
-  if (!acroform.isDictionary()) {
-    acroform = QPDFObjectHandle::newDictionary();
-    acroform.replaceKey("/Fields", QPDFObjectHandle::newArray());
-    acroform = writer.add(acroform);
-    root.replaceKey("/AcroForm", acroform);
+  if (options.certify > 0) {
+    QPDFObjectHandle root = doc.getRoot();
+    QPDFObjectHandle perms = QPDFObjectHandle::newDictionary();
+    perms.replaceKey("/DocMDP", signature);
+    root.replaceKey("/Perms", perms);
     writer.changed(root);
   }
-  QPDFObjectHandle acroform_owner = acroform.isIndirect() ? acroform : root;
-  acroform.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
-  writer.changed(acroform_owner);
-  append_to_array(writer, acroform, "/Fields", widget, acroform_owner);
-  append_to_array(writer, page, "/Annots", widget, page);
 
   // Room for the CMS: a trial signature over a dummy digest gives its size (ECDSA varies by
-  // a few bytes), with a margin.
+  // a few bytes), with a margin; a timestamp token adds the authority's signature and
+  // certificates.
   const qsizetype trial = signing::build_detached_cms(identity, QByteArray(32, '\0')).size();
-  const qsizetype reserved = trial + 1024;
+  const qsizetype reserved = trial + 1024 + (timestamped ? 16384 : 0);
   writer.set_raw_body(signature, signature_body(options, signer_name, when, reserved));
-  IncrementalWriter::Output out = writer.write();
-
-  const qsizetype body_at = out.body_offsets.value(signature.getObjectID());
-  const qsizetype range_at = out.bytes.indexOf("/ByteRange [", body_at);
-  const qsizetype contents_at = out.bytes.indexOf("/Contents <", body_at) + 10;
-  const qsizetype contents_end = contents_at + reserved * 2 + 2;
-  const qsizetype total = out.bytes.size();
-  QByteArray ranges = "[0 " + QByteArray::number(contents_at) + ' ' +
-                      QByteArray::number(contents_end) + ' ' +
-                      QByteArray::number(total - contents_end) + ']';
-  const qsizetype placeholder = qsizetype(sizeof("[0 0000000000 0000000000 0000000000]") - 1);
-  if (ranges.size() > placeholder)
-    throw ArgumentError(tr("documento troppo grande per la firma"));
-  out.bytes.replace(range_at + 11, placeholder, ranges.leftJustified(placeholder, ' '));
-
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(QByteArrayView(out.bytes.constData(), contents_at));
-  hash.addData(QByteArrayView(out.bytes.constData() + contents_end, total - contents_end));
-  const QByteArray cms = signing::build_detached_cms(identity, hash.result());
-  if (cms.size() > reserved)
-    throw MorvenaError(tr("la firma CMS non entra nello spazio riservato"));
-  const QByteArray hex = cms.toHex().toUpper();
-  out.bytes.replace(contents_at + 1, hex.size(), hex);
-  return out.bytes;
+  signing::SignatureTimestamper timestamper;
+  if (timestamped)
+    timestamper = [&](const QByteArray& value) {
+      return signing::request_timestamp(
+          options.tsa_url, QCryptographicHash::hash(value, QCryptographicHash::Sha256));
+    };
+  return signing::fill_signature(
+      writer.write(), signature.getObjectID(), reserved, [&](const QByteArray& digest) {
+        return signing::build_detached_cms(identity, digest, timestamper);
+      });
 }

@@ -3,6 +3,7 @@
 #include "core/platform/errors.h"
 #include "core/signing/openssl_ptr.h"
 #include "core/signing/revision_changes.h"
+#include "core/signing/timestamp_verify.h"
 
 #include <QMap>
 #include <QVariantMap>
@@ -173,6 +174,8 @@ QVariantList list_signatures(const QByteArray& pdf) {
       QString field;
       Findings findings;
       std::optional<Ranges> ranges;
+      QVariantMap timestamp; // what a timestamp proves, when there is one
+      QString claimed_time;  // the signer's own /M
     };
     std::vector<Checked> checked;
     std::map<QPDFObjGen, qsizetype> verified; // signature dictionary → end of its signed bytes
@@ -188,8 +191,21 @@ QVariantList list_signatures(const QByteArray& pdf) {
       QPDFObjectHandle contents = value.getKey("/Contents");
       if (contents.isString())
         c.ranges = sane_ranges(value.getKey("/ByteRange"), contents.getStringValue(), pdf);
+      const bool document_timestamp = value.getKey("/SubFilter").isNameAndEquals("/ETSI.RFC3161");
+      if (value.getKey("/M").isString())
+        c.claimed_time = signing::iso_of_pdf_date(
+            QByteArray::fromStdString(value.getKey("/M").getStringValue()));
       if (!c.ranges) {
         c.findings.intact = false; // byte ranges that do not describe this signature
+      } else if (document_timestamp) {
+        // The token is the whole container: it proves the bytes existed at its time.
+        const QByteArray signed_bytes =
+            pdf.left(c.ranges->first_len) + pdf.mid(c.ranges->second_at, c.ranges->second_len);
+        c.timestamp = signing::document_timestamp(contents.getStringValue(), signed_bytes);
+        c.findings.intact = c.timestamp.value(QStringLiteral("intact")).toBool();
+        c.findings.signer = c.timestamp.value(QStringLiteral("authority")).toString();
+        c.findings.trusted = c.timestamp.value(QStringLiteral("trusted")).toBool();
+        c.findings.whole = c.ranges->end() == pdf.size();
       } else {
         if (!store)
           store = system_store();
@@ -199,6 +215,7 @@ QVariantList list_signatures(const QByteArray& pdf) {
           c.findings = Findings{};
         }
         c.findings.whole = c.ranges->end() == pdf.size();
+        c.timestamp = signing::signature_timestamp(contents.getStringValue());
       }
       if (c.findings.intact.value_or(false) && value.isIndirect())
         verified.emplace(value.getObjGen(), c.ranges->end());
@@ -226,6 +243,10 @@ QVariantList list_signatures(const QByteArray& pdf) {
         entry.insert(QStringLiteral("trusted"), *f.trusted);
       if (appended)
         entry.insert(QStringLiteral("appended_after_signing"), true);
+      if (!c.timestamp.isEmpty())
+        entry.insert(QStringLiteral("timestamp"), c.timestamp);
+      if (!c.claimed_time.isEmpty())
+        entry.insert(QStringLiteral("claimed_time"), c.claimed_time);
       out.append(entry);
     }
   } catch (const std::exception& e) {

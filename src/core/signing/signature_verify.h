@@ -13,6 +13,10 @@
 //            of the system's store (OpenSSL's default paths)
 //   "appended_after_signing" true, present only when the signature itself verified but a
 //            later revision changed the document
+//   "timestamp" map, present when the signature carries a timestamp or is a document
+//            timestamp: what the authority proves (core/signing/timestamp_verify.h), its
+//            "time" distinct from the signer's claim
+//   "claimed_time" string, the time the signer wrote (/M, ISO 8601), when given
 //
 // Any thread; the bytes are only read. Bounded work for hostile input: byte ranges that
 // point outside the file, overlap or leave other gaps are reported not intact; at most a
