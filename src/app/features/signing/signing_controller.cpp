@@ -8,6 +8,7 @@
 #include "core/platform/log.h"
 #include "core/signing/identity.h"
 #include "core/signing/pades_sign.h"
+#include "core/signing/signature_field.h"
 #include "core/signing/signature_verify.h"
 #include "ui/editor/editor.h"
 
@@ -71,7 +72,21 @@ void SigningController::action_digital_sign() {
         ::tr("un documento cifrato non può essere firmato: rimuovi prima la password"));
     return;
   }
-  std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window_widget());
+  // The signed copy is the baked working copy; its empty signature fields are offered.
+  QByteArray baked;
+  QStringList empty_fields;
+  try {
+    baked = host().baked_copy();
+    for (const QVariant& f : signing::list_empty_signature_fields(baked))
+      empty_fields.append(f.toMap().value(QStringLiteral("name")).toString());
+  } catch (...) {
+    QMessageBox::critical(
+        host().window_widget(), ::tr("Firma digitale"),
+        fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
+  }
+  std::optional<SigningDialogs::Signing> choice =
+      dialogs_.digital_sign(host().window_widget(), empty_fields);
   if (!choice)
     return;
   if (choice->p12_path.isEmpty()) {
@@ -85,10 +100,12 @@ void SigningController::action_digital_sign() {
   if (out.isEmpty())
     return;
   try {
-    const QByteArray baked = host().baked_copy();
     SignOptions options;
     options.reason = choice->reason;
     options.location = choice->location;
+    options.certify = choice->certify;
+    if (!choice->field.isEmpty())
+      options.field_name = choice->field;
     const int shown =
         host().current_view() == DocumentHost::kEditor ? host().editor().current_index() : -1;
     if (choice->visible && shown >= 0 && shown < host().document().page_count()) {

@@ -6,11 +6,17 @@
 #include <QLineEdit>
 
 SigningDialogs::SigningDialogs() {
-  digital_sign = [](QWidget* parent) -> std::optional<Signing> {
+  digital_sign = [](QWidget* parent, const QStringList& empty_fields) -> std::optional<Signing> {
     DigitalSignDialog dlg(parent);
+    dlg.set_empty_fields(empty_fields);
     if (dlg.exec() != QDialog::Accepted)
       return std::nullopt;
-    return Signing{dlg.p12_path(), dlg.pwd()->text(), dlg.reason()->text(), dlg.location()->text(),
-                   dlg.visible()->isChecked()};
+    return Signing{dlg.p12_path(),
+                   dlg.pwd()->text(),
+                   dlg.reason()->text(),
+                   dlg.location()->text(),
+                   dlg.visible()->isChecked(),
+                   dlg.chosen_field(),
+                   dlg.chosen_certification()};
   };
 }

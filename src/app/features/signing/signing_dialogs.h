@@ -9,13 +9,17 @@ struct SigningDialogs : FileQuestions {
   SigningDialogs();
 
   // "Firma digitale": the identity file ("" when none was chosen), its password, the reason and
-  // location (possibly empty) and whether the box is drawn on the page shown.
+  // location (possibly empty), whether the box is drawn on the page shown, the empty signature
+  // field chosen among those offered ("" for a new one) and the certification level (0: none).
   struct Signing {
     QString p12_path;
     QString password;
     QString reason;
     QString location;
     bool visible = false;
+    QString field;
+    int certify = 0;
   };
-  std::function<std::optional<Signing>(QWidget*)> digital_sign;
+  // The second argument: the document's empty signature fields, offered to be signed.
+  std::function<std::optional<Signing>(QWidget*, const QStringList& empty_fields)> digital_sign;
 };

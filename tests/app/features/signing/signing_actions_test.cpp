@@ -40,9 +40,8 @@ struct Fixture {
     mwtest::controller<LifecycleController>(*w).open_path(src);
   }
   void answer(const Signing& s) {
-    mwtest::controller<SigningController>(*w).dialogs().digital_sign = [s](QWidget*) {
-      return std::optional<Signing>(s);
-    };
+    mwtest::controller<SigningController>(*w).dialogs().digital_sign =
+        [s](QWidget*, const QStringList&) { return std::optional<Signing>(s); };
     mwtest::controller<SigningController>(*w).dialogs().save_file =
         [this](QWidget*, const QString&, const QString& proposal, const QString&) {
           proposed = proposal;
@@ -77,7 +76,8 @@ TEST(SigningActions, ActionsAreBuiltAndNeedADocument) {
   EXPECT_FALSE(feature_actions::pending(
       mwtest::controller<SigningController>(*f.w).actions().verify_signatures));
   bool asked = false;
-  mwtest::controller<SigningController>(*f.w).dialogs().digital_sign = [&](QWidget*) {
+  mwtest::controller<SigningController>(*f.w).dialogs().digital_sign = [&](QWidget*,
+                                                                           const QStringList&) {
     asked = true;
     return std::optional<Signing>();
   };
