@@ -146,3 +146,44 @@ TEST(CliSigningPro, CertifyThenSignTheField) {
                               "4", "-o", dir.filePath("x.pdf")});
   EXPECT_EQ(bad.code, 2);
 }
+
+TEST(CliSigningPro, LongTermLevelsAndLtv) {
+  REQUIRE_PROGRAM("qpdf");
+  QTemporaryDir dir;
+  fixtures::LocalPki pki(dir.path());
+  const fixtures::TestIdentity& id = pki.signer();
+  const QString in = dir.filePath("in.pdf"), lta = dir.filePath("lta.pdf"),
+                bt = dir.filePath("bt.pdf"), lt = dir.filePath("lt.pdf");
+  fixtures::write_file(in, fixtures::blank_pdf());
+  CliRun r = run_cli({"sign", in, "--p12", id.p12, "--password", id.password, "--level", "B-LTA",
+                      "--tsa", pki.tsa_url(), "-o", lta});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  QJsonArray list = verify(lta);
+  ASSERT_EQ(list.size(), 2);
+  EXPECT_EQ(list[0].toObject().value("revocation").toObject().value("status").toString(),
+            "not_revoked");
+  EXPECT_EQ(list[1].toObject().value("timestamp").toObject().value("kind").toString(), "document");
+
+  r = run_cli({"sign", in, "--p12", id.p12, "--password", id.password, "--level", "B-T", "--tsa",
+               pki.tsa_url(), "-o", bt});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  r = run_cli({"ltv", bt, "-o", lt});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  const QJsonObject added = QJsonDocument::fromJson(r.out).object();
+  EXPECT_GE(added.value("ocsp_responses").toInt(), 2); // the signer and the authority
+  EXPECT_GE(added.value("certificates").toInt(), 3);
+  EXPECT_TRUE(fixtures::read_file(lt).startsWith(fixtures::read_file(bt)));
+  EXPECT_EQ(fixtures::run_program("qpdf", {"--check", lt}), 0);
+  list = verify(lt);
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_TRUE(list[0].toObject().value("intact").toBool());
+  EXPECT_EQ(list[0].toObject().value("revocation").toObject().value("source").toString(), "ocsp");
+
+  // Without responders: exit 1, one line naming the certificate, no output.
+  pki.set_revocation_down(true);
+  r = run_cli({"ltv", bt, "--timeout", "5", "-o", dir.filePath("none.pdf")});
+  EXPECT_EQ(r.code, 1);
+  EXPECT_TRUE(r.err.contains("Anna Verdi")) << r.err.toStdString();
+  EXPECT_FALSE(QFile::exists(dir.filePath("none.pdf")));
+  EXPECT_EQ(run_cli({"ltv", bt, "--timeout", "0", "-o", dir.filePath("none.pdf")}).code, 2);
+}

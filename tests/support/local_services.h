@@ -6,6 +6,7 @@
 // fails or is missing (the message names the package).
 #pragma once
 
+#include "support/test_identities.h"
 #include <QByteArray>
 #include <QMap>
 #include <QMutex>
@@ -60,6 +61,35 @@ public:
 
 private:
   QString dir_, config_, ca_, cert_, key_;
+  std::unique_ptr<ThreadedHttpServer> server_;
+};
+
+// A small certification authority of its own with the services a long-term signature needs,
+// all on one local server: "Morvena LTV Root CA" (the trust anchor), a signer "Anna Verdi"
+// and a revoked signer "Rosa Revocata" (both with the OCSP address and the CRL distribution
+// point of this server in their certificates, the CA's certificate at its caIssuers address),
+// a timestamp authority with the same, and an OCSP responder certificate (OCSPSigning,
+// no-check) that answers for the CA.
+class LocalPki {
+public:
+  explicit LocalPki(const QString& dir);
+  QString ca_cert() const { return ca_; }
+  const TestIdentity& signer() const { return signer_; }
+  const TestIdentity& revoked() const { return revoked_; }
+  QString tsa_url() const { return server_->url(QStringLiteral("/tsa")); }
+  // Requests per path ("/ocsp", "/crl", "/tsa", "/ca.crt").
+  int hits(const QString& path) const;
+  // When true, the OCSP and CRL addresses answer 503 (the revocation data cannot be had).
+  void set_revocation_down(bool down);
+
+private:
+  ThreadedHttpServer::Answer answer(const QByteArray& method, const QString& path,
+                                    const QByteArray& body);
+  QString dir_, ca_, ca_key_, ocsp_cert_, ocsp_key_, tsa_config_, crl_der_, index_;
+  TestIdentity signer_, revoked_;
+  mutable QMutex mutex_;
+  QMap<QString, int> hits_;
+  bool down_ = false;
   std::unique_ptr<ThreadedHttpServer> server_;
 };
 

@@ -9,6 +9,8 @@
 #include "core/signing/incremental_writer.h"
 #include "core/signing/signature_field.h"
 #include "core/signing/timestamp_client.h"
+#include "core/signing/timestamp_document.h"
+#include "core/signing/validation_data.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -127,8 +129,6 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
                     const SignOptions& options) {
   if (options.certify < 0 || options.certify > 3)
     throw ArgumentError(tr("livello di certificazione non valido (1, 2 o 3)"));
-  if (options.level == PadesLevel::B_LT || options.level == PadesLevel::B_LTA)
-    throw ArgumentError(QStringLiteral("B-LT and B-LTA are not available yet"));
   const bool timestamped = options.level != PadesLevel::B_B;
   if (timestamped && options.tsa_url.isEmpty())
     throw ArgumentError(tr("serve l'indirizzo di un'autorità di marca temporale (tsa_url)"));
@@ -193,8 +193,15 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
       return signing::request_timestamp(
           options.tsa_url, QCryptographicHash::hash(value, QCryptographicHash::Sha256));
     };
-  return signing::fill_signature(
+  QByteArray signed_pdf = signing::fill_signature(
       writer.write(), signature.getObjectID(), reserved, [&](const QByteArray& digest) {
         return signing::build_detached_cms(identity, digest, timestamper);
       });
+  // The long-term levels: the validation data in a revision of their own, then a document
+  // timestamp over all of it.
+  if (options.level == PadesLevel::B_LT || options.level == PadesLevel::B_LTA)
+    signed_pdf = add_validation_data(signed_pdf).pdf;
+  if (options.level == PadesLevel::B_LTA)
+    signed_pdf = timestamp_pdf(signed_pdf, options.tsa_url);
+  return signed_pdf;
 }

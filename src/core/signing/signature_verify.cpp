@@ -3,6 +3,7 @@
 #include "core/platform/errors.h"
 #include "core/signing/openssl_ptr.h"
 #include "core/signing/revision_changes.h"
+#include "core/signing/revocation_status.h"
 #include "core/signing/timestamp_verify.h"
 
 #include <QMap>
@@ -174,8 +175,9 @@ QVariantList list_signatures(const QByteArray& pdf) {
       QString field;
       Findings findings;
       std::optional<Ranges> ranges;
-      QVariantMap timestamp; // what a timestamp proves, when there is one
-      QString claimed_time;  // the signer's own /M
+      QVariantMap timestamp;  // what a timestamp proves, when there is one
+      QVariantMap revocation; // what the document's own revocation data says of the signer
+      QString claimed_time;   // the signer's own /M
     };
     std::vector<Checked> checked;
     std::map<QPDFObjGen, qsizetype> verified; // signature dictionary → end of its signed bytes
@@ -195,6 +197,9 @@ QVariantList list_signatures(const QByteArray& pdf) {
       if (value.getKey("/M").isString())
         c.claimed_time = signing::iso_of_pdf_date(
             QByteArray::fromStdString(value.getKey("/M").getStringValue()));
+      if (contents.isString())
+        c.revocation =
+            signing::revocation_from_document(doc, contents.getStringValue(), document_timestamp);
       if (!c.ranges) {
         c.findings.intact = false; // byte ranges that do not describe this signature
       } else if (document_timestamp) {
@@ -245,6 +250,8 @@ QVariantList list_signatures(const QByteArray& pdf) {
         entry.insert(QStringLiteral("appended_after_signing"), true);
       if (!c.timestamp.isEmpty())
         entry.insert(QStringLiteral("timestamp"), c.timestamp);
+      if (!c.revocation.isEmpty())
+        entry.insert(QStringLiteral("revocation"), c.revocation);
       if (!c.claimed_time.isEmpty())
         entry.insert(QStringLiteral("claimed_time"), c.claimed_time);
       out.append(entry);

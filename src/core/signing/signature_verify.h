@@ -16,6 +16,8 @@
 //   "timestamp" map, present when the signature carries a timestamp or is a document
 //            timestamp: what the authority proves (core/signing/timestamp_verify.h), its
 //            "time" distinct from the signer's claim
+//   "revocation" map: whether the signer's certificate was revoked, from the revocation data
+//            the document carries (core/signing/revocation_status.h), "unknown" without any
 //   "claimed_time" string, the time the signer wrote (/M, ISO 8601), when given
 //
 // Any thread; the bytes are only read. Bounded work for hostile input: byte ranges that
