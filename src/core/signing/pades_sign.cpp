@@ -7,6 +7,7 @@
 #include "core/signing/cms_signer.h"
 #include "core/signing/identity.h"
 #include "core/signing/incremental_writer.h"
+#include "core/signing/signature_appearance.h"
 #include "core/signing/signature_field.h"
 #include "core/signing/timestamp_client.h"
 #include "core/signing/timestamp_document.h"
@@ -42,55 +43,26 @@ QByteArray pdf_date(const QDateTime& when) {
   return "D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + tz;
 }
 
-// A PDF literal string in WinAnsi (Latin-1 here; other characters become '?'), escaped.
-QByteArray winansi_literal(const QString& text) {
-  QByteArray out = "(";
-  for (QChar c : text) {
-    const ushort u = c.unicode();
-    const char b = u < 256 ? char(u) : '?';
-    if (b == '(' || b == ')' || b == '\\')
-      out += '\\';
-    if (u < 32)
-      out += ' ';
-    else
-      out += b;
-  }
-  return out + ")";
-}
-
-// Our stamp: a thin frame and up to three lines (signer, date, reason), each shrunk to fit.
-QPDFObjectHandle appearance(QPDF& pdf, double w, double h, const QStringList& lines) {
-  QByteArray content;
-  if (w > 0 && h > 0) {
-    content += "q 0.2 0.3 0.6 RG 0.8 w 0.4 0.4 " + QByteArray::number(w - 0.8, 'f', 2) + ' ' +
-               QByteArray::number(h - 0.8, 'f', 2) + " re S Q\n";
-    const double line_h = h / 3.0;
-    double y = h - line_h * 0.75;
-    for (const QString& line : lines) {
-      // Helvetica's average advance is about half the size: keep the line inside the box.
-      const double fit = (w - 8) / std::max<qsizetype>(1, line.size()) / 0.52;
-      const double size = std::max(3.0, std::min({line_h * 0.7, fit, 10.0}));
-      content += "BT 0 0 0 rg /Helv " + QByteArray::number(size, 'f', 2) + " Tf 4 " +
-                 QByteArray::number(y, 'f', 2) + " Td " + winansi_literal(line) + " Tj ET\n";
-      y -= line_h;
-    }
-  }
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
+// The appearance of an invisible signature: an empty form, as form readers expect one.
+QPDFObjectHandle empty_appearance(QPDF& pdf) {
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, std::string());
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", name("/XObject"));
   dict.replaceKey("/Subtype", name("/Form"));
-  dict.replaceKey("/BBox", array_of(QRectF(QPointF(0, 0), QPointF(w, h))));
-  QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
-  font.replaceKey("/Type", name("/Font"));
-  font.replaceKey("/Subtype", name("/Type1"));
-  font.replaceKey("/BaseFont", name("/Helvetica"));
-  font.replaceKey("/Encoding", name("/WinAnsiEncoding"));
-  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-  fonts.replaceKey("/Helv", font);
-  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-  resources.replaceKey("/Font", fonts);
-  dict.replaceKey("/Resources", resources);
+  dict.replaceKey("/BBox", array_of(QRectF()));
   return stream;
+}
+
+// The page's /Rotate (inherited), as 0, 90, 180 or 270.
+int page_turn(QPDFPageObjectHelper page) {
+  QPDFObjectHandle r = page.getAttribute("/Rotate", false);
+  const long long v = r.isInteger() ? r.getIntValue() : 0;
+  return int(((v % 360) + 360) % 360 / 90 * 90);
+}
+
+QRectF rect_of(const QPDFObjectHandle::Rectangle& r) {
+  return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
+                QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
 }
 
 QByteArray signature_body(const SignOptions& options, const QString& signer_name,
@@ -154,21 +126,39 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
     if (page_index < 0 || page_index >= int(pages.size()))
       throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
                                {QString::number(page_index + 1), QString::number(pages.size())}));
-    QPDFObjectHandle::Rectangle m = pages[size_t(page_index)].getMediaBox().getArrayAsRectangle();
     placement.page = page_index;
-    placement.rect =
-        pdf_box_of(*options.visible_rect, QRectF(QPointF(m.llx, m.lly), QPointF(m.urx, m.ury)));
+    placement.rect = signing::shown_rect_to_pdf(
+        *options.visible_rect,
+        rect_of(pages[size_t(page_index)].getCropBox().getArrayAsRectangle()),
+        page_turn(pages[size_t(page_index)]));
+    if (placement.rect->isEmpty())
+      throw ArgumentError(tr("il riquadro della firma è fuori dalla pagina"));
   }
 
   // The signature dictionary's number is reserved now; its body is written by hand so that
   // the byte range and the contents can be filled in place afterwards.
   QPDFObjectHandle signature = writer.add(QPDFObjectHandle::newDictionary());
   signing::AttachedSignature attached = signing::attach_signature(writer, signature, placement);
-  QStringList lines{signer_name, when.toString(QStringLiteral("dd/MM/yyyy HH:mm"))};
-  if (!options.reason.isEmpty())
-    lines.append(options.reason);
-  QPDFObjectHandle ap =
-      writer.add(appearance(doc, attached.rect.width(), attached.rect.height(), lines));
+  QPDFObjectHandle ap;
+  if (attached.rect.width() > 0 && attached.rect.height() > 0) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+    const int turn = page_turn(pages[size_t(attached.page)]);
+    signing::AppearanceText text{signer_name, signing::signing_date_text(when), options.reason,
+                                 options.location, options.picture};
+    ap = signing::visible_signature_appearance(writer, attached.rect, turn, text);
+    // Readers that lay the widget out again turn it with the page too.
+    QPDFObjectHandle mk = attached.widget.getKey("/MK").isDictionary()
+                              ? attached.widget.getKey("/MK").shallowCopy()
+                              : QPDFObjectHandle::newDictionary();
+    if (turn != 0)
+      mk.replaceKey("/R", QPDFObjectHandle::newInteger(turn));
+    else
+      mk.removeKey("/R");
+    if (!mk.getKeys().empty())
+      attached.widget.replaceKey("/MK", mk);
+  } else {
+    ap = writer.add(empty_appearance(doc));
+  }
   QPDFObjectHandle ap_dict = QPDFObjectHandle::newDictionary();
   ap_dict.replaceKey("/N", ap);
   attached.widget.replaceKey("/AP", ap_dict);

@@ -19,11 +19,13 @@ struct SignOptions {
   QString field_name = QStringLiteral("Firma");
   QString reason;   // left out of the signature when empty
   QString location; // left out of the signature when empty
-  // Visible box: both given, the rectangle in page points with the origin at the page's
-  // top-left corner; otherwise the signature is invisible (on the first page).
+  // Visible box: both given, the rectangle in points of the page as it is shown (its crop
+  // box, turned by its /Rotate) with the origin at the shown page's top-left corner; the part
+  // inside the crop box is kept. Otherwise the signature is invisible (on the first page).
   std::optional<int> visible_page;
   std::optional<QRectF> visible_rect;
-  QDateTime when; // the signing time written to /M; invalid = now
+  QDateTime when;     // the signing time written to /M; invalid = now
+  QByteArray picture; // a handwritten signature (PNG, JPEG) drawn beside the text; optional
   PadesLevel level = PadesLevel::B_B;
   QUrl tsa_url;    // the timestamp authority, needed from B-T up
   int certify = 0; // 0: an approval signature; 1, 2, 3: a certification with that level
