@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/signing/signature_appearance.h"
 
 #include <QSet>
 #include <QVariantMap>
@@ -113,6 +114,33 @@ QVariantList list_empty_signature_fields(const QByteArray& bytes) {
     throw QpdfError(QString::fromUtf8(e.what()));
   }
   return out;
+}
+
+QString empty_signature_field_at(const QByteArray& bytes, int page, const QPointF& shown_point) {
+  QPDF pdf;
+  pdf.setSuppressWarnings(true);
+  try {
+    pdf.processMemoryFile("document", bytes.constData(), size_t(bytes.size()));
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(pdf).getAllPages();
+    if (page < 0 || page >= int(pages.size()))
+      return {};
+    const QPDFObjectHandle::Rectangle c = pages[size_t(page)].getCropBox().getArrayAsRectangle();
+    QPDFObjectHandle rotate = pages[size_t(page)].getAttribute("/Rotate", false);
+    const QRectF crop(QPointF(std::min(c.llx, c.urx), std::min(c.lly, c.ury)),
+                      QPointF(std::max(c.llx, c.urx), std::max(c.lly, c.ury)));
+    const QRectF at = shown_rect_to_pdf(QRectF(shown_point, QSizeF(0.01, 0.01)), crop,
+                                        rotate.isInteger() ? int(rotate.getIntValue() % 360) : 0);
+    if (at.isEmpty())
+      return {};
+    for (const EmptySignatureField& f : empty_signature_fields(pdf))
+      if (f.page == page && f.rect.contains(at.center()))
+        return f.name;
+  } catch (const QPDFExc& e) {
+    throw QpdfError(QString::fromUtf8(e.what()));
+  } catch (const std::exception& e) {
+    throw QpdfError(QString::fromUtf8(e.what()));
+  }
+  return {};
 }
 
 AttachedSignature attach_signature(IncrementalWriter& writer, QPDFObjectHandle value,

@@ -30,6 +30,11 @@ QList<EmptySignatureField> empty_signature_fields(QPDF& pdf);
 // bytes cannot be read.
 QVariantList list_empty_signature_fields(const QByteArray& pdf);
 
+// The full name of the empty signature field whose widget lies under `shown_point` on page
+// `page` (0-based; the point in points of the page as it is shown: crop box, turned, origin
+// top-left), or "" when there is none. Throws QpdfError when the bytes cannot be read.
+QString empty_signature_field_at(const QByteArray& pdf, int page, const QPointF& shown_point);
+
 // What a new signature value is attached to.
 struct SignaturePlacement {
   QString field_name;         // the name asked for

@@ -94,36 +94,72 @@ void SigningController::action_digital_sign() {
                              ::tr("Nessuna identità selezionata."));
     return;
   }
+  // A visible signature on the page shown in the editor: the user draws its box there (or
+  // clicks an empty signature field) once the identity is chosen.
+  if (choice->visible && choice->field.isEmpty() &&
+      host().current_view() == DocumentHost::kEditor) {
+    // The password waits for the box and is wiped when the request is dropped unused.
+    std::shared_ptr<SigningDialogs::Signing> pending(
+        new SigningDialogs::Signing(std::move(*choice)), [](SigningDialogs::Signing* p) {
+          p->password.fill(QChar(0));
+          delete p;
+        });
+    choice->password.fill(QChar(0));
+    host().show_status(::tr("Trascina sulla pagina il riquadro della firma, o fai clic su un "
+                            "campo firma vuoto"));
+    host().editor().pick_rectangle([this, pending](const QRectF& box) {
+      try {
+        sign_into(*pending, host().baked_copy(), host().editor().current_index(), box);
+      } catch (...) {
+        pending->password.fill(QChar(0));
+        QMessageBox::critical(
+            host().window_widget(), ::tr("Firma digitale"),
+            fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
+      }
+    });
+    return;
+  }
+  sign_into(*choice, baked, -1, {});
+}
+
+void SigningController::sign_into(SigningDialogs::Signing& choice, const QByteArray& baked,
+                                  int page, const QRectF& box) {
+  SignOptions options;
+  options.reason = choice.reason;
+  options.location = choice.location;
+  options.certify = choice.certify;
+  if (!choice.field.isEmpty())
+    options.field_name = choice.field;
+  if (page >= 0 && page < host().document().page_count()) {
+    // A click: the empty signature field under it, or a box of the usual size from there.
+    const bool click = box.width() < 2 && box.height() < 2;
+    const QString field =
+        click ? signing::empty_signature_field_at(baked, page, box.topLeft()) : QString();
+    if (!field.isEmpty()) {
+      options.field_name = field;
+    } else {
+      options.visible_page = page;
+      options.visible_rect = click ? QRectF(box.topLeft(), QSizeF(170, 50)) : box;
+    }
+  }
   const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF firmato"),
                                          beside(host().work_file(), ::tr("documento_firmato.pdf")),
                                          ::tr("Documenti PDF (*.pdf)"));
-  if (out.isEmpty())
+  if (out.isEmpty()) {
+    choice.password.fill(QChar(0));
     return;
+  }
   try {
-    SignOptions options;
-    options.reason = choice->reason;
-    options.location = choice->location;
-    options.certify = choice->certify;
-    if (!choice->field.isEmpty())
-      options.field_name = choice->field;
-    const int shown =
-        host().current_view() == DocumentHost::kEditor ? host().editor().current_index() : -1;
-    if (choice->visible && shown >= 0 && shown < host().document().page_count()) {
-      const PageModel& page = host().document().page(shown);
-      options.visible_page = shown;
-      options.visible_rect = QRectF(QPointF(page.width - 210, page.height - 90),
-                                    QPointF(page.width - 40, page.height - 40));
-    }
     const QByteArray signed_pdf =
-        sign_pdf(baked, read_identity(choice->p12_path), choice->password, options);
-    choice->password.fill(QChar(0));
+        sign_pdf(baked, read_identity(choice.p12_path), choice.password, options);
+    choice.password.fill(QChar(0));
     write_file_atomic(out, signed_pdf);
   } catch (const IdentityError& e) {
-    choice->password.fill(QChar(0));
+    choice.password.fill(QChar(0));
     QMessageBox::critical(host().window_widget(), ::tr("Firma digitale"), e.message());
     return;
   } catch (...) {
-    choice->password.fill(QChar(0));
+    choice.password.fill(QChar(0));
     warn(QStringLiteral("firma digitale non riuscita"));
     QMessageBox::critical(
         host().window_widget(), ::tr("Firma digitale"),

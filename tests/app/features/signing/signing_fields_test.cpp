@@ -8,12 +8,14 @@
 #include "support/pdf_fixtures.h"
 #include "support/test_identities.h"
 #include "ui/dialogs/digital_sign_dialog.h"
+#include "ui/editor/editor.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
 #include <qpdf/QPDF.hh>
 
@@ -100,4 +102,40 @@ TEST(SigningFields, DialogOffersFieldsAndExplainsTheCertificationLevels) {
     EXPECT_TRUE(explained->text().contains(QString::fromUtf8(words[i])))
         << explained->text().toStdString();
   }
+}
+
+TEST(SigningFields, AClickOnAnEmptyFieldOfTheShownPageSignsIt) {
+  QTemporaryDir dir;
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  std::unique_ptr<MainWindow> w = mwtest::make_window();
+  const QString src = dir.filePath("modulo.pdf"), out = dir.filePath("firmato.pdf");
+  fixtures::write_file(src, form_with_witness());
+  mwtest::controller<LifecycleController>(*w).open_path(src);
+  w->show_view(1);
+  SigningController& signing = mwtest::controller<SigningController>(*w);
+  signing.dialogs().digital_sign = [&](QWidget*, const QStringList&) {
+    return std::optional<Signing>(Signing{id.p12, id.password, {}, {}, true});
+  };
+  signing.dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return out;
+  };
+  // A tool change drops the request: nothing is signed.
+  signing.action_digital_sign();
+  EditorWidget& editor = *peek(*w).editor();
+  ASSERT_TRUE(editor.picking_rectangle());
+  editor.set_tool("select");
+  EXPECT_FALSE(editor.picking_rectangle());
+  EXPECT_FALSE(QFile::exists(out));
+
+  // The field "Witness" lies at [300 100 500 160]: on the shown page (792 high) its middle
+  // is at (400, 662).
+  signing.action_digital_sign();
+  ASSERT_TRUE(editor.picking_rectangle());
+  QTest::mouseClick(editor.viewport(), Qt::LeftButton, {}, editor.mapFromScene(QPointF(400, 662)));
+  ASSERT_TRUE(QFile::exists(out));
+  const QByteArray signed_pdf = fixtures::read_file(out);
+  const QVariantList list = list_signatures(signed_pdf);
+  ASSERT_EQ(list.size(), 1);
+  EXPECT_EQ(list[0].toMap().value("field").toString(), "Witness");
+  EXPECT_TRUE(signing::list_empty_signature_fields(signed_pdf).isEmpty());
 }
