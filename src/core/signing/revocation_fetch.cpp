@@ -184,7 +184,8 @@ QByteArray fetch_issuer(X509* cert, const FetchLimits& limits, QStringList& prob
     const unsigned char* p = reinterpret_cast<const unsigned char*>(answer.constData());
     CertPtr issuer(d2i_X509(nullptr, &p, long(answer.size())));
     ERR_clear_error();
-    if (issuer && X509_check_issued(issuer.get(), cert) == X509_V_OK)
+    if (issuer && X509_check_issued(issuer.get(), cert) == X509_V_OK &&
+        X509_verify(cert, X509_get0_pubkey(issuer.get())) == 1)
       return der_of<X509>(issuer.get(), i2d_X509);
     problems.append(QStringLiteral("issuer of %1: not the issuer").arg(who(cert)));
   }

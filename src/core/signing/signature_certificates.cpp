@@ -81,9 +81,13 @@ SignatureCertificates signature_certificates(const std::string& contents, bool i
 }
 
 X509* issuer_in(X509* cert, const std::vector<CertPtr>& pool) {
+  // Names and key identifiers can be copied by anyone: only the key that signed the
+  // certificate makes its issuer.
   for (const CertPtr& c : pool)
-    if (X509_cmp(c.get(), cert) != 0 && X509_check_issued(c.get(), cert) == X509_V_OK)
+    if (X509_cmp(c.get(), cert) != 0 && X509_check_issued(c.get(), cert) == X509_V_OK &&
+        X509_verify(cert, X509_get0_pubkey(c.get())) == 1)
       return c.get();
+  ERR_clear_error();
   return nullptr;
 }
 

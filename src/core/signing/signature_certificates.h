@@ -18,7 +18,8 @@ struct SignatureCertificates {
 // `contents` is a CMS SignedData, or a timestamp token when `is_token` (document timestamps).
 SignatureCertificates signature_certificates(const std::string& contents, bool is_token);
 
-// The issuer of `cert` among `pool` (not owned), or nullptr.
+// The issuer of `cert` among `pool` (not owned): a certificate whose subject, key identifier
+// and key match and whose key verifies `cert`'s signature; nullptr when none does.
 X509* issuer_in(X509* cert, const std::vector<CertPtr>& pool);
 
 // Whether `cert` issued itself (a root: nothing above it to ask about revocation).

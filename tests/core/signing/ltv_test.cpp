@@ -3,6 +3,7 @@
 // authority answer on this machine. Checked with pyHanko's validator (offline, revocation
 // data only from the file, hard failure without it), pdfsig and qpdf --check.
 #include "core/platform/errors.h"
+#include "core/signing/incremental_writer.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
 #include "core/signing/timestamp_document.h"
@@ -218,6 +219,73 @@ TEST_F(Ltv, WithoutRevocationDataNothingIsWritten) {
   EXPECT_THROW(sign(fixtures::blank_pdf(), PadesLevel::B_LT), MorvenaError);
   pki_->set_revocation_down(false);
   EXPECT_THROW(add_validation_data(fixtures::blank_pdf()), ArgumentError); // nothing signed
+}
+
+TEST_F(Ltv, ForgedRevocationDataFromALookalikeAuthorityIsNotBelieved) {
+  REQUIRE_PROGRAM("openssl");
+  // Rosa (revoked) signs without her CA in the signature; the validation data brings the CA
+  // (from her certificate's caIssuers address) and the answers. An attacker then replaces the store
+  // with a lookalike CA (same name, same key identifier, another key) and an OCSP answer of its own
+  // saying "good".
+  const QDir d(dir_->path());
+  const fixtures::TestIdentity& rosa = pki_->revoked();
+  const QString alone = d.filePath("rosa-alone.p12");
+  ASSERT_EQ(fixtures::run_program("openssl", {"pkcs12", "-export", "-inkey", rosa.key, "-in",
+                                              rosa.cert, "-out", alone, "-passout", "pass:x"}),
+            0);
+  // Plain B-B, then the store: nothing in the signature names the CA.
+  const QByteArray genuine =
+      add_validation_data(sign_pdf(fixtures::blank_pdf(), fixtures::read_file(alone), "x")).pdf;
+  EXPECT_EQ(list_signatures(genuine).value(0).toMap().value("revocation").toMap().value("status"),
+            "revoked");
+
+  QByteArray ext;
+  fixtures::run_program(
+      "openssl", {"x509", "-in", pki_->ca_cert(), "-noout", "-ext", "subjectKeyIdentifier"}, &ext);
+  const QByteArray skid = ext.split('\n').value(1).trimmed();
+  ASSERT_FALSE(skid.isEmpty());
+  const QString fake_key = d.filePath("fake.key"), fake_ca = d.filePath("fake.pem"),
+                index = d.filePath("fake-index.txt"), req = d.filePath("fake.req"),
+                resp = d.filePath("fake.resp");
+  ASSERT_EQ(fixtures::run_program("openssl",
+                                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout",
+                                   fake_key, "-out", fake_ca, "-days", "30", "-subj",
+                                   "/CN=Morvena LTV Root CA/O=Morvena Test", "-addext",
+                                   "basicConstraints=critical,CA:TRUE", "-addext",
+                                   "keyUsage=critical,keyCertSign,cRLSign,digitalSignature",
+                                   "-addext", "subjectKeyIdentifier=" + QString::fromLatin1(skid)}),
+            0);
+  fixtures::write_file(index,
+                       "V\t301231235959Z\t\t1002\tunknown\t/CN=Rosa Revocata/O=Morvena Test\n");
+  fixtures::write_file(index + ".attr", "unique_subject = no\n");
+  ASSERT_EQ(fixtures::run_program("openssl", {"ocsp", "-issuer", fake_ca, "-cert", rosa.cert,
+                                              "-reqout", req, "-no_nonce"}),
+            0);
+  ASSERT_EQ(fixtures::run_program("openssl", {"ocsp", "-index", index, "-CA", fake_ca, "-rsigner",
+                                              fake_ca, "-rkey", fake_key, "-reqin", req, "-respout",
+                                              resp, "-ndays", "1"}),
+            0);
+  QByteArray fake_der;
+  fixtures::run_program("openssl", {"x509", "-in", fake_ca, "-outform", "DER"}, &fake_der);
+
+  signing::IncrementalWriter writer(genuine);
+  QPDF& doc = writer.pdf();
+  auto stream = [&](const QByteArray& bytes) {
+    return writer.add(QPDFObjectHandle::newStream(&doc, bytes.toStdString()));
+  };
+  QPDFObjectHandle dss = QPDFObjectHandle::newDictionary();
+  QPDFObjectHandle certs = QPDFObjectHandle::newArray();
+  certs.appendItem(stream(fake_der));
+  QPDFObjectHandle ocsps = QPDFObjectHandle::newArray();
+  ocsps.appendItem(stream(fixtures::read_file(resp)));
+  dss.replaceKey("/Certs", certs);
+  dss.replaceKey("/OCSPs", ocsps);
+  doc.getRoot().replaceKey("/DSS", writer.add(dss));
+  writer.changed(doc.getRoot());
+  const QByteArray forged = writer.write().bytes;
+  const QVariantMap entry = list_signatures(forged).value(0).toMap();
+  EXPECT_TRUE(entry.value("intact").toBool()); // a store may change; it proves nothing here
+  EXPECT_NE(entry.value("revocation").toMap().value("status").toString(), "not_revoked");
 }
 
 } // namespace
