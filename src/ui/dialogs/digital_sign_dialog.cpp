@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStandardItemModel>
 #include <QVBoxLayout>
 
 DigitalSignDialog::DigitalSignDialog(QWidget* parent) : QDialog(parent) {
@@ -55,6 +56,18 @@ DigitalSignDialog::DigitalSignDialog(QWidget* parent) : QDialog(parent) {
   field_->addItem(::tr("Nuovo campo"));
   connect(field_, &QComboBox::currentIndexChanged, this, &DigitalSignDialog::update_choices);
   field_row->addRow(::tr("Campo firma:"), field_);
+  picture_ = new QComboBox(this);
+  picture_->setObjectName(QStringLiteral("picture"));
+  picture_->addItem(::tr("Nessuna"));
+  picture_->setEnabled(false);
+  field_row->addRow(::tr("Firma autografa:"), picture_);
+  level_ = new QComboBox(this);
+  level_->setObjectName(QStringLiteral("level"));
+  level_->addItem(::tr("PAdES B-B (solo la firma)"));
+  level_->addItem(::tr("PAdES B-T (con marca temporale)"));
+  level_->addItem(::tr("PAdES B-LT (con i dati per la verifica a lungo termine)"));
+  level_->addItem(::tr("PAdES B-LTA (con marca temporale del documento)"));
+  field_row->addRow(::tr("Livello:"), level_);
   layout->addLayout(field_row);
   certify_ = new QCheckBox(::tr("Certifica documento"), this);
   certify_->setObjectName(QStringLiteral("certify"));
@@ -78,6 +91,7 @@ DigitalSignDialog::DigitalSignDialog(QWidget* parent) : QDialog(parent) {
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
   ok_ = buttons->button(QDialogButtonBox::Ok);
   layout->addWidget(buttons);
+  set_timestamps_available(false);
   update_ok();
   update_choices();
 }
@@ -88,6 +102,30 @@ void DigitalSignDialog::set_empty_fields(const QStringList& names) {
   for (const QString& name : names)
     field_->addItem(name, name);
   update_choices();
+}
+
+void DigitalSignDialog::set_pictures(const QStringList& names) {
+  while (picture_->count() > 1)
+    picture_->removeItem(1);
+  for (const QString& name : names)
+    picture_->addItem(name, name);
+  picture_->setEnabled(!names.isEmpty());
+}
+
+QString DigitalSignDialog::chosen_picture() const {
+  return picture_->currentIndex() > 0 ? picture_->currentData().toString() : QString();
+}
+
+void DigitalSignDialog::set_timestamps_available(bool available) {
+  // Without an authority only the signature alone can be made.
+  for (int i = 1; i < level_->count(); ++i)
+    if (auto* model = qobject_cast<QStandardItemModel*>(level_->model()))
+      model->item(i)->setEnabled(available);
+  if (!available)
+    level_->setCurrentIndex(0);
+  level_->setToolTip(available ? QString()
+                               : ::tr("Per la marca temporale imposta l'indirizzo di "
+                                      "un'autorità (tsa_url)"));
 }
 
 QString DigitalSignDialog::chosen_field() const {

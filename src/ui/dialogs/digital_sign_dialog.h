@@ -43,6 +43,15 @@ public:
   QString chosen_field() const;
   // 0 when the signature does not certify, else the chosen level 1…3.
   int chosen_certification() const;
+  // "picture": "Nessuna" first, then the handwritten signatures of the library offered; the
+  // chosen one is drawn beside the text of a visible signature.
+  QComboBox* picture() const { return picture_; }
+  void set_pictures(const QStringList& names);
+  QString chosen_picture() const; // "" for none
+  // "level": B-B, B-T, B-LT, B-LTA (items 0…3); those with a timestamp only when a timestamp
+  // authority is configured.
+  QComboBox* level() const { return level_; }
+  void set_timestamps_available(bool available);
 
   // How "Scegli…" asks for the file (title, filter) → path or "". The platform file dialog
   // by default; tests replace it.
@@ -64,4 +73,6 @@ private:
   QCheckBox* certify_;
   QComboBox* certify_level_;
   QLabel* certify_explained_;
+  QComboBox* picture_;
+  QComboBox* level_;
 };

@@ -6,10 +6,13 @@
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 #include "core/platform/log.h"
+#include "core/project/signature_library.h"
 #include "core/signing/identity.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_field.h"
 #include "core/signing/signature_verify.h"
+#include "core/signing/timestamp_client.h"
+#include "ui/dialogs/work_progress.h"
 #include "ui/editor/editor.h"
 
 #include <QAction>
@@ -19,7 +22,7 @@
 
 namespace {
 
-QByteArray read_identity(const QString& path) {
+QByteArray read_bytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw MorvenaError(fill(::tr("impossibile leggere {}: {}"), {path, file.errorString()}));
@@ -130,6 +133,11 @@ void SigningController::sign_into(SigningDialogs::Signing& choice, const QByteAr
   options.certify = choice.certify;
   if (!choice.field.isEmpty())
     options.field_name = choice.field;
+  static const PadesLevel levels[] = {PadesLevel::B_B, PadesLevel::B_T, PadesLevel::B_LT,
+                                      PadesLevel::B_LTA};
+  options.level = levels[std::clamp(choice.level, 0, 3)];
+  if (options.level != PadesLevel::B_B)
+    options.tsa_url = signing::configured_tsa_url();
   if (page >= 0 && page < host().document().page_count()) {
     // A click: the empty signature field under it, or a box of the usual size from there.
     const bool click = box.width() < 2 && box.height() < 2;
@@ -150,8 +158,20 @@ void SigningController::sign_into(SigningDialogs::Signing& choice, const QByteAr
     return;
   }
   try {
-    const QByteArray signed_pdf =
-        sign_pdf(baked, read_identity(choice.p12_path), choice.password, options);
+    if (!choice.picture.isEmpty())
+      options.picture = read_bytes(signature_path(choice.picture));
+    const QByteArray identity = read_bytes(choice.p12_path);
+    QByteArray signed_pdf;
+    if (options.level == PadesLevel::B_B) {
+      signed_pdf = sign_pdf(baked, identity, choice.password, options);
+    } else {
+      // The timestamp authority and the responders are asked: off the window's thread.
+      WorkProgress progress(::tr("Firma in corso…"), ::tr("Firma digitale"), 0,
+                            host().window_widget());
+      if (std::exception_ptr failure = progress.run(
+              [&] { signed_pdf = sign_pdf(baked, identity, choice.password, options); }))
+        std::rethrow_exception(failure);
+    }
     choice.password.fill(QChar(0));
     write_file_atomic(out, signed_pdf);
   } catch (const IdentityError& e) {

@@ -19,7 +19,11 @@ struct SigningDialogs : FileQuestions {
     bool visible = false;
     QString field;
     int certify = 0;
+    QString picture; // a handwritten signature of the library ("" for none)
+    int level = 0;   // 0 B-B, 1 B-T, 2 B-LT, 3 B-LTA
   };
-  // The second argument: the document's empty signature fields, offered to be signed.
+  // The second argument: the document's empty signature fields, offered to be signed. The
+  // library's handwritten signatures are offered, and the levels with a timestamp when the
+  // settings name a timestamp authority.
   std::function<std::optional<Signing>(QWidget*, const QStringList& empty_fields)> digital_sign;
 };

@@ -2,18 +2,25 @@
 // certifies the document when asked; the dialog's field and certification choices.
 #include "app/main_window_fixture.h"
 #include "app/main_window_test_access.h"
+#include "core/project/signature_library.h"
 #include "core/signing/signature_field.h"
 #include "core/signing/signature_verify.h"
 #include "support/form_fixtures.h"
+#include "support/gui/gui_helpers.h"
+#include "support/local_services.h"
 #include "support/pdf_fixtures.h"
 #include "support/test_identities.h"
 #include "ui/dialogs/digital_sign_dialog.h"
 #include "ui/editor/editor.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
+#include <QPainter>
+#include <QSettings>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -138,4 +145,84 @@ TEST(SigningFields, AClickOnAnEmptyFieldOfTheShownPageSignsIt) {
   ASSERT_EQ(list.size(), 1);
   EXPECT_EQ(list[0].toMap().value("field").toString(), "Witness");
   EXPECT_TRUE(signing::list_empty_signature_fields(signed_pdf).isEmpty());
+}
+
+TEST(SigningFields, TimestampedVisibleSignatureWithTheHandwrittenPicture) {
+  QTemporaryDir dir;
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  fixtures::LocalTsa tsa(dir.path());
+  QImage ink(120, 40, QImage::Format_ARGB32);
+  ink.fill(Qt::transparent);
+  {
+    QPainter p(&ink);
+    p.setPen(QPen(Qt::blue, 3));
+    p.drawLine(5, 30, 115, 8);
+  }
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  ink.save(&buffer, "PNG");
+  const QString picture = add_signature("mia firma", png);
+
+  std::unique_ptr<MainWindow> w = mwtest::make_window(); // settings cleared
+  QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena")).setValue("tsa_url", tsa.url());
+  const QString src = dir.filePath("doc.pdf"), out = dir.filePath("firmato.pdf");
+  fixtures::write_file(src, fixtures::blank_pdf());
+  mwtest::controller<LifecycleController>(*w).open_path(src);
+  w->show_view(1);
+  SigningController& signing = mwtest::controller<SigningController>(*w);
+  signing.dialogs().digital_sign = [&](QWidget*, const QStringList&) {
+    Signing s{id.p12, id.password, {}, {}, true};
+    s.picture = picture;
+    s.level = 1; // B-T
+    return std::optional<Signing>(s);
+  };
+  signing.dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
+    return out;
+  };
+  signing.action_digital_sign();
+  EditorWidget& editor = *peek(*w).editor();
+  ASSERT_TRUE(editor.picking_rectangle());
+  // A failure would show a message box: it is answered and its text reported.
+  guitest::seen_box() = {};
+  guitest::answer_next_modal(guitest::close_message_box);
+  QTest::mousePress(editor.viewport(), Qt::LeftButton, {}, editor.mapFromScene(QPointF(50, 50)));
+  QTest::mouseMove(editor.viewport(), editor.mapFromScene(QPointF(150, 80)));
+  QTest::mouseRelease(editor.viewport(), Qt::LeftButton, {},
+                      editor.mapFromScene(QPointF(300, 110)));
+  QSettings(QStringLiteral("Morvena"), QStringLiteral("Morvena")).remove("tsa_url");
+  delete_signature(picture);
+  EXPECT_EQ(guitest::seen_box().text, "");
+  ASSERT_TRUE(QFile::exists(out));
+  EXPECT_EQ(tsa.requests(), 1);
+  const QByteArray signed_pdf = fixtures::read_file(out);
+  const QVariantMap entry = list_signatures(signed_pdf).value(0).toMap();
+  EXPECT_TRUE(entry.value("intact").toBool());
+  EXPECT_TRUE(entry.value("timestamp").toMap().value("intact").toBool());
+  // The picture is drawn inside the appearance.
+  QPDF doc;
+  doc.processMemoryFile("s", signed_pdf.constData(), size_t(signed_pdf.size()));
+  QPDFObjectHandle first_page = doc.getAllPages()[0];
+  QPDFObjectHandle ap = first_page.getKey("/Annots").getArrayItem(0).getKey("/AP").getKey("/N");
+  EXPECT_TRUE(ap.getDict().getKey("/Resources").getKey("/XObject").isDictionary());
+  EXPECT_FALSE(ap.getDict().getKey("/Resources").getKey("/XObject").getKeys().empty());
+}
+
+TEST(SigningFields, DialogOffersTimestampLevelsOnlyWithAnAuthority) {
+  DigitalSignDialog dlg;
+  auto* model = qobject_cast<QStandardItemModel*>(dlg.level()->model());
+  ASSERT_NE(model, nullptr);
+  EXPECT_EQ(dlg.level()->count(), 4);
+  EXPECT_FALSE(model->item(1)->isEnabled());
+  EXPECT_FALSE(model->item(3)->isEnabled());
+  dlg.set_timestamps_available(true);
+  EXPECT_TRUE(model->item(1)->isEnabled());
+  dlg.level()->setCurrentIndex(2);
+  dlg.set_timestamps_available(false);
+  EXPECT_EQ(dlg.level()->currentIndex(), 0);
+  EXPECT_FALSE(dlg.picture()->isEnabled());
+  dlg.set_pictures({"a.png", "b.png"});
+  EXPECT_TRUE(dlg.picture()->isEnabled());
+  dlg.picture()->setCurrentIndex(2);
+  EXPECT_EQ(dlg.chosen_picture(), "b.png");
 }
