@@ -53,7 +53,8 @@ QByteArray signed_attributes_der(CMS_SignerInfo* si) {
 
 } // namespace
 
-QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256) {
+QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256,
+                              const SignatureTimestamper& timestamper) {
   ERR_clear_error();
   const unsigned flags = CMS_PARTIAL | CMS_DETACHED | CMS_BINARY;
   CmsPtr cms(CMS_sign(nullptr, nullptr, nullptr, nullptr, flags));
@@ -100,6 +101,13 @@ QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256
   ASN1_OCTET_STRING* value = CMS_SignerInfo_get0_signature(si);
   if (!ASN1_STRING_set(value, sig.data(), int(sig_size)))
     fail(tr("firma non riuscita"));
+  if (timestamper) {
+    const QByteArray token =
+        timestamper(QByteArray(reinterpret_cast<const char*>(sig.data()), qsizetype(sig_size)));
+    if (CMS_unsigned_add1_attr_by_NID(si, NID_id_smime_aa_timeStampToken, V_ASN1_SEQUENCE,
+                                      token.constData(), int(token.size())) <= 0)
+      fail(tr("marca temporale non aggiunta alla firma"));
+  }
 
   unsigned char* der = nullptr;
   const int size = i2d_CMS_ContentInfo(cms.get(), &der);

@@ -7,10 +7,17 @@
 #include "core/signing/identity.h"
 
 #include <QByteArray>
+#include <functional>
 
 namespace signing {
 
-// DER of the SignedData whose message digest is `sha256` (32 bytes).
-QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256);
+// Makes the timestamp token over a signature value (the SignerInfo's signature octets).
+using SignatureTimestamper = std::function<QByteArray(const QByteArray& signature_value)>;
+
+// DER of the SignedData whose message digest is `sha256` (32 bytes). With `timestamper`, the
+// token it returns for the signature value is added as the unsigned attribute
+// signature-time-stamp (whatever it throws passes through).
+QByteArray build_detached_cms(const Identity& identity, const QByteArray& sha256,
+                              const SignatureTimestamper& timestamper = {});
 
 } // namespace signing

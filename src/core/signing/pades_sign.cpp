@@ -1,12 +1,18 @@
 #include "core/signing/pades_sign.h"
 
-#include "core/signing/docmdp.h"
-
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/signing/byte_range.h"
+#include "core/signing/certification.h"
 #include "core/signing/cms_signer.h"
+#include "core/signing/docmdp.h"
 #include "core/signing/identity.h"
 #include "core/signing/incremental_writer.h"
+#include "core/signing/signature_appearance.h"
+#include "core/signing/signature_field.h"
+#include "core/signing/timestamp_client.h"
+#include "core/signing/timestamp_document.h"
+#include "core/signing/validation_data.h"
 
 #include <QCryptographicHash>
 #include <QSet>
@@ -38,82 +44,26 @@ QByteArray pdf_date(const QDateTime& when) {
   return "D:" + when.toString(QStringLiteral("yyyyMMddHHmmss")).toLatin1() + tz;
 }
 
-// A PDF literal string in WinAnsi (Latin-1 here; other characters become '?'), escaped.
-QByteArray winansi_literal(const QString& text) {
-  QByteArray out = "(";
-  for (QChar c : text) {
-    const ushort u = c.unicode();
-    const char b = u < 256 ? char(u) : '?';
-    if (b == '(' || b == ')' || b == '\\')
-      out += '\\';
-    if (u < 32)
-      out += ' ';
-    else
-      out += b;
-  }
-  return out + ")";
-}
-
-// Our stamp: a thin frame and up to three lines (signer, date, reason), each shrunk to fit.
-QPDFObjectHandle appearance(QPDF& pdf, double w, double h, const QStringList& lines) {
-  QByteArray content;
-  if (w > 0 && h > 0) {
-    content += "q 0.2 0.3 0.6 RG 0.8 w 0.4 0.4 " + QByteArray::number(w - 0.8, 'f', 2) + ' ' +
-               QByteArray::number(h - 0.8, 'f', 2) + " re S Q\n";
-    const double line_h = h / 3.0;
-    double y = h - line_h * 0.75;
-    for (const QString& line : lines) {
-      // Helvetica's average advance is about half the size: keep the line inside the box.
-      const double fit = (w - 8) / std::max<qsizetype>(1, line.size()) / 0.52;
-      const double size = std::max(3.0, std::min({line_h * 0.7, fit, 10.0}));
-      content += "BT 0 0 0 rg /Helv " + QByteArray::number(size, 'f', 2) + " Tf 4 " +
-                 QByteArray::number(y, 'f', 2) + " Td " + winansi_literal(line) + " Tj ET\n";
-      y -= line_h;
-    }
-  }
-  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, content.toStdString());
+// The appearance of an invisible signature: an empty form, as form readers expect one.
+QPDFObjectHandle empty_appearance(QPDF& pdf) {
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&pdf, std::string());
   QPDFObjectHandle dict = stream.getDict();
   dict.replaceKey("/Type", name("/XObject"));
   dict.replaceKey("/Subtype", name("/Form"));
-  dict.replaceKey("/BBox", array_of(QRectF(QPointF(0, 0), QPointF(w, h))));
-  QPDFObjectHandle font = QPDFObjectHandle::newDictionary();
-  font.replaceKey("/Type", name("/Font"));
-  font.replaceKey("/Subtype", name("/Type1"));
-  font.replaceKey("/BaseFont", name("/Helvetica"));
-  font.replaceKey("/Encoding", name("/WinAnsiEncoding"));
-  QPDFObjectHandle fonts = QPDFObjectHandle::newDictionary();
-  fonts.replaceKey("/Helv", font);
-  QPDFObjectHandle resources = QPDFObjectHandle::newDictionary();
-  resources.replaceKey("/Font", fonts);
-  dict.replaceKey("/Resources", resources);
+  dict.replaceKey("/BBox", array_of(QRectF()));
   return stream;
 }
 
-// The names of the fields the document already has.
-QSet<QString> field_names(QPDF& pdf) {
-  QSet<QString> names;
-  QPDFAcroFormDocumentHelper acroform(pdf);
-  for (QPDFFormFieldObjectHelper& field : acroform.getFormFields())
-    names.insert(QString::fromStdString(field.getFullyQualifiedName()));
-  return names;
+// The page's /Rotate (inherited), as 0, 90, 180 or 270.
+int page_turn(QPDFPageObjectHelper page) {
+  QPDFObjectHandle r = page.getAttribute("/Rotate", false);
+  const long long v = r.isInteger() ? r.getIntValue() : 0;
+  return int(((v % 360) + 360) % 360 / 90 * 90);
 }
 
-// Appends `item` to the array under `key` of `owner`, marking whichever object changes.
-void append_to_array(IncrementalWriter& writer, QPDFObjectHandle owner, const char* key,
-                     QPDFObjectHandle item, QPDFObjectHandle owner_indirect) {
-  QPDFObjectHandle array = owner.getKey(key);
-  if (array.isArray() && array.isIndirect()) {
-    array.appendItem(item);
-    writer.changed(array);
-    return;
-  }
-  QPDFObjectHandle copy = QPDFObjectHandle::newArray();
-  if (array.isArray())
-    for (int i = 0; i < array.getArrayNItems(); ++i)
-      copy.appendItem(array.getArrayItem(i));
-  copy.appendItem(item);
-  owner.replaceKey(key, copy);
-  writer.changed(owner_indirect);
+QRectF rect_of(const QPDFObjectHandle::Rectangle& r) {
+  return QRectF(QPointF(std::min(r.llx, r.urx), std::min(r.lly, r.ury)),
+                QPointF(std::max(r.llx, r.urx), std::max(r.lly, r.ury)));
 }
 
 QByteArray signature_body(const SignOptions& options, const QString& signer_name,
@@ -133,8 +83,10 @@ QByteArray signature_body(const SignOptions& options, const QString& signer_name
     body += " /Location " +
             QByteArray::fromStdString(
                 QPDFObjectHandle::newUnicodeString(options.location.toStdString()).unparse());
-  body += " /ByteRange [0 0000000000 0000000000 0000000000]";
-  body += " /Contents <" + QByteArray(contents_bytes * 2, '0') + "> >>";
+  if (options.certify > 0)
+    body += ' ' + signing::certification_reference(options.certify);
+  body += ' ' + signing::byte_range_placeholder();
+  body += ' ' + signing::contents_placeholder(contents_bytes) + " >>";
   return body;
 }
 
@@ -148,6 +100,11 @@ QRectF pdf_box_of(const QRectF& r, const QRectF& media) {
 
 QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QString& password,
                     const SignOptions& options) {
+  if (options.certify < 0 || options.certify > 3)
+    throw ArgumentError(tr("livello di certificazione non valido (1, 2 o 3)"));
+  const bool timestamped = options.level != PadesLevel::B_B;
+  if (timestamped && options.tsa_url.isEmpty())
+    throw ArgumentError(tr("serve l'indirizzo di un'autorità di marca temporale (tsa_url)"));
   const signing::Identity identity = signing::load_identity(pkcs12, password);
   const QDateTime when = options.when.isValid() ? options.when : QDateTime::currentDateTime();
   const QString signer_name = signing::common_name(identity.cert.get());
@@ -155,91 +112,85 @@ QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QStri
   IncrementalWriter writer(pdf);
   QPDF& doc = writer.pdf();
   signing::refuse_signing_if_certified_without_changes(doc);
-  std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
-  if (pages.empty())
-    throw ArgumentError(tr("il documento non ha pagine"));
+  if (options.certify > 0 &&
+      (signing::document_certification(doc).has_value() || signing::has_signatures(doc)))
+    throw ArgumentError(tr("solo la prima firma di un documento può certificarlo"));
+
+  signing::SignaturePlacement placement;
+  placement.field_name = options.field_name;
   const bool visible = options.visible_page.has_value() && options.visible_rect.has_value();
-  const int page_index = visible ? *options.visible_page : 0;
-  if (page_index < 0 || page_index >= int(pages.size()))
-    throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
-                             {QString::number(page_index + 1), QString::number(pages.size())}));
-  QPDFObjectHandle page = pages[size_t(page_index)].getObjectHandle();
-
-  QRectF box;
   if (visible) {
-    QPDFObjectHandle::Rectangle m = pages[size_t(page_index)].getMediaBox().getArrayAsRectangle();
-    box = pdf_box_of(*options.visible_rect, QRectF(QPointF(m.llx, m.lly), QPointF(m.urx, m.ury)));
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+    const int page_index = *options.visible_page;
+    if (page_index < 0 || page_index >= int(pages.size()))
+      throw ArgumentError(fill(tr("pagina {} fuori intervallo (1…{})"),
+                               {QString::number(page_index + 1), QString::number(pages.size())}));
+    placement.page = page_index;
+    placement.rect = signing::shown_rect_to_pdf(
+        *options.visible_rect,
+        rect_of(pages[size_t(page_index)].getCropBox().getArrayAsRectangle()),
+        page_turn(pages[size_t(page_index)]));
+    if (placement.rect->isEmpty())
+      throw ArgumentError(tr("il riquadro della firma è fuori dalla pagina"));
   }
-
-  QString field = options.field_name.isEmpty() ? QStringLiteral("Firma") : options.field_name;
-  const QSet<QString> taken = field_names(doc);
-  for (int n = 2; taken.contains(field); ++n)
-    field = options.field_name + QStringLiteral("_%1").arg(n);
 
   // The signature dictionary's number is reserved now; its body is written by hand so that
   // the byte range and the contents can be filled in place afterwards.
   QPDFObjectHandle signature = writer.add(QPDFObjectHandle::newDictionary());
-  QStringList lines{signer_name, when.toString(QStringLiteral("dd/MM/yyyy HH:mm"))};
-  if (!options.reason.isEmpty())
-    lines.append(options.reason);
-  QPDFObjectHandle ap = writer.add(appearance(doc, box.width(), box.height(), lines));
-
-  QPDFObjectHandle widget = QPDFObjectHandle::newDictionary();
-  widget.replaceKey("/Type", name("/Annot"));
-  widget.replaceKey("/Subtype", name("/Widget"));
-  widget.replaceKey("/FT", name("/Sig"));
-  widget.replaceKey("/T", QPDFObjectHandle::newUnicodeString(field.toStdString()));
-  widget.replaceKey("/V", signature);
-  widget.replaceKey("/F", QPDFObjectHandle::newInteger(132)); // print, locked
-  widget.replaceKey("/Rect", array_of(box));
-  widget.replaceKey("/P", page);
+  signing::AttachedSignature attached = signing::attach_signature(writer, signature, placement);
+  QPDFObjectHandle ap;
+  if (attached.rect.width() > 0 && attached.rect.height() > 0) {
+    std::vector<QPDFPageObjectHelper> pages = QPDFPageDocumentHelper(doc).getAllPages();
+    const int turn = page_turn(pages[size_t(attached.page)]);
+    signing::AppearanceText text{signer_name, signing::signing_date_text(when), options.reason,
+                                 options.location, options.picture};
+    ap = signing::visible_signature_appearance(writer, attached.rect, turn, text);
+    // Readers that lay the widget out again turn it with the page too.
+    QPDFObjectHandle mk = attached.widget.getKey("/MK").isDictionary()
+                              ? attached.widget.getKey("/MK").shallowCopy()
+                              : QPDFObjectHandle::newDictionary();
+    if (turn != 0)
+      mk.replaceKey("/R", QPDFObjectHandle::newInteger(turn));
+    else
+      mk.removeKey("/R");
+    if (!mk.getKeys().empty())
+      attached.widget.replaceKey("/MK", mk);
+  } else {
+    ap = writer.add(empty_appearance(doc));
+  }
   QPDFObjectHandle ap_dict = QPDFObjectHandle::newDictionary();
   ap_dict.replaceKey("/N", ap);
-  widget.replaceKey("/AP", ap_dict);
-  widget = writer.add(widget);
+  attached.widget.replaceKey("/AP", ap_dict);
 
-  QPDFObjectHandle root = doc.getRoot();
-  QPDFObjectHandle acroform = root.getKey("/AcroForm");
-  if (!acroform.isDictionary()) {
-    acroform = QPDFObjectHandle::newDictionary();
-    acroform.replaceKey("/Fields", QPDFObjectHandle::newArray());
-    acroform = writer.add(acroform);
-    root.replaceKey("/AcroForm", acroform);
+  if (options.certify > 0) {
+    QPDFObjectHandle root = doc.getRoot();
+    QPDFObjectHandle perms = QPDFObjectHandle::newDictionary();
+    perms.replaceKey("/DocMDP", signature);
+    root.replaceKey("/Perms", perms);
     writer.changed(root);
   }
-  QPDFObjectHandle acroform_owner = acroform.isIndirect() ? acroform : root;
-  acroform.replaceKey("/SigFlags", QPDFObjectHandle::newInteger(3));
-  writer.changed(acroform_owner);
-  append_to_array(writer, acroform, "/Fields", widget, acroform_owner);
-  append_to_array(writer, page, "/Annots", widget, page);
 
   // Room for the CMS: a trial signature over a dummy digest gives its size (ECDSA varies by
-  // a few bytes), with a margin.
+  // a few bytes), with a margin; a timestamp token adds the authority's signature and
+  // certificates.
   const qsizetype trial = signing::build_detached_cms(identity, QByteArray(32, '\0')).size();
-  const qsizetype reserved = trial + 1024;
+  const qsizetype reserved = trial + 1024 + (timestamped ? 16384 : 0);
   writer.set_raw_body(signature, signature_body(options, signer_name, when, reserved));
-  IncrementalWriter::Output out = writer.write();
-
-  const qsizetype body_at = out.body_offsets.value(signature.getObjectID());
-  const qsizetype range_at = out.bytes.indexOf("/ByteRange [", body_at);
-  const qsizetype contents_at = out.bytes.indexOf("/Contents <", body_at) + 10;
-  const qsizetype contents_end = contents_at + reserved * 2 + 2;
-  const qsizetype total = out.bytes.size();
-  QByteArray ranges = "[0 " + QByteArray::number(contents_at) + ' ' +
-                      QByteArray::number(contents_end) + ' ' +
-                      QByteArray::number(total - contents_end) + ']';
-  const qsizetype placeholder = qsizetype(sizeof("[0 0000000000 0000000000 0000000000]") - 1);
-  if (ranges.size() > placeholder)
-    throw ArgumentError(tr("documento troppo grande per la firma"));
-  out.bytes.replace(range_at + 11, placeholder, ranges.leftJustified(placeholder, ' '));
-
-  QCryptographicHash hash(QCryptographicHash::Sha256);
-  hash.addData(QByteArrayView(out.bytes.constData(), contents_at));
-  hash.addData(QByteArrayView(out.bytes.constData() + contents_end, total - contents_end));
-  const QByteArray cms = signing::build_detached_cms(identity, hash.result());
-  if (cms.size() > reserved)
-    throw MorvenaError(tr("la firma CMS non entra nello spazio riservato"));
-  const QByteArray hex = cms.toHex().toUpper();
-  out.bytes.replace(contents_at + 1, hex.size(), hex);
-  return out.bytes;
+  signing::SignatureTimestamper timestamper;
+  if (timestamped)
+    timestamper = [&](const QByteArray& value) {
+      return signing::request_timestamp(
+          options.tsa_url, QCryptographicHash::hash(value, QCryptographicHash::Sha256));
+    };
+  QByteArray signed_pdf = signing::fill_signature(
+      writer.write(), signature.getObjectID(), reserved, [&](const QByteArray& digest) {
+        return signing::build_detached_cms(identity, digest, timestamper);
+      });
+  // The long-term levels: the validation data in a revision of their own, then a document
+  // timestamp over all of it.
+  if (options.level == PadesLevel::B_LT || options.level == PadesLevel::B_LTA)
+    signed_pdf = add_validation_data(signed_pdf).pdf;
+  if (options.level == PadesLevel::B_LTA)
+    signed_pdf = timestamp_pdf(signed_pdf, options.tsa_url);
+  return signed_pdf;
 }

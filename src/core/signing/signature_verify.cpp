@@ -4,7 +4,9 @@
 #include "core/signing/docmdp.h"
 #include "core/signing/openssl_ptr.h"
 #include "core/signing/revision_changes.h"
+#include "core/signing/revocation_status.h"
 #include "core/signing/signer_checks.h"
+#include "core/signing/timestamp_verify.h"
 
 #include <QMap>
 #include <QVariantMap>
@@ -255,9 +257,38 @@ Findings check_timestamp(const Signed& s, const QByteArray& data, X509_STORE* st
     if (f.digest == QLatin1String("md5") || f.digest == QLatin1String("sha1"))
       signer_digest = f.digest;
     f.checks = check_signer(signer, f.signing_time, signer_digest, pool.pool.get(), store);
+    // An authority's certificate is one for timestamping: its extended key usage says so.
+    X509_check_purpose(signer, -1, 0); // computes the extension flags
+    if (!(X509_get_extension_flags(signer) & EXFLAG_XKUSAGE) ||
+        !(X509_get_extended_key_usage(signer) & XKU_TIMESTAMP)) {
+      if (!f.checks->problems.contains(QStringLiteral("key_usage")))
+        f.checks->problems << QStringLiteral("key_usage");
+      f.checks->valid = false;
+    }
   }
   sk_X509_free(signers);
   return f;
+}
+
+// The "timestamp" record of a document timestamp, from its findings: what the authority proves,
+// in the shape of a signature's own timestamp (core/signing/timestamp_token.h).
+QVariantMap document_timestamp_record(const Findings& f) {
+  // "sha256" → "SHA-256", as people write it.
+  QString hash = f.digest.toUpper();
+  if (hash.startsWith(QLatin1String("SHA")) && hash.size() > 3 && hash[3].isDigit())
+    hash.insert(3, QLatin1Char('-'));
+  QVariantMap m;
+  m.insert(QStringLiteral("kind"), QStringLiteral("document"));
+  m.insert(QStringLiteral("time"),
+           f.signing_time.isValid() ? f.signing_time.toUTC().toString(Qt::ISODate) : QString());
+  m.insert(QStringLiteral("authority"), f.signer);
+  // As for a signature's own timestamp, the token holds only when an authority made it: a
+  // certificate that may not make timestamps proves no time.
+  m.insert(QStringLiteral("intact"), f.intact.value_or(false) && f.checks.has_value() &&
+                                         !f.checks->problems.contains(QStringLiteral("key_usage")));
+  m.insert(QStringLiteral("trusted"), f.checks.has_value() && f.checks->trusted);
+  m.insert(QStringLiteral("hash"), hash);
+  return m;
 }
 
 // "D:YYYYMMDDHHmmSS+HH'mm'" (every part after the year optional) → UTC.
@@ -306,10 +337,31 @@ bool verdict_signed_as_shown(const QVariantMap& r) {
          (m == QLatin1String("none") || m == QLatin1String("signatures"));
 }
 
+bool verdict_timestamp_fails(const QVariantMap& r) {
+  const QVariantMap ts = r.value(QStringLiteral("timestamp")).toMap();
+  return r.value(QStringLiteral("type")).toString() != QLatin1String("timestamp") &&
+         !ts.isEmpty() && !ts.value(QStringLiteral("intact")).toBool();
+}
+
+bool verdict_signer_revoked(const QVariantMap& r) {
+  const QVariantMap revocation = r.value(QStringLiteral("revocation")).toMap();
+  if (revocation.value(QStringLiteral("status")).toString() != QLatin1String("revoked"))
+    return false;
+  const QVariantMap ts = r.value(QStringLiteral("timestamp")).toMap();
+  if (!ts.value(QStringLiteral("intact")).toBool())
+    return true;
+  const QDateTime proven =
+      QDateTime::fromString(ts.value(QStringLiteral("time")).toString(), Qt::ISODate);
+  const QDateTime revoked =
+      QDateTime::fromString(revocation.value(QStringLiteral("revoked_at")).toString(), Qt::ISODate);
+  return !proven.isValid() || !revoked.isValid() || revoked <= proven;
+}
+
 bool verdict_is_good(const QVariantMap& r) {
   return verdict_signed_as_shown(r) && r.value(QStringLiteral("permitted"), true).toBool() &&
          r.value(QStringLiteral("signer_valid")).toBool() &&
-         r.value(QStringLiteral("trusted")).toBool();
+         r.value(QStringLiteral("trusted")).toBool() && !verdict_timestamp_fails(r) &&
+         !verdict_signer_revoked(r);
 }
 
 QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options) {
@@ -339,6 +391,8 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
       bool timestamp = false;
       Findings findings;
       std::optional<Signed> sig;
+      QVariantMap proof;      // what a timestamp proves, when there is one
+      QVariantMap revocation; // what the document's own revocation data says of the signer
     };
     std::vector<Checked> checked;
     std::map<QPDFObjGen, qsizetype> verified; // signature dictionary → end of its signed bytes
@@ -355,6 +409,10 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
       c.value = value;
       c.timestamp = is_timestamp(value);
       c.sig = sane_ranges(value.getKey("/ByteRange"), value.getKey("/Contents"), pdf);
+      QPDFObjectHandle contents = value.getKey("/Contents");
+      if (contents.isString())
+        c.revocation =
+            signing::revocation_from_document(doc, contents.getStringValue(), c.timestamp);
       if (!c.sig) {
         c.findings.intact = false; // byte ranges that do not describe this signature
       } else {
@@ -370,7 +428,13 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
           c.findings = Findings{};
           c.findings.unverifiable = QString::fromUtf8(e.what());
         }
+        // A signature may carry a timestamp over its value.
+        if (!c.timestamp)
+          c.proof = signing::signature_timestamp(c.sig->cms, store.get());
       }
+      // A document timestamp is its own proof, reported even when it cannot be checked.
+      if (c.timestamp)
+        c.proof = document_timestamp_record(c.findings);
       if (!c.findings.signing_time.isValid() && !c.timestamp)
         c.findings.signing_time = pdf_date(value.getKey("/M"));
       if (c.findings.intact.value_or(false) && value.isIndirect())
@@ -480,6 +544,10 @@ QVariantList list_signatures(const QByteArray& pdf, const VerifyOptions& options
                                             : QVariant());
       entry.insert(QStringLiteral("reason"), text_of(c.value.getKey("/Reason")));
       entry.insert(QStringLiteral("location"), text_of(c.value.getKey("/Location")));
+      if (!c.proof.isEmpty())
+        entry.insert(QStringLiteral("timestamp"), c.proof);
+      if (!c.revocation.isEmpty())
+        entry.insert(QStringLiteral("revocation"), c.revocation);
       out.append(entry);
     }
   } catch (const MorvenaError&) {

@@ -22,7 +22,8 @@
 //   "permitted" bool, the changes after the signature stay within the document's
 //             certification and the signature's field locks; "permitted_reason" when not
 //   "signer_valid" bool, "signer_problems" list of "expired", "not_yet_valid",
-//             "key_usage", "weak_digest", "weak_key"; "weak" list of "md5", "sha1",
+//             "key_usage" (a timestamp's also without the timestamping purpose),
+//             "weak_digest", "weak_key"; "weak" list of "md5", "sha1",
 //             "rsa_<bits>"; "digest" the digest's name ("sha256"…); "self_signed" bool
 //   "trusted" bool, present only when the signer's certificate was read: its chain reaches an
 //   anchor (the system's store or one the
@@ -30,6 +31,14 @@
 //   "signing_time" ISO 8601 UTC string (the CMS's signing time, the timestamp's time, or
 //             the dictionary's /M), invalid when none
 //   "reason", "location" strings from the signature dictionary ("" when absent)
+//   "timestamp" present when the signature carries a timestamp over its value, and on every
+//             document timestamp: what the authority proves, {"kind": "signature"|"document",
+//             "time" (ISO 8601 UTC, the authority's), "authority", "intact", "trusted",
+//             "hash"} (core/signing/timestamp_verify.h); its "time" is proven, "signing_time"
+//             only claimed by the signer; its "intact" also asks that a certificate made for
+//             timestamping signed the token
+//   "revocation" whether the signer's certificate was revoked, from the revocation data the
+//             document carries (core/signing/revocation_status.h), "unknown" without any
 //
 // Any thread; the bytes are only read. Bounded work for hostile input: byte ranges that
 // point outside the file, overlap or leave other gaps are reported not intact; at most a
@@ -61,6 +70,16 @@ QVariant covers_whole_file(const std::optional<bool>& whole);
 // after it: the signatures a rewrite of the document would break.
 bool verdict_signed_as_shown(const QVariantMap& record);
 
+// Whether the timestamp a signature carries over its value is there and does not hold (a
+// document timestamp's own record answers false: its "intact" says it).
+bool verdict_timestamp_fails(const QVariantMap& record);
+
+// Whether the document's own revocation data says the signer's certificate was revoked
+// before the signature existed. Only a timestamp that holds proves when it existed: without
+// one, a revoked certificate counts as revoked whatever time the signer claims.
+bool verdict_signer_revoked(const QVariantMap& record);
+
 // Whether a verdict record is the plain good one: intact, nothing but signatures after it,
-// within its certification and locks, a valid and trusted signer.
+// within its certification and locks, a valid, trusted and unrevoked signer, and a
+// timestamp that holds when it carries one.
 bool verdict_is_good(const QVariantMap& record);

@@ -27,8 +27,12 @@ QString user_agent() { return ::user_agent(); }
 
 bool allowed_url(const QUrl& url) { return url_allowed(url); }
 
-void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
-            const std::function<void(const QByteArray&)>& sink) {
+namespace {
+
+// One request: a GET, or a POST of `post_body` when it is given.
+void transfer(const QUrl& url, const QByteArray* post_body, const QByteArray& content_type,
+              int timeout_ms, qint64 max_bytes,
+              const std::function<void(const QByteArray&)>& sink) {
   if (!allowed_url(url))
     throw MorvenaError(fill(::tr("indirizzo rifiutato (solo https): {}"),
                             {url.toDisplayString(QUrl::RemoveUserInfo)}));
@@ -41,7 +45,10 @@ void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
   request.setMaximumRedirectsAllowed(5);
   request.setTransferTimeout(timeout_ms);
   request.setAttribute(QNetworkRequest::CacheLoadControlAttribute, QNetworkRequest::AlwaysNetwork);
-  std::unique_ptr<QNetworkReply> reply(manager.get(request));
+  if (post_body)
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QString::fromLatin1(content_type));
+  std::unique_ptr<QNetworkReply> reply(post_body ? manager.post(request, *post_body)
+                                                 : manager.get(request));
 
   QString failure; // set by our own aborts, which Qt reports only as "canceled"
   qint64 received = 0;
@@ -111,6 +118,21 @@ void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
   if (declared.isValid() && declared.toLongLong() != received)
     throw MorvenaError(fill(::tr("risposta troncata ({} di {} byte)"),
                             {QString::number(received), QString::number(declared.toLongLong())}));
+}
+
+} // namespace
+
+void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
+            const std::function<void(const QByteArray&)>& sink) {
+  transfer(url, nullptr, {}, timeout_ms, max_bytes, sink);
+}
+
+QByteArray post(const QUrl& url, const QByteArray& content_type, const QByteArray& body,
+                int timeout_ms, qint64 max_bytes) {
+  QByteArray answer;
+  transfer(url, &body, content_type, timeout_ms, max_bytes,
+           [&](const QByteArray& piece) { answer += piece; });
+  return answer;
 }
 
 QByteArray get(const QUrl& url, int timeout_ms, qint64 max_bytes) {

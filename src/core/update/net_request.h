@@ -39,4 +39,10 @@ void get_to(const QUrl& url, int timeout_ms, qint64 max_bytes,
 // get_to, collected into one array.
 QByteArray get(const QUrl& url, int timeout_ms, qint64 max_bytes);
 
+// POSTs `body` as `content_type` to `url` and returns the answer's body, under the same
+// rules, limits and failures as get_to (a redirect is followed only as Qt re-sends the
+// request). The protocol requests of signing (timestamps, revocation status) use it.
+QByteArray post(const QUrl& url, const QByteArray& content_type, const QByteArray& body,
+                int timeout_ms, qint64 max_bytes);
+
 } // namespace net

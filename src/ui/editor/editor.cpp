@@ -443,6 +443,7 @@ void EditorWidget::resizeEvent(QResizeEvent* event) {
 void EditorWidget::set_tool(const QString& name) {
   if (!TOOLS().contains(name))
     return;
+  rect_pick_ = nullptr;
   tool_ = name;
   // A tool change ends typing (an open inline edit included), so that an emptied text box
   // does not stay behind unseen.
@@ -463,6 +464,13 @@ void EditorWidget::set_tool(const QString& name) {
       viewport()->setCursor(Qt::CrossCursor);
   }
   emit toolChanged(name);
+}
+
+void EditorWidget::pick_rectangle(std::function<void(const QRectF&)> done) {
+  cancel_gestures();
+  rect_pick_ = std::move(done);
+  setDragMode(QGraphicsView::NoDrag);
+  viewport()->setCursor(Qt::CrossCursor);
 }
 
 bool EditorWidget::tool_available(const QString& name) const {

@@ -18,6 +18,8 @@
 // logged with warn.
 #pragma once
 
+#include <functional>
+
 #include "core/project/asset_map.h"
 #include "ui/editor/editor_hooks.h"
 #include "ui/editor/page_picture.h"
@@ -185,6 +187,10 @@ public:
   // first page.
   void refresh_current_page();
   void set_tool(const QString& name);
+  // The next rectangle the user drags on the shown page (a click gives one of no size) goes
+  // to `done`, in scene points, instead of to the tool; a tool change forgets the request.
+  void pick_rectangle(std::function<void(const QRectF& rect)> done);
+  bool picking_rectangle() const { return bool(rect_pick_); }
   // Whether the feature behind a tool is in place: "textsel", "textedit" and the field tools
   // need the hooks of their features; the other tools are the editor's own.
   bool tool_available(const QString& name) const;
@@ -348,6 +354,7 @@ private:
   QPointF rect_origin_;
   QGraphicsRectItem* temp_rect_ = nullptr;
   QString temp_rect_tool_;
+  std::function<void(const QRectF&)> rect_pick_; // pick_rectangle
   // Wheel turns pushing past the top (< 0) or the bottom (> 0) of the page, in eighths of a
   // degree; a whole notch turns the page.
   int wheel_past_edge_ = 0;

@@ -48,6 +48,12 @@ void EditorWidget::mousePressEvent(QMouseEvent* event) {
   const bool left = event->button() == Qt::LeftButton;
   const bool shown = !current_page_id_.isEmpty();
   const QPointF sp = mapToScene(view_pos(event));
+  if (shown && left && rect_pick_) {
+    start_temp_rect(clamped_scene_point(view_pos(event)), true);
+    temp_rect_tool_ = QStringLiteral("pick");
+    event->accept();
+    return;
+  }
   if (shown && left && hooks_.form_fill_press && hooks_.form_fill_press(sp)) {
     event->accept();
     return;
@@ -247,6 +253,11 @@ void EditorWidget::finish_temp_rect(const QPointF& pt) {
   } else if (which == QLatin1String("redaction")) {
     if (r.width() >= RedactionMarkItem::MIN_SIZE && r.height() >= RedactionMarkItem::MIN_SIZE)
       add_item(new RedactionMarkItem(r.size()), r.topLeft());
+  } else if (which == QLatin1String("pick") && rect_pick_) {
+    const std::function<void(const QRectF&)> done = std::move(rect_pick_);
+    rect_pick_ = nullptr;
+    set_tool(tool_); // the tool's own cursor and drag mode again
+    done(r);
   } else if (which.startsWith(QLatin1String("campo_")) && hooks_.create_form_field) {
     hooks_.create_form_field(which.mid(int(qstrlen("campo_"))), r);
   }

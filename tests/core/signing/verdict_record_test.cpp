@@ -192,3 +192,26 @@ TEST_F(VerdictRecord, ContentsWrittenWithWhiteSpaceIsReadAsTheStandardAllows) {
   broken.replace(end - 8, 8, "0000zz00");
   EXPECT_EQ(list_signatures(broken).value(0).toMap().value("intact"), QVariant(false));
 }
+
+// A document timestamp whose token a certificate not made for timestamping signed: its bytes
+// verify, yet it proves no time and its signer is not valid.
+TEST_F(VerdictRecord, ATimestampFromACertificateThatIsNoAuthorityProvesNothing) {
+  REQUIRE_TEST_PYTHON_MODULE("pyhanko");
+  const QString plain = path("plain.pdf"), stamped = path("stamped.pdf");
+  fixtures::write_file(plain, fixtures::blank_pdf());
+  ASSERT_EQ(fixtures::run_program(fixtures::test_venv_python(),
+                                  {MAKE, "doc-timestamp", plain, stamped, id_.p12, id_.password}),
+            0);
+  VerifyOptions options;
+  options.trust_anchor_files = {id_.cert};
+  const QVariantMap e = list_signatures(fixtures::read_file(stamped), options).value(0).toMap();
+  EXPECT_EQ(e.value("type").toString(), "timestamp");
+  EXPECT_EQ(e.value("intact"), QVariant(true)); // the imprint and the CMS signature hold
+  EXPECT_TRUE(e.value("trusted").toBool());
+  EXPECT_FALSE(e.value("signer_valid").toBool());
+  EXPECT_TRUE(e.value("signer_problems").toStringList().contains("key_usage"));
+  const QVariantMap ts = e.value("timestamp").toMap();
+  EXPECT_EQ(ts.value("kind").toString(), "document");
+  EXPECT_FALSE(ts.value("intact").toBool());
+  EXPECT_FALSE(verdict_is_good(e));
+}

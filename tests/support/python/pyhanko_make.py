@@ -10,6 +10,9 @@ our verdicts with pyHanko's. Every change is one incremental revision appended t
   pyhanko_make.py fill IN OUT FIELD VALUE        set a text field's /V (no new appearance)
   pyhanko_make.py annotate IN OUT                add a square annotation to page 1
   pyhanko_make.py add-text-field IN OUT NAME     add an empty text field with a widget on page 1
+  pyhanko_make.py doc-timestamp IN OUT P12 PASSWORD
+      a document timestamp whose token the identity signs as its own authority (whatever
+      its certificate is for: an attacker's authority)
 Run with the test-only environment's interpreter (tools/setup_test_python.sh).
 """
 import logging
@@ -163,7 +166,25 @@ def add_text_field(args):
     write(w, out)
 
 
-COMMANDS = {"sign": sign, "fill": fill, "annotate": annotate, "add-text-field": add_text_field}
+def doc_timestamp(args):
+    from pyhanko.sign import timestamps
+
+    inp, out, p12, password = args[:4]
+    signer = signers.SimpleSigner.load_pkcs12(p12, passphrase=password.encode())
+    authority = timestamps.DummyTimeStamper(
+        tsa_cert=signer.signing_cert, tsa_key=signer.signing_key
+    )
+    with open(out, "wb") as f:
+        signers.PdfTimeStamper(authority).timestamp_pdf(open_writer(inp), "sha256", output=f)
+
+
+COMMANDS = {
+    "sign": sign,
+    "fill": fill,
+    "annotate": annotate,
+    "add-text-field": add_text_field,
+    "doc-timestamp": doc_timestamp,
+}
 
 if __name__ == "__main__":
     COMMANDS[sys.argv[1]](sys.argv[2:])

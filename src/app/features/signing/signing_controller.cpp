@@ -6,10 +6,14 @@
 #include "core/platform/errors.h"
 #include "core/platform/file_io.h"
 #include "core/platform/log.h"
+#include "core/project/signature_library.h"
 #include "core/render/render_doc.h"
 #include "core/signing/identity.h"
 #include "core/signing/pades_sign.h"
+#include "core/signing/signature_field.h"
 #include "core/signing/signature_verify.h"
+#include "core/signing/timestamp_client.h"
+#include "ui/dialogs/work_progress.h"
 #include "ui/editor/editor.h"
 
 #include <QAction>
@@ -20,7 +24,7 @@
 
 namespace {
 
-QByteArray read_identity(const QString& path) {
+QByteArray read_bytes(const QString& path) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly))
     throw MorvenaError(fill(::tr("impossibile leggere {}: {}"), {path, file.errorString()}));
@@ -74,20 +78,34 @@ void SigningController::action_digital_sign() {
   }
   // A document as it was opened is signed like the command line signs: one revision appended
   // to its bytes, so its signatures stay intact. A changed one can only be signed rewritten,
-  // which breaks them: the user hears which before anything happens.
+  // which breaks them: the user hears which before anything happens. The empty signature fields
+  // of what is signed are offered.
   const QByteArray& source = host().document().source_bytes();
   const bool as_opened = !source.isEmpty() && !host().is_dirty() && !host().project_path();
-  if (!as_opened && !source.isEmpty()) {
-    QStringList names;
-    try {
-      names = intact_names(list_signatures(source));
-    } catch (...) {
-      names.clear(); // signatures that cannot be read cannot break further
+  QByteArray input;
+  QStringList empty_fields;
+  try {
+    if (!as_opened && !source.isEmpty()) {
+      QStringList names;
+      try {
+        names = intact_names(list_signatures(source));
+      } catch (...) {
+        names.clear(); // signatures that cannot be read cannot break further
+      }
+      if (!names.isEmpty() && !dialogs_.confirm_breaking_signatures(host().window_widget(), names))
+        return;
     }
-    if (!names.isEmpty() && !dialogs_.confirm_breaking_signatures(host().window_widget(), names))
-      return;
+    input = as_opened ? source : host().baked_copy();
+    for (const QVariant& f : signing::list_empty_signature_fields(input))
+      empty_fields.append(f.toMap().value(QStringLiteral("name")).toString());
+  } catch (...) {
+    QMessageBox::critical(
+        host().window_widget(), ::tr("Firma digitale"),
+        fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
   }
-  std::optional<SigningDialogs::Signing> choice = dialogs_.digital_sign(host().window_widget());
+  std::optional<SigningDialogs::Signing> choice =
+      dialogs_.digital_sign(host().window_widget(), empty_fields);
   if (!choice)
     return;
   if (choice->p12_path.isEmpty()) {
@@ -95,34 +113,90 @@ void SigningController::action_digital_sign() {
                              ::tr("Nessuna identità selezionata."));
     return;
   }
+  // A visible signature on the page shown in the editor: the user draws its box there (or
+  // clicks an empty signature field) once the identity is chosen.
+  if (choice->visible && choice->field.isEmpty() &&
+      host().current_view() == DocumentHost::kEditor) {
+    // The password waits for the box and is wiped when the request is dropped unused.
+    std::shared_ptr<SigningDialogs::Signing> pending(
+        new SigningDialogs::Signing(std::move(*choice)), [](SigningDialogs::Signing* p) {
+          p->password.fill(QChar(0));
+          delete p;
+        });
+    choice->password.fill(QChar(0));
+    host().show_status(::tr("Trascina sulla pagina il riquadro della firma, o fai clic su un "
+                            "campo firma vuoto"));
+    // What is signed is the document the user asked to sign (and was warned about).
+    host().editor().pick_rectangle([this, pending, input](const QRectF& box) {
+      try {
+        sign_into(*pending, input, host().editor().current_index(), box);
+      } catch (...) {
+        pending->password.fill(QChar(0));
+        QMessageBox::critical(
+            host().window_widget(), ::tr("Firma digitale"),
+            fill(::tr("Firma non riuscita:\n{}"), {user_message(std::current_exception())}));
+      }
+    });
+    return;
+  }
+  sign_into(*choice, input, -1, {});
+}
+
+void SigningController::sign_into(SigningDialogs::Signing& choice, const QByteArray& input,
+                                  int page, const QRectF& box) {
+  SignOptions options;
+  options.reason = choice.reason;
+  options.location = choice.location;
+  options.certify = choice.certify;
+  if (!choice.field.isEmpty())
+    options.field_name = choice.field;
+  static const PadesLevel levels[] = {PadesLevel::B_B, PadesLevel::B_T, PadesLevel::B_LT,
+                                      PadesLevel::B_LTA};
+  options.level = levels[std::clamp(choice.level, 0, 3)];
+  if (options.level != PadesLevel::B_B)
+    options.tsa_url = signing::configured_tsa_url();
+  if (page >= 0 && page < host().document().page_count()) {
+    // A click: the empty signature field under it, or a box of the usual size from there.
+    const bool click = box.width() < 2 && box.height() < 2;
+    const QString field =
+        click ? signing::empty_signature_field_at(input, page, box.topLeft()) : QString();
+    if (!field.isEmpty()) {
+      options.field_name = field;
+    } else {
+      options.visible_page = page;
+      options.visible_rect = click ? QRectF(box.topLeft(), QSizeF(170, 50)) : box;
+    }
+  }
   const QString out = dialogs_.save_file(host().window_widget(), ::tr("Salva PDF firmato"),
                                          beside(host().work_file(), ::tr("documento_firmato.pdf")),
                                          ::tr("Documenti PDF (*.pdf)"));
-  if (out.isEmpty())
+  if (out.isEmpty()) {
+    choice.password.fill(QChar(0));
     return;
+  }
   try {
-    const QByteArray input = as_opened ? source : host().baked_copy();
-    SignOptions options;
-    options.reason = choice->reason;
-    options.location = choice->location;
-    const int shown =
-        host().current_view() == DocumentHost::kEditor ? host().editor().current_index() : -1;
-    if (choice->visible && shown >= 0 && shown < host().document().page_count()) {
-      const PageModel& page = host().document().page(shown);
-      options.visible_page = shown;
-      options.visible_rect = QRectF(QPointF(page.width - 210, page.height - 90),
-                                    QPointF(page.width - 40, page.height - 40));
+    if (!choice.picture.isEmpty())
+      options.picture = read_bytes(signature_path(choice.picture));
+    const QByteArray identity = read_bytes(choice.p12_path);
+    QByteArray signed_pdf;
+    if (options.level == PadesLevel::B_B) {
+      signed_pdf = sign_pdf(input, identity, choice.password, options);
+    } else {
+      // The timestamp authority and the responders are asked: off the window's thread.
+      WorkProgress progress(::tr("Firma in corso…"), ::tr("Firma digitale"), 0,
+                            host().window_widget());
+      if (std::exception_ptr failure = progress.run(
+              [&] { signed_pdf = sign_pdf(input, identity, choice.password, options); }))
+        std::rethrow_exception(failure);
     }
-    const QByteArray signed_pdf =
-        sign_pdf(input, read_identity(choice->p12_path), choice->password, options);
-    choice->password.fill(QChar(0));
+    choice.password.fill(QChar(0));
     write_file_atomic(out, signed_pdf);
   } catch (const IdentityError& e) {
-    choice->password.fill(QChar(0));
+    choice.password.fill(QChar(0));
     QMessageBox::critical(host().window_widget(), ::tr("Firma digitale"), e.message());
     return;
   } catch (...) {
-    choice->password.fill(QChar(0));
+    choice.password.fill(QChar(0));
     warn(QStringLiteral("firma digitale non riuscita"));
     QMessageBox::critical(
         host().window_widget(), ::tr("Firma digitale"),

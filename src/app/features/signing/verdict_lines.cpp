@@ -47,10 +47,14 @@ QStringList failures(const QVariantMap& r) {
     out << fill(::tr("certificato del firmatario non valido: {}"),
                 {problems.join(QStringLiteral(", "))});
   }
+  if (verdict_signer_revoked(r))
+    out << ::tr("certificato del firmatario revocato");
   if (!r.value(QStringLiteral("trusted")).toBool())
     out << (r.value(QStringLiteral("self_signed")).toBool()
                 ? ::tr("certificato autofirmato, non attendibile")
                 : ::tr("firmatario non attendibile"));
+  if (verdict_timestamp_fails(r))
+    out << ::tr("marca temporale non valida");
   return out;
 }
 
@@ -66,11 +70,17 @@ QString circumstances(const QVariantMap& r) {
   QStringList parts;
   const QDateTime when =
       QDateTime::fromString(r.value(QStringLiteral("signing_time")).toString(), Qt::ISODate);
+  const bool document_timestamp =
+      r.value(QStringLiteral("type")).toString() == QLatin1String("timestamp");
   if (when.isValid())
-    parts << fill(r.value(QStringLiteral("type")).toString() == QLatin1String("timestamp")
-                      ? ::tr("ora certificata: {}")
-                      : ::tr("firmata il {}"),
+    parts << fill(document_timestamp ? ::tr("ora certificata: {}") : ::tr("firmata il {}"),
                   {long_date_time(when.toLocalTime())});
+  // A signature's own timestamp that holds proves a time beside the one claimed.
+  const QVariantMap ts = r.value(QStringLiteral("timestamp")).toMap();
+  const QDateTime proven =
+      QDateTime::fromString(ts.value(QStringLiteral("time")).toString(), Qt::ISODate);
+  if (!document_timestamp && ts.value(QStringLiteral("intact")).toBool() && proven.isValid())
+    parts << fill(::tr("ora certificata: {}"), {long_date_time(proven.toLocalTime())});
   if (const QString reason = r.value(QStringLiteral("reason")).toString(); !reason.isEmpty())
     parts << fill(::tr("motivo: {}"), {reason});
   if (const QString place = r.value(QStringLiteral("location")).toString(); !place.isEmpty())

@@ -42,7 +42,8 @@ TEST(ProtectedSource, OwnerOnlyFileIsNeitherProtectedAnewNorSigned) {
   EXPECT_TRUE(guitest::seen_box().text.contains("senza la password del proprietario"))
       << guitest::seen_box().text.toStdString();
 
-  mwtest::controller<SigningController>(*w).dialogs().digital_sign = [&](QWidget*) {
+  mwtest::controller<SigningController>(*w).dialogs().digital_sign = [&](QWidget*,
+                                                                         const QStringList&) {
     asked = true;
     return std::optional<SigningDialogs::Signing>();
   };

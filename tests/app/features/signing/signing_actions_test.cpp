@@ -40,9 +40,8 @@ struct Fixture {
     mwtest::controller<LifecycleController>(*w).open_path(src);
   }
   void answer(const Signing& s) {
-    mwtest::controller<SigningController>(*w).dialogs().digital_sign = [s](QWidget*) {
-      return std::optional<Signing>(s);
-    };
+    mwtest::controller<SigningController>(*w).dialogs().digital_sign =
+        [s](QWidget*, const QStringList&) { return std::optional<Signing>(s); };
     mwtest::controller<SigningController>(*w).dialogs().save_file =
         [this](QWidget*, const QString&, const QString& proposal, const QString&) {
           proposed = proposal;
@@ -88,7 +87,8 @@ TEST(SigningActions, ActionsAreBuiltAndNeedADocument) {
   EXPECT_FALSE(feature_actions::pending(
       mwtest::controller<SigningController>(*f.w).actions().verify_signatures));
   bool asked = false;
-  mwtest::controller<SigningController>(*f.w).dialogs().digital_sign = [&](QWidget*) {
+  mwtest::controller<SigningController>(*f.w).dialogs().digital_sign = [&](QWidget*,
+                                                                           const QStringList&) {
     asked = true;
     return std::optional<Signing>();
   };
@@ -124,12 +124,22 @@ TEST(SigningActions, VisibleSignatureGoesOnTheEditorsPage) {
   ASSERT_EQ(peek(*f.w).editor()->current_index(), 1);
   f.answer(f.identity(/*visible*/ true));
   mwtest::controller<SigningController>(*f.w).action_digital_sign();
+  // The box is the one the user then drags on the page (scene points, top-left origin).
+  EditorWidget& editor = *peek(*f.w).editor();
+  ASSERT_TRUE(editor.picking_rectangle());
+  EXPECT_FALSE(QFile::exists(f.out));
+  editor.zoom_to(1.0); // one pixel per point: the drag lands within a point of its target
+  QWidget* vp = editor.viewport();
+  QTest::mousePress(vp, Qt::LeftButton, {}, editor.mapFromScene(QPointF(385, 752)));
+  QTest::mouseMove(vp, editor.mapFromScene(QPointF(470, 780)));
+  QTest::mouseRelease(vp, Qt::LeftButton, {}, editor.mapFromScene(QPointF(555, 802)));
+  EXPECT_FALSE(editor.picking_rectangle());
   ASSERT_TRUE(QFile::exists(f.out));
   const QPDFObjectHandle::Rectangle r = widget_rect(fixtures::read_file(f.out), 1);
-  EXPECT_DOUBLE_EQ(r.llx, 385);
-  EXPECT_DOUBLE_EQ(r.lly, 40);
-  EXPECT_DOUBLE_EQ(r.urx, 555);
-  EXPECT_DOUBLE_EQ(r.ury, 90);
+  EXPECT_NEAR(r.llx, 385, 1);
+  EXPECT_NEAR(r.lly, 40, 1);
+  EXPECT_NEAR(r.urx, 555, 1);
+  EXPECT_NEAR(r.ury, 90, 1);
 }
 
 TEST(SigningActions, MissingIdentityAndWrongPasswordAreReported) {

@@ -43,7 +43,7 @@ struct Fixture {
   // Signs the open document into `name` with the dialogs answered.
   QString sign(const QString& name) {
     const QString out = dir.filePath(name);
-    signing.dialogs().digital_sign = [this](QWidget*) {
+    signing.dialogs().digital_sign = [this](QWidget*, const QStringList&) {
       return std::optional<Signing>(Signing{id.p12, id.password, {}, {}, false});
     };
     signing.dialogs().save_file = [out](QWidget*, const QString&, const QString&, const QString&) {
@@ -227,6 +227,27 @@ TEST(SigningVerdicts, EachLineSaysWhatFailed) {
        "• CN=A: certificato autofirmato, non attendibile", false},
       {with({{"trusted", false}, {"signer", ""}, {"field", "Firma"}}),
        "• Firma: firmatario non attendibile", false},
+      // A timestamp over the signature that does not hold; one that does is good.
+      {with({{"timestamp", QVariantMap{{"kind", "signature"}, {"intact", false}}}}),
+       "• CN=A: marca temporale non valida", false},
+      {with({{"timestamp", QVariantMap{{"kind", "signature"}, {"intact", true}}}}),
+       "• CN=A: intatta · CA attendibile", true},
+      // Revoked: always without a proven time (a claimed one can be backdated), and when the
+      // revocation came before the time proven; revoked only after it, the signature stands.
+      {with({{"revocation",
+              QVariantMap{{"status", "revoked"}, {"revoked_at", "2027-01-02T10:00:00Z"}}},
+             {"signing_time", "2027-01-01T10:00:00Z"}}),
+       "• CN=A: certificato del firmatario revocato", false},
+      {with({{"revocation",
+              QVariantMap{{"status", "revoked"}, {"revoked_at", "2027-01-02T10:00:00Z"}}},
+             {"timestamp", QVariantMap{{"intact", true}, {"time", "2027-01-03T10:00:00Z"}}}}),
+       "• CN=A: certificato del firmatario revocato", false},
+      {with({{"revocation",
+              QVariantMap{{"status", "revoked"}, {"revoked_at", "2027-01-04T10:00:00Z"}}},
+             {"timestamp", QVariantMap{{"intact", true}, {"time", "2027-01-03T10:00:00Z"}}}}),
+       "• CN=A: intatta · CA attendibile", true},
+      {with({{"revocation", QVariantMap{{"status", "unknown"}}}}),
+       "• CN=A: intatta · CA attendibile", true},
   };
   for (const Case& c : cases) {
     const VerdictLine line = verdict_line(c.record);
@@ -264,6 +285,18 @@ TEST(SigningVerdicts, EachLineSaysWhenWhyAndWhere) {
   stamp.remove("location");
   stamp.remove("certification");
   EXPECT_EQ(verdict_line(stamp).circumstances, "ora certificata: " + local);
+  // A signature's own timestamp that holds adds the time it proves beside the claimed one.
+  QVariantMap stamped = stamp;
+  stamped.insert("type", "signature");
+  stamped.insert(
+      "timestamp",
+      QVariantMap{{"kind", "signature"}, {"intact", true}, {"time", "2027-01-03T10:05:00Z"}});
+  const QString proven =
+      long_date_time(QDateTime::fromString("2027-01-03T10:05:00Z", Qt::ISODate).toLocalTime());
+  EXPECT_EQ(verdict_line(stamped).circumstances,
+            "firmata il " + local + " · ora certificata: " + proven);
+  stamped.insert("timestamp", QVariantMap{{"kind", "signature"}, {"intact", false}});
+  EXPECT_EQ(verdict_line(stamped).circumstances, "firmata il " + local);
   EXPECT_TRUE(verdict_line({{"signer", "CN=A"}, {"intact", true}}).circumstances.isEmpty());
 }
 
