@@ -8,6 +8,7 @@
 #include "support/test_identities.h"
 
 #include <QDir>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -186,4 +187,45 @@ TEST(CliSigningPro, LongTermLevelsAndLtv) {
   EXPECT_TRUE(r.err.contains("Anna Verdi")) << r.err.toStdString();
   EXPECT_FALSE(QFile::exists(dir.filePath("none.pdf")));
   EXPECT_EQ(run_cli({"ltv", bt, "--timeout", "0", "-o", dir.filePath("none.pdf")}).code, 2);
+}
+
+TEST(CliSigningPro, PlacedBoxAndPicture) {
+  REQUIRE_PROGRAM("pdftotext");
+  REQUIRE_PYTHON_MODULE("pypdf");
+  QTemporaryDir dir;
+  const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
+  const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf"),
+                pic = dir.filePath("firma.png");
+  fixtures::write_file(in, fixtures::make_pdf({{612, 792, {}, "/Rotate 270"}}));
+  QImage ink(90, 30, QImage::Format_RGB32);
+  ink.fill(Qt::white);
+  ink.setPixel(10, 10, qRgb(0, 0, 200));
+  ink.save(pic, "PNG");
+  CliRun r = run_cli({"sign", in, "--p12", id.p12, "--password", id.password, "--visible-page", "1",
+                      "--rect", "20,30,260,100", "--image", pic, "--location", "Αθήνα", "-o", out});
+  ASSERT_EQ(r.code, 0) << r.err.toStdString();
+  // The shown page is 792 × 612 (turned by 270°): the box maps back into default space.
+  QByteArray rect;
+  ASSERT_EQ(fixtures::run_program(
+                "/usr/bin/python3",
+                {"-c",
+                 "import sys, pypdf\n"
+                 "a = pypdf.PdfReader(sys.argv[1]).pages[0]['/Annots'][0].get_object()\n"
+                 "print([round(float(v)) for v in a['/Rect']], a['/MK']['/R'],\n"
+                 "      len(a['/AP']['/N']['/Resources']['/XObject']))\n",
+                 out},
+                &rect),
+            0);
+  EXPECT_EQ(QString::fromUtf8(rect).trimmed(), "[512, 532, 582, 772] 270 1");
+  QByteArray text;
+  fixtures::run_program("pdftotext", {out, "-"}, &text);
+  EXPECT_TRUE(QString::fromUtf8(text).contains(QStringLiteral("Αθήνα"))) << text.toStdString();
+  for (const QStringList& bad :
+       {QStringList{"--rect", "20,30,10,100", "--visible-page", "1"},
+        QStringList{"--rect", "1,2,3"}, QStringList{"--rect", "20,30,260,100"}}) {
+    r = run_cli(QStringList{"sign", in, "--p12", id.p12, "--password", id.password, "-o",
+                            dir.filePath("bad.pdf")} +
+                bad);
+    EXPECT_EQ(r.code, 2) << bad.join(' ').toStdString();
+  }
 }

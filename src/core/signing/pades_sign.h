@@ -34,13 +34,15 @@ struct SignOptions {
 // The signed document. The document's empty signature field of the given name is the one
 // signed (its own box is kept); otherwise a new field takes the name, or the name followed
 // by "_2", "_3"… when the document already has a field of that name. From B-T up the
-// timestamp authority is asked (blocking: any thread with a QCoreApplication). Throws
-// ArgumentError for a certification of a document already signed, a signature of one
-// certified without changes, or B-T without an authority; MorvenaError when the authority
-// fails. Throws IdentityError ("certificato o
-// password non validi"…) when the identity cannot be loaded, ArgumentError for a page out of
-// range, an encrypted input or one that cannot be extended, QpdfError when the input cannot
-// be read, MorvenaError when OpenSSL fails.
+// timestamp authority is asked (blocking: any thread with a QCoreApplication); B-LT then
+// appends the validation data (validation_data.h) and B-LTA a document timestamp, each as a
+// revision of its own.
+// Throws IdentityError ("certificato o password non validi"…) when the identity cannot be
+// loaded; ArgumentError for a page out of range or a box outside it, an encrypted input or
+// one that cannot be extended, a certification of a document already signed, a signature of
+// one certified without changes, B-T without an authority; MorvenaError when the authority
+// fails, a certificate has no revocation data (B-LT, B-LTA) or OpenSSL fails; QpdfError when
+// the input cannot be read.
 QByteArray sign_pdf(const QByteArray& pdf, const QByteArray& pkcs12, const QString& password,
                     const SignOptions& options = {});
 

@@ -1,5 +1,6 @@
 #include "core/signing/revocation_status.h"
 
+#include "core/signing/bounded_stream.h"
 #include "core/signing/signature_certificates.h"
 
 #include <QDateTime>
@@ -30,14 +31,8 @@ std::vector<QByteArray> stored(QPDF& pdf, const char* key) {
     return out;
   for (int i = 0; i < array.getArrayNItems() && i < MAX_ITEMS; ++i) {
     QPDFObjectHandle item = array.getArrayItem(i);
-    if (!item.isStream())
-      continue;
-    try {
-      std::shared_ptr<Buffer> data = item.getStreamData(qpdf_dl_generalized);
-      out.emplace_back(reinterpret_cast<const char*>(data->getBuffer()),
-                       qsizetype(data->getSize()));
-    } catch (const std::exception&) {
-    }
+    if (std::optional<QByteArray> data = bounded_stream_data(item))
+      out.push_back(std::move(*data));
   }
   return out;
 }

@@ -151,8 +151,8 @@ QPDFObjectHandle visible_signature_appearance(IncrementalWriter& writer, const Q
     const double s = i == 0 ? name_size : size;
     if (s > 0.5)
       draw_line(canvas, lines[i], text_left, y, s);
-    const double next = i == 0 ? size : size;
-    y -= (i == 0 ? (-descender * name_size + ascender * next) * 1.15 : em * next);
+    // Below the name by its descent and the next line's ascent; then a line height each.
+    y -= i == 0 ? (-descender * name_size + ascender * size) * 1.15 : em * size;
   }
   canvas.restore_state();
 

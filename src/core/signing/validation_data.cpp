@@ -2,6 +2,7 @@
 
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/signing/bounded_stream.h"
 #include "core/signing/incremental_writer.h"
 #include "core/signing/signature_certificates.h"
 
@@ -40,16 +41,8 @@ struct Store {
       return;
     for (QPDFObjectHandle item : existing.getArrayAsVector()) {
       array.appendItem(item);
-      if (item.isStream()) {
-        try {
-          std::shared_ptr<Buffer> data = item.getStreamData(qpdf_dl_generalized);
-          by_bytes.insert(QByteArray(reinterpret_cast<const char*>(data->getBuffer()),
-                                     qsizetype(data->getSize())),
-                          item);
-        } catch (const std::exception&) {
-          // an unreadable stored item stays as it is and is not reused
-        }
-      }
+      if (std::optional<QByteArray> data = bounded_stream_data(item))
+        by_bytes.insert(*data, item); // an unreadable stored item stays, not reused
     }
   }
   QPDFObjectHandle put(IncrementalWriter& writer, const QByteArray& bytes) {

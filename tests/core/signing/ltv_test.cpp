@@ -293,4 +293,28 @@ TEST_F(Ltv, ForgedRevocationDataFromALookalikeAuthorityIsNotBelieved) {
   EXPECT_NE(entry.value("revocation").toMap().value("status").toString(), "not_revoked");
 }
 
+TEST_F(Ltv, AStoreItemThatDecodesToGigabytesIsLeftAlone) {
+  const QByteArray signed_pdf = sign(fixtures::blank_pdf(), PadesLevel::B_LT);
+  // 64 MB of zeros, compressed to a few kilobytes, as the store's only OCSP answer.
+  const QByteArray bomb = qCompress(QByteArray(64 * 1024 * 1024, '\0'), 9).mid(4);
+  signing::IncrementalWriter writer(signed_pdf);
+  QPDF& doc = writer.pdf();
+  QPDFObjectHandle stream = QPDFObjectHandle::newStream(&doc, bomb.toStdString());
+  stream.getDict().replaceKey("/Filter", QPDFObjectHandle::newName("/FlateDecode"));
+  QPDFObjectHandle ocsps = QPDFObjectHandle::newArray();
+  ocsps.appendItem(writer.add(stream));
+  QPDFObjectHandle dss = doc.getRoot().getKey("/DSS").shallowCopy();
+  dss.replaceKey("/OCSPs", ocsps);
+  doc.getRoot().replaceKey("/DSS", writer.add(dss));
+  writer.changed(doc.getRoot());
+  const QByteArray hostile = writer.write().bytes;
+  const QVariantMap entry = list_signatures(hostile).value(0).toMap();
+  EXPECT_TRUE(entry.value("intact").toBool());
+  // The CRL still answers; the bomb is skipped.
+  EXPECT_EQ(entry.value("revocation").toMap().value("source").toString(), "crl");
+  // Adding validation data again keeps the bomb as it is and stores the answers anew.
+  const ValidationDataResult again = add_validation_data(hostile);
+  EXPECT_GE(again.ocsp_responses, 1);
+}
+
 } // namespace

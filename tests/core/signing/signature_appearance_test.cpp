@@ -14,8 +14,10 @@
 #include <QImage>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFWriter.hh>
 
 namespace {
 
@@ -145,6 +147,50 @@ TEST_F(SignatureAppearance, TheBoxStaysInsideTheCropBox) {
   EXPECT_DOUBLE_EQ(r.urx, 562);
   EXPECT_DOUBLE_EQ(r.ury, 142);
   EXPECT_THROW(sign(in, 0, QRectF(QPointF(600, 700), QPointF(700, 760))), ArgumentError);
+}
+
+TEST_F(SignatureAppearance, AnEmptyFieldOnATurnedPageIsDrawnUprightInItsOwnBox) {
+  REQUIRE_PROGRAM("pdftoppm");
+  // Page turned by 90°, its empty field "Witness" at [300 100 360 400] in default space:
+  // on the shown page (792 × 612) that is x 100…400, y 300…360.
+  const QByteArray in = fixtures::make_pdf({{612, 792, {}, "/Rotate 90"}});
+  QPDF doc;
+  doc.processMemoryFile("in", in.constData(), size_t(in.size()));
+  QPDFObjectHandle page = doc.getAllPages()[0];
+  QPDFObjectHandle widget = doc.makeIndirectObject(QPDFObjectHandle::parse(
+      "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Witness) /Rect [300 100 360 400] /F 4 >>"));
+  widget.replaceKey("/P", page);
+  page.replaceKey("/Annots", QPDFObjectHandle::newArray({widget}));
+  QPDFObjectHandle form = QPDFObjectHandle::newDictionary();
+  form.replaceKey("/Fields", QPDFObjectHandle::newArray({widget}));
+  doc.getRoot().replaceKey("/AcroForm", form);
+  QPDFWriter w(doc);
+  w.setOutputMemory();
+  w.write();
+  const std::shared_ptr<Buffer> buffer = w.getBufferSharedPointer();
+  const QByteArray with_field(reinterpret_cast<const char*>(buffer->getBuffer()),
+                              qsizetype(buffer->getSize()));
+  SignOptions options;
+  options.field_name = "Witness";
+  const QByteArray out = sign_pdf(with_field, fixtures::read_file(id.p12), id.password, options);
+  const QString file = path("field-turned.pdf");
+  fixtures::write_file(file, out);
+  EXPECT_TRUE(list_signatures(out).value(0).toMap().value("intact").toBool());
+  ASSERT_EQ(
+      fixtures::run_program("pdftoppm", {"-r", "72", "-png", "-singlefile", file, path("field")}),
+      0);
+  const QImage image = load(path("field.png"));
+  const QRect ink = ink_box(image);
+  EXPECT_NEAR(ink.left(), 100, 2);
+  EXPECT_NEAR(ink.top(), 300, 2);
+  EXPECT_NEAR(ink.right(), 400, 2);
+  EXPECT_NEAR(ink.bottom(), 360, 2);
+  // Upright: the signer's name runs along the top of the box, not down its side.
+  const QRect inside = ink.adjusted(4, 4, -4, -4);
+  const QRect name_box =
+      ink_box(image.copy(inside.left(), inside.top(), inside.width() / 2, inside.height() / 3));
+  EXPECT_GT(name_box.width(), 40);
+  EXPECT_LT(name_box.height(), 20);
 }
 
 TEST(ShownRect, EveryTurnMapsTheShownCornerBack) {
