@@ -187,6 +187,10 @@ enum : FPDF_DWORD { FPDF_NO_INCREMENTAL = 2 };
 
 FPDF_PAGEOBJECT FPDFText_GetTextObject(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
+// The character's Unicode value (0 when unknown), and whether PDFium made the character up (a
+// space between words, a line end) rather than read it from a text object: 1, 0, or -1.
+unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
 double FPDFText_GetFontSize(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetFillColor(FPDF_TEXTPAGE text_page, int index, unsigned int* r,
                                 unsigned int* g, unsigned int* b, unsigned int* a);
@@ -263,6 +267,10 @@ FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font, uint8_t* buffer, size_t buflen, s
 int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
 FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
 FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
+// Sets the object's character codes of its font directly (one or two bytes each as the font
+// writes them).
+FPDF_BOOL FPDFText_SetCharcodes(FPDF_PAGEOBJECT text_object, const uint32_t* charcodes,
+                                size_t count);
 // Sets the x of every character but the first, from the object's origin in points: `count`
 // is the number of characters less one (the object writes them with TJ adjustments).
 FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions, size_t count);
