@@ -64,7 +64,11 @@ const cli::CliRegistration
               "Prints [{\"text\",\"bbox\":[x0,y0,x1,y1],\"font\",\"rawfont\",\"size\",\n"
               "\"color\":[r,g,b],\"baseline\",\"origin\",\"obj_origin\"},...] for the visible\n"
               "text of page N (1-based). bbox and baseline are points from the page's top-left\n"
-              "corner; origin and obj_origin are PDF points (y upwards); colours are 0-1.",
+              "corner; origin and obj_origin are PDF points (y upwards); colours are 0-1.\n"
+              "The real font: font_family and font_style (the embedded program's names),\n"
+              "font_class (serif, sans, mono, script), font_bold, font_italic, and\n"
+              "font_reusable (new text can be written in the embedded program); font is the\n"
+              "catalogue key of that class used when the document's font cannot draw a text.",
               &run_spans);
 
 const cli::CliRegistration reg_replace(

@@ -166,3 +166,80 @@ TEST(CliOwnFont, CorpusPagesKeepTheirFontAndEveryOtherPixel) {
   check_own_font_edit({pdkids, 3, QStringLiteral("path"), QStringLiteral("road")},
                       QStringLiteral("the road to the moon shone from her radiant hair"));
 }
+
+// spans names the real font beside the catalogue key, and the key follows the font's class.
+TEST(CliOwnFont, SpansReportTheRealFont) {
+  QTemporaryDir dir;
+  struct Expect {
+    QString in;
+    int page;
+    QString rawfont, family, font_class, key;
+    bool bold, italic, reusable;
+  };
+  std::vector<Expect> cases = {
+      {write_temp(dir, QStringLiteral("built.pdf"),
+                  text_edit_checks::subset_pdf({{40, 300, QStringLiteral("Sans words"), 14}})),
+       1,
+       {},
+       QStringLiteral("Liberation Sans"),
+       QStringLiteral("sans"),
+       QStringLiteral("Arial"),
+       false,
+       false,
+       true},
+      {write_temp(
+           dir, QStringLiteral("helvetica.pdf"),
+           fixtures::make_pdf({{300, 400, "BT /F1 12 Tf 50 350 Td (Old words) Tj ET\n", {}}})),
+       1,
+       QStringLiteral("Helvetica"),
+       {},
+       QStringLiteral("sans"),
+       QStringLiteral("Arial"),
+       false,
+       false,
+       false},
+  };
+  const QString corpus = fixtures::corpus_dir();
+  if (!corpus.isEmpty()) {
+    const QString text = QDir(corpus).filePath(QStringLiteral("text/"));
+    cases.push_back({text + "tracemonkey-paper.pdf", 1, QStringLiteral("NimbusRomNo9L-Regu"),
+                     QStringLiteral("Nimbus Roman No9 L"), QStringLiteral("serif"),
+                     QStringLiteral("Times New Roman"), false, false, true});
+    cases.push_back({text + "tracemonkey-paper.pdf", 1, QStringLiteral("NimbusRomNo9L-Medi"),
+                     QStringLiteral("Nimbus Roman No9 L"), QStringLiteral("serif"),
+                     QStringLiteral("Times New Roman Grassetto"), true, false, true});
+    cases.push_back({text + "tracemonkey-paper.pdf", 1, QStringLiteral("NimbusRomNo9L-ReguItal"),
+                     QStringLiteral("Nimbus Roman No9 L"), QStringLiteral("serif"),
+                     QStringLiteral("Times New Roman Corsivo"), false, true, true});
+    cases.push_back({text + "pdkids-writer-55p.pdf", 3, QStringLiteral("CenturyGothic"),
+                     QStringLiteral("Century Gothic"), QStringLiteral("sans"),
+                     QStringLiteral("Arial"), false, false, true});
+    cases.push_back({text + "japanese-acrobat.pdf",
+                     1,
+                     QStringLiteral("GHJGKM+KozMinPr6N-Regular"),
+                     {},
+                     QStringLiteral("serif"),
+                     QStringLiteral("Times New Roman"),
+                     false,
+                     false,
+                     true});
+  }
+  for (const Expect& e : cases) {
+    SCOPED_TRACE(e.in.toStdString() + " " + e.rawfont.toStdString());
+    const auto spans = run_cli({"spans", e.in, "--page", QString::number(e.page)});
+    ASSERT_EQ(spans.code, 0);
+    QJsonObject pick;
+    for (const QJsonValue& v : QJsonDocument::fromJson(spans.out).array())
+      if (pick.isEmpty() &&
+          (e.rawfont.isEmpty() || v.toObject()["rawfont"].toString() == e.rawfont))
+        pick = v.toObject();
+    ASSERT_FALSE(pick.isEmpty());
+    if (!e.family.isEmpty())
+      EXPECT_EQ(pick["font_family"].toString(), e.family);
+    EXPECT_EQ(pick["font_class"].toString(), e.font_class);
+    EXPECT_EQ(pick["font"].toString(), e.key);
+    EXPECT_EQ(pick["font_bold"].toBool(), e.bold);
+    EXPECT_EQ(pick["font_italic"].toBool(), e.italic);
+    EXPECT_EQ(pick["font_reusable"].toBool(), e.reusable);
+  }
+}

@@ -39,6 +39,7 @@ constexpr Known kKnown[] = {
     {"py:Crypto", "python3-pycryptodome", nullptr},
     {"tesseract:ita", "tesseract-ocr-ita", nullptr},
     {"tesseract:eng", "tesseract-ocr-eng", nullptr},
+    {"mutool", "mupdf-tools", "-v"},
 };
 
 const Known* find_known(const QString& key) {

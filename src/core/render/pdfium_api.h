@@ -191,6 +191,8 @@ FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, 
 // space between words, a line end) rather than read it from a text object: 1, 0, or -1.
 unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
 int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
+// The weight (100–900) of the character's font; -1 on failure.
+int FPDFText_GetFontWeight(FPDF_TEXTPAGE text_page, int index);
 double FPDFText_GetFontSize(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetFillColor(FPDF_TEXTPAGE text_page, int index, unsigned int* r,
                                 unsigned int* g, unsigned int* b, unsigned int* a);
@@ -261,6 +263,10 @@ FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_
                             int font_type, FPDF_BOOL cid);
 void FPDFFont_Close(FPDF_FONT font);
 FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
+// The font's italic angle in degrees (its descriptor's /ItalicAngle).
+FPDF_BOOL FPDFFont_GetItalicAngle(FPDF_FONT font, int* angle);
+// 1 when the font's program is embedded in the document, 0 when not, -1 on failure.
+int FPDFFont_GetIsEmbedded(FPDF_FONT font);
 // The font program PDFium draws with (embedded or substituted); an empty one for Type 3.
 FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font, uint8_t* buffer, size_t buflen, size_t* out_buflen);
 // 0 fill, 3 invisible, ... (FPDF_TEXT_RENDERMODE); -1 for an object that is not text.

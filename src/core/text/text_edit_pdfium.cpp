@@ -9,6 +9,7 @@
 #include "core/text/own_font_text.h"
 #include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
+#include "core/text/shaped_replacement.h"
 #include "core/text/show_splice.h"
 #include "core/text/text_spans.h"
 
@@ -202,7 +203,8 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
   const std::vector<std::shared_ptr<const ReusableFont>> own_fonts =
       lines.isEmpty() ? std::vector<std::shared_ptr<const ReusableFont>>{}
                       : page_reusable_fonts(data, page_index, span.rawfont);
-  bool own_can_write = allow_own && !own_fonts.empty();
+  const bool shaped_text = needs_shaping(new_text);
+  bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text;
   for (const auto& f : own_fonts)
     for (const QString& line : lines)
       own_can_write = own_can_write && f->encode(line).has_value();
@@ -214,13 +216,22 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
       result.font.clear();
       return result;
     }
+  // Text the catalogue font draws alone, left to right, goes in as PDFium text objects of
+  // its shared subset; anything else through the shaping chain, drawn over the page.
+  std::vector<ShapedLine> shaped;
+  bool draw_shaped = false;
   if (!lines.isEmpty() && !own_can_write) {
-    embedded = usable_embedded(embedded_fonts, span.rawfont, new_text);
+    embedded = shaped_text ? std::nullopt : usable_embedded(embedded_fonts, span.rawfont, new_text);
     if (embedded) {
       program = *embedded;
       result.used_original = true;
       result.font.clear();
     } else {
+      result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
+      shaped = shape_lines_or_refuse(lines, result.font, span.size);
+      draw_shaped = !single_font_ltr(shaped, result.font);
+    }
+    if (!embedded && !draw_shaped) {
       QFile file(font_file(span.font));
       if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw MorvenaError(tr("caricamento font fallito"));
@@ -231,6 +242,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
     }
   }
 
+  ShapedPlacement placement;
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument doc(data);
@@ -293,6 +305,10 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
           object.release(); // the page owns it now
         else
           throw MorvenaError(tr("rigenerazione contenuto fallita"));
+    } else if (draw_shaped) {
+      placement = ShapedPlacement{
+          span.origin, dir.ux,    dir.uy, dir.vx, dir.vy, step, span.bbox.right() - span.origin.x(),
+          span.size,   span.color};
     } else if (!lines.isEmpty()) {
       font.reset(FPDFText_LoadFont(doc.get(), reinterpret_cast<const uint8_t*>(program.constData()),
                                    uint32_t(program.size()), FPDF_FONT_TRUETYPE, 1));
@@ -311,7 +327,9 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
     result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
-  if (!lines.isEmpty() && !result.used_original)
+  if (draw_shaped)
+    result.bytes = lay_shaped_lines(result.bytes, page_index, lines, shaped, placement);
+  else if (!lines.isEmpty() && !result.used_original)
     result.bytes = share_page_font(result.bytes, page_index, program, mark);
   return result;
 }
