@@ -17,6 +17,9 @@ namespace {
 // nothing is drawn there.
 constexpr int MIN_CONTRAST = 24;
 
+// A gap wider than this (em) between two characters of a row is a word space.
+constexpr double WORD_GAP_EM = 0.15;
+
 struct CharFacts {
   double size = 0;
   int flags = 0;
@@ -291,8 +294,27 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
     }
     for (const std::vector<int>& row : rows) {
       QString row_text;
-      for (int i : row)
-        row_text.append(i < text.size() ? text.at(i) : QChar(u' '));
+      // A word space the producer made by moving the next word (TeX) is not always a
+      // character of PDFium's: a gap of more than WORD_GAP_EM between two characters' advance
+      // boxes is one too, as other readers take it.
+      double previous_right = 0;
+      bool has_previous = false;
+      for (int i : row) {
+        const QChar c = i < text.size() ? text.at(i) : QChar(u' ');
+        FS_RECTF loose{};
+        const bool boxed = FPDFText_GetLooseCharBox(tp.get(), i, &loose) != 0;
+        const double left = std::min(loose.left, loose.right);
+        if (boxed && has_previous && !c.isSpace() && !row_text.isEmpty() &&
+            !row_text.back().isSpace() && left - previous_right > WORD_GAP_EM * size)
+          row_text.append(QLatin1Char(' '));
+        row_text.append(c);
+        if (boxed && !c.isSpace()) {
+          previous_right = std::max(loose.left, loose.right);
+          has_previous = true;
+        } else if (c.isSpace()) {
+          has_previous = false;
+        }
+      }
       row_text = clean_row_text(row_text);
       if (row_text.trimmed().isEmpty())
         continue;
