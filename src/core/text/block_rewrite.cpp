@@ -220,7 +220,10 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
       // not moved a second time when they are translated afterwards.
       const QVariantList b = block.value(QStringLiteral("bbox")).toList();
       const double bottom = b.size() == 4 ? b[3].toDouble() : 0.0;
-      lowest = shift_below(page.get(), height, bottom - 1.0, delta);
+      // Only the block's own column moves: what lies beside it stays.
+      const double left = b.size() == 4 ? b[0].toDouble() : -1e300;
+      const double right = b.size() == 4 ? b[2].toDouble() : 1e300;
+      lowest = shift_below(page.get(), height, bottom - 1.0, delta, true, left, right);
       for (FPDF_PAGEOBJECT obj : to_move)
         FPDFPageObj_Transform(obj, 1, 0, 0, 1, 0, -delta);
       result.shift = delta;

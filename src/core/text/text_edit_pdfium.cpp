@@ -298,7 +298,9 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
       throw MorvenaError(tr("impossibile rimuovere il testo originale"));
     PageObjectHandle(target).reset();
     if (extra != 0)
-      result.shifted = shift_below(page.get(), height, span.bbox.bottom() - 1.0, extra).has_value();
+      result.shifted = shift_below(page.get(), height, span.bbox.bottom() - 1.0, extra, true,
+                                   span.bbox.left(), span.bbox.right())
+                           .has_value();
     if (own_can_write) {
       for (PageObjectHandle& object : own_objects)
         if (FPDFPage_InsertObject(page.get(), object.get()))
