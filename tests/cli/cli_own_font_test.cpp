@@ -26,12 +26,15 @@ QString write_temp(const QTemporaryDir& dir, const QString& name, const QByteArr
   return path;
 }
 
-// pdffonts' font names (subset prefix kept) of one page, sorted.
+// pdffonts' font names (subset prefix kept) of one page, or of the whole file for page 0,
+// sorted; a font the file holds twice is listed twice.
 QStringList poppler_fonts(const QString& path, int page) {
   fixtures::expect_program(QStringLiteral("pdffonts"));
   QProcess p;
-  p.start(QStringLiteral("pdffonts"), {QStringLiteral("-f"), QString::number(page),
-                                       QStringLiteral("-l"), QString::number(page), path});
+  p.start(QStringLiteral("pdffonts"),
+          page > 0 ? QStringList{QStringLiteral("-f"), QString::number(page), QStringLiteral("-l"),
+                                 QString::number(page), path}
+                   : QStringList{path});
   p.waitForFinished(60000);
   QStringList names;
   const QStringList lines = QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'));
@@ -105,6 +108,8 @@ void check_own_font_edit(const Edit& edit, const QString& sentence = {}) {
   const QStringList before_fonts = poppler_fonts(edit.in, edit.page);
   for (const QString& f : poppler_fonts(out, edit.page))
     EXPECT_TRUE(before_fonts.contains(f)) << f.toStdString() << " is new in " << name.toStdString();
+  // Nor a second copy of one in the file: the page still shares its fonts with the others.
+  EXPECT_EQ(poppler_fonts(out, 0), poppler_fonts(edit.in, 0)) << name.toStdString();
   const QByteArray before = fixtures::read_file(edit.in), after = fixtures::read_file(out);
   EXPECT_EQ(text_edit_checks::qpdf_check(after), 0);
   QStringList added =
