@@ -131,8 +131,10 @@ int main(int argc, char** argv) {
     if (!found)
       return false;
     QString text = found->value(QStringLiteral("edit_text")).toString();
-    text.replace(QStringLiteral("di prova"), QStringLiteral("di nuova prova"));
-    return text_edit::apply_block_edit(doc, page, *found, text).used_original;
+    // A word of letters the page's subset has, on the first line.
+    text.replace(text.indexOf(QStringLiteral("di prova")), 8, QStringLiteral("di vera prova"));
+    const text_edit::BlockEditResult done = text_edit::apply_block_edit(doc, page, *found, text);
+    return done.used_original;
   });
   // Characters the subset lacks: a catalogue subset goes in.
   const Row fallback = measure(doc, [&](int i) {

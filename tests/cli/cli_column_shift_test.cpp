@@ -50,6 +50,12 @@ TEST(CliColumnShift, TracemonkeyLeftColumnRewriteLeavesTheRightColumnAlone) {
   ASSERT_EQ(done.code, 0) << done.err.toStdString();
   const QJsonObject report = QJsonDocument::fromJson(done.out).object();
   EXPECT_LT(report["shift"].toDouble(), -5.0); // one line fewer: the column below moves up
+  // Written in the page's own fonts (the bold run-in heading and the text), which pdftotext
+  // reads back.
+  EXPECT_TRUE(report["embedded_font"].toBool());
+  EXPECT_TRUE(text_edit_checks::poppler_words(fixtures::read_file(out))
+                  .join(' ')
+                  .contains("General Terms Design, Experimentation. Keywords"));
   const QByteArray before = fixtures::read_file(in), after = fixtures::read_file(out);
   EXPECT_EQ(text_edit_checks::qpdf_check(after), 0);
   // The right column starts at x = 317; the gutter from 294.

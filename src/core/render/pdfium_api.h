@@ -267,6 +267,9 @@ FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
 FPDF_BOOL FPDFFont_GetItalicAngle(FPDF_FONT font, int* angle);
 // 1 when the font's program is embedded in the document, 0 when not, -1 on failure.
 int FPDFFont_GetIsEmbedded(FPDF_FONT font);
+// The font's /BaseFont (subset prefix kept) into `buffer` of `length` bytes, NUL-terminated;
+// returns the length it needs, 0 on failure.
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
 // The font program PDFium draws with (embedded or substituted); an empty one for Type 3.
 FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font, uint8_t* buffer, size_t buflen, size_t* out_buflen);
 // 0 fill, 3 invisible, ... (FPDF_TEXT_RENDERMODE); -1 for an object that is not text.

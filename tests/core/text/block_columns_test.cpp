@@ -87,8 +87,9 @@ TEST(BlockColumns, TracemonkeyColumnsAreJustifiedParagraphsWithTheirSpaces) {
     const QVariantMap b = bv.toMap();
     const QRectF box = box_of(b);
     // Below the title and the authors the page is set in two columns.
-    if (box.top() > 330)
+    if (box.top() > 330) {
       EXPECT_FALSE(box.left() < 300 && box.right() > 310) << "across the gutter";
+    }
     EXPECT_LE(b.value("lines").toList().size(), 20);
     if (b.value("align").toString() == "justify")
       ++justified;
