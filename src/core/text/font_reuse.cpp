@@ -43,6 +43,23 @@ std::optional<std::vector<CodedPiece>> ReusableFont::encode(const QString& text)
   return out;
 }
 
+bool ReusableFont::unicode_map_agrees(const QString& text) const {
+  for (char32_t c : text.toUcs4()) {
+    if (c == U' ' || c == U'\t' || c == U'\n' || c == U'\r' || c == 0xA0)
+      continue;
+    if (!unicode_agrees_.value(QString::fromUcs4(&c, 1), false))
+      return false;
+  }
+  return true;
+}
+
+bool ReusableFont::unicode_map_agrees_everywhere() const {
+  for (auto it = unicode_agrees_.constBegin(); it != unicode_agrees_.constEnd(); ++it)
+    if (!it.value() && !it.key().trimmed().isEmpty())
+      return false;
+  return !unicode_agrees_.isEmpty();
+}
+
 double ReusableFont::space_advance() const {
   const auto it = by_text_.constFind(QStringLiteral(" "));
   if (it != by_text_.constEnd())
@@ -241,9 +258,25 @@ struct ReusableFontReader {
     return FT_Get_Char_Index(face, code);
   }
 
-  static void add(ReusableFont& font, const QString& text, unsigned code, double width) {
+  // Whether the program's own Unicode map sends `text` (one character) to `gid`.
+  bool unicode_gives(const QString& text, unsigned gid) const {
+    const QList<uint> cps = text.toUcs4();
+    if (cps.size() != 1)
+      return false;
+    for (int i = 0; i < face->num_charmaps; ++i)
+      if (face->charmaps[i]->encoding == FT_ENCODING_UNICODE) {
+        if (FT_Set_Charmap(face, face->charmaps[i]) != 0)
+          return false;
+        return FT_Get_Char_Index(face, cps.front()) == gid;
+      }
+    return false;
+  }
+
+  void add(ReusableFont& font, const QString& text, unsigned code, double width, unsigned gid) {
     if (text.isEmpty() || width <= 0)
       return;
+    if (text.toUcs4().size() == 1 && !font.unicode_agrees_.contains(text))
+      font.unicode_agrees_.insert(text, unicode_gives(text, gid));
     auto put = [&](const QString& t) {
       if (!font.by_text_.contains(t)) {
         font.by_text_.insert(t, code);
@@ -337,7 +370,7 @@ struct ReusableFontReader {
         text = glyph_name_text(glyph_name);
       if (text.isEmpty() || !glyph_present(gid, blank_text(text), false))
         continue;
-      add(font, text, code, width);
+      add(font, text, code, width, gid);
     }
   }
 
@@ -389,7 +422,7 @@ struct ReusableFontReader {
       }
       if (!glyph_present(gid, blank_text(text), cid_keyed))
         continue;
-      add(font, text, code, width);
+      add(font, text, code, width, gid);
     }
   }
 };

@@ -47,11 +47,19 @@ public:
   int drawable_count() const { return int(by_text_.size()); }
   // Width of a word space in em: the font's own space, else a quarter em.
   double space_advance() const;
+  // Whether a reader of the program alone (the editor's field, which knows no PDF encoding)
+  // draws every character of `text` with the glyph the page's codes draw: the program's
+  // Unicode map gives the same glyph. False for subsets keyed by codes of their own (their
+  // map sends a space to a "J"), and for characters without a drawable code; spaces aside.
+  bool unicode_map_agrees(const QString& text) const;
+  // The same for every character the font can write.
+  bool unicode_map_agrees_everywhere() const;
 
 private:
   friend struct ReusableFontReader;
   QHash<QString, unsigned> by_text_;
-  QHash<unsigned, double> widths_; // code → width in 1/1000 em
+  QHash<unsigned, double> widths_;      // code → width in 1/1000 em
+  QHash<QString, bool> unicode_agrees_; // single characters: the Unicode map's glyph is the code's
   int longest_ = 1;
 };
 

@@ -5,6 +5,7 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/platform/log.h"
 #include "core/text/embedded_font.h"
+#include "core/text/font_reuse.h"
 #include "core/text/text_extract.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/inline_field.h"
@@ -87,6 +88,22 @@ std::optional<QString> InlineTextEdit::embedded_family(const QString& raw_font,
   }
   if (!program || program->isEmpty())
     return std::nullopt;
+  // A subset keyed by codes of its own draws other letters when Qt maps the typed characters
+  // through its Unicode table (a space as a "J"): such a program is not shown, the catalogue
+  // face of its class is.
+  try {
+    const int index = editor_->current_index();
+    if (index >= 0) {
+      const auto fonts =
+          text_edit::page_reusable_fonts(document_->snapshot_page(index), 0, raw_font);
+      for (const auto& f : fonts)
+        if (text.isEmpty() ? !f->unicode_map_agrees_everywhere() : !f->unicode_map_agrees(text))
+          return std::nullopt;
+    }
+  } catch (const std::exception& e) {
+    warn(QStringLiteral("font incorporato non leggibile: %1").arg(QString::fromUtf8(e.what())));
+    return std::nullopt;
+  }
   // Keyed by the program itself: another document may carry another subset under the same
   // name.
   const QString key =
