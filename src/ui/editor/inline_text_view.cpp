@@ -7,6 +7,7 @@
 #include "core/text/embedded_font.h"
 #include "core/text/font_reuse.h"
 #include "core/text/text_extract.h"
+#include "ui/editor/edit_frame.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/inline_field.h"
 #include "ui/editor/inline_text_edit.h"
@@ -44,6 +45,8 @@ double InlineTextEdit::zoom() const { return editor_->transform().m11(); }
 InlineField* InlineTextEdit::make_field() {
   auto* field = new InlineField(editor_->viewport());
   field->setObjectName(QStringLiteral("inline_text_field"));
+  // Around the field and the mask over the old text, from the first moment.
+  new EditFrame(editor_->viewport(), field, [this] { return mask_ ? mask_->geometry() : QRect(); });
   return field;
 }
 

@@ -29,7 +29,8 @@ TEST(FontReuse, ABuiltSubsetWritesTheLettersItHoldsAndNoOthers) {
     EXPECT_GT(p.advance, 0.0);
   EXPECT_TRUE(font.unicode_map_agrees(QStringLiteral("the path")));
   EXPECT_TRUE(text_edit::page_reusable_fonts(pdf, 0, QStringLiteral("NoSuchFont")).empty());
-  EXPECT_TRUE(text_edit::page_reusable_fonts(QByteArray("not a pdf"), 0, QStringLiteral("X")).empty());
+  EXPECT_TRUE(
+      text_edit::page_reusable_fonts(QByteArray("not a pdf"), 0, QStringLiteral("X")).empty());
 }
 
 TEST(FontReuse, CorpusFontsOfLatexAndWriter) {

@@ -8,6 +8,7 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/text/text_edit.h"
 #include "editor_fixture.h"
+#include "ui/editor/edit_frame.h"
 #include "ui/editor/inline_text_edit.h"
 
 #include <QLabel>
@@ -485,4 +486,43 @@ TEST(InlineTextEdit, AtAHighZoomEveryRowOfTheBlockEditorSitsOnItsBaseline) {
     EXPECT_NEAR(y, want, 1.0) << row;
   }
   EXPECT_EQ(row, 3);
+}
+
+// The field is framed from the moment it opens (a single line and a block alike), around the
+// field and the text it covers, with the caret in it; the frame follows the field as it
+// grows and goes with it.
+TEST(InlineTextEdit, AFrameAndTheCaretShowFromTheFirstMoment) {
+  const QByteArray pdf = subset_page({
+      {40, 350, QStringLiteral("Via Roma 12"), 12},
+      {40, 250, QStringLiteral("prima riga"), 12},
+      {40, 235, QStringLiteral("seconda riga"), 12},
+  });
+  TextEd e(pdf);
+  for (const QPointF at : {QPointF(50, 45), QPointF(50, 400 - 235 - 4)}) {
+    e.click(at);
+    ASSERT_TRUE(e.edit->is_open());
+    QWidget* frame = e.vp()->findChild<QWidget*>(QStringLiteral("inline_text_frame"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->geometry().contains(e.field()->geometry()));
+    EXPECT_TRUE(frame->geometry().contains(e.edit->mask()->geometry()));
+    EXPECT_TRUE(e.field()->hasFocus());
+    EXPECT_GE(e.field()->cursorWidth(), 1);
+    // Drawn: the frame's edges are in its colour on the view's picture.
+    const QImage shot = e.shot();
+    const QRect g = frame->geometry();
+    int framed = 0;
+    for (int x = g.left() + 4; x < g.right() - 4; ++x)
+      framed += shot.pixel(x, g.top()) == EditFrame::colour().rgb() &&
+                shot.pixel(x, g.bottom()) == EditFrame::colour().rgb();
+    EXPECT_GE(framed, (g.width() - 10) * 9 / 10);
+    // Typing grows the field; the frame follows.
+    e.field()->moveCursor(QTextCursor::End);
+    e.type(QStringLiteral(" e ancora altre parole per allungare la riga"));
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->geometry().contains(e.field()->geometry()));
+    e.field_key(Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_EQ(e.vp()->findChild<QWidget*>(QStringLiteral("inline_text_frame")), nullptr);
+  }
 }
