@@ -485,6 +485,10 @@ private:
       if (joined.at(k) == QLatin1Char('\n') && (k == 0 || joined.at(k - 1) != QLatin1Char('\n')) &&
           (k + 1 >= joined.size() || joined.at(k + 1) != QLatin1Char('\n')))
         joined[k] = QLatin1Char(' ');
+    // A line separator is a break the user typed inside the paragraph: a row ends there.
+    for (QChar& c : joined)
+      if (c == QChar::LineSeparator)
+        c = QLatin1Char('\n');
     QList<StyleRef> styles = carry_styles(old_text, old_styles, joined);
     for (StyleRef& s : styles)
       if (s < 0)

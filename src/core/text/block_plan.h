@@ -110,6 +110,8 @@ struct BlockPlan {
 
 // The plan for writing `new_text` (lines at LF) into `block` (a block record). Tabs other
 // than the leading ones of a list item become spaces; other control characters are dropped.
+// A reflowed paragraph takes a single LF as a space (the old line ends of edit_text) and an
+// empty line as a paragraph break; U+2028 (LINE SEPARATOR) ends a row where it stands.
 BlockPlan plan_block(const QVariantMap& block, const QString& new_text, const EmbeddedFonts& fonts,
                      const OwnFonts& own = {});
 

@@ -526,3 +526,55 @@ TEST(InlineTextEdit, AFrameAndTheCaretShowFromTheFirstMoment) {
     EXPECT_EQ(e.vp()->findChild<QWidget*>(QStringLiteral("inline_text_frame")), nullptr);
   }
 }
+
+// A paragraph is edited as one text: its old line ends are soft (a word typed in the first
+// row reflows the rows after it, a word of the next row may come up), a typed Return is a hard
+// break, and rows of bold or italic words stay in the edit.
+TEST(InlineTextEdit, AParagraphIsReflowedWholeAndOnlyATypedReturnBreaksIt) {
+  const QByteArray pdf = subset_page({
+      {40, 300, QStringLiteral("alfa beta gamma delta epsilon zeta eta"), 12},
+      {40, 286, QStringLiteral("theta iota kappa lambda mu nu xi omicron"), 12},
+      {40, 272, QStringLiteral("pi rho sigma tau"), 12},
+  });
+  const auto rows_of = [](const PdfDocument& doc) {
+    const std::optional<QVariantMap> b = text_edit::find_block_at(doc, 0, 50, 400 - 300 - 4);
+    QStringList rows;
+    if (b)
+      for (const QVariant& l : b->value(QStringLiteral("lines")).toList())
+        rows << l.toMap().value(QStringLiteral("text")).toString().trimmed();
+    return rows;
+  };
+  const QString words = "alfa beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
+                        "omicron pi rho sigma tau";
+  TextEd e(pdf);
+  ASSERT_EQ(rows_of(e.doc).size(), 3);
+  e.click(QPointF(60, 400 - 286 - 4));
+  ASSERT_TRUE(e.edit->is_open());
+  EXPECT_EQ(e.field()->toPlainText(), "alfa beta gamma delta epsilon zeta eta\ntheta iota kappa "
+                                      "lambda mu nu xi omicron\npi rho sigma tau");
+  e.field()->moveCursor(QTextCursor::Start);
+  e.type(QStringLiteral("beta gamma "));
+  e.field_key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_FALSE(e.edit->is_open());
+  const QStringList after = rows_of(e.doc);
+  EXPECT_EQ(after.join(' ').simplified(), "beta gamma " + words);
+  // Not the old rows with two words in front: the words moved across the old line ends.
+  EXPECT_NE(after.value(1), QStringLiteral("theta iota kappa lambda mu nu xi omicron"));
+  EXPECT_FALSE(after.value(0).endsWith(QStringLiteral("zeta eta")) &&
+               after.value(1).startsWith(QStringLiteral("theta")));
+
+  // A typed Return: "kappa" starts a row of its own paragraph.
+  e.click(QPointF(60, 400 - 300 - 4));
+  ASSERT_TRUE(e.edit->is_open());
+  QTextCursor c = e.field()->document()->find(QStringLiteral("kappa"));
+  ASSERT_FALSE(c.isNull());
+  c.setPosition(c.selectionStart());
+  e.field()->setTextCursor(c);
+  e.field_key(Qt::Key_Return);
+  e.field_key(Qt::Key_Return, Qt::ControlModifier);
+  bool starts = false;
+  for (const QVariant& s : text_edit::page_spans(e.doc, 0))
+    starts = starts || s.toMap().value(QStringLiteral("text")).toString().startsWith("kappa");
+  EXPECT_TRUE(starts) << rows_of(e.doc).join(" | ").toStdString();
+  EXPECT_EQ(e.stack.count(), 2);
+}
