@@ -12,6 +12,7 @@
 #include FT_TRUETYPE_IDS_H
 
 #include <QRegularExpression>
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -58,6 +59,106 @@ bool ReusableFont::unicode_map_agrees_everywhere() const {
     if (!it.value() && !it.key().trimmed().isEmpty())
       return false;
   return !unicode_agrees_.isEmpty();
+}
+
+namespace {
+
+uint32_t read32(const QByteArray& b, qsizetype at) {
+  return (uint32_t(uchar(b[at])) << 24) | (uint32_t(uchar(b[at + 1])) << 16) |
+         (uint32_t(uchar(b[at + 2])) << 8) | uint32_t(uchar(b[at + 3]));
+}
+uint16_t read16(const QByteArray& b, qsizetype at) {
+  return uint16_t((uchar(b[at]) << 8) | uchar(b[at + 1]));
+}
+void put32(QByteArray& b, uint32_t v) {
+  b.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+}
+void put16(QByteArray& b, uint16_t v) { b.append(char(v >> 8)).append(char(v)); }
+
+uint32_t table_checksum(const QByteArray& t) {
+  uint32_t sum = 0;
+  QByteArray padded = t;
+  while (padded.size() % 4)
+    padded.append('\0');
+  for (qsizetype i = 0; i < padded.size(); i += 4)
+    sum += read32(padded, i);
+  return sum;
+}
+
+} // namespace
+
+std::optional<QByteArray> ReusableFont::unicode_program() const {
+  const QByteArray& p = program;
+  if (p.size() < 12 || glyph_of_char_.isEmpty())
+    return std::nullopt;
+  const uint32_t version = read32(p, 0);
+  // TrueType outlines only: a CFF program's glyphs may be numbered by CIDs here.
+  if (version != 0x00010000 && version != 0x74727565)
+    return std::nullopt;
+  const int tables = read16(p, 4);
+  if (p.size() < 12 + 16 * tables)
+    return std::nullopt;
+  std::map<QByteArray, QByteArray> data; // tag → table, cmap left out
+  for (int i = 0; i < tables; ++i) {
+    const qsizetype rec = 12 + 16 * i;
+    const QByteArray tag = p.mid(rec, 4);
+    const uint32_t offset = read32(p, rec + 8), length = read32(p, rec + 12);
+    if (qsizetype(offset) + qsizetype(length) > p.size())
+      return std::nullopt;
+    if (tag != "cmap")
+      data[tag] = p.mid(qsizetype(offset), qsizetype(length));
+  }
+  // One format-12 subtable for the Unicode platform and Windows' full repertoire.
+  std::vector<std::pair<char32_t, unsigned>> pairs;
+  for (auto it = glyph_of_char_.constBegin(); it != glyph_of_char_.constEnd(); ++it)
+    pairs.emplace_back(it.key(), it.value());
+  std::sort(pairs.begin(), pairs.end());
+  QByteArray sub;
+  put16(sub, 12);
+  put16(sub, 0);
+  put32(sub, uint32_t(16 + 12 * pairs.size()));
+  put32(sub, 0);
+  put32(sub, uint32_t(pairs.size()));
+  for (const auto& [c, g] : pairs) {
+    put32(sub, uint32_t(c));
+    put32(sub, uint32_t(c));
+    put32(sub, uint32_t(g));
+  }
+  QByteArray cmap;
+  put16(cmap, 0);
+  put16(cmap, 2);
+  put16(cmap, 0); // Unicode, full repertoire
+  put16(cmap, 4);
+  put32(cmap, 4 + 2 * 8);
+  put16(cmap, 3); // Windows, full repertoire
+  put16(cmap, 10);
+  put32(cmap, 4 + 2 * 8);
+  cmap += sub;
+  data["cmap"] = cmap;
+  if (data.count("head") && data["head"].size() >= 12)
+    data["head"].replace(8, 4, QByteArray(4, '\0')); // checkSumAdjustment: recomputed by no one
+  const uint16_t n = uint16_t(data.size());
+  uint16_t power = 1, log2 = 0;
+  while (power * 2 <= n)
+    power = uint16_t(power * 2), ++log2;
+  QByteArray out;
+  put32(out, version);
+  put16(out, n);
+  put16(out, uint16_t(power * 16));
+  put16(out, log2);
+  put16(out, uint16_t(n * 16 - power * 16));
+  qsizetype offset = 12 + 16 * qsizetype(n);
+  QByteArray body;
+  for (const auto& [tag, table] : data) {
+    out += tag;
+    put32(out, table_checksum(table));
+    put32(out, uint32_t(offset + body.size()));
+    put32(out, uint32_t(table.size()));
+    body += table;
+    while (body.size() % 4)
+      body.append('\0');
+  }
+  return out + body;
 }
 
 double ReusableFont::space_advance() const {
@@ -275,8 +376,10 @@ struct ReusableFontReader {
   void add(ReusableFont& font, const QString& text, unsigned code, double width, unsigned gid) {
     if (text.isEmpty() || width <= 0)
       return;
-    if (text.toUcs4().size() == 1 && !font.unicode_agrees_.contains(text))
+    if (text.toUcs4().size() == 1 && !font.unicode_agrees_.contains(text)) {
       font.unicode_agrees_.insert(text, unicode_gives(text, gid));
+      font.glyph_of_char_.insert(text.toUcs4().front(), gid);
+    }
     auto put = [&](const QString& t) {
       if (!font.by_text_.contains(t)) {
         font.by_text_.insert(t, code);

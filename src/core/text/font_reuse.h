@@ -54,12 +54,17 @@ public:
   bool unicode_map_agrees(const QString& text) const;
   // The same for every character the font can write.
   bool unicode_map_agrees_everywhere() const;
+  // For a TrueType or OpenType program: a copy whose character map sends each character the
+  // page's codes write to the glyph those codes draw, so that a reader of the program alone
+  // (the editor's field) shows what the page shows. nullopt for other programs.
+  std::optional<QByteArray> unicode_program() const;
 
 private:
   friend struct ReusableFontReader;
   QHash<QString, unsigned> by_text_;
   QHash<unsigned, double> widths_;      // code → width in 1/1000 em
   QHash<QString, bool> unicode_agrees_; // single characters: the Unicode map's glyph is the code's
+  QHash<char32_t, unsigned> glyph_of_char_; // single characters: the glyph their code draws
   int longest_ = 1;
 };
 

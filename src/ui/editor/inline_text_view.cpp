@@ -94,14 +94,21 @@ std::optional<QString> InlineTextEdit::embedded_family(const QString& raw_font,
   // A subset keyed by codes of its own draws other letters when Qt maps the typed characters
   // through its Unicode table (a space as a "J"): such a program is not shown, the catalogue
   // face of its class is.
+  // A TrueType one is shown through a copy whose map is the page's own.
   try {
     const int index = editor_->current_index();
     if (index >= 0) {
       const auto fonts =
           text_edit::page_reusable_fonts(document_->snapshot_page(index), 0, raw_font);
       for (const auto& f : fonts)
-        if (text.isEmpty() ? !f->unicode_map_agrees_everywhere() : !f->unicode_map_agrees(text))
-          return std::nullopt;
+        if (text.isEmpty() ? !f->unicode_map_agrees_everywhere() : !f->unicode_map_agrees(text)) {
+          if (fonts.size() != 1 || f->program != *program)
+            return std::nullopt;
+          const std::optional<QByteArray> remapped = f->unicode_program();
+          if (!remapped)
+            return std::nullopt;
+          program = remapped;
+        }
     }
   } catch (const std::exception& e) {
     warn(QStringLiteral("font incorporato non leggibile: %1").arg(QString::fromUtf8(e.what())));

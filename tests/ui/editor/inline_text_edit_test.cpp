@@ -8,10 +8,13 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/text/text_edit.h"
 #include "editor_fixture.h"
+#include "support/required_tools.h"
 #include "ui/editor/edit_frame.h"
 #include "ui/editor/inline_text_edit.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -577,4 +580,79 @@ TEST(InlineTextEdit, AParagraphIsReflowedWholeAndOnlyATypedReturnBreaksIt) {
     starts = starts || s.toMap().value(QStringLiteral("text")).toString().startsWith("kappa");
   EXPECT_TRUE(starts) << rows_of(e.doc).join(" | ").toStdString();
   EXPECT_EQ(e.stack.count(), 2);
+}
+
+// A Writer book's paragraph (a TrueType subset keyed by codes of its own): the field shows the
+// typed text in the page's own font, glyph for glyph what PDFium draws once it is written in
+// that font (the field's pixels against the page picture of the result).
+TEST(InlineTextEdit, TheFieldShowsTheGlyphsTheRewrittenPageShows) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  fixtures::expect_program(QStringLiteral("qpdf"));
+  QTemporaryDir dir;
+  const QString one = dir.filePath(QStringLiteral("page.pdf"));
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {corpus + "/text/pdkids-writer-55p.pdf", "--pages",
+                                      corpus + "/text/pdkids-writer-55p.pdf", "3", "--", one});
+  ASSERT_TRUE(qpdf.waitForFinished(60000));
+  const QByteArray pdf = fixtures::read_file(one);
+  ASSERT_FALSE(pdf.isEmpty());
+  TextEd e(pdf, 1.5);
+  const QPointF word(300, 103); // on "showed him his path to safety shone from …"
+  e.view.centerOn(word);
+  e.settle();
+  e.click(word);
+  ASSERT_TRUE(e.edit->is_open());
+  QTextCursor c = e.field()->document()->find(QStringLiteral("path"));
+  ASSERT_FALSE(c.isNull());
+  e.field()->setTextCursor(c);
+  e.type(QStringLiteral("road"));
+  e.field()->setCursorWidth(0);
+  QTest::qWait(30);
+  // The row of the edit, in view pixels.
+  const QRectF row_scene(QPointF(190, 96), QPointF(560, 110));
+  const QRect row =
+      QRectF(e.view.mapFromScene(row_scene.topLeft()), e.view.mapFromScene(row_scene.bottomRight()))
+          .toAlignedRect()
+          .intersected(e.vp()->rect());
+  const QImage typed = e.shot();
+  // The family the field draws with is the document's own.
+  const QTextCursor at(e.field()->document()->find(QStringLiteral("road")));
+  ASSERT_FALSE(at.isNull());
+  EXPECT_EQ(at.charFormat().font().family(), QStringLiteral("Century Gothic"));
+  e.field_key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_FALSE(e.edit->is_open());
+  EXPECT_TRUE(e.last_status().contains("font originale")) << e.last_status().toStdString();
+  e.settle();
+  const QImage written = e.shot();
+  // The ink of one lies on the ink of the other, within two pixels either way (Qt and PDFium
+  // place and hint glyphs to their own fractions of a pixel): a glyph of another font or
+  // another letter, or text drifting by other widths along the row, does not match so.
+  const auto inked = [&](const QImage& a, const QImage& b) {
+    int hit = 0, ink = 0;
+    for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
+      for (int x = row.left() + 2; x < row.right() - 1; ++x) {
+        if (qGray(a.pixel(x, y)) >= 128)
+          continue;
+        ++ink;
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+          for (int dx = -2; dx <= 2 && !found; ++dx)
+            found = qGray(b.pixel(x + dx, y + dy)) < 160;
+        hit += found;
+      }
+    return ink ? double(hit) / ink : 0.0;
+  };
+  EXPECT_GE(inked(typed, written), 0.97);
+  EXPECT_GE(inked(written, typed), 0.97);
+  // Ink in the row on both: the field drew the text, not blanks.
+  int ink_typed = 0, ink_written = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x) {
+      ink_typed += qGray(typed.pixel(x, y)) < 128;
+      ink_written += qGray(written.pixel(x, y)) < 128;
+    }
+  EXPECT_GT(ink_written, 200);
+  EXPECT_NEAR(ink_typed, ink_written, ink_written / 8);
 }
