@@ -294,19 +294,17 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
       m = std::min(m, pitch(k));
     return m;
   };
-  while (last - first >= 2 && pitch(first) > narrowest(first + 1, last - 1) * END_PITCH_RATIO + 1) {
-    if (first == at) {
-      last = at;
-      break;
-    }
-    ++first;
-  }
-  while (last - first >= 2 && pitch(last - 1) > narrowest(first, last - 2) * END_PITCH_RATIO + 1) {
-    if (last == at) {
-      first = at;
-      break;
-    }
-    --last;
+  // Any gap wider than that pitch splits the block, at its ends (a heading) or inside (the
+  // space between two paragraphs): the part that holds the seed is the block.
+  if (last - first >= 2) {
+    const double limit = narrowest(first, last - 1) * END_PITCH_RATIO + 1;
+    int from = at, to = at;
+    while (from > first && pitch(from - 1) <= limit)
+      --from;
+    while (to < last && pitch(to) <= limit)
+      ++to;
+    first = from;
+    last = to;
   }
   Built out;
   for (int k = first; k <= last; ++k)

@@ -38,8 +38,8 @@ inline constexpr double ROW_SPLIT_EM = 1.8;
 // A line further right than the line above it by this (em of the block's first line; at
 // least 2 points) starts a paragraph.
 inline constexpr double INDENT_MIN_EM = 0.6;
-// A line at either end of a block further from its neighbour than this many times the
-// block's pitch (plus a point) is not of the block: a heading, a caption.
+// Two lines of a block further apart than this many times the block's narrowest pitch (plus
+// a point) are not of one block: a heading over its text, a caption, two paragraphs.
 inline constexpr double END_PITCH_RATIO = 1.25;
 // A gap of at least GUTTER_MIN_EM splits a row when the GUTTER_ROWS rows above and below it
 // (each within GUTTER_REACH_EM em of the row before it; at least two rows in all) all leave
