@@ -143,6 +143,10 @@ TEST(CliScriptRewrite, EveryScriptExtractsAndShows) {
                      QStringLiteral("Quixotic jazz ÆØ"), QStringLiteral("Times New Roman")});
     cases.push_back({"bold serif heading", text + "tracemonkey-paper.pdf", 1, QPointF(70, 340),
                      QStringLiteral("Zebra Quixote"), QStringLiteral("Times New Roman Grassetto")});
+    // A bold italic run-in heading stays bold (the catalogue has no bold italic serif face).
+    cases.push_back({"bold italic run-in heading", text + "tracemonkey-paper.pdf", 1,
+                     QPointF(70, 525), QStringLiteral("Zany Quips"),
+                     QStringLiteral("Times New Roman Grassetto")});
     cases.push_back({"Japanese page",
                      text + "japanese-acrobat.pdf",
                      1,
