@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
@@ -247,4 +248,35 @@ TEST(CliOwnFont, SpansReportTheRealFont) {
     EXPECT_EQ(pick["font_italic"].toBool(), e.italic);
     EXPECT_EQ(pick["font_reusable"].toBool(), e.reusable);
   }
+}
+
+// Word writes a date as "2004", "-", "08" shown one after the other without a new position:
+// the rewritten first part ends where the old one did, so the rest of the row stays put.
+TEST(CliOwnFont, TextShownAfterTheEditWithoutANewPositionStaysPut) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "shared corpus not present";
+  const QString in = QDir(corpus).filePath(QStringLiteral("text/word2010-tables.pdf"));
+  QTemporaryDir dir;
+  const QString out = dir.filePath(QStringLiteral("out.pdf"));
+  const auto done =
+      run_cli({"replace-text", in, "--page", "1", "--at", "290,366", "--text", "2040", "-o", out});
+  ASSERT_EQ(done.code, 0) << done.err.toStdString();
+  const QJsonObject report = QJsonDocument::fromJson(done.out).object();
+  ASSERT_EQ(report["old_text"].toString(), "2004");
+  EXPECT_TRUE(report["embedded_font"].toBool());
+  const QJsonArray b = report["bbox"].toArray();
+  // The rest of the row: "-08" right of the edited span.
+  const QRect rest(int(b[2].toDouble()) + 2, int(b[1].toDouble()) - 1, 40,
+                   int(b[3].toDouble() - b[1].toDouble()) + 3);
+  const QByteArray before = fixtures::read_file(in), after = fixtures::read_file(out);
+  for (const bool pdfium : {true, false}) {
+    const QImage a =
+        pdfium ? text_edit_checks::pdfium_page(before) : text_edit_checks::poppler_page(before);
+    const QImage c =
+        pdfium ? text_edit_checks::pdfium_page(after) : text_edit_checks::poppler_page(after);
+    ASSERT_EQ(a.size(), c.size());
+    EXPECT_EQ(a.copy(rest), c.copy(rest)) << (pdfium ? "PDFium" : "pdftoppm");
+  }
+  EXPECT_TRUE(text_edit_checks::poppler_words(after).join(' ').contains("2040-08"));
 }

@@ -161,6 +161,10 @@ std::optional<QByteArray> ReusableFont::unicode_program() const {
   return out + body;
 }
 
+double ReusableFont::code_width(unsigned code) const {
+  return all_widths_.value(code, default_width_);
+}
+
 double ReusableFont::space_advance() const {
   const auto it = by_text_.constFind(QStringLiteral(" "));
   if (it != by_text_.constEnd())
@@ -430,10 +434,12 @@ struct ReusableFontReader {
     const FT_CharMap symbol_map = charmap(TT_PLATFORM_MICROSOFT, TT_MS_ID_SYMBOL_CS);
     const FT_CharMap mac_map = charmap(TT_PLATFORM_MACINTOSH, TT_MAC_ID_ROMAN);
     const FT_CharMap unicode_map = charmap(TT_PLATFORM_MICROSOFT, TT_MS_ID_UNICODE_CS);
+    font.default_width_ = missing;
     for (unsigned code = 0; code < 256; ++code) {
       double width = missing;
       if (widths.isArray() && int(code) >= first && int(code) - first < widths.getArrayNItems())
         width = number_of(widths.getArrayItem(int(code) - first), missing);
+      font.all_widths_.insert(code, width);
       if (width <= 0)
         continue;
       QString glyph_name;
@@ -506,6 +512,9 @@ struct ReusableFontReader {
         }
       }
     }
+    font.default_width_ = default_width;
+    for (const auto& [code, width] : widths)
+      font.all_widths_.insert(code, width);
     QByteArray cid_to_gid;
     QPDFObjectHandle map = descendant.getKey("/CIDToGIDMap");
     if (map.isStream())

@@ -47,6 +47,9 @@ public:
   int drawable_count() const { return int(by_text_.size()); }
   // Width of a word space in em: the font's own space, else a quarter em.
   double space_advance() const;
+  // The width of any code of the font in 1/1000 em, as its /Widths or /W give it (drawable or
+  // not: the text already on the page may use codes new text cannot).
+  double code_width(unsigned code) const;
   // Whether a reader of the program alone (the editor's field, which knows no PDF encoding)
   // draws every character of `text` with the glyph the page's codes draw: the program's
   // Unicode map gives the same glyph. False for subsets keyed by codes of their own (their
@@ -62,7 +65,9 @@ public:
 private:
   friend struct ReusableFontReader;
   QHash<QString, unsigned> by_text_;
-  QHash<unsigned, double> widths_;      // code → width in 1/1000 em
+  QHash<unsigned, double> widths_;     // code → width in 1/1000 em
+  QHash<unsigned, double> all_widths_; // every code the dictionary gives a width
+  double default_width_ = 0;
   QHash<QString, bool> unicode_agrees_; // single characters: the Unicode map's glyph is the code's
   QHash<char32_t, unsigned> glyph_of_char_; // single characters: the glyph their code draws
   int longest_ = 1;

@@ -48,6 +48,7 @@ struct Found {
   GraphicsState state;
   Matrix text = IDENTITY;
   bool end_matters = false;
+  QPDFObjectHandle shown; // the string or the array of the operator
 };
 
 double num(QPDFObjectHandle h) { return h.isNumber() ? h.getNumericValue() : 0.0; }
@@ -167,6 +168,7 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
               f.end = item.offset + item.length;
               f.state = gs;
               f.text = text;
+              f.shown = shown;
               found.push_back(f);
               pending = long(found.size()) - 1;
             }
@@ -183,7 +185,7 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
       if (found.size() > 1)
         return std::nullopt;
     }
-    if (found.size() != 1 || found.front().end_matters)
+    if (found.size() != 1 || (found.front().end_matters && !codes.width_of))
       return std::nullopt;
     const Found& f = found.front();
     const Matrix m = multiply(f.text, f.state.ctm);
@@ -215,6 +217,39 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
     }
     if (open)
       out += ">";
+    if (f.end_matters) {
+      // The old operator's advance, so that the new one ends where it did.
+      double end = 0;
+      auto advance_string = [&](const std::string& bytes) {
+        const size_t step = codes.two_byte ? 2 : 1;
+        for (size_t k = 0; k + step <= bytes.size(); k += step) {
+          const unsigned code =
+              codes.two_byte ? (unsigned(uchar(bytes[k])) << 8) | unsigned(uchar(bytes[k + 1]))
+                             : unsigned(uchar(bytes[k]));
+          const bool word_space = !codes.two_byte && code == 32;
+          end += (codes.width_of(code) / 1000.0 * f.state.size + f.state.char_spacing +
+                  (word_space ? f.state.word_spacing : 0.0)) *
+                 f.state.scale;
+        }
+      };
+      QPDFObjectHandle shown = f.shown;
+      if (shown.isString()) {
+        advance_string(shown.getStringValue());
+      } else if (shown.isArray()) {
+        for (int k = 0; k < shown.getArrayNItems(); ++k) {
+          QPDFObjectHandle item = shown.getArrayItem(k);
+          if (item.isNumber())
+            end -= item.getNumericValue() / 1000.0 * f.state.size * f.state.scale;
+          else if (item.isString())
+            advance_string(item.getStringValue());
+        }
+      } else {
+        return std::nullopt;
+      }
+      const double adjust = -(end - at) * 1000.0 / unit;
+      if (std::abs(adjust) >= 0.01)
+        out += " " + number_text(adjust);
+    }
     out += "] TJ";
     QByteArray& stream = data[f.stream];
     stream.replace(qsizetype(f.begin), qsizetype(f.end - f.begin), out);

@@ -179,6 +179,7 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
     codes.codes = coded.codes;
     codes.advances = coded.advances;
     codes.two_byte = own->two_byte();
+    codes.width_of = [own](unsigned code) { return own->code_width(code); };
     codes.x.push_back(coded.x0);
     for (float p : coded.positions)
       codes.x.push_back(coded.x0 + double(p));
