@@ -2,6 +2,7 @@
 
 #include "core/document/decode_budget.h"
 #include "core/document/font_programs.h"
+#include "core/document/font_sharing.h"
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/page_order.h"
@@ -349,7 +350,16 @@ int PermissiveDoc::insert_rewritten(const QByteArray& data, int at) {
   } catch (...) {
     // Left whole, the page is only larger.
   }
-  return copy_pages_in(*other, at);
+  const int n = copy_pages_in(*other, at);
+  // The fonts the page shared with the others come back as copies: shared again.
+  try {
+    const std::vector<QPDFObjectHandle>& pages = qpdf().getAllPages();
+    for (int i = at; i < at + n && size_t(i) < pages.size(); ++i)
+      share_fonts_of_page(qpdf(), pages[size_t(i)]);
+  } catch (...) {
+    // Left as copies, the document is only larger.
+  }
+  return n;
 }
 
 void PermissiveDoc::insert_image_page(const QByteArray& image, int at, double width,

@@ -187,6 +187,12 @@ enum : FPDF_DWORD { FPDF_NO_INCREMENTAL = 2 };
 
 FPDF_PAGEOBJECT FPDFText_GetTextObject(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetCharOrigin(FPDF_TEXTPAGE text_page, int index, double* x, double* y);
+// The character's Unicode value (0 when unknown), and whether PDFium made the character up (a
+// space between words, a line end) rather than read it from a text object: 1, 0, or -1.
+unsigned int FPDFText_GetUnicode(FPDF_TEXTPAGE text_page, int index);
+int FPDFText_IsGenerated(FPDF_TEXTPAGE text_page, int index);
+// The weight (100–900) of the character's font; -1 on failure.
+int FPDFText_GetFontWeight(FPDF_TEXTPAGE text_page, int index);
 double FPDFText_GetFontSize(FPDF_TEXTPAGE text_page, int index);
 FPDF_BOOL FPDFText_GetFillColor(FPDF_TEXTPAGE text_page, int index, unsigned int* r,
                                 unsigned int* g, unsigned int* b, unsigned int* a);
@@ -257,12 +263,23 @@ FPDF_FONT FPDFText_LoadFont(FPDF_DOCUMENT document, const uint8_t* data, uint32_
                             int font_type, FPDF_BOOL cid);
 void FPDFFont_Close(FPDF_FONT font);
 FPDF_FONT FPDFTextObj_GetFont(FPDF_PAGEOBJECT text);
+// The font's italic angle in degrees (its descriptor's /ItalicAngle).
+FPDF_BOOL FPDFFont_GetItalicAngle(FPDF_FONT font, int* angle);
+// 1 when the font's program is embedded in the document, 0 when not, -1 on failure.
+int FPDFFont_GetIsEmbedded(FPDF_FONT font);
+// The font's /BaseFont (subset prefix kept) into `buffer` of `length` bytes, NUL-terminated;
+// returns the length it needs, 0 on failure.
+size_t FPDFFont_GetBaseFontName(FPDF_FONT font, char* buffer, size_t length);
 // The font program PDFium draws with (embedded or substituted); an empty one for Type 3.
 FPDF_BOOL FPDFFont_GetFontData(FPDF_FONT font, uint8_t* buffer, size_t buflen, size_t* out_buflen);
 // 0 fill, 3 invisible, ... (FPDF_TEXT_RENDERMODE); -1 for an object that is not text.
 int FPDFTextObj_GetTextRenderMode(FPDF_PAGEOBJECT text);
 FPDF_PAGEOBJECT FPDFPageObj_CreateTextObj(FPDF_DOCUMENT document, FPDF_FONT font, float font_size);
 FPDF_BOOL FPDFText_SetText(FPDF_PAGEOBJECT text_object, FPDF_WIDESTRING text);
+// Sets the object's character codes of its font directly (one or two bytes each as the font
+// writes them).
+FPDF_BOOL FPDFText_SetCharcodes(FPDF_PAGEOBJECT text_object, const uint32_t* charcodes,
+                                size_t count);
 // Sets the x of every character but the first, from the object's origin in points: `count`
 // is the number of characters less one (the object writes them with TJ adjustments).
 FPDF_BOOL FPDFText_SetPositions(FPDF_PAGEOBJECT text_object, const float* positions, size_t count);

@@ -4,6 +4,7 @@
 #include "core/text/block_plan.h"
 
 #include "core/fonts/font_metrics.h"
+#include "core/text/shaped_replacement.h"
 #include "core/text/text_blocks.h"
 
 #include <QHash>
@@ -14,8 +15,18 @@
 
 namespace text_edit {
 
-StyleMeasure::StyleMeasure(const std::vector<TextStyle>& styles, const EmbeddedFonts& fonts)
-    : styles_(styles), fonts_(fonts) {}
+StyleMeasure::StyleMeasure(const std::vector<TextStyle>& styles, const EmbeddedFonts& fonts,
+                           const OwnFonts& own)
+    : styles_(styles), fonts_(fonts), own_(own) {}
+
+std::shared_ptr<const ReusableFont> StyleMeasure::own_font_for(const QString& text,
+                                                               StyleRef style) const {
+  const TextStyle& s = styles_.at(size_t(style));
+  if (own_.isEmpty() || s.rawfont.isEmpty() || text.trimmed().isEmpty() || needs_shaping(text))
+    return nullptr;
+  const std::shared_ptr<const ReusableFont> font = own_.value(base_font_name(s.rawfont));
+  return font && font->encode(text) ? font : nullptr;
+}
 
 std::optional<QByteArray> StyleMeasure::embedded_for(const QString& text, StyleRef style) const {
   const TextStyle& s = styles_.at(size_t(style));
@@ -50,6 +61,13 @@ double StyleMeasure::operator()(const QString& text, StyleRef style) const {
   if (text.isEmpty())
     return 0.0;
   const TextStyle& s = styles_.at(size_t(style));
+  if (const std::shared_ptr<const ReusableFont> own = own_font_for(text, style)) {
+    double em = 0;
+    const std::optional<std::vector<CodedPiece>> pieces = own->encode(text);
+    for (const CodedPiece& p : *pieces)
+      em += p.advance;
+    return em * s.size;
+  }
   if (const std::shared_ptr<const Metrics> m = embedded_metrics(text, style))
     return m->text_length(text, s.size);
   return text_length(text, s.font, s.size);
@@ -57,6 +75,20 @@ double StyleMeasure::operator()(const QString& text, StyleRef style) const {
 
 QList<double> StyleMeasure::advances(const QString& text, StyleRef style) const {
   const TextStyle& s = styles_.at(size_t(style));
+  if (const std::shared_ptr<const ReusableFont> own = own_font_for(text, style)) {
+    // Per code point; a ligature's advance goes to its first character.
+    QList<double> per_unit(text.size(), 0.0);
+    const std::optional<std::vector<CodedPiece>> pieces = own->encode(text);
+    for (const CodedPiece& p : *pieces)
+      per_unit[p.start] = p.advance * s.size;
+    QList<double> out;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+      out.append(per_unit[i]);
+      if (text.at(i).isHighSurrogate() && i + 1 < text.size())
+        ++i;
+    }
+    return out;
+  }
   const std::shared_ptr<const Metrics> embedded = embedded_metrics(text, style);
   const std::shared_ptr<const Metrics> m = embedded ? embedded : metrics(s.font);
   QList<double> out;
@@ -343,8 +375,8 @@ struct PlanLine {
 
 class Planner {
 public:
-  Planner(const QVariantMap& block, const EmbeddedFonts& fonts)
-      : block_(block), measure_(plan_.styles, fonts) {
+  Planner(const QVariantMap& block, const EmbeddedFonts& fonts, const OwnFonts& own)
+      : block_(block), measure_(plan_.styles, fonts, own) {
     plan_.styles.push_back(style_of(block.value(QStringLiteral("style")).toMap()));
     size_ = plan_.styles[0].size;
     bbox_ = box_of(block.value(QStringLiteral("bbox")));
@@ -453,6 +485,10 @@ private:
       if (joined.at(k) == QLatin1Char('\n') && (k == 0 || joined.at(k - 1) != QLatin1Char('\n')) &&
           (k + 1 >= joined.size() || joined.at(k + 1) != QLatin1Char('\n')))
         joined[k] = QLatin1Char(' ');
+    // A line separator is a break the user typed inside the paragraph: a row ends there.
+    for (QChar& c : joined)
+      if (c == QChar::LineSeparator)
+        c = QLatin1Char('\n');
     QList<StyleRef> styles = carry_styles(old_text, old_styles, joined);
     for (StyleRef& s : styles)
       if (s < 0)
@@ -801,9 +837,9 @@ private:
 
 } // namespace
 
-BlockPlan plan_block(const QVariantMap& block, const QString& new_text,
-                     const EmbeddedFonts& fonts) {
-  Planner planner(block, fonts);
+BlockPlan plan_block(const QVariantMap& block, const QString& new_text, const EmbeddedFonts& fonts,
+                     const OwnFonts& own) {
+  Planner planner(block, fonts, own);
   return planner.run(new_text);
 }
 

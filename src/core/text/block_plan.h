@@ -12,6 +12,7 @@
 
 #include "core/fonts/font_metrics.h"
 #include "core/text/embedded_font.h"
+#include "core/text/font_reuse.h"
 #include "core/text/text_spans.h"
 
 #include <QList>
@@ -53,11 +54,18 @@ struct Piece {
 };
 using Row = QList<Piece>;
 
-// Widths with the font that will write a text: the document's embedded program when it can
-// draw the text, the catalogue font otherwise.
+// The page's own fonts that can write new text again, by base font name (font_reuse.h).
+using OwnFonts = QHash<QString, std::shared_ptr<const ReusableFont>>;
+
+// Widths with the font that will write a text: the page's own font when it can write the
+// text code by code, else the document's embedded program when it can draw the text, the
+// catalogue font otherwise.
 class StyleMeasure {
 public:
-  StyleMeasure(const std::vector<TextStyle>& styles, const EmbeddedFonts& fonts);
+  StyleMeasure(const std::vector<TextStyle>& styles, const EmbeddedFonts& fonts,
+               const OwnFonts& own = {});
+  // The page's own font and the pieces that write `text` in `style`, when it can.
+  std::shared_ptr<const ReusableFont> own_font_for(const QString& text, StyleRef style) const;
   double operator()(const QString& text, StyleRef style) const;
   // The advance of each code point of `text`, in the font that writes the whole text.
   QList<double> advances(const QString& text, StyleRef style) const;
@@ -69,6 +77,7 @@ private:
   std::shared_ptr<const Metrics> embedded_metrics(const QString& text, StyleRef style) const;
   const std::vector<TextStyle>& styles_;
   const EmbeddedFonts& fonts_;
+  OwnFonts own_;
 };
 
 // Ratcliff/Obershelp matching of `old_text` against `new_text` (longest common substring
@@ -101,6 +110,9 @@ struct BlockPlan {
 
 // The plan for writing `new_text` (lines at LF) into `block` (a block record). Tabs other
 // than the leading ones of a list item become spaces; other control characters are dropped.
-BlockPlan plan_block(const QVariantMap& block, const QString& new_text, const EmbeddedFonts& fonts);
+// A reflowed paragraph takes a single LF as a space (the old line ends of edit_text) and an
+// empty line as a paragraph break; U+2028 (LINE SEPARATOR) ends a row where it stands.
+BlockPlan plan_block(const QVariantMap& block, const QString& new_text, const EmbeddedFonts& fonts,
+                     const OwnFonts& own = {});
 
 } // namespace text_edit

@@ -6,6 +6,8 @@
 #include "core/render/pdfium_lock.h"
 #include "core/text/block_plan.h"
 #include "core/text/content_shift.h"
+#include "core/text/font_reuse.h"
+#include "core/text/own_font_text.h"
 #include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
 #include "core/text/text_blocks.h"
@@ -126,11 +128,72 @@ QList<QVariantList> document_block_records(const QByteArray& data) {
   return out;
 }
 
+namespace {
+
+// The page's own fonts of the block's styles that can write text again (one font per name;
+// two different fonts of one name are left to the other ways).
+OwnFonts own_fonts_of(const QByteArray& data, int page_index, const QVariantMap& block) {
+  QSet<QString> names;
+  names.insert(
+      block.value(QStringLiteral("style")).toMap().value(QStringLiteral("rawfont")).toString());
+  for (const QVariant& s : block.value(QStringLiteral("line_styles")).toList())
+    names.insert(s.toMap().value(QStringLiteral("rawfont")).toString());
+  for (const QVariant& l : block.value(QStringLiteral("lines")).toList())
+    for (const QVariant& s : l.toMap().value(QStringLiteral("spans")).toList())
+      names.insert(s.toMap().value(QStringLiteral("rawfont")).toString());
+  OwnFonts out;
+  for (const QString& name : names) {
+    if (name.isEmpty() || out.contains(base_font_name(name)))
+      continue;
+    const std::vector<std::shared_ptr<const ReusableFont>> fonts =
+        page_reusable_fonts(data, page_index, name);
+    if (fonts.size() == 1)
+      out.insert(base_font_name(name), fonts.front());
+  }
+  return out;
+}
+
+// The page's text objects' fonts that are the given own fonts, found by their programs.
+QHash<const ReusableFont*, FPDF_FONT> own_font_handles(FPDF_PAGE page, const OwnFonts& own) {
+  QHash<const ReusableFont*, FPDF_FONT> out;
+  QSet<FPDF_FONT> seen;
+  const int n = std::max(0, FPDFPage_CountObjects(page));
+  for (int i = 0; i < n && out.size() < own.size(); ++i) {
+    FPDF_PAGEOBJECT obj = FPDFPage_GetObject(page, i);
+    if (!obj || FPDFPageObj_GetType(obj) != FPDF_PAGEOBJ_TEXT)
+      continue;
+    FPDF_FONT font = FPDFTextObj_GetFont(obj);
+    if (!font || seen.contains(font))
+      continue;
+    seen.insert(font);
+    size_t length = 0;
+    if (!FPDFFont_GetFontData(font, nullptr, 0, &length) || length == 0)
+      continue;
+    QByteArray bytes(qsizetype(length), Qt::Uninitialized);
+    if (!FPDFFont_GetFontData(font, reinterpret_cast<uint8_t*>(bytes.data()), length, &length))
+      continue;
+    char name[256] = {};
+    const size_t need = FPDFFont_GetBaseFontName(font, name, sizeof(name));
+    const QString base =
+        need > 0 && need <= sizeof(name) ? base_font_name(QString::fromLatin1(name)) : QString();
+    // The same program, or else the one font of that name the page's resources have (PDFium
+    // may hand back a program it has prepared rather than the stored bytes).
+    for (auto it = own.constBegin(); it != own.constEnd(); ++it)
+      if ((it.value()->program == bytes || (!base.isEmpty() && it.key() == base)) &&
+          !out.contains(it.value().get()))
+        out.insert(it.value().get(), font);
+  }
+  return out;
+}
+
+} // namespace
+
 BlockReplacement replace_block(const QByteArray& data, int page_index, const QVariantMap& block,
                                const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+  const OwnFonts own = own_fonts_of(data, page_index, block);
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
-  BlockPlan plan = plan_block(block, new_text, embedded_fonts);
+  BlockPlan plan = plan_block(block, new_text, embedded_fonts, own);
   const QVariantList lines = block.value(QStringLiteral("lines")).toList();
   BlockReplacement result;
   result.lines_before = int(lines.size());
@@ -182,6 +245,10 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
   {
     std::map<QString, FontHandle> loaded; // outlive the page: new objects refer to them
     PageHandle page = load_edit_page(doc, page_index);
+    // The objects taken off the page stay alive until it is saved: the page's own fonts they
+    // use live as long as an object does, and the new text is written with them.
+    std::vector<PageObjectHandle> removed;
+    const QHash<const ReusableFont*, FPDF_FONT> own_handles = own_font_handles(page.get(), own);
     const double height = FPDF_GetPageHeightF(page.get());
     QList<FPDF_PAGEOBJECT> to_remove, to_move;
     {
@@ -212,7 +279,7 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
     for (FPDF_PAGEOBJECT obj : to_remove) {
       if (!FPDFPage_RemoveObject(page.get(), obj))
         throw MorvenaError(tr("impossibile rimuovere il testo originale"));
-      PageObjectHandle(obj).reset();
+      removed.emplace_back(obj);
     }
     std::optional<double> lowest;
     if (std::abs(delta) >= 0.5) {
@@ -220,7 +287,10 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
       // not moved a second time when they are translated afterwards.
       const QVariantList b = block.value(QStringLiteral("bbox")).toList();
       const double bottom = b.size() == 4 ? b[3].toDouble() : 0.0;
-      lowest = shift_below(page.get(), height, bottom - 1.0, delta);
+      // Only the block's own column moves: what lies beside it stays.
+      const double left = b.size() == 4 ? b[0].toDouble() : -1e300;
+      const double right = b.size() == 4 ? b[2].toDouble() : 1e300;
+      lowest = shift_below(page.get(), height, bottom - 1.0, delta, true, left, right);
       for (FPDF_PAGEOBJECT obj : to_move)
         FPDFPageObj_Transform(obj, 1, 0, 0, 1, 0, -delta);
       result.shift = delta;
@@ -235,19 +305,54 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
                                                    : plan.placements.last().baseline + size * 0.3;
       result.overflow = end > height - 20;
     }
-    const StyleMeasure measure(plan.styles, embedded_fonts);
+    const StyleMeasure measure(plan.styles, embedded_fonts, own);
     result.used_original = !plan.placements.isEmpty();
     // Each catalogue font goes in once, as a subset of everything written in it here.
     std::map<QString, QString> catalogue_texts;
     for (const Placement& p : plan.placements) {
       const TextStyle& style = plan.styles.at(size_t(p.style));
-      if (!p.text.trimmed().isEmpty() && !measure.embedded_for(p.text, p.style))
+      const std::shared_ptr<const ReusableFont> mine = measure.own_font_for(p.text, p.style);
+      if (!p.text.trimmed().isEmpty() && !(mine && own_handles.contains(mine.get())) &&
+          !measure.embedded_for(p.text, p.style))
         catalogue_texts[style.font.isEmpty() ? DEFAULT_FONT() : style.font] += p.text;
     }
     for (const Placement& p : plan.placements) {
       if (p.text.trimmed().isEmpty())
         continue;
       const TextStyle& style = plan.styles.at(size_t(p.style));
+      // In the page's own font: its codes, each at its place along the row.
+      if (const std::shared_ptr<const ReusableFont> mine = measure.own_font_for(p.text, p.style);
+          mine && own_handles.contains(mine.get())) {
+        CodedLine coded;
+        double x = 0;
+        bool first = true;
+        const std::optional<std::vector<CodedPiece>> pieces = mine->encode(p.text);
+        for (const CodedPiece& piece : *pieces) {
+          const bool space = p.text.at(piece.start) == QLatin1Char(' ');
+          if (piece.code) {
+            if (first)
+              coded.x0 = x;
+            else
+              coded.positions.push_back(float(x - coded.x0));
+            first = false;
+            coded.codes.push_back(*piece.code);
+            coded.advances.push_back(piece.advance);
+          }
+          x += piece.advance * style.size + (space ? p.word_spacing : 0.0);
+        }
+        if (coded.codes.empty())
+          continue;
+        PageObjectHandle object =
+            coded_text_object(doc.get(), own_handles.value(mine.get()), style.size, coded,
+                              style.color, {1, 0, 0, 1, p.x + coded.x0, height - p.baseline});
+        if (!FPDFPage_InsertObject(page.get(), object.get()))
+          throw MorvenaError(tr("rigenerazione contenuto fallita"));
+        object.release(); // the page owns it now
+        const QString key = QStringLiteral("embedded:") + base_font_name(style.rawfont);
+        if (!result.fonts.contains(key))
+          result.fonts.append(key);
+        continue;
+      }
       const std::optional<QByteArray> embedded = measure.embedded_for(p.text, p.style);
       const QString key = embedded ? QStringLiteral("embedded:") + base_font_name(style.rawfont)
                                    : (style.font.isEmpty() ? DEFAULT_FONT() : style.font);

@@ -183,15 +183,23 @@ std::optional<Moving> split_crossing_path(FPDF_PAGE page, int index, FPDF_PAGEOB
 
 // Top of the first white band of at least `need` rows below the threshold, in points, or
 // nullopt when there is none (or the page cannot be drawn).
-std::optional<double> white_band(FPDF_PAGE page, double height, double threshold, double delta) {
+std::optional<double> white_band(FPDF_PAGE page, double height, double threshold, double delta,
+                                 double left, double right) {
   const std::optional<GreyImage> image = render_grey(page, 2.0);
   if (!image)
     return std::nullopt;
+  const int x0 = std::isfinite(left) ? std::clamp(int(std::floor(left * 2)), 0, image->width) : 0;
+  const int x1 =
+      std::isfinite(right) ? std::clamp(int(std::ceil(right * 2)), x0, image->width) : image->width;
   const int need = int(std::floor((std::abs(delta) + 6) * 2));
   const int end = std::min(int(std::floor(height * 2)), image->height);
   int run = 0;
   for (int row = std::max(int(std::floor((threshold + 1) * 2)), 0); row < end; ++row) {
-    if (image->contrast(0, row, image->width, row + 1) < 16) {
+    // White within the column: even there, and paper (or even across the whole page, as a
+    // coloured page is): a rule or a box that spans the column is even too, but not white.
+    const bool even = image->contrast(x0, row, x1, row + 1) < 16;
+    if (even && x1 > x0 &&
+        (image->at(x0, row) >= 240 || image->contrast(0, row, image->width, row + 1) < 16)) {
       if (++run >= need) {
         const int first = row - run + 1;
         return (first - 1) / 2.0 + 3;
@@ -205,15 +213,29 @@ std::optional<double> white_band(FPDF_PAGE page, double height, double threshold
 
 } // namespace
 
+// How far above a moving object content beside the column still counts as its neighbour
+// (points): the lines level with the end of the edited block.
+constexpr double BESIDE_REACH = 40.0;
+
 std::optional<double> shift_below(FPDF_PAGE page, double height, double threshold, double delta,
-                                  bool find_band) {
+                                  bool find_band, double left, double right) {
   if (std::abs(delta) < 0.5)
     return std::nullopt;
   const std::optional<double> band =
-      find_band ? white_band(page, height, threshold, delta) : std::nullopt;
+      find_band ? white_band(page, height, threshold, delta, left, right) : std::nullopt;
+  auto in_column = [&](float l, float r) {
+    return std::min<double>(r, right) - std::max<double>(l, left) > 0.5;
+  };
+  // What stays beside the column within the reach of the shift: the objects that must not be
+  // reached over by one that moves.
+  struct Extent {
+    double left, right, top, bottom;
+  };
+  std::vector<Extent> beside;
   const bool have_band = band.has_value();
   const double boundary = band.value_or(0.0);
   std::vector<Moving> moving;
+  std::vector<Extent> moving_extents;
   std::vector<std::pair<int, FPDF_PAGEOBJECT>> crossing;
   double lowest = -1e300;
   const int count = FPDFPage_CountObjects(page);
@@ -223,6 +245,12 @@ std::optional<double> shift_below(FPDF_PAGE page, double height, double threshol
     if (!obj || !FPDFPageObj_GetBounds(obj, &l, &b, &r, &t))
       continue;
     const double top = height - t, bottom = height - b;
+    if (!in_column(l, r)) {
+      // Level with the block's last lines or below them: another column's text.
+      if (bottom > threshold - BESIDE_REACH && (!have_band || top < boundary))
+        beside.push_back({l, r, top, bottom});
+      continue;
+    }
     if (top < threshold)
       continue;
     if (have_band && (top >= boundary || bottom > boundary + 2)) {
@@ -232,7 +260,14 @@ std::optional<double> shift_below(FPDF_PAGE page, double height, double threshol
     }
     moving.push_back({obj, bottom});
     lowest = std::max(lowest, bottom + delta);
+    moving_extents.push_back({l, r, top, bottom});
   }
+  for (const Extent& m : moving_extents)
+    for (const Extent& o : beside)
+      if (std::min(m.right, o.right) - std::max(m.left, o.left) > 0.5 &&
+          o.top < m.bottom + std::abs(delta) && o.bottom > m.top - BESIDE_REACH - std::abs(delta))
+        throw MorvenaError(tr("il contenuto sotto il testo attraversa le colonne: non si puo' "
+                              "spostare solo la sua colonna (accorcia o allunga meno il testo)"));
   // Descending index order: a split inserts at the path's index, which must not disturb the
   // indices still to be handled.
   for (auto it = crossing.rbegin(); it != crossing.rend(); ++it) {

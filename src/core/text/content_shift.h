@@ -13,6 +13,7 @@
 
 #include "core/render/pdfium_api.h"
 
+#include <limits>
 #include <optional>
 
 namespace text_edit {
@@ -22,7 +23,15 @@ namespace text_edit {
 // false no band is searched. Returns the lowest bottom (top-left y) the moved objects reach,
 // or nullopt when nothing moved or |delta| < 0.5. Throws MorvenaError with the translated
 // "no room" message, before moving anything, when growing content would leave the page.
+//
+// With a column [left, right] (page points), only objects whose horizontal extent overlaps it
+// move, and the white band is looked for within it: content beside the edited text, in
+// another column, never moves. When an object that would move also reaches over content
+// beside it that would not (a figure spanning both columns), the shift is refused with a
+// translated MorvenaError before anything moves.
 std::optional<double> shift_below(FPDF_PAGE page, double height, double threshold, double delta,
-                                  bool find_band = true);
+                                  bool find_band = true,
+                                  double left = -std::numeric_limits<double>::infinity(),
+                                  double right = std::numeric_limits<double>::infinity());
 
 } // namespace text_edit

@@ -102,7 +102,11 @@ VisualLine join_line(const QList<Span>& spans, QList<int> members) {
     const Span& s = spans[members[k]];
     if (k > 0) {
       const Span& prev = spans[members[k - 1]];
-      if (s.bbox.left() - prev.bbox.right() >= 0.3 * prev.size)
+      // A word space of a tight setting is about a fifth of an em between the glyphs' ink.
+      const double gap = s.bbox.left() - prev.bbox.right();
+      const bool same_size = std::abs(s.size - prev.size) <= 0.2 * std::max(s.size, prev.size);
+      if ((gap >= 0.3 * prev.size || (same_size && gap >= 0.15 * prev.size)) &&
+          !prev.text.endsWith(' ') && !s.text.startsWith(' '))
         line.text += QLatin1Char(' ');
     }
     line.text += s.text;
@@ -260,11 +264,48 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
       return false;
     return accept(std::abs(lines[column[to]].baseline - lines[column[from]].baseline));
   };
+  // A line indented from the one above it starts a paragraph (bullets aside: a list item's
+  // next lines are indented from its bullet), so growth never crosses into it.
+  const double indent_tol = std::max(INDENT_MIN_EM * seed_size, 2.0);
+  auto starts_paragraph = [&](int upper, int lower) {
+    const VisualLine& a = lines[column[upper]];
+    const VisualLine& b = lines[column[lower]];
+    // A centred line is inset on both sides; an indented one keeps the column's right edge.
+    return b.bbox.left() > a.bbox.left() + indent_tol &&
+           b.bbox.right() >= a.bbox.right() - indent_tol && line_bullet(a.text).isEmpty() &&
+           line_bullet(b.text).isEmpty();
+  };
   int first = at, last = at;
-  while (first > 0 && next_row(first, first - 1, first - 2))
+  while (first > 0 && !starts_paragraph(first - 1, first) && next_row(first, first - 1, first - 2))
     --first;
-  while (last + 1 < column.size() && next_row(last, last + 1, last + 2))
+  while (last + 1 < column.size() && !starts_paragraph(last, last + 1) &&
+         next_row(last, last + 1, last + 2))
     ++last;
+  // Growth takes the first distance it meets as the block's pitch: from a heading above a
+  // paragraph that is the heading's wider gap. A line at either end further from its
+  // neighbour than the pitch the block settled on is another block (the seed alone when it
+  // is that line), whichever line the growth started from.
+  auto pitch = [&](int k) {
+    return std::abs(lines[column[k + 1]].baseline - lines[column[k]].baseline);
+  };
+  auto narrowest = [&](int from, int to) { // smallest pitch(k) for k in [from, to]
+    double m = std::numeric_limits<double>::max();
+    for (int k = from; k <= to; ++k)
+      m = std::min(m, pitch(k));
+    return m;
+  };
+  // Any gap wider than that pitch splits the block, at its ends (a heading) or inside (the
+  // space between two paragraphs): the part that holds the seed is the block.
+  if (last - first >= 2) {
+    const double limit = narrowest(first, last - 1) * END_PITCH_RATIO + 1;
+    int from = at, to = at;
+    while (from > first && pitch(from - 1) <= limit)
+      --from;
+    while (to < last && pitch(to) <= limit)
+      ++to;
+    first = from;
+    last = to;
+  }
   Built out;
   for (int k = first; k <= last; ++k)
     out.lines.append(column[k]);
@@ -296,10 +337,12 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
   // A justified paragraph's last line is usually short: from three lines on, the lines
   // before it decide.
   const QList<double> x1s_but_last = n >= 3 ? x1s.mid(0, n - 1) : x1s;
-  if (n > 1 && near(x0s, ALIGN_EDGE_TOL) && near(x1s_but_last, ALIGN_EDGE_TOL) &&
+  // A paragraph's first line may be indented: the lines after it give the left edge.
+  const QList<double> body_x0s = n >= 3 && x0s.first() > x0s.at(1) ? x0s.mid(1) : x0s;
+  if (n > 1 && near(body_x0s, ALIGN_EDGE_TOL) && near(x1s_but_last, ALIGN_EDGE_TOL) &&
       (n < 3 || x1s.last() <= x1s.first() + ALIGN_EDGE_TOL))
     align = QStringLiteral("justify");
-  else if (near(x0s, ALIGN_EDGE_TOL))
+  else if (near(body_x0s, ALIGN_EDGE_TOL))
     align = QStringLiteral("left");
   else if (near(x1s, ALIGN_EDGE_TOL))
     align = QStringLiteral("right");
@@ -430,6 +473,9 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
   if (column_edge > bbox.left() + 40)
     right_limit = std::min(right_limit, column_edge + 2);
 
+  // Whatever stands beside or above it, a block may always keep its own width.
+  right_limit = std::max(right_limit, bbox.right());
+
   double left_limit = 20.0;
   for (int s = 0; s < int(spans.size()); ++s) {
     if (members.contains(s))
@@ -479,10 +525,28 @@ std::optional<QVariantMap> build_block(const QList<Span>& spans, double width, d
                                        double x, double y) {
   (void)height;
   const QList<VisualLine> lines = page_lines(spans);
-  std::optional<Built> built = build(spans, lines, width, x, y);
-  if (!built)
+  int seed = -1;
+  for (int i = 0; seed < 0 && i < int(lines.size()); ++i)
+    if (lines[i].bbox.adjusted(-1, -1, 1, 1).contains(QPointF(x, y)))
+      seed = i;
+  if (seed < 0)
     return std::nullopt;
-  return built->record;
+  // The block the page's list holds for that line, found the way page_blocks finds it.
+  QList<bool> taken(lines.size(), false);
+  for (int i = 0; i < int(lines.size()); ++i) {
+    if (taken[i])
+      continue;
+    const QPointF centre = lines[i].bbox.center();
+    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y(), i, &taken);
+    taken[i] = true;
+    if (!built)
+      continue;
+    for (int li : built->lines)
+      taken[li] = true;
+    if (built->lines.contains(seed))
+      return built->record;
+  }
+  return std::nullopt;
 }
 
 QVariantList page_blocks(const QList<Span>& spans, double width, double height) {

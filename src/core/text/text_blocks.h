@@ -35,6 +35,12 @@ inline constexpr double FILLED_MIN = 30.0;
 inline constexpr double INDENT_STEP_EM = 1.5;
 inline constexpr double COL_X_TOL = 12.0;
 inline constexpr double ROW_SPLIT_EM = 1.8;
+// A line further right than the line above it by this (em of the block's first line; at
+// least 2 points) starts a paragraph.
+inline constexpr double INDENT_MIN_EM = 0.6;
+// Two lines of a block further apart than this many times the block's narrowest pitch (plus
+// a point) are not of one block: a heading over its text, a caption, two paragraphs.
+inline constexpr double END_PITCH_RATIO = 1.25;
 // A gap of at least GUTTER_MIN_EM splits a row when the GUTTER_ROWS rows above and below it
 // (each within GUTTER_REACH_EM em of the row before it; at least two rows in all) all leave
 // white a stretch of GUTTER_WHITE_EM em of it.
@@ -63,7 +69,8 @@ bool is_bullet_char(QChar c);
 bool is_number_marker(const QString& bullet);
 
 // The block record around (x, y) on a page of `width` × `height` with these spans, or nullopt
-// when no line lies within 1 point of the point. Measures bullets with the catalogue fonts
+// when no line lies within 1 point of the point: the very block page_blocks lists for the
+// line there. Measures bullets with the catalogue fonts
 // (font_metrics.h); a font that cannot be read measures the bullet as empty. Never throws.
 std::optional<QVariantMap> build_block(const QList<Span>& spans, double width, double height,
                                        double x, double y);

@@ -5,8 +5,12 @@
 #include "core/platform/errors.h"
 #include "core/render/pdfium_lock.h"
 #include "core/text/content_shift.h"
+#include "core/text/font_reuse.h"
+#include "core/text/own_font_text.h"
 #include "core/text/page_font_sharing.h"
 #include "core/text/pdfium_edit_support.h"
+#include "core/text/shaped_replacement.h"
+#include "core/text/show_splice.h"
 #include "core/text/text_spans.h"
 
 #include <QFile>
@@ -140,8 +144,54 @@ std::optional<QVariantMap> find_span_at(const QByteArray& data, int page_index, 
   return out;
 }
 
-Replacement replace_span(const QByteArray& data, int page_index, const QVariantMap& record,
-                         const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+namespace {
+
+// The page's own font turned out not to be the object's (two fonts of one name).
+struct OwnFontRefused {};
+
+// A one-line rewrite in the page's own font, written in the place of the operator that drew
+// the old text, every other byte of the page kept; nullopt when that cannot be done (the
+// page's objects are then generated again instead).
+std::optional<QByteArray>
+own_font_in_place(const QByteArray& data, int page_index, const Span& span, const QString& line,
+                  const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts) {
+  SpliceCodes codes;
+  {
+    pdfium_init();
+    PdfiumGuard lock(PDFIUM_LOCK);
+    PdfiumDocument doc(data);
+    PageHandle page = load_edit_page(doc, page_index);
+    FPDF_PAGEOBJECT target = target_object(doc, page_index, page.get(), span);
+    if (!target)
+      return std::nullopt;
+    const std::shared_ptr<const ReusableFont> own = font_of_object(target, own_fonts);
+    if (!own)
+      return std::nullopt;
+    const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
+    if (!pieces)
+      return std::nullopt;
+    std::vector<PlacedChar> old;
+    if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
+      old = object_chars(tp.get(), target, span.origin, text_direction(target));
+    const CodedLine coded = place_line(*own, *pieces, line, span.size, old);
+    if (coded.codes.empty())
+      return std::nullopt;
+    codes.codes = coded.codes;
+    codes.advances = coded.advances;
+    codes.two_byte = own->two_byte();
+    codes.width_of = [own](unsigned code) { return own->code_width(code); };
+    codes.x.push_back(coded.x0);
+    for (float p : coded.positions)
+      codes.x.push_back(coded.x0 + double(p));
+    page.reset();
+    doc.close();
+  }
+  return splice_show_text(data, page_index, span.origin, span.rawfont, codes);
+}
+
+Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap& record,
+                       const QString& new_text, const EmbeddedFonts& embedded_fonts,
+                       bool allow_own) {
   const Span span = span_from_record(record);
   const QStringList lines = lines_of(new_text);
   Replacement result;
@@ -150,13 +200,39 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
   std::optional<QByteArray> embedded;
   QByteArray program;
   QString mark; // of the catalogue font's shared subsets; empty for an embedded font
-  if (!lines.isEmpty()) {
-    embedded = usable_embedded(embedded_fonts, span.rawfont, new_text);
+  // The page's own font of the span, when the document's font can be written again.
+  const std::vector<std::shared_ptr<const ReusableFont>> own_fonts =
+      lines.isEmpty() ? std::vector<std::shared_ptr<const ReusableFont>>{}
+                      : page_reusable_fonts(data, page_index, span.rawfont);
+  const bool shaped_text = needs_shaping(new_text);
+  bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text;
+  for (const auto& f : own_fonts)
+    for (const QString& line : lines)
+      own_can_write = own_can_write && f->encode(line).has_value();
+  if (own_can_write && lines.size() == 1 && !lines.front().trimmed().isEmpty())
+    if (std::optional<QByteArray> bytes =
+            own_font_in_place(data, page_index, span, lines.front(), own_fonts)) {
+      result.bytes = std::move(*bytes);
+      result.used_original = true;
+      result.font.clear();
+      return result;
+    }
+  // Text the catalogue font draws alone, left to right, goes in as PDFium text objects of
+  // its shared subset; anything else through the shaping chain, drawn over the page.
+  std::vector<ShapedLine> shaped;
+  bool draw_shaped = false;
+  if (!lines.isEmpty() && !own_can_write) {
+    embedded = shaped_text ? std::nullopt : usable_embedded(embedded_fonts, span.rawfont, new_text);
     if (embedded) {
       program = *embedded;
       result.used_original = true;
       result.font.clear();
     } else {
+      result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
+      shaped = shape_lines_or_refuse(lines, result.font, span.size);
+      draw_shaped = !single_font_ltr(shaped, result.font);
+    }
+    if (!embedded && !draw_shaped) {
       QFile file(font_file(span.font));
       if (file.fileName().isEmpty() || !file.open(QIODevice::ReadOnly))
         throw MorvenaError(tr("caricamento font fallito"));
@@ -167,6 +243,7 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
     }
   }
 
+  ShapedPlacement placement;
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
   PdfiumDocument doc(data);
@@ -181,6 +258,40 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
     // below moves by the height the extra lines take on the page.
     const TextDirection dir = text_direction(target);
     const double step = span.size * 1.2;
+    // The new lines in the object's own font, made before the object goes: the font lives as
+    // long as an object uses it.
+    std::vector<PageObjectHandle> own_objects;
+    if (own_can_write) {
+      const std::shared_ptr<const ReusableFont> own = font_of_object(target, own_fonts);
+      std::vector<PlacedChar> old_chars;
+      if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
+        old_chars = object_chars(tp.get(), target, span.origin, dir);
+      for (qsizetype k = 0; own && k < lines.size(); ++k) {
+        const QString& line = lines.at(k);
+        if (line.trimmed().isEmpty())
+          continue;
+        const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
+        if (!pieces) {
+          own_objects.clear();
+          break;
+        }
+        const CodedLine coded = place_line(*own, *pieces, line, span.size,
+                                           k == 0 ? old_chars : std::vector<PlacedChar>{});
+        if (coded.codes.empty())
+          continue;
+        const double down = double(k) * step;
+        own_objects.push_back(coded_text_object(
+            doc.get(), FPDFTextObj_GetFont(target), span.size, coded, span.color,
+            {dir.ux, dir.uy, dir.vx, dir.vy, span.origin.x() - down * dir.vx + coded.x0 * dir.ux,
+             span.origin.y() - down * dir.vy + coded.x0 * dir.uy}));
+      }
+      if (own && !own_objects.empty()) {
+        result.used_original = true;
+        result.font.clear();
+      } else {
+        throw OwnFontRefused();
+      }
+    }
     const double extra = lines.size() > 1 && !span.bbox.isNull()
                              ? double(lines.size() - 1) * step * std::abs(dir.vy)
                              : 0.0;
@@ -188,8 +299,20 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
       throw MorvenaError(tr("impossibile rimuovere il testo originale"));
     PageObjectHandle(target).reset();
     if (extra != 0)
-      result.shifted = shift_below(page.get(), height, span.bbox.bottom() - 1.0, extra).has_value();
-    if (!lines.isEmpty()) {
+      result.shifted = shift_below(page.get(), height, span.bbox.bottom() - 1.0, extra, true,
+                                   span.bbox.left(), span.bbox.right())
+                           .has_value();
+    if (own_can_write) {
+      for (PageObjectHandle& object : own_objects)
+        if (FPDFPage_InsertObject(page.get(), object.get()))
+          object.release(); // the page owns it now
+        else
+          throw MorvenaError(tr("rigenerazione contenuto fallita"));
+    } else if (draw_shaped) {
+      placement = ShapedPlacement{
+          span.origin, dir.ux,    dir.uy, dir.vx, dir.vy, step, span.bbox.right() - span.origin.x(),
+          span.size,   span.color};
+    } else if (!lines.isEmpty()) {
       font.reset(FPDFText_LoadFont(doc.get(), reinterpret_cast<const uint8_t*>(program.constData()),
                                    uint32_t(program.size()), FPDF_FONT_TRUETYPE, 1));
       if (!font)
@@ -207,9 +330,22 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
     result.bytes = save_edited_page(doc.get(), page.get());
   }
   doc.close();
-  if (!lines.isEmpty())
+  if (draw_shaped)
+    result.bytes = lay_shaped_lines(result.bytes, page_index, lines, shaped, placement);
+  else if (!lines.isEmpty() && !result.used_original)
     result.bytes = share_page_font(result.bytes, page_index, program, mark);
   return result;
+}
+
+} // namespace
+
+Replacement replace_span(const QByteArray& data, int page_index, const QVariantMap& record,
+                         const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+  try {
+    return replace_in(data, page_index, record, new_text, embedded_fonts, true);
+  } catch (const OwnFontRefused&) {
+    return replace_in(data, page_index, record, new_text, embedded_fonts, false);
+  }
 }
 
 } // namespace text_edit

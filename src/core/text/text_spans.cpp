@@ -17,8 +17,13 @@ namespace {
 // nothing is drawn there.
 constexpr int MIN_CONTRAST = 24;
 
+// A gap wider than this (em) between two characters of a row is a word space.
+constexpr double WORD_GAP_EM = 0.15;
+
 struct CharFacts {
   double size = 0;
+  int flags = 0;
+  int weight = 0;
   QString rawfont;
   std::array<double, 3> color{0, 0, 0};
   QPointF origin;
@@ -39,7 +44,36 @@ CharFacts char_facts(FPDF_TEXTPAGE tp, int i) {
   // A name longer than the buffer is not written: it reads as empty.
   if (need > 0 && need <= sizeof(name))
     f.rawfont = QString::fromLatin1(name, qsizetype(strnlen(name, sizeof(name))));
+  f.flags = flags;
+  f.weight = std::max(0, FPDFText_GetFontWeight(tp, i));
   return f;
+}
+
+// The real font of a text object, read once per font of the page.
+FontFacts object_font_facts(FPDF_PAGEOBJECT object, const CharFacts& first,
+                            QHash<FPDF_FONT, FontFacts>& cache) {
+  FPDF_FONT font = object ? FPDFTextObj_GetFont(object) : nullptr;
+  if (font) {
+    const auto it = cache.constFind(font);
+    if (it != cache.constEnd())
+      return it.value();
+  }
+  QByteArray program;
+  int angle = 0;
+  if (font) {
+    size_t length = 0;
+    if (FPDFFont_GetIsEmbedded(font) == 1 && FPDFFont_GetFontData(font, nullptr, 0, &length) &&
+        length > 0) {
+      program.resize(qsizetype(length));
+      if (!FPDFFont_GetFontData(font, reinterpret_cast<uint8_t*>(program.data()), length, &length))
+        program.clear();
+    }
+    FPDFFont_GetItalicAngle(font, &angle);
+  }
+  const FontFacts facts = font_facts(first.rawfont, first.flags, first.weight, angle, program);
+  if (font)
+    cache.insert(font, facts);
+  return facts;
 }
 
 // Union of the plausible tight glyph boxes of `chars`, flipped to top-left space; a box made
@@ -191,6 +225,15 @@ QVariantList pair(QPointF p) { return {p.x(), p.y()}; }
 QVariantList box_list(const QRectF& r) { return {r.left(), r.top(), r.right(), r.bottom()}; }
 QVariantList colour_list(const std::array<double, 3>& c) { return {c[0], c[1], c[2]}; }
 
+void add_font_keys(QVariantMap& record, const Span& span) {
+  record.insert(QStringLiteral("font_family"), span.facts.family);
+  record.insert(QStringLiteral("font_style"), span.facts.style);
+  record.insert(QStringLiteral("font_class"), span.facts.font_class);
+  record.insert(QStringLiteral("font_bold"), span.facts.bold);
+  record.insert(QStringLiteral("font_italic"), span.facts.italic);
+  record.insert(QStringLiteral("font_reusable"), span.facts.program);
+}
+
 } // namespace
 
 TextDirection text_direction(FPDF_PAGEOBJECT object) {
@@ -226,13 +269,15 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
     }
     it->push_back(i);
   }
+  QHash<FPDF_FONT, FontFacts> fonts;
   for (FPDF_PAGEOBJECT obj : order) {
     const std::vector<int>& indices = chars.value(obj);
     const CharFacts first = char_facts(tp.get(), indices.front());
     const TextDirection dir = text_direction(obj);
     const double page_size = first.size * dir.scale;
     const double size = page_size > 0 ? page_size : 10.0;
-    const QString font = resolve_font_key(first.rawfont);
+    const FontFacts facts = object_font_facts(obj, first, fonts);
+    const QString font = class_font_key(facts);
     // Rows: a character whose origin lies further than 0.3 em from the row's first character,
     // across the object's own baseline (vertically for upright text), starts a new row.
     std::vector<std::vector<int>> rows;
@@ -249,8 +294,27 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
     }
     for (const std::vector<int>& row : rows) {
       QString row_text;
-      for (int i : row)
-        row_text.append(i < text.size() ? text.at(i) : QChar(u' '));
+      // A word space the producer made by moving the next word (TeX) is not always a
+      // character of PDFium's: a gap of more than WORD_GAP_EM between two characters' advance
+      // boxes is one too, as other readers take it.
+      double previous_right = 0;
+      bool has_previous = false;
+      for (int i : row) {
+        const QChar c = i < text.size() ? text.at(i) : QChar(u' ');
+        FS_RECTF loose{};
+        const bool boxed = FPDFText_GetLooseCharBox(tp.get(), i, &loose) != 0;
+        const double left = std::min(loose.left, loose.right);
+        if (boxed && has_previous && !c.isSpace() && !row_text.isEmpty() &&
+            !row_text.back().isSpace() && left - previous_right > WORD_GAP_EM * size)
+          row_text.append(QLatin1Char(' '));
+        row_text.append(c);
+        if (boxed && !c.isSpace()) {
+          previous_right = std::max(loose.left, loose.right);
+          has_previous = true;
+        } else if (c.isSpace()) {
+          has_previous = false;
+        }
+      }
       row_text = clean_row_text(row_text);
       if (row_text.trimmed().isEmpty())
         continue;
@@ -261,6 +325,7 @@ QList<Span> page_spans_all(FPDF_PAGE page, double height) {
       s.size = size;
       s.font = font;
       s.rawfont = first.rawfont;
+      s.facts = facts;
       s.color = first.color;
       s.origin = QPointF(ox, oy);
       s.object_origin = first.origin;
@@ -459,7 +524,9 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y) {
     s.text = text.mid(chars.front(), qsizetype(chars.size()));
     s.size = first.size * text_direction(obj).scale;
     s.rawfont = first.rawfont;
-    s.font = resolve_font_key(first.rawfont);
+    QHash<FPDF_FONT, FontFacts> fonts;
+    s.facts = object_font_facts(obj, first, fonts);
+    s.font = class_font_key(s.facts);
     s.color = first.color;
     s.origin = first.origin;
     s.object_origin = first.origin;
@@ -497,7 +564,7 @@ int first_showing(FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, c
 }
 
 QVariantMap span_record(const Span& span) {
-  return QVariantMap{
+  QVariantMap record{
       {QStringLiteral("text"), span.text},
       {QStringLiteral("size"), span.size},
       {QStringLiteral("font"), span.font},
@@ -507,10 +574,12 @@ QVariantMap span_record(const Span& span) {
       {QStringLiteral("baseline"), QVariantList{span.origin.x(), span.baseline}},
       {QStringLiteral("bbox"), box_list(span.bbox)},
   };
+  add_font_keys(record, span);
+  return record;
 }
 
 QVariantMap page_span_record(const Span& span) {
-  return QVariantMap{
+  QVariantMap record{
       {QStringLiteral("text"), span.text},
       {QStringLiteral("size"), span.size},
       {QStringLiteral("font"), span.font},
@@ -521,6 +590,8 @@ QVariantMap page_span_record(const Span& span) {
       {QStringLiteral("baseline"), span.baseline},
       {QStringLiteral("bbox"), box_list(span.bbox)},
   };
+  add_font_keys(record, span);
+  return record;
 }
 
 Span span_from_record(const QVariantMap& record) {
@@ -535,6 +606,12 @@ Span span_from_record(const QVariantMap& record) {
   s.size = record.value(QStringLiteral("size")).toDouble();
   s.font = record.value(QStringLiteral("font")).toString();
   s.rawfont = record.value(QStringLiteral("rawfont")).toString();
+  s.facts.family = record.value(QStringLiteral("font_family")).toString();
+  s.facts.style = record.value(QStringLiteral("font_style")).toString();
+  s.facts.font_class = record.value(QStringLiteral("font_class")).toString();
+  s.facts.bold = record.value(QStringLiteral("font_bold")).toBool();
+  s.facts.italic = record.value(QStringLiteral("font_italic")).toBool();
+  s.facts.program = record.value(QStringLiteral("font_reusable")).toBool();
   const std::vector<double> c = numbers("color");
   if (c.size() >= 3)
     s.color = {c[0], c[1], c[2]};

@@ -11,6 +11,7 @@
 #pragma once
 
 #include "core/render/pdfium_api.h"
+#include "core/text/font_class.h"
 #include "core/text/pdfium_edit_support.h"
 
 #include <QList>
@@ -29,6 +30,7 @@ struct Span {
   double size = 0; // font size PDFium reports for the first character
   QString font;    // catalogue key nearest to the stored name
   QString rawfont; // stored name, possibly with its subset prefix; empty when unknown
+  FontFacts facts; // the real font: its program's names, class, weight and slant
   std::array<double, 3> color{0, 0, 0}; // fill colour of the first character, 0–1
   QPointF origin;                       // first character of the row (or object), PDFium space
   QPointF object_origin; // first character of the object, PDFium space: the object's identity
@@ -78,10 +80,13 @@ std::optional<Span> span_at(FPDF_PAGE page, double height, double x, double y);
 int first_showing(FPDF_PAGE page, const std::vector<FPDF_PAGEOBJECT>& objects, const QRectF& box);
 
 // Span record of a lookup: text, size, font, rawfont, color [r,g,b], origin [x,y] (PDFium
-// space), baseline [x, H − y], bbox [x0,y0,x1,y1].
+// space), baseline [x, H − y], bbox [x0,y0,x1,y1]; and the real font: font_family and
+// font_style (the embedded program's names, empty without one), font_class ("serif", "sans",
+// "mono", "script"; the catalogue key `font` follows it), font_bold, font_italic and
+// font_reusable (an embedded program new text can be written in).
 QVariantMap span_record(const Span& span);
 // Record of one page row: text, size, font, rawfont, color, origin, obj_origin, baseline
-// (one number), bbox.
+// (one number), bbox, and the real font's keys as span_record has them.
 QVariantMap page_span_record(const Span& span);
 // The fields a replacement needs, read back from a span record (missing keys stay zero).
 Span span_from_record(const QVariantMap& record);

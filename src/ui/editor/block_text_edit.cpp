@@ -271,6 +271,12 @@ void InlineTextEdit::open_block_editor(const QVariantMap& block, const QPointF& 
   field->setProperty("baseline_y", base.y());
   freeze();
   initial_text_ = field->toPlainText();
+  // A paragraph's rows are the page's: their ends are soft, a typed Return breaks inside one.
+  // (Only where the rewrite reflows: a left-aligned or justified paragraph.)
+  soft_rows_ = key(block, "mode") == QLatin1String("paragraph") &&
+               (key(block, "align") == QLatin1String("left") ||
+                key(block, "align") == QLatin1String("justify"));
+  field->soft_rows = soft_rows_;
   finish_opening(run ? QStringLiteral("blockrun") : QStringLiteral("block"), block,
                  run ? run->first : -1, run ? run->second : -1, click,
                  QPointF(box.left(), first_baseline));

@@ -22,6 +22,9 @@ public:
   std::function<void(const QString& attribute)> on_style; // "bold" or "italic"
   // Called before any key or input that may change the text.
   std::function<void()> before_change;
+  // The rows are a paragraph's (their ends soft): Return then breaks the line inside the row
+  // (U+2028), so that the rows stay the page's and a typed break stays apart from them.
+  bool soft_rows = false;
 
   // The field's visual lines: for each paragraph each line as laid out (a paragraph without
   // layout counts as one line), trailing blanks removed, joined with LF, trailing LFs

@@ -20,6 +20,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMimeData>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -114,6 +115,8 @@ void InlineField::keyPressEvent(QKeyEvent* event) {
     if (ctrl) {
       if (on_commit)
         on_commit();
+    } else if (soft_rows) {
+      textCursor().insertText(QString(QChar::LineSeparator));
     } else {
       textCursor().insertBlock();
     }
@@ -168,6 +171,41 @@ QRectF rect_of(const QVariant& v) {
     return {};
   return QRectF(QPointF(b[0].toDouble(), b[1].toDouble()),
                 QPointF(b[2].toDouble(), b[3].toDouble()));
+}
+
+// The rows of a paragraph as one text: each row continues the one before it (a space between
+// them, or nothing after a hyphen that broke a word); a typed Return stays U+2028, which the
+// rewrite takes as the end of a row.
+QString soft_joined(const QTextDocument* document) {
+  static const QRegularExpression trailing(QStringLiteral("[ \\t]+$"));
+  static const QRegularExpression leading(QStringLiteral("^[ \\t]+"));
+  QString out;
+  bool first = true;
+  for (QTextBlock tb = document->begin(); tb.isValid(); tb = tb.next(), first = false) {
+    QString row = tb.text(); // a typed Return is U+2028 within the row, and stays one
+    if (first) {
+      out = row;
+      continue;
+    }
+    out.remove(trailing);
+    row.remove(leading);
+    const bool hyphenated = out.size() >= 2 && out.endsWith(QLatin1Char('-')) &&
+                            out.at(out.size() - 2).isLetter() && !row.isEmpty() &&
+                            row.at(0).isLower();
+    if (hyphenated)
+      out.chop(1);
+    else if (!out.isEmpty() && !out.endsWith(QChar::LineSeparator) && !row.isEmpty() &&
+             !row.startsWith(QChar::LineSeparator))
+      out += QLatin1Char(' ');
+    out += row;
+  }
+  return out;
+}
+
+// Rows of a paragraph: one size of type (bold and italic words make rows of other fonts).
+bool same_size(const QVariantMap& a, const QVariantMap& b) {
+  return std::abs(a.value(QStringLiteral("size")).toDouble() -
+                  b.value(QStringLiteral("size")).toDouble()) < 0.1;
 }
 
 bool same_style(const QVariantMap& a, const QVariantMap& b) {
@@ -274,10 +312,17 @@ void InlineTextEdit::edit_text_at(const QPointF& scene_point) {
       }
       row = std::min(row, int(styles.size()) - 1);
       int first = row, last = row;
-      while (first > 0 && same_style(styles[first - 1].toMap(), styles[row].toMap()))
+      // A paragraph's rows go together whatever their words' faces: it is reflowed whole.
+      const QString align = block->value(QStringLiteral("align")).toString();
+      const bool paragraph = block->value(QStringLiteral("mode")) == QLatin1String("paragraph") &&
+                             (align == QLatin1String("left") || align == QLatin1String("justify"));
+      const auto together = [&](int a, int b) {
+        return paragraph ? same_size(styles[a].toMap(), styles[b].toMap())
+                         : same_style(styles[a].toMap(), styles[b].toMap());
+      };
+      while (first > 0 && together(first - 1, row))
         --first;
-      while (last + 1 < styles.size() && last + 1 < lines.size() &&
-             same_style(styles[last + 1].toMap(), styles[row].toMap()))
+      while (last + 1 < styles.size() && last + 1 < lines.size() && together(last + 1, row))
         ++last;
       open_block_editor(*block, scene_point, std::make_pair(first, last));
       return;
@@ -299,6 +344,7 @@ void InlineTextEdit::edit_text_at(const QPointF& scene_point) {
 // --- the single-line editor ----------------------------------------------------------------
 
 void InlineTextEdit::open_span_editor(const QVariantMap& span, const QPointF& click) {
+  soft_rows_ = false;
   const QString text = span.value(QStringLiteral("text")).toString();
   const QString raw = span.value(QStringLiteral("rawfont")).toString();
   const double size = span.value(QStringLiteral("size")).toDouble();
@@ -465,11 +511,13 @@ void InlineTextEdit::commit() {
   const QString kind = kind_;
   const QVariantMap target = target_;
   const int first = run_first_, last = run_last_;
-  const QString text =
+  const QString shown =
       kind == QLatin1String("span") ? field_->visual_text() : field_->toPlainText();
-  const QString hard_text = field_->toPlainText();
+  const bool soft = soft_rows_ && kind != QLatin1String("span");
+  const QString text = soft ? soft_joined(field_->document()) : shown;
+  const QString hard_text = soft ? text : field_->toPlainText();
   const bool style_changed = style_bold_ != style_bold0_ || style_italic_ != style_italic0_;
-  const bool unchanged = !style_changed && text == initial_text_;
+  const bool unchanged = !style_changed && shown == initial_text_;
   const bool had_focus = field_->hasFocus();
   close_field();
   kind_.clear();

@@ -142,6 +142,9 @@ private:
   QVariantMap target_;
   int run_first_ = -1, run_last_ = -1;
   QString initial_text_;
+  // A paragraph's rows: their line ends are the page's, soft (the text is reflowed whole);
+  // only a line break typed in the field is a hard one.
+  bool soft_rows_ = false;
   bool style_bold_ = false, style_italic_ = false;
   bool style_bold0_ = false, style_italic0_ = false;
   bool committing_ = false;

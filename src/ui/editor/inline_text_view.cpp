@@ -5,7 +5,9 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/platform/log.h"
 #include "core/text/embedded_font.h"
+#include "core/text/font_reuse.h"
 #include "core/text/text_extract.h"
+#include "ui/editor/edit_frame.h"
 #include "ui/editor/editor.h"
 #include "ui/editor/inline_field.h"
 #include "ui/editor/inline_text_edit.h"
@@ -43,6 +45,8 @@ double InlineTextEdit::zoom() const { return editor_->transform().m11(); }
 InlineField* InlineTextEdit::make_field() {
   auto* field = new InlineField(editor_->viewport());
   field->setObjectName(QStringLiteral("inline_text_field"));
+  // Around the field and the mask over the old text, from the first moment.
+  new EditFrame(editor_->viewport(), field, [this] { return mask_ ? mask_->geometry() : QRect(); });
   return field;
 }
 
@@ -87,6 +91,29 @@ std::optional<QString> InlineTextEdit::embedded_family(const QString& raw_font,
   }
   if (!program || program->isEmpty())
     return std::nullopt;
+  // A subset keyed by codes of its own draws other letters when Qt maps the typed characters
+  // through its Unicode table (a space as a "J"): such a program is not shown, the catalogue
+  // face of its class is.
+  // A TrueType one is shown through a copy whose map is the page's own.
+  try {
+    const int index = editor_->current_index();
+    if (index >= 0) {
+      const auto fonts =
+          text_edit::page_reusable_fonts(document_->snapshot_page(index), 0, raw_font);
+      for (const auto& f : fonts)
+        if (text.isEmpty() ? !f->unicode_map_agrees_everywhere() : !f->unicode_map_agrees(text)) {
+          if (fonts.size() != 1 || f->program != *program)
+            return std::nullopt;
+          const std::optional<QByteArray> remapped = f->unicode_program();
+          if (!remapped)
+            return std::nullopt;
+          program = remapped;
+        }
+    }
+  } catch (const std::exception& e) {
+    warn(QStringLiteral("font incorporato non leggibile: %1").arg(QString::fromUtf8(e.what())));
+    return std::nullopt;
+  }
   // Keyed by the program itself: another document may carry another subset under the same
   // name.
   const QString key =

@@ -59,7 +59,7 @@ QByteArray two_paragraphs() {
   });
 }
 
-TEST(TextBlocks, ParagraphsSplitAtAnEmptyLineAndHeadingJoinsOnlyFromTheFirstLine) {
+TEST(TextBlocks, ParagraphsSplitAtAnEmptyLineAndAHeadingIsABlockOfItsOwn) {
   const QByteArray pdf = two_paragraphs();
   // Second line of the first paragraph: a normal pitch is accepted first, the heading is out.
   const QVariantMap second = block_at(pdf, 60, 500 - 440);
@@ -71,17 +71,18 @@ TEST(TextBlocks, ParagraphsSplitAtAnEmptyLineAndHeadingJoinsOnlyFromTheFirstLine
   EXPECT_NEAR(second.value("line_h").toDouble(), 14.0, 0.01);
   EXPECT_NEAR(second.value("first_baseline").toDouble(), 50.0, 0.01);
   EXPECT_EQ(second.value("gaps").toList().size(), 2);
-  // First line: growth upwards comes first, the heading joins.
+  // First line: the same block, whichever of its lines is clicked; the heading, further from
+  // the paragraph than its lines are from each other, is a block of its own.
   const QVariantMap first = block_at(pdf, 60, 500 - 454);
-  EXPECT_EQ(line_texts(first).size(), 4);
-  EXPECT_EQ(line_texts(first).first(), "Heading");
+  EXPECT_EQ(line_texts(first), line_texts(second));
+  EXPECT_EQ(line_texts(block_at(pdf, 60, 500 - 476)), QStringList{"Heading"});
   // The second paragraph is a block of its own.
   const QVariantMap other = block_at(pdf, 60, 500 - 384);
   EXPECT_EQ(line_texts(other).size(), 3);
   EXPECT_EQ(other.value("edit_text").toString(),
             "A second paragraph follows after an empty\nline and is a block of its own on this "
             "page\nas well.");
-  EXPECT_EQ(text_edit::page_block_records(pdf, 0).size(), 2);
+  EXPECT_EQ(text_edit::page_block_records(pdf, 0).size(), 3);
 }
 
 TEST(TextBlocks, EveryPageInOneReadingGivesWhatEachPageGives) {

@@ -8,9 +8,13 @@
 #include "core/fonts/font_catalogue.h"
 #include "core/text/text_edit.h"
 #include "editor_fixture.h"
+#include "support/required_tools.h"
+#include "ui/editor/edit_frame.h"
 #include "ui/editor/inline_text_edit.h"
 
 #include <QLabel>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTextLayout>
@@ -485,4 +489,170 @@ TEST(InlineTextEdit, AtAHighZoomEveryRowOfTheBlockEditorSitsOnItsBaseline) {
     EXPECT_NEAR(y, want, 1.0) << row;
   }
   EXPECT_EQ(row, 3);
+}
+
+// The field is framed from the moment it opens (a single line and a block alike), around the
+// field and the text it covers, with the caret in it; the frame follows the field as it
+// grows and goes with it.
+TEST(InlineTextEdit, AFrameAndTheCaretShowFromTheFirstMoment) {
+  const QByteArray pdf = subset_page({
+      {40, 350, QStringLiteral("Via Roma 12"), 12},
+      {40, 250, QStringLiteral("prima riga"), 12},
+      {40, 235, QStringLiteral("seconda riga"), 12},
+  });
+  TextEd e(pdf);
+  for (const QPointF at : {QPointF(50, 45), QPointF(50, 400 - 235 - 4)}) {
+    e.click(at);
+    ASSERT_TRUE(e.edit->is_open());
+    QWidget* frame = e.vp()->findChild<QWidget*>(QStringLiteral("inline_text_frame"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->isVisible());
+    EXPECT_TRUE(frame->geometry().contains(e.field()->geometry()));
+    EXPECT_TRUE(frame->geometry().contains(e.edit->mask()->geometry()));
+    EXPECT_TRUE(e.field()->hasFocus());
+    EXPECT_GE(e.field()->cursorWidth(), 1);
+    // Drawn: the frame's edges are in its colour on the view's picture.
+    const QImage shot = e.shot();
+    const QRect g = frame->geometry();
+    int framed = 0;
+    for (int x = g.left() + 4; x < g.right() - 4; ++x)
+      framed += shot.pixel(x, g.top()) == EditFrame::colour().rgb() &&
+                shot.pixel(x, g.bottom()) == EditFrame::colour().rgb();
+    EXPECT_GE(framed, (g.width() - 10) * 9 / 10);
+    // Typing grows the field; the frame follows.
+    e.field()->moveCursor(QTextCursor::End);
+    e.type(QStringLiteral(" e ancora altre parole per allungare la riga"));
+    QTest::qWait(20);
+    EXPECT_TRUE(frame->geometry().contains(e.field()->geometry()));
+    e.field_key(Qt::Key_Escape);
+    QTest::qWait(20);
+    EXPECT_EQ(e.vp()->findChild<QWidget*>(QStringLiteral("inline_text_frame")), nullptr);
+  }
+}
+
+// A paragraph is edited as one text: its old line ends are soft (a word typed in the first
+// row reflows the rows after it, a word of the next row may come up), a typed Return is a hard
+// break, and rows of bold or italic words stay in the edit.
+TEST(InlineTextEdit, AParagraphIsReflowedWholeAndOnlyATypedReturnBreaksIt) {
+  const QByteArray pdf = subset_page({
+      {40, 300, QStringLiteral("alfa beta gamma delta epsilon zeta eta"), 12},
+      {40, 286, QStringLiteral("theta iota kappa lambda mu nu xi omicron"), 12},
+      {40, 272, QStringLiteral("pi rho sigma tau"), 12},
+  });
+  const auto rows_of = [](const PdfDocument& doc) {
+    const std::optional<QVariantMap> b = text_edit::find_block_at(doc, 0, 50, 400 - 300 - 4);
+    QStringList rows;
+    if (b)
+      for (const QVariant& l : b->value(QStringLiteral("lines")).toList())
+        rows << l.toMap().value(QStringLiteral("text")).toString().trimmed();
+    return rows;
+  };
+  const QString words = "alfa beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi "
+                        "omicron pi rho sigma tau";
+  TextEd e(pdf);
+  ASSERT_EQ(rows_of(e.doc).size(), 3);
+  e.click(QPointF(60, 400 - 286 - 4));
+  ASSERT_TRUE(e.edit->is_open());
+  EXPECT_EQ(e.field()->toPlainText(), "alfa beta gamma delta epsilon zeta eta\ntheta iota kappa "
+                                      "lambda mu nu xi omicron\npi rho sigma tau");
+  e.field()->moveCursor(QTextCursor::Start);
+  e.type(QStringLiteral("beta gamma "));
+  e.field_key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_FALSE(e.edit->is_open());
+  const QStringList after = rows_of(e.doc);
+  EXPECT_EQ(after.join(' ').simplified(), "beta gamma " + words);
+  // Not the old rows with two words in front: the words moved across the old line ends.
+  EXPECT_NE(after.value(1), QStringLiteral("theta iota kappa lambda mu nu xi omicron"));
+  EXPECT_FALSE(after.value(0).endsWith(QStringLiteral("zeta eta")) &&
+               after.value(1).startsWith(QStringLiteral("theta")));
+
+  // A typed Return: "kappa" starts a row of its own paragraph.
+  e.click(QPointF(60, 400 - 300 - 4));
+  ASSERT_TRUE(e.edit->is_open());
+  QTextCursor c = e.field()->document()->find(QStringLiteral("kappa"));
+  ASSERT_FALSE(c.isNull());
+  c.setPosition(c.selectionStart());
+  e.field()->setTextCursor(c);
+  e.field_key(Qt::Key_Return);
+  e.field_key(Qt::Key_Return, Qt::ControlModifier);
+  bool starts = false;
+  for (const QVariant& s : text_edit::page_spans(e.doc, 0))
+    starts = starts || s.toMap().value(QStringLiteral("text")).toString().startsWith("kappa");
+  EXPECT_TRUE(starts) << rows_of(e.doc).join(" | ").toStdString();
+  EXPECT_EQ(e.stack.count(), 2);
+}
+
+// A Writer book's paragraph (a TrueType subset keyed by codes of its own): the field shows the
+// typed text in the page's own font, glyph for glyph what PDFium draws once it is written in
+// that font (the field's pixels against the page picture of the result).
+TEST(InlineTextEdit, TheFieldShowsTheGlyphsTheRewrittenPageShows) {
+  const QString corpus = fixtures::corpus_dir();
+  if (corpus.isEmpty())
+    GTEST_SKIP() << "corpus not present";
+  fixtures::expect_program(QStringLiteral("qpdf"));
+  QTemporaryDir dir;
+  const QString one = dir.filePath(QStringLiteral("page.pdf"));
+  QProcess qpdf;
+  qpdf.start(QStringLiteral("qpdf"), {corpus + "/text/pdkids-writer-55p.pdf", "--pages",
+                                      corpus + "/text/pdkids-writer-55p.pdf", "3", "--", one});
+  ASSERT_TRUE(qpdf.waitForFinished(60000));
+  const QByteArray pdf = fixtures::read_file(one);
+  ASSERT_FALSE(pdf.isEmpty());
+  TextEd e(pdf, 1.5);
+  const QPointF word(300, 103); // on "showed him his path to safety shone from …"
+  e.view.centerOn(word);
+  e.settle();
+  e.click(word);
+  ASSERT_TRUE(e.edit->is_open());
+  QTextCursor c = e.field()->document()->find(QStringLiteral("path"));
+  ASSERT_FALSE(c.isNull());
+  e.field()->setTextCursor(c);
+  e.type(QStringLiteral("road"));
+  e.field()->setCursorWidth(0);
+  QTest::qWait(30);
+  // The row of the edit, in view pixels.
+  const QRectF row_scene(QPointF(190, 96), QPointF(560, 110));
+  const QRect row =
+      QRectF(e.view.mapFromScene(row_scene.topLeft()), e.view.mapFromScene(row_scene.bottomRight()))
+          .toAlignedRect()
+          .intersected(e.vp()->rect());
+  const QImage typed = e.shot();
+  // The family the field draws with is the document's own.
+  const QTextCursor at(e.field()->document()->find(QStringLiteral("road")));
+  ASSERT_FALSE(at.isNull());
+  EXPECT_EQ(at.charFormat().font().family(), QStringLiteral("Century Gothic"));
+  e.field_key(Qt::Key_Return, Qt::ControlModifier);
+  ASSERT_FALSE(e.edit->is_open());
+  EXPECT_TRUE(e.last_status().contains("font originale")) << e.last_status().toStdString();
+  e.settle();
+  const QImage written = e.shot();
+  // The ink of one lies on the ink of the other, within two pixels either way (Qt and PDFium
+  // place and hint glyphs to their own fractions of a pixel): a glyph of another font or
+  // another letter, or text drifting by other widths along the row, does not match so.
+  const auto inked = [&](const QImage& a, const QImage& b) {
+    int hit = 0, ink = 0;
+    for (int y = row.top() + 2; y < row.bottom() - 1; ++y)
+      for (int x = row.left() + 2; x < row.right() - 1; ++x) {
+        if (qGray(a.pixel(x, y)) >= 128)
+          continue;
+        ++ink;
+        bool found = false;
+        for (int dy = -2; dy <= 2 && !found; ++dy)
+          for (int dx = -2; dx <= 2 && !found; ++dx)
+            found = qGray(b.pixel(x + dx, y + dy)) < 160;
+        hit += found;
+      }
+    return ink ? double(hit) / ink : 0.0;
+  };
+  EXPECT_GE(inked(typed, written), 0.97);
+  EXPECT_GE(inked(written, typed), 0.97);
+  // Ink in the row on both: the field drew the text, not blanks.
+  int ink_typed = 0, ink_written = 0;
+  for (int y = row.top(); y <= row.bottom(); ++y)
+    for (int x = row.left(); x <= row.right(); ++x) {
+      ink_typed += qGray(typed.pixel(x, y)) < 128;
+      ink_written += qGray(written.pixel(x, y)) < 128;
+    }
+  EXPECT_GT(ink_written, 200);
+  EXPECT_NEAR(ink_typed, ink_written, ink_written / 8);
 }
