@@ -150,9 +150,12 @@ for n in $sizes; do
   compare "spans of page $half of $n" "pdftotext -bbox-layout -f N -l N" :: \
     "$cli" spans "$p" --page "$half" :: pdftotext -bbox-layout -f "$half" -l "$half" "$p" "$o/t"
 done
-compare "spans of 500 pages, one process" "pdftotext -bbox-layout" :: \
+compare "spans of 500 pages, one command" "pdftotext -bbox-layout" :: \
   "$cli" spans "$work/p500.pdf" --pages 1-500 :: pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
-compare "blocks of 500 pages, one process" "pdftotext -bbox-layout" :: \
+compare "spans of 500 pages, --jobs 1" "pdftotext -bbox-layout" :: \
+  "$cli" spans "$work/p500.pdf" --pages 1-500 --jobs 1 :: \
+  pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
+compare "blocks of 500 pages, one command" "pdftotext -bbox-layout" :: \
   "$cli" blocks "$work/p500.pdf" --pages 1-500 :: pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
 compare "stamp 200 pages x 20 text boxes" "qpdf --overlay (ready layer)" :: \
   "$cli" stamp "$work/p200.pdf" --overlays "$work/boxes.json" -o "$o/m.pdf" :: \
