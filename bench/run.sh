@@ -146,6 +146,13 @@ for n in $sizes; do
     qpdf --rotate=+90 "$p" "$o/q.pdf"
   compare "merge $n pages with itself" "qpdf --pages; goal <= 1.1" :: \
     "$cli" merge -o "$o/m.pdf" "$p" "$p" :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
+  # qpdf shares the objects of a file named twice and writes them once; a copy of the file
+  # is a second document for both.
+  cp "$p" "$work/copy_of_p$n.pdf"
+  compare "merge $n pages with a copy" "qpdf --pages; goal <= 1.1" :: \
+    "$cli" merge -o "$o/m.pdf" "$p" "$work/copy_of_p$n.pdf" :: \
+    qpdf --empty --pages "$p" "$work/copy_of_p$n.pdf" -- "$o/q.pdf"
+  rm -f "$work/copy_of_p$n.pdf"
   half=$((n / 2))
   compare "spans of page $half of $n" "pdftotext -bbox-layout -f N -l N" :: \
     "$cli" spans "$p" --page "$half" :: pdftotext -bbox-layout -f "$half" -l "$half" "$p" "$o/t"
