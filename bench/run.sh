@@ -147,13 +147,23 @@ for n in $sizes; do
     qpdf --rotate=+90 "$p" "$o/q.pdf"
   compare "merge $n pages with itself" "qpdf --pages; goal <= 1.1" :: \
     "$cli" merge -o "$o/m.pdf" "$p" "$p" :: qpdf --empty --pages "$p" "$p" -- "$o/q.pdf"
+  # qpdf shares the objects of a file named twice and writes them once; a copy of the file
+  # is a second document for both.
+  cp "$p" "$work/copy_of_p$n.pdf"
+  compare "merge $n pages with a copy" "qpdf --pages; goal <= 1.1" :: \
+    "$cli" merge -o "$o/m.pdf" "$p" "$work/copy_of_p$n.pdf" :: \
+    qpdf --empty --pages "$p" "$work/copy_of_p$n.pdf" -- "$o/q.pdf"
+  rm -f "$work/copy_of_p$n.pdf"
   half=$((n / 2))
   compare "spans of page $half of $n" "pdftotext -bbox-layout -f N -l N" :: \
     "$cli" spans "$p" --page "$half" :: pdftotext -bbox-layout -f "$half" -l "$half" "$p" "$o/t"
 done
-compare "spans of 500 pages, one process" "pdftotext -bbox-layout" :: \
+compare "spans of 500 pages, one command" "pdftotext -bbox-layout" :: \
   "$cli" spans "$work/p500.pdf" --pages 1-500 :: pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
-compare "blocks of 500 pages, one process" "pdftotext -bbox-layout" :: \
+compare "spans of 500 pages, --jobs 1" "pdftotext -bbox-layout" :: \
+  "$cli" spans "$work/p500.pdf" --pages 1-500 --jobs 1 :: \
+  pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
+compare "blocks of 500 pages, one command" "pdftotext -bbox-layout" :: \
   "$cli" blocks "$work/p500.pdf" --pages 1-500 :: pdftotext -bbox-layout "$work/p500.pdf" "$o/t"
 compare "stamp 200 pages x 20 text boxes" "qpdf --overlay (ready layer)" :: \
   "$cli" stamp "$work/p200.pdf" --overlays "$work/boxes.json" -o "$o/m.pdf" :: \

@@ -50,7 +50,8 @@ TEST(RenderCli, AllPagesOnManyWorkersAsOnOne) {
   const QString in = dir.filePath("in.pdf");
   QList<fixtures::PageSpec> pages;
   for (int i = 0; i < 6; ++i)
-    pages.append({595, 842,
+    pages.append({595,
+                  842,
                   QStringLiteral("%1 0 %2 rg %3 %4 200 300 re f 0 0 1 RG 4 w 20 20 m 560 800 l S")
                       .arg(i / 6.0)
                       .arg(1 - i / 6.0)

@@ -103,7 +103,8 @@ int file_page_count(const QString& path, const QString& password) {
   std::vector<std::unique_ptr<QPDF>> documents;
   const int count =
       static_cast<int>(read_page_summary_of_file(
-                           path, password, teardown_left_to_process_end() ? &documents : nullptr, 4)
+                           path, password, teardown_left_to_process_end() ? &documents : nullptr, 4,
+                           /*with_sizes*/ false)
                            .sizes.size());
   for (std::unique_ptr<QPDF>& d : documents)
     dispose(std::move(d));

@@ -52,8 +52,6 @@ PageExcerptSource::~PageExcerptSource() = default;
 
 int PageExcerptSource::page_count() const { return count_; }
 
-std::unique_ptr<QPDF> PageExcerptSource::release() { return std::move(pdf_); }
-
 QByteArray PageExcerptSource::excerpt(int first, int last) {
   if (!pdf_)
     throw MorvenaError(tr("documento chiuso"));

@@ -34,9 +34,6 @@ public:
   // working copy has it.
   QByteArray excerpt(int first, int last);
 
-  // The qpdf document itself, for a caller that hands it over to the end of the process.
-  std::unique_ptr<QPDF> release();
-
 private:
   std::unique_ptr<QPDF> pdf_;
   int count_ = 0;

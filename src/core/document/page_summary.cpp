@@ -23,9 +23,17 @@ struct PageRun {
   // the run's first page.
   bool measure = false;
   QList<int> over_budget;
+  // False for a walk that only counts the pages: each size is (0, 0), no offset is read.
+  bool with_sizes = true;
 };
 
 void add_page(QPDFObjectHandle page, PageRun& run) {
+  if (!run.with_sizes) {
+    run.sizes.append({0.0, 0.0});
+    run.ids.push_back(page.getObjGen());
+    run.shifts_only = false;
+    return;
+  }
   if (run.measure && page_decodes_past(page))
     run.over_budget.append(static_cast<int>(run.sizes.size()));
   run.sizes.append(normalized_size(page));
@@ -115,9 +123,11 @@ void walk(QPDFObjectHandle node, int start, int count, int first, int end, int d
 }
 
 // The pages [first, end) of `pdf`, or nothing when its tree is not plain or reading it warned.
-std::optional<PageRun> read_run(QPDF& pdf, int total, int first, int end, bool measure) {
+std::optional<PageRun> read_run(QPDF& pdf, int total, int first, int end, bool measure,
+                                bool with_sizes) {
   PageRun run;
   run.measure = measure;
+  run.with_sizes = with_sizes;
   try {
     QPDFObjectHandle root = pdf.getRoot().getKey("/Pages");
     if (!root.isIndirect() || !root.isDictionary() || node_count(root) != total)
@@ -155,7 +165,7 @@ std::optional<PageRun> read_in_threads(QPDF& pdf,
                                        const std::function<std::unique_ptr<QPDF>()>& open,
                                        int total, int threads,
                                        std::vector<std::unique_ptr<QPDF>>& others,
-                                       bool keep_documents, bool measure) {
+                                       bool keep_documents, bool measure, bool with_sizes) {
   const int per = (total + threads - 1) / threads;
   std::vector<std::optional<PageRun>> runs(static_cast<size_t>(threads));
   others.resize(static_cast<size_t>(threads - 1));
@@ -165,14 +175,15 @@ std::optional<PageRun> read_in_threads(QPDF& pdf,
       try {
         std::unique_ptr<QPDF>& own = others[static_cast<size_t>(t - 1)];
         own = open();
-        runs[static_cast<size_t>(t)] = read_run(*own, total, std::min(total, t * per),
-                                                std::min(total, (t + 1) * per), measure);
+        runs[static_cast<size_t>(t)] =
+            read_run(*own, total, std::min(total, t * per), std::min(total, (t + 1) * per), measure,
+                     with_sizes);
         if (!keep_documents)
           own.reset(); // torn down here, beside the other threads, not one after another
       } catch (...) {
       }
     });
-  runs[0] = read_run(pdf, total, 0, std::min(total, per), measure);
+  runs[0] = read_run(pdf, total, 0, std::min(total, per), measure, with_sizes);
   for (std::thread& w : workers)
     w.join();
   PageRun all;
@@ -199,11 +210,12 @@ std::optional<PageRun> read_in_threads(QPDF& pdf,
 
 namespace {
 // read_page_summary over the documents `open` makes, each a new one of the same file.
-// `max_threads` (> 0) caps the number of threads.
+// `max_threads` (> 0) caps the number of threads; without `with_sizes` the pages are only
+// counted (every size (0, 0), no offsets).
 PageSummary summary_of(const std::function<std::unique_ptr<QPDF>()>& open,
                        std::vector<std::unique_ptr<QPDF>>* keep, int threads,
                        const std::function<void(int)>& opened, bool measure_budget,
-                       int max_threads = 0) {
+                       int max_threads = 0, bool with_sizes = true) {
   std::unique_ptr<QPDF> pdf = open();
   if (opened)
     opened(pdf->anyWarnings() || pdf->isEncrypted() ? 0 : claimed_count(*pdf));
@@ -217,14 +229,16 @@ PageSummary summary_of(const std::function<std::unique_ptr<QPDF>()>& open,
         int n = std::clamp(threads > 0 ? threads : auto_threads(total), 1, total);
         if (max_threads > 0)
           n = std::min(n, max_threads);
-        run = n == 1 ? read_run(*pdf, total, 0, total, measure_budget)
-                     : read_in_threads(*pdf, open, total, n, others, keep, measure_budget);
+        run = n == 1
+                  ? read_run(*pdf, total, 0, total, measure_budget, with_sizes)
+                  : read_in_threads(*pdf, open, total, n, others, keep, measure_budget, with_sizes);
       }
     }
     if (!run) {
       // A tree qpdf has to mend, or a damaged file: its own walk, as the working copy has.
       run.emplace();
       run->measure = measure_budget;
+      run->with_sizes = with_sizes;
       add_page_range(pdf->getAllPages(), *run);
       // Another reader of the file's bytes may see other pages than qpdf's mended tree.
       run->shifts_only = false;
@@ -253,9 +267,10 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password,
 }
 
 PageSummary read_page_summary_of_file(const QString& path, const QString& password,
-                                      std::vector<std::unique_ptr<QPDF>>* keep, int max_threads) {
+                                      std::vector<std::unique_ptr<QPDF>>* keep, int max_threads,
+                                      bool with_sizes) {
   return summary_of([&] { return open_qpdf_file(path, password, /*push_inherited*/ false); }, keep,
-                    0, {}, /*measure_budget*/ false, max_threads);
+                    0, {}, /*measure_budget*/ false, max_threads, with_sizes);
 }
 
 std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
@@ -268,7 +283,7 @@ std::optional<PageSummary> read_page_range_summary(const QByteArray& source,
   try {
     if (pdf->anyWarnings() || claimed_count(*pdf) != count)
       return std::nullopt;
-    std::optional<PageRun> run = read_run(*pdf, count, first, last + 1, measure_budget);
+    std::optional<PageRun> run = read_run(*pdf, count, first, last + 1, measure_budget, true);
     if (!run)
       return std::nullopt;
     out.emplace();

@@ -57,10 +57,11 @@ PageSummary read_page_summary(const QByteArray& source, const QString& password 
 // lies (never whole into memory), with as many threads as pay for the page count but no more
 // than `max_threads` when it is positive (each thread's document holds the file's whole
 // cross-reference table); `keep` as above, the documents then reading the file for as long as
-// they live.
+// they live. Without `with_sizes` the pages are only counted: one size (0, 0) a page, no
+// offsets, the page boxes never read.
 PageSummary read_page_summary_of_file(const QString& path, const QString& password = {},
                                       std::vector<std::unique_ptr<QPDF>>* keep = nullptr,
-                                      int max_threads = 0);
+                                      int max_threads = 0, bool with_sizes = true);
 
 // For a reader of pages first … last (0-based) of a document whose whole page tree
 // read_page_summary has already found plain with `count` pages: only the part of the tree

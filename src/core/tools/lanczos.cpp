@@ -85,9 +85,10 @@ FlatTaps flatten(const std::vector<Taps>& taps) {
 // output sample adds its taps in order, as a plain loop over them would. A colour row is first
 // widened to four floats a pixel, so that the three channels of a tap are one multiply and one
 // add of four lanes (the fourth unused): the same operations, in the same order, per channel.
+// A colour row is RGB888, or with `rgb32` a row of QRgb pixels (their alpha ignored).
 template <int Channels>
 void filter_row(const uchar* row, int source_width, const FlatTaps& across, int width,
-                std::vector<float>& widened, float* out) {
+                std::vector<float>& widened, float* out, bool rgb32) {
   if constexpr (Channels == 1) {
     for (int x = 0; x < width; ++x) {
       const float* w = across.weights.data() + across.offset[size_t(x)];
@@ -101,11 +102,21 @@ void filter_row(const uchar* row, int source_width, const FlatTaps& across, int 
   } else {
     static_assert(Channels == 3);
     widened.resize(size_t(source_width) * 4);
-    for (int i = 0; i < source_width; ++i) {
-      widened[size_t(i) * 4] = row[i * 3];
-      widened[size_t(i) * 4 + 1] = row[i * 3 + 1];
-      widened[size_t(i) * 4 + 2] = row[i * 3 + 2];
-      widened[size_t(i) * 4 + 3] = 0;
+    if (rgb32) {
+      const auto* pixels = reinterpret_cast<const QRgb*>(row);
+      for (int i = 0; i < source_width; ++i) {
+        widened[size_t(i) * 4] = qRed(pixels[i]);
+        widened[size_t(i) * 4 + 1] = qGreen(pixels[i]);
+        widened[size_t(i) * 4 + 2] = qBlue(pixels[i]);
+        widened[size_t(i) * 4 + 3] = 0;
+      }
+    } else {
+      for (int i = 0; i < source_width; ++i) {
+        widened[size_t(i) * 4] = row[i * 3];
+        widened[size_t(i) * 4 + 1] = row[i * 3 + 1];
+        widened[size_t(i) * 4 + 2] = row[i * 3 + 2];
+        widened[size_t(i) * 4 + 3] = 0;
+      }
     }
     for (int x = 0; x < width; ++x) {
       const float* w = across.weights.data() + across.offset[size_t(x)];
@@ -127,6 +138,7 @@ void filter_row(const uchar* row, int source_width, const FlatTaps& across, int 
 template <int Channels>
 void resample(const QImage& src, QImage& result, const std::vector<Taps>& across_taps,
               const std::vector<Taps>& down) {
+  const bool rgb32 = src.format() == QImage::Format_RGB32;
   const int width = result.width(), height = result.height();
   const FlatTaps across = flatten(across_taps);
   const size_t stride = size_t(width) * Channels;
@@ -147,7 +159,7 @@ void resample(const QImage& src, QImage& result, const std::vector<Taps>& across
     next_row = std::max(next_row, t.first);
     for (; next_row <= last; ++next_row)
       filter_row<Channels>(src.constScanLine(next_row), src.width(), across, width, widened,
-                           filtered(next_row));
+                           filtered(next_row), rgb32);
     std::fill(acc.begin(), acc.end(), 0.0f);
     for (size_t k = 0; k < t.weights.size(); ++k) {
       const float w = t.weights[k];
@@ -167,7 +179,11 @@ QImage lanczos_resample(const QImage& source, int width, int height) {
   if (source.isNull() || width < 1 || height < 1)
     return {};
   const bool grey = source.format() == QImage::Format_Grayscale8;
-  const QImage src = grey ? source : source.convertToFormat(QImage::Format_RGB888);
+  // An opaque 32-bit image (what a colour JPEG decodes to) is read as it is: no RGB888 copy
+  // of the whole source is made first.
+  const QImage src = grey || source.format() == QImage::Format_RGB32
+                         ? source
+                         : source.convertToFormat(QImage::Format_RGB888);
   const std::vector<Taps> across = taps_for(src.width(), width);
   const std::vector<Taps> down = taps_for(src.height(), height);
   QImage result(width, height, grey ? QImage::Format_Grayscale8 : QImage::Format_RGB888);

@@ -328,8 +328,13 @@ ImageResult encode_image(ImageWork&& work, const CompressPreset& preset) {
       throw MorvenaError(tr("JPEG illeggibile"));
     if (img.width() != work.w || img.height() != work.h)
       return result;
-    img = img.convertToFormat(work.components == 1 ? QImage::Format_Grayscale8
-                                                   : QImage::Format_RGB888);
+    // A colour JPEG stays in the 32-bit form it decodes to until it is resampled (the
+    // resampler reads it as it is, giving the bytes an RGB888 copy would): a copy of the
+    // whole image less for each worker.
+    if (work.components == 1)
+      img = img.convertToFormat(QImage::Format_Grayscale8);
+    else if (img.format() != QImage::Format_RGB32 || preset.gray)
+      img = img.convertToFormat(QImage::Format_RGB888);
   }
   if (preset.gray)
     img = img.convertToFormat(QImage::Format_Grayscale8);
@@ -340,6 +345,8 @@ ImageResult encode_image(ImageWork&& work, const CompressPreset& preset) {
   const int nh = std::max(1, static_cast<int>(work.h * factor));
   if (nw != work.w || nh != work.h)
     img = lanczos_resample(img, nw, nh);
+  else if (img.format() == QImage::Format_RGB32)
+    img = img.convertToFormat(QImage::Format_RGB888);
   const bool grey = img.format() == QImage::Format_Grayscale8;
   QByteArray jpeg;
   QBuffer buffer(&jpeg);

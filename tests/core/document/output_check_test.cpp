@@ -110,9 +110,9 @@ TEST(OutputCheck, WrittenFileOpensWithEveryPageOrIsRefused) {
       verify_output_file(path, c.expected);
       ADD_FAILURE() << "no refusal";
     } catch (const MorvenaError& e) {
-      if (*c.reason != '*')
-        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.reason)))
-            << e.what();
+      if (*c.reason != '*') {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QString::fromUtf8(c.reason))) << e.what();
+      }
     }
   }
 }

@@ -129,6 +129,7 @@ TEST(Lanczos, TheStreamingPassesGiveTheSameBytesAsWholeImagePasses) {
       {QImage::Format_Grayscale8, 413, 587, 137, 195}, // by three
       {QImage::Format_RGB888, 120, 90, 311, 47},       // wider, lower
       {QImage::Format_RGB32, 64, 64, 64, 64},          // same size
+      {QImage::Format_RGB32, 413, 587, 206, 293},      // a colour JPEG as it decodes, halved
       {QImage::Format_Grayscale8, 5, 700, 1, 3},       // a sliver
   };
   std::mt19937 random(42);
