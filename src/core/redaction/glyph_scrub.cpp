@@ -68,6 +68,7 @@ std::vector<int> components(const std::string& glyph) {
 // A font of the kind handled: its program stream and its glyph of every CID.
 struct Candidate {
   QPDFObjectHandle file;    // the FontFile2 stream
+  QPDFObjGen descriptor;    // its font descriptor, when that is an object of its own
   std::string cid_to_gid;   // empty: identity
   std::set<int> shown_gids; // glyphs the document still shows
 };
@@ -92,6 +93,10 @@ std::optional<Candidate> candidate_of(QPDFObjectHandle font) {
     return std::nullopt;
   Candidate c;
   c.file = descriptor.getKey("/FontFile2");
+  if (!c.file.isIndirect())
+    return std::nullopt;
+  if (descriptor.isIndirect())
+    c.descriptor = descriptor.getObjGen();
   QPDFObjectHandle map = cid.getKey("/CIDToGIDMap");
   if (map.isStream()) {
     std::shared_ptr<Buffer> data = map.getStreamData(qpdf_dl_generalized);
@@ -109,6 +114,21 @@ int gid_of(const Candidate& c, int cid) {
     return cid;
   const size_t at = size_t(cid) * 2;
   return at + 1 < c.cid_to_gid.size() ? read_u16(c.cid_to_gid, at) : 0;
+}
+
+// The TrueType program a font draws with (its own or its descendant's), if any.
+std::optional<QPDFObjGen> program_of(QPDFObjectHandle font) {
+  if (!font.isDictionary())
+    return std::nullopt;
+  QPDFObjectHandle descendants = font.getKey("/DescendantFonts");
+  if (descendants.isArray() && descendants.getArrayNItems() > 0)
+    font = descendants.getArrayItem(0);
+  if (!font.isDictionary() || !font.getKey("/FontDescriptor").isDictionary())
+    return std::nullopt;
+  QPDFObjectHandle file = font.getKey("/FontDescriptor").getKey("/FontFile2");
+  if (!file.isStream() || !file.isIndirect())
+    return std::nullopt;
+  return file.getObjGen();
 }
 
 // The fonts named by a resource dictionary's /Font (direct entries only).
@@ -141,7 +161,7 @@ void forms_of(QPDFObjectHandle resources, std::set<QPDFObjGen>& seen,
 // Adds what `content` shows in the candidate fonts (drawn with `resources`); false when it
 // cannot be accounted for.
 bool collect(QPDF& pdf, const std::string& content, QPDFObjectHandle resources,
-             std::map<QPDFObjGen, Candidate>& candidates) {
+             std::map<QPDFObjGen, Candidate>& candidates, std::set<QPDFObjGen>& unsafe) {
   bool complete = true;
   const std::vector<content::Instruction> list =
       content::parse_instructions(pdf, content, &complete);
@@ -182,11 +202,11 @@ bool collect(QPDF& pdf, const std::string& content, QPDFObjectHandle resources,
       current = nullptr;
       QPDFObjectHandle font =
           fonts.isDictionary() ? fonts.getKey(name.getName()) : QPDFObjectHandle::newNull();
-      if (font.isIndirect()) {
-        auto it = candidates.find(font.getObjGen());
-        if (it != candidates.end())
-          current = &it->second;
-      }
+      auto it = font.isIndirect() ? candidates.find(font.getObjGen()) : candidates.end();
+      if (it != candidates.end())
+        current = &it->second;
+      else if (std::optional<QPDFObjGen> program = program_of(font))
+        unsafe.insert(*program); // drawn by a font whose codes are not followed here
     } else if (in.op == "Tj" || in.op == "'" || in.op == "\"" || in.op == "TJ") {
       if (!state.chosen)
         return false;
@@ -323,8 +343,9 @@ std::string empty_glyphs(const std::string& font, const std::vector<bool>& kept,
 }
 
 int empty_unshown_glyphs(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) {
-  // The candidates: fonts of the redacted pages and of the forms they draw.
-  std::map<QPDFObjGen, Candidate> candidates;
+  // The programs to look at: those of the handled fonts of the redacted pages and of the
+  // forms they draw.
+  std::set<QPDFObjGen> wanted;
   for (QPDFObjectHandle page : pages) {
     QPDFPageObjectHelper helper(page);
     QPDFObjectHandle resources = helper.getAttribute("/Resources", false);
@@ -336,42 +357,55 @@ int empty_unshown_glyphs(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) 
     for (QPDFObjectHandle form : forms)
       fonts_of(form.getDict().getKey("/Resources"), fonts);
     for (QPDFObjectHandle font : fonts)
-      if (font.isIndirect() && !candidates.count(font.getObjGen()))
+      if (font.isIndirect())
         if (std::optional<Candidate> c = candidate_of(font))
-          candidates.emplace(font.getObjGen(), std::move(*c));
+          wanted.insert(c->file.getObjGen());
   }
-  if (candidates.empty())
+  if (wanted.empty())
     return 0;
+  // Every font of the document drawing with one of them (a program may serve several fonts,
+  // each with its own map from codes to glyphs): a glyph stays when any of them shows it.
+  std::map<QPDFObjGen, Candidate> candidates;
+  std::set<QPDFObjGen> descriptors;
+  const std::vector<QPDFObjectHandle> objects = pdf.getAllObjects();
+  for (QPDFObjectHandle object : objects)
+    if (object.isDictionary())
+      if (std::optional<Candidate> c = candidate_of(object);
+          c && wanted.count(c->file.getObjGen())) {
+        descriptors.insert(c->descriptor);
+        candidates.emplace(object.getObjGen(), std::move(*c));
+      }
 
-  // Where a font could be used without a text operator naming it through resources, its
-  // glyphs are all kept.
-  auto drop_named_by = [&](QPDFObjectHandle resources) {
+  // Programs that could be drawn without a text operator naming their font through
+  // resources, or through a font not followed here, keep all their glyphs.
+  std::set<QPDFObjGen> unsafe;
+  auto unsafe_named_by = [&](QPDFObjectHandle resources) {
     std::vector<QPDFObjectHandle> fonts;
     fonts_of(resources, fonts);
     for (QPDFObjectHandle f : fonts)
-      if (f.isIndirect())
-        candidates.erase(f.getObjGen());
+      if (std::optional<QPDFObjGen> program = program_of(f))
+        unsafe.insert(*program);
   };
   QPDFObjectHandle acroform = pdf.getRoot().getKey("/AcroForm");
   if (acroform.isDictionary())
-    drop_named_by(acroform.getKey("/DR"));
+    unsafe_named_by(acroform.getKey("/DR"));
 
   // Every content of the document: the pages' and every stream with resources of its own.
   for (QPDFPageObjectHelper& page : QPDFPageDocumentHelper(pdf).getAllPages()) {
     QPDFObjectHandle resources = page.getAttribute("/Resources", false);
-    if (!collect(pdf, content::page_content_bytes(page), resources, candidates))
+    if (!collect(pdf, content::page_content_bytes(page), resources, candidates, unsafe))
       return 0;
   }
-  for (QPDFObjectHandle object : pdf.getAllObjects()) {
+  for (QPDFObjectHandle object : objects) {
     if (object.isDictionary()) {
-      QPDFObjectHandle type = object.getKey("/Type");
-      if (type.isName() && type.getName() == "/ExtGState" && object.hasKey("/Font"))
-        return 0;
       QPDFObjectHandle subtype = object.getKey("/Subtype");
       if (subtype.isName() && subtype.getName() == "/Type3")
-        drop_named_by(object.getKey("/Resources"));
+        unsafe_named_by(object.getKey("/Resources"));
       if (object.hasKey("/Font") && object.getKey("/Font").isArray())
-        return 0; // a graphics state's font, whatever its /Type says
+        return 0; // a graphics state's font
+      QPDFObjectHandle file = object.getKey("/FontFile2");
+      if (file.isStream() && file.isIndirect() && !descriptors.count(object.getObjGen()))
+        unsafe.insert(file.getObjGen()); // a descriptor of a font not followed here
     }
     if (!object.isStream())
       continue;
@@ -387,26 +421,33 @@ int empty_unshown_glyphs(QPDF& pdf, const std::vector<QPDFObjectHandle>& pages) 
     const bool pattern = dict.getKey("/PatternType").isInteger();
     if (!form && !pattern && !dict.hasKey("/BBox"))
       continue; // not content (an image's or a font's resources do not show text)
-    if (!collect(pdf, stream_bytes(object), resources, candidates))
+    if (!collect(pdf, stream_bytes(object), resources, candidates, unsafe))
       return 0;
   }
 
-  int total = 0;
+  // The glyphs shown, by program.
+  std::map<QPDFObjGen, std::pair<QPDFObjectHandle, std::vector<bool>>> programs;
   for (auto& [objgen, c] : candidates) {
-    const std::string program = stream_bytes(c.file);
-    std::vector<bool> kept;
+    auto& [file, kept] = programs[c.file.getObjGen()];
+    file = c.file;
     for (int g : c.shown_gids) {
       if (g >= int(kept.size()))
         kept.resize(size_t(g) + 1, false);
       kept[size_t(g)] = true;
     }
+  }
+  int total = 0;
+  for (auto& [objgen, entry] : programs) {
+    if (unsafe.count(objgen))
+      continue;
+    auto& [file, kept] = entry;
     int emptied = 0;
-    const std::string smaller = empty_glyphs(program, kept, &emptied);
+    const std::string smaller = empty_glyphs(stream_bytes(file), kept, &emptied);
     if (emptied == 0)
       continue;
-    c.file.replaceStreamData(smaller, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
-    c.file.getDict().replaceKey("/Length1",
-                                QPDFObjectHandle::newInteger(qpdf_offset_t(smaller.size())));
+    file.replaceStreamData(smaller, QPDFObjectHandle::newNull(), QPDFObjectHandle::newNull());
+    file.getDict().replaceKey("/Length1",
+                              QPDFObjectHandle::newInteger(qpdf_offset_t(smaller.size())));
     total += emptied;
   }
   return total;
