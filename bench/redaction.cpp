@@ -6,7 +6,9 @@
 //   build/bench/bench_redaction [PAGES]
 //
 // The document: A4 pages of Helvetica text, forty lines each, every fourth line with an
-// address among other words. Prints the medians of three runs and the ratio (goal <= 1).
+// address among other words. Prints the medians of three runs and the ratio (goal <= 1); the
+// search reads parts of the page range in copies of the process at once, and its time in this
+// process alone is printed too.
 #include "bench_pdf.h"
 #include "core/redaction/redact.h"
 #include "core/redaction/search_marks.h"
@@ -67,7 +69,7 @@ int main(int argc, char** argv) {
   f.close();
 
   const QList<redaction::SearchRule> rules = {{redaction::SearchRule::Pattern, "email"}};
-  std::vector<double> ours, peer, apply;
+  std::vector<double> ours, alone, peer, apply;
   QList<redaction::SearchHit> hits;
   int peer_count = 0;
   redaction::Result result;
@@ -76,6 +78,9 @@ int main(int argc, char** argv) {
     t.start();
     hits = redaction::search_hits(pdf, rules);
     ours.push_back(t.nsecsElapsed() / 1e6);
+    t.restart();
+    redaction::search_hits(pdf, rules, 1);
+    alone.push_back(t.nsecsElapsed() / 1e6);
     t.restart();
     peer_count = grep_hits(in);
     peer.push_back(t.nsecsElapsed() / 1e6);
@@ -94,6 +99,8 @@ int main(int argc, char** argv) {
               "hits), ratio %.2f (goal <= 1)\n",
               median(ours), static_cast<long long>(hits.size()), median(peer), peer_count,
               median(ours) / median(peer));
+  std::printf("  the same in this process alone (one part): %.0f ms, ratio %.2f\n", median(alone),
+              median(alone) / median(peer));
   std::printf("apply the marks and write: %.0f ms (%.1f ms a page)\n", median(apply),
               median(apply) / pages);
   std::printf("addresses pdftotext still finds after the redaction: %d\n", left);

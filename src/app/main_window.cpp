@@ -272,6 +272,14 @@ bool MainWindow::accept_broken_signatures() {
              QMessageBox::Yes | QMessageBox::No, QMessageBox::Yes) == QMessageBox::Yes;
 }
 
+bool MainWindow::ready_for_output() {
+  sync_editor();
+  for (FeatureController* f : controllers_)
+    if (!f->may_output())
+      return false;
+  return true;
+}
+
 void MainWindow::sync_editor() {
   // An open edit of the page's own text belongs to what is saved or exported: a toolbar
   // button takes no focus from it, so it is committed here.

@@ -68,6 +68,7 @@ public:
   void push_document_step(const QByteArray& before, const QByteArray& after,
                           const QString& title) override;
   bool accept_broken_signatures() override;
+  bool ready_for_output() override;
   void sync_editor() override;
   QByteArray baked_copy() override;
   QString written_note(const QString& text) const override;

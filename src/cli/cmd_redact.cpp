@@ -159,7 +159,9 @@ const cli::CliRegistration reg(
     "A protected input needs its owner password and stays protected. Nothing is written when\n"
     "a page under a mark cannot be read or text would stay under a mark.\n"
     "Prints {\"marks\": N, \"hits\": N, \"pages\": [{\"page\", \"glyphs\", \"images\", \"paths\",\n"
-    "\"annotations\", \"hidden\"}], \"document\": {...}}.",
+    "\"annotations\", \"hidden\"}], \"document\": {...}}; \"font_glyphs\" in \"document\" counts the\n"
+    "glyph outlines emptied in embedded TrueType subsets (of composite fonts) because no text\n"
+    "shows them any more; other fonts keep every glyph.",
     &run);
 
 } // namespace

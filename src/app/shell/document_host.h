@@ -87,6 +87,10 @@ public:
   // Before an output that breaks the document's digital signatures: tells the user once per
   // document (a warning box); false when the user cancels.
   virtual bool accept_broken_signatures() = 0;
+  // Before an output of the work (export, images, print): writes the editor back and asks
+  // every feature whether the output may go (FeatureController::may_output); false when one
+  // of them stops it.
+  virtual bool ready_for_output() = 0;
   // Writes the editor's state into the model: an open edit of the page's own text is committed
   // and the overlays become records; the page stays shown.
   virtual void sync_editor() = 0;

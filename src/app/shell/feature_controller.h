@@ -79,6 +79,10 @@ public:
   virtual void theme_applied() {}
   // Before the window closes: false keeps it open (the feature told the user why).
   virtual bool may_close() { return true; }
+  // Before the work leaves the program (an export, pages as images, a print), after the
+  // editor has written back: false stops the output (the feature told the user why). A
+  // feature may change the document here (as an undo step); the output then takes that.
+  virtual bool may_output() { return true; }
 
 protected:
   DocumentHost& host() const { return host_; }

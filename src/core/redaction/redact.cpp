@@ -11,6 +11,7 @@
 #include "core/platform/errors.h"
 #include "core/redaction/content_redactor.h"
 #include "core/redaction/document_scrub.h"
+#include "core/redaction/glyph_scrub.h"
 #include "core/text/text_extract.h"
 
 #include <QSet>
@@ -163,6 +164,12 @@ Result apply(const QByteArray& pdf_bytes, const QList<Mark>& marks, const Option
     }
 
     QVariantMap document;
+    // The outlines of characters taken out stay in an embedded subset until emptied there.
+    std::vector<QPDFObjectHandle> redacted;
+    for (const auto& [i, list] : user_marks)
+      redacted.push_back(pages[size_t(i)].getObjectHandle());
+    if (const int glyphs = redacted.empty() ? 0 : empty_unshown_glyphs(*pdf, redacted); glyphs > 0)
+      document.insert("font_glyphs", glyphs);
     if (options.metadata)
       document.insert("metadata", remove_metadata(*pdf));
     if (options.attachments)

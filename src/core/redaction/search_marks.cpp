@@ -1,13 +1,22 @@
 #include "core/redaction/search_marks.h"
 
-#include "core/document/page_summary.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/forked_parts.h"
+#include "core/render/pdfium_lock.h"
+#include "core/text/text_extract_pdfium.h"
+
+#include <QDataStream>
 
 #include <optional>
 
 namespace redaction {
 namespace {
+
+// Pages below which a part is not worth a copy of the process (making one and reading its
+// first page costs about as much as reading that many), and the most copies at once.
+constexpr int PAGES_PER_PART = 40;
+constexpr int MOST_PARTS = 8;
 
 // A page's text for matching, with the box of every character (none for the separators).
 struct PageText {
@@ -223,17 +232,59 @@ QList<SearchHit> page_hits(int page, const QList<text_extract::Word>& words,
   return hits_with(page, words, rules, expressions_of(rules));
 }
 
-QList<SearchHit> search_hits(const QByteArray& pdf, const QList<SearchRule>& rules) {
-  const QList<QRegularExpression> res = expressions_of(rules);
+QList<SearchHit> search_hits(const QByteArray& pdf, const QList<SearchRule>& rules, int parts) {
+  QList<QRegularExpression> res = expressions_of(rules);
   QList<SearchHit> out;
   if (rules.isEmpty())
     return out;
-  const PageSummary summary = read_page_summary(pdf);
-  const QList<std::pair<double, double>> offsets(summary.sizes.size(), {0.0, 0.0});
-  text_extract::for_each_page_words(pdf, QString(), offsets,
-                                    [&](int page, const QList<text_extract::Word>& words) {
-                                      out.append(hits_with(page, words, rules, res));
-                                    });
+  // Compiled here, before any copy of the process is made: a copy only matches.
+  for (QRegularExpression& re : res)
+    re.optimize();
+  pdfium_init();
+  PdfiumGuard lock(PDFIUM_LOCK);
+  PdfiumDocument doc(pdf);
+  const int count = FPDF_GetPageCount(doc.get());
+  if (parts <= 0)
+    parts = forked_parts::auto_parts(count, PAGES_PER_PART, MOST_PARTS);
+  // Reading a page's text is nearly all the time, and PDFium reads one page at a time in a
+  // process: the parts of the page range are read at once by copies of the process, each
+  // sending back only its hits.
+  const std::vector<QByteArray> sent =
+      forked_parts::run(0, count - 1, parts, PDFIUM_LOCK, [&](int first, int last) {
+        QByteArray bytes;
+        QDataStream stream(&bytes, QIODevice::WriteOnly);
+        text_extract::for_each_open_page_words(
+            doc.get(),
+            [&](int page, const QList<text_extract::Word>& words) {
+              for (const SearchHit& h : hits_with(page, words, rules, res)) {
+                stream << qint32(h.page) << h.text << qint32(h.marks.size());
+                for (const Mark& m : h.marks)
+                  stream << qint32(m.page) << m.rect;
+              }
+            },
+            first, last);
+        return bytes;
+      });
+  for (const QByteArray& bytes : sent) {
+    QDataStream stream(bytes);
+    while (!stream.atEnd()) {
+      SearchHit h;
+      qint32 page = 0, marks = 0;
+      stream >> page >> h.text >> marks;
+      h.page = page;
+      for (qint32 i = 0; i < marks && stream.status() == QDataStream::Ok; ++i) {
+        Mark m;
+        qint32 on = 0;
+        stream >> on >> m.rect;
+        m.page = on;
+        h.marks.append(m);
+      }
+      if (stream.status() != QDataStream::Ok)
+        throw MorvenaError(tr("Ricerca non riuscita: risultati illeggibili."));
+      out.append(h);
+    }
+  }
+  doc.close();
   return out;
 }
 

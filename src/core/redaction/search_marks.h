@@ -48,8 +48,10 @@ QList<SearchHit> page_hits(int page, const QList<text_extract::Word>& words,
                            const QList<SearchRule>& rules);
 
 // The hits of `rules` on every page of the PDF `pdf` (unencrypted, pages as the redaction
-// sees them), in page order.
-QList<SearchHit> search_hits(const QByteArray& pdf, const QList<SearchRule>& rules);
+// sees them), in page order. The pages are read in `parts` page ranges at once, by forked
+// copies of the process (core/platform/forked_parts.h; 0: as many as the document's length
+// and the cores suit, 1: all here); the hits are the same for any number.
+QList<SearchHit> search_hits(const QByteArray& pdf, const QList<SearchRule>& rules, int parts = 0);
 
 // The marks of hits, in order.
 QList<Mark> marks_of(const QList<SearchHit>& hits);

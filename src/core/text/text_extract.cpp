@@ -1,4 +1,5 @@
 #include "core/text/text_extract.h"
+#include "core/text/text_extract_pdfium.h"
 
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
@@ -147,6 +148,12 @@ void walk_pages(FPDF_DOCUMENT pdf,
     sink(i, words_of_page(pdf, i));
 }
 } // namespace
+
+void for_each_open_page_words(FPDF_DOCUMENT pdf,
+                              const std::function<void(int page, const QList<Word>& words)>& sink,
+                              int first, int last) {
+  walk_pages(pdf, sink, first, last);
+}
 
 void for_each_page_words(const PdfDocument& doc,
                          const std::function<void(int page, const QList<Word>& words)>& sink,

@@ -1,6 +1,6 @@
 // A redaction mark: an area to take out of the document when the redaction is applied. Drawn
 // as a hatched red frame over the page (it hides nothing until applied: the export draws no
-// mark), stored as the record {"type": "redaction", "rect": [x, y, w, h]}.
+// mark), stored as the record {"type": "redaction", "rect": [x0, y0, x1, y1]}.
 #pragma once
 
 #include "ui/items/resizable_item.h"

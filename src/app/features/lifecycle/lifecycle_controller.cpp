@@ -271,7 +271,7 @@ void LifecycleController::handle_dropped(const QStringList& paths) {
 
 void LifecycleController::action_export() {
   PdfDocument& doc = host().document();
-  if (!doc.is_open())
+  if (!doc.is_open() || !host().ready_for_output())
     return;
   QWidget* parent = host().window_widget();
   const QString path =
@@ -322,7 +322,7 @@ void LifecycleController::action_export() {
 }
 
 void LifecycleController::action_export_images() {
-  if (!host().require_doc())
+  if (!host().require_doc() || !host().ready_for_output())
     return;
   QWidget* parent = host().window_widget();
   const auto options = dialogs_.image_options(parent);

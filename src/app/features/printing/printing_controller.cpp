@@ -27,7 +27,7 @@ QList<MenuEntry> PrintingController::menu_entries() const {
 }
 
 void PrintingController::action_print() {
-  if (!host().require_doc())
+  if (!host().require_doc() || !host().ready_for_output())
     return;
   const int page_count = host().document().page_count();
   const QList<int> selection = host().current_view() == DocumentHost::kOrganizer

@@ -3,6 +3,7 @@
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/redaction/page_marks.h"
 #include "ui/editor/editor.h"
 #include "ui/items/redaction_item.h"
 
@@ -11,12 +12,9 @@
 #include <QPointer>
 #include <QSet>
 #include <QUndoCommand>
+#include <QUndoStack>
 
 namespace {
-
-bool is_mark(const QVariant& record) {
-  return record.toMap().value(QStringLiteral("type")).toString() == QLatin1String("redaction");
-}
 
 // Marks put on pages (or taken off them) as one step of the editor's stack: items of the
 // editor, which owns them throughout; a step whose editor is gone does nothing.
@@ -90,18 +88,7 @@ void RedactionController::action_tool() {
 
 QList<redaction::Mark> RedactionController::marks() {
   host().sync_editor();
-  QList<redaction::Mark> out;
-  const QList<PageModel>& pages = host().document().pages();
-  for (int i = 0; i < pages.size(); ++i)
-    for (const QVariant& record : pages.at(i).items) {
-      if (!is_mark(record))
-        continue;
-      const QVariantList r = record.toMap().value(QStringLiteral("rect")).toList();
-      if (r.size() == 4)
-        out.append({i, QRectF(r[0].toDouble(), r[1].toDouble(), r[2].toDouble(), r[3].toDouble())
-                           .normalized()});
-    }
-  return out;
+  return redaction::marks_in_pages(host().document().pages());
 }
 
 void RedactionController::action_search() {
@@ -114,7 +101,9 @@ void RedactionController::action_search() {
   try {
     redaction::check_rules(*rules);
     host().sync_editor();
-    hits = redaction::search_hits(host().document().tobytes(), *rules);
+    // Read here, in one process: the window runs other threads (rendering, fonts), and a
+    // forked copy of it could wait on a lock one of them held at the fork.
+    hits = redaction::search_hits(host().document().tobytes(), *rules, /*parts*/ 1);
   } catch (const MorvenaError& e) {
     QMessageBox::warning(host().window_widget(), ::tr("Segna da una ricerca"), e.message());
     return;
@@ -163,7 +152,7 @@ void RedactionController::action_clear() {
   for (const PageModel& p : pages) {
     bool any = false;
     for (const QVariant& r : p.items)
-      any = any || is_mark(r);
+      any = any || redaction::is_mark_record(r);
     if (any)
       editor.open_page(p.id);
     for (QGraphicsObject* item : editor.items_of(p.id))
@@ -184,19 +173,71 @@ void RedactionController::action_apply() {
     host().show_status(::tr("Nessuna zona da oscurare: segnala prima con lo strumento Redazione"));
     return;
   }
+  apply_marks(list);
+}
+
+bool RedactionController::apply_marks(const QList<redaction::Mark>& list) {
   if (!host().document().source_owner_matched()) {
     QMessageBox::warning(host().window_widget(), ::tr("Applica la redazione"),
                          ::tr("Il documento è protetto: per la redazione va aperto con la "
                               "password del proprietario."));
-    return;
+    return false;
   }
   const std::optional<redaction::Options> options =
       dialogs_.confirm_apply(host().window_widget(), list);
   if (!options)
-    return;
+    return false;
   if (!host().accept_broken_signatures())
-    return;
-  host().apply_doc_op(
-      [&](const QByteArray& bytes) { return redaction::apply(bytes, list, *options).bytes; },
-      ::tr("Redazione"));
+    return false;
+  if (!host().apply_doc_op(
+          [&](const QByteArray& bytes) { return redaction::apply(bytes, list, *options).bytes; },
+          ::tr("Redazione")))
+    return false;
+  const QUndoStack& stack = host().page_stack();
+  applied_step_ = stack.index() > 0 ? stack.command(stack.index() - 1) : nullptr;
+  applied_marks_.clear();
+  const QList<PageModel>& pages = host().document().pages();
+  for (const redaction::Mark& m : list)
+    applied_marks_.append({pages.at(m.page).id, m.rect});
+  return true;
+}
+
+QList<redaction::Mark> RedactionController::unapplied_marks() {
+  QList<redaction::Mark> all = marks();
+  const QUndoStack& stack = host().page_stack();
+  bool still_done = false;
+  for (int i = 0; applied_step_ && i < stack.index(); ++i)
+    still_done = still_done || stack.command(i) == applied_step_;
+  if (!still_done)
+    return all;
+  const QList<PageModel>& pages = host().document().pages();
+  QList<redaction::Mark> out;
+  for (const redaction::Mark& m : all)
+    if (!applied_marks_.contains(qMakePair(pages.at(m.page).id, m.rect)))
+      out.append(m);
+  return out;
+}
+
+bool RedactionController::may_output() {
+  if (!host().document().is_open())
+    return true;
+  const QList<redaction::Mark> list = unapplied_marks();
+  if (list.isEmpty())
+    return true;
+  switch (dialogs_.before_output(host().window_widget(), int(list.size()))) {
+  case UnappliedMarks::OutputWithout:
+    return true;
+  case UnappliedMarks::Apply:
+    // Every mark goes in (those applied before are harmless to apply again): the marks are
+    // then one set, applied by one step.
+    return apply_marks(marks());
+  case UnappliedMarks::Cancel:
+    break;
+  }
+  return false;
+}
+
+void RedactionController::document_replaced() {
+  applied_step_ = nullptr;
+  applied_marks_.clear();
 }

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -116,6 +117,34 @@ std::optional<redaction::Options> ask_apply(QWidget* parent, const QList<redacti
   return o;
 }
 
+UnappliedMarks ask_before_output(QWidget* parent, int marks) {
+  QMessageBox box(
+      QMessageBox::Warning, ::tr("Redazione non applicata"),
+      fill(
+          ::tr_n("{} zona segnata non è ancora oscurata.|{} zone segnate non sono ancora oscurate.",
+                 marks),
+          {QString::number(marks)}) +
+          QStringLiteral("\n\n") +
+          ::tr("Un segno di redazione non applicato non nasconde nulla: testo, immagini e disegni "
+               "sotto di esso restano nel file e si possono copiare.") +
+          QStringLiteral("\n\n") + ::tr("Applicare la redazione prima di continuare?"),
+      QMessageBox::NoButton, parent);
+  QPushButton* apply = box.addButton(::tr("Applica la redazione"), QMessageBox::AcceptRole);
+  QPushButton* without =
+      box.addButton(::tr("Continua senza redazione"), QMessageBox::DestructiveRole);
+  box.addButton(QMessageBox::Cancel);
+  apply->setObjectName(QStringLiteral("redactionApplyFirst"));
+  without->setObjectName(QStringLiteral("redactionOutputWithout"));
+  box.setDefaultButton(apply);
+  box.exec();
+  if (box.clickedButton() == apply)
+    return UnappliedMarks::Apply;
+  if (box.clickedButton() == without)
+    return UnappliedMarks::OutputWithout;
+  return UnappliedMarks::Cancel;
+}
+
 } // namespace
 
-RedactionDialogs::RedactionDialogs() : search(ask_search), confirm_apply(ask_apply) {}
+RedactionDialogs::RedactionDialogs()
+    : search(ask_search), confirm_apply(ask_apply), before_output(ask_before_output) {}

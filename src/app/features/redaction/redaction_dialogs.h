@@ -10,6 +10,9 @@
 
 class QWidget;
 
+// What to do with marks not yet applied when the work is about to leave the program.
+enum class UnappliedMarks { Apply, OutputWithout, Cancel };
+
 struct RedactionDialogs {
   // The system's dialogs.
   RedactionDialogs();
@@ -22,4 +25,8 @@ struct RedactionDialogs {
   // the user cancels.
   std::function<std::optional<redaction::Options>(QWidget*, const QList<redaction::Mark>& marks)>
       confirm_apply;
+  // Before an export or a print while `marks` areas are marked but not applied: says that such
+  // a mark hides nothing (what lies under it stays in the file) and asks whether to apply the
+  // redaction first, to go on without it, or to stop.
+  std::function<UnappliedMarks(QWidget*, int marks)> before_output;
 };

@@ -137,7 +137,9 @@ TEST(RedactionActions, ApplyingIsOnePageStepThatTakesTheWordsAndComesBackOnUndo)
     EXPECT_TRUE(t.words(page).contains("OMISSIS"));
   }
   EXPECT_TRUE(t.words(0).contains("Mario"));
+  EXPECT_TRUE(t.words(0).contains("scrive"));
   EXPECT_TRUE(t.words(1).contains("Ancora"));
+  EXPECT_TRUE(t.words(1).contains("qui"));
 
   peek(*t.w).page_stack()->undo();
   EXPECT_TRUE(t.words(0).contains("Rossi"));
