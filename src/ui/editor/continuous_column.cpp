@@ -203,6 +203,8 @@ void EditorWidget::place_neighbours() {
       }
     }
   }
+  // The live items of pages out of that range go back into their records.
+  write_back_far_pages(wanted);
 }
 
 QVariantList EditorWidget::live_records(const QString& page_id) const {

@@ -74,6 +74,8 @@ void EditorScene::mark_dirty() { emit editor_->documentModified(); }
 
 void EditorScene::discard_empty(QGraphicsItem* item) { editor_->discard_empty_item(item); }
 
+QGraphicsObject* EditorScene::live_item(quint64 identity) { return editor_->live_item(identity); }
+
 // --- construction --------------------------------------------------------------------------
 
 EditorWidget::EditorWidget(PdfDocument* document, RenderService* render, QUndoStack* undo_stack,
@@ -190,21 +192,7 @@ void EditorWidget::open_page(const QString& page_id) {
   background_->setPos(0, 0);
   scene_->addItem(background_);
 
-  if (!page_items_.contains(page_id)) {
-    // The records are read only this once; afterwards the live items are the truth.
-    QList<QGraphicsObject*> built;
-    static const AssetMap no_assets;
-    for (const QVariant& record : page.items) {
-      try {
-        if (std::unique_ptr<QGraphicsObject> item =
-                item_from_dict(record.toMap(), assets_ ? *assets_ : no_assets))
-          built.append(item.release());
-      } catch (const std::exception& e) {
-        warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
-      }
-    }
-    page_items_.insert(page_id, built);
-  }
+  make_live(page_id);
   for (QGraphicsObject* item : page_items_.value(page_id))
     scene_->addItem(item);
 

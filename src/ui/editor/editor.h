@@ -8,11 +8,13 @@
 // the view's transformation. Under the overlays lies the page picture from the render
 // service, drawn again at the current zoom a short while after the last zoom step.
 //
-// The editor owns the live overlay items of every page it has shown (until release_pages),
-// turns tools and mouse gestures into new items with undo commands, and writes the items
-// back into the page models on sync_to_model. In-page behaviours of other features (text
-// search and selection, inline editing of existing text, existing images, new and existing
-// form fields, comparison boxes) plug in through hooks() (ui/editor/editor_hooks.h).
+// The editor owns the live overlay items of every page it has shown (until release_pages; in
+// the continuous column those of pages far from the view are written back into their records
+// and freed, and built again when needed), turns tools and mouse gestures into new items with
+// undo commands, and writes the items back into the page models on sync_to_model. In-page
+// behaviours of other features (text search and selection, inline editing of existing text,
+// existing images, new and existing form fields, comparison boxes) plug in through hooks()
+// (ui/editor/editor_hooks.h).
 //
 // GUI thread only. Nothing here throws out of an event handler: a failed render request is
 // logged with warn.
@@ -87,6 +89,8 @@ public:
   void mark_dirty() override;
   // EditorWidget::discard_empty_item.
   void discard_empty(QGraphicsItem* item) override;
+  // EditorWidget::live_item.
+  QGraphicsObject* live_item(quint64 identity) override;
 
 private:
   EditorWidget* editor_;
@@ -137,10 +141,22 @@ public:
   int current_index() const;
   // The shown page's model, or nullptr.
   const PageModel* current_page() const;
-  // The live items of a page (empty when it has not been shown).
+  // The live items of a page (empty when it is not live: never shown, or freed far from the
+  // view; its records then hold its items).
   QList<QGraphicsObject*> items_of(const QString& page_id) const {
     return page_items_.value(page_id);
   }
+  // How many pages have live items, and how many items they hold together (items detached by
+  // undo commands not counted).
+  int live_page_count() const { return int(page_items_.size()); }
+  int live_item_count() const;
+  // Builds the live items of a page from its records unless it has them already (the page is
+  // not shown by this); an id not in the document does nothing.
+  void make_live(const QString& page_id);
+  // The item with that identity (ui/commands/item_ref.h): live already, detached by an undo
+  // command, or built again with its page (make_live) when that page was freed; nullptr when
+  // it no longer exists.
+  QGraphicsObject* live_item(quint64 identity);
   // Overlay items currently selected in the scene, in scene order.
   QList<QGraphicsObject*> selected_overlays() const;
   double device_pixel_ratio() const;
@@ -321,6 +337,11 @@ private:
   AssetMap* assets_;
   EditorHooks hooks_;
 
+  // Writes the live items of the pages neither shown nor among `near` (indices) into their
+  // records and frees them, keeping their identities for make_live.
+  void write_back_far_pages(const QSet<int>& near);
+  // Gives the item an identity unless it has one, and records it as the page's.
+  void give_identity(const QString& page_id, QGraphicsObject* item);
   QString current_page_id_; // empty: no page shown
   // Page id -> live items of that page in drawing order; filled the first time a page is
   // shown. The editor owns every item listed here.
@@ -350,6 +371,12 @@ private:
   QString temp_rect_tool_;
   // Wheel turns pushing past the top (< 0) or the bottom (> 0) of the page, in eighths of a
   // degree; a whole notch turns the page.
+  // Identities of items: the next one to give, and the page of each one given since the
+  // last release_pages. A freed page's identities with the records they were written as: an
+  // item built again from an unchanged record takes its identity back.
+  quint64 next_identity_ = 1;
+  QHash<quint64, QString> identity_page_;
+  QHash<QString, QList<QPair<quint64, QVariant>>> written_back_;
   int wheel_past_edge_ = 0;
   // Continuous mode.
   bool continuous_ = false;
