@@ -175,6 +175,8 @@ void EditorWidget::open_page(const QString& page_id) {
   background_rendered_ = false;
 
   current_page_id_ = page_id;
+  if (!rebasing_)
+    centre_left_by_press_.clear(); // a jump: the centre is followed again
   opening_page_ = true;
   const PageModel& page = document_->page(index);
   const double w = page.width, h = page.height;

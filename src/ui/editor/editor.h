@@ -263,6 +263,12 @@ public:
   // The scene's y of the top of page `index` in continuous mode (the shown page's top is
   // 0); 0 in single-page mode or for an index out of range.
   double page_top(int index) const;
+  // The layer over the picture of page `index` around the shown one, which holds that page's
+  // helpers (EditorHooks::decorate_page); nullptr for the shown page and pages not drawn.
+  QGraphicsItem* page_layer(int index) const { return neighbour_layers_.value(index); }
+  // Clears the helpers of every page drawn around the shown one and has the features draw
+  // them again (their data changed: a new search, a comparison, the form's fields).
+  void redecorate_pages();
   // The gap between two pages of the column, in points.
   static constexpr double kPageGap = 16.0;
 
@@ -327,8 +333,15 @@ private:
   bool press_on_other_page(QMouseEvent* event);
   void scroll_to_page_top();
   void neighbour_image(int page_index, const QImage& image);
+  // The layer of a page drawn around the shown one, made and decorated.
+  void add_neighbour_layer(int page_index, double top);
   // Drops every neighbour picture (their pages may have moved or changed).
   void drop_neighbours();
+  // Writes the live items of the pages neither shown nor among `near` (indices) into their
+  // records and frees them, keeping their identities for make_live.
+  void write_back_far_pages(const QSet<int>& near);
+  // Gives the item an identity unless it has one, and records it as the page's.
+  void give_identity(const QString& page_id, QGraphicsObject* item);
   QVariantList live_records(const QString& page_id) const;
 
   PdfDocument* document_;
@@ -337,11 +350,6 @@ private:
   AssetMap* assets_;
   EditorHooks hooks_;
 
-  // Writes the live items of the pages neither shown nor among `near` (indices) into their
-  // records and frees them, keeping their identities for make_live.
-  void write_back_far_pages(const QSet<int>& near);
-  // Gives the item an identity unless it has one, and records it as the page's.
-  void give_identity(const QString& page_id, QGraphicsObject* item);
   QString current_page_id_; // empty: no page shown
   // Page id -> live items of that page in drawing order; filled the first time a page is
   // shown. The editor owns every item listed here.
@@ -363,6 +371,12 @@ private:
   // Items detached by undo commands: still owned here, so that the commands can put them
   // back; deleted by release_pages and the destructor.
   QSet<QGraphicsObject*> detached_;
+  // Identities of items: the next one to give, and the page of each one given since the
+  // last release_pages. A freed page's identities with the records they were written as: an
+  // item built again from an unchanged record takes its identity back.
+  quint64 next_identity_ = 1;
+  QHash<quint64, QString> identity_page_;
+  QHash<QString, QList<QPair<quint64, QVariant>>> written_back_;
   // Gesture state.
   QList<QPointF> stroke_;
   QGraphicsPathItem* temp_path_ = nullptr;
@@ -371,21 +385,19 @@ private:
   QString temp_rect_tool_;
   // Wheel turns pushing past the top (< 0) or the bottom (> 0) of the page, in eighths of a
   // degree; a whole notch turns the page.
-  // Identities of items: the next one to give, and the page of each one given since the
-  // last release_pages. A freed page's identities with the records they were written as: an
-  // item built again from an unchanged record takes its identity back.
-  quint64 next_identity_ = 1;
-  QHash<quint64, QString> identity_page_;
-  QHash<QString, QList<QPair<quint64, QVariant>>> written_back_;
   int wheel_past_edge_ = 0;
   // Continuous mode.
   bool continuous_ = false;
-  bool rebasing_ = false;       // the column is being laid out again: scrolling is ours
-  bool opening_page_ = false;   // open_page is at work: its scrolling is not the user's
-  QVector<double> column_tops_; // page index -> top in the column (first page at 0)
+  bool rebasing_ = false;     // the column is being laid out again: scrolling is ours
+  bool opening_page_ = false; // open_page is at work: its scrolling is not the user's
+  // The page that held the view's centre when a press made another page the shown one: the
+  // shown page stays while the centre is still there.
+  QString centre_left_by_press_;
+  QVector<double> column_tops_;                 // page index -> top in the column (first page at 0)
   double column_height_ = 0, column_width_ = 0; // the column's extent and its widest page
   int column_generation_ = -1;                  // the document generation the tops were measured at
   QHash<int, PagePictureItem*> neighbours_;     // pictures of the pages around the shown one
+  QHash<int, QGraphicsItem*> neighbour_layers_; // the helpers over those pictures
   // The rendered pictures of those pages as the renderer gave them (without overlays): a page
   // that becomes the shown one, or stops being it, keeps its picture instead of going blank.
   QHash<int, QImage> neighbour_raw_;

@@ -244,6 +244,7 @@ void EditorWidget::release_pages() {
   column_tops_.clear();
   column_generation_ = -1;
   current_page_id_.clear();
+  centre_left_by_press_.clear();
   fit_when_shown_ = false;
 }
 
