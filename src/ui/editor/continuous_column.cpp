@@ -238,6 +238,14 @@ void EditorWidget::place_neighbours() {
   }
 }
 
+void EditorWidget::repaint_live_neighbours() {
+  if (!continuous_ || !document_ || releasing_ || neighbours_generation_ != document_->generation())
+    return;
+  for (int index : neighbour_raw_.keys())
+    if (index < document_->page_count() && page_items_.contains(document_->page(index).id))
+      neighbour_image(index, neighbour_raw_.value(index));
+}
+
 void EditorWidget::add_neighbour_layer(int page_index, double top) {
   auto* layer = new PageLayer;
   layer->setPos(0, top);

@@ -97,6 +97,12 @@ EditorWidget::EditorWidget(PdfDocument* document, RenderService* render, QUndoSt
   if (render_)
     connect(render_, &RenderService::imageReady, this, &EditorWidget::on_image_ready);
   connect(scene_, &QGraphicsScene::selectionChanged, this, &EditorWidget::on_selection_changed);
+  // An undo or redo may change an item of a page drawn around the shown one. Queued: the
+  // window's stack clears itself as it goes, after the document it belongs with.
+  if (undo_stack_)
+    connect(
+        undo_stack_, &QUndoStack::indexChanged, this, [this] { repaint_live_neighbours(); },
+        Qt::QueuedConnection);
   // Any scrolling commits an open inline edit: its editor is placed in view coordinates.
   const auto commit = [this] {
     if (hooks_.commit_inline_edit)

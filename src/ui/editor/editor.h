@@ -337,6 +337,9 @@ private:
   void add_neighbour_layer(int page_index, double top);
   // Drops every neighbour picture (their pages may have moved or changed).
   void drop_neighbours();
+  // Paints the overlays of the live pages among the pictures again over their renders (an
+  // undo step moved or retyped an item of a page in view but not shown).
+  void repaint_live_neighbours();
   // Writes the live items of the pages neither shown nor among `near` (indices) into their
   // records and frees them, keeping their identities for make_live.
   void write_back_far_pages(const QSet<int>& near);
