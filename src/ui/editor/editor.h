@@ -247,11 +247,13 @@ public:
   // Continuous mode: the pages are one column with a gap between them, scrolled through by
   // the wheel, the scroll bars and the keys (Space and Shift+Space a screen, Home and End the
   // first and last page). The shown page (current_page_id) is the one holding the view's
-  // centre: it alone has live items and the features' in-page helpers, at the scene's origin
-  // as in single-page mode, and the column is laid out around it again whenever another page
-  // takes the centre, the view staying where it is. Pages within a screen of the view are
-  // drawn as pictures with their overlays painted over; pages further away hold nothing. A
-  // press on another page makes it the shown page first, so that every tool works on any
+  // centre: its live items are in the scene with the features' in-page helpers, at the scene's
+  // origin as in single-page mode, and the column is laid out around it again whenever another
+  // page takes the centre, the view staying where it is. Pages within a screen of the view are
+  // drawn as pictures with their overlays painted over and the features' helpers on a layer
+  // above (decorate_page); pages further away hold nothing, their live items written back into
+  // their records and freed. A press on another page makes it the shown page first (and it
+  // stays so while the centre is on the page the press left), so that every tool works on any
   // page in view. Off: one page at a time, as before.
   void set_continuous(bool on);
   bool continuous() const { return continuous_; }
