@@ -29,15 +29,16 @@ void GeometryCmd::undo() { apply(old_pos_, old_size_, old_state_); }
 
 void GeometryCmd::apply(const QPointF& pos, const std::optional<QSizeF>& size,
                         const QVariant& state) {
-  if (!item_)
+  QGraphicsObject* item = item_.get();
+  if (!item)
     return;
-  auto* resizable = dynamic_cast<ResizableItem*>(item_.data());
+  auto* resizable = dynamic_cast<ResizableItem*>(item);
   if (size && resizable) {
     resizable->set_geometry(pos, *size);
     if (state.isValid())
       resizable->restore_resize_state(state);
   } else {
-    item_->setPos(pos);
+    item->setPos(pos);
   }
 }
 
@@ -98,12 +99,13 @@ void EditTextCmd::redo() {
 void EditTextCmd::undo() { apply(old_text_); }
 
 void EditTextCmd::apply(const QString& text) {
-  if (!item_)
+  QGraphicsObject* item = item_.get();
+  if (!item)
     return;
-  if (auto* comb = dynamic_cast<CombTextItem*>(item_.data()))
+  if (auto* comb = dynamic_cast<CombTextItem*>(item))
     comb->set_text(text);
-  else if (auto* box = dynamic_cast<TextBoxItem*>(item_.data()))
+  else if (auto* box = dynamic_cast<TextBoxItem*>(item))
     box->set_text(text);
-  else if (auto* other = dynamic_cast<QGraphicsTextItem*>(item_.data()))
+  else if (auto* other = dynamic_cast<QGraphicsTextItem*>(item))
     other->setPlainText(text);
 }

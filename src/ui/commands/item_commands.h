@@ -1,6 +1,7 @@
 // The undo commands that overlay items push themselves: a move or resize by mouse, and a
 // spell of typing. Both are pushed after the change was made, so their first redo() does
-// nothing. They refer to the live item through a QPointer and do nothing once it is gone.
+// nothing. They refer to the item through an ItemRef (an item the editor freed with its far
+// page is built again) and do nothing once it is gone for good.
 #pragma once
 
 #include <QGraphicsObject>
@@ -12,6 +13,8 @@
 #include <QString>
 #include <QUndoCommand>
 #include <QVariant>
+
+#include "ui/commands/item_ref.h"
 #include <memory>
 #include <optional>
 
@@ -29,7 +32,7 @@ public:
 
 private:
   void apply(const QPointF& pos, const std::optional<QSizeF>& size, const QVariant& state);
-  QPointer<QGraphicsObject> item_;
+  ItemRef item_;
   QPointF old_pos_, new_pos_;
   std::optional<QSizeF> old_size_, new_size_;
   QVariant old_state_, new_state_;
@@ -61,7 +64,7 @@ public:
 
 private:
   void apply(const QString& text);
-  QPointer<QGraphicsObject> item_;
+  ItemRef item_;
   QString old_text_, new_text_;
   bool first_ = true;
 };

@@ -1,9 +1,11 @@
 // The overlay commands that the editor pushes: adding an item and removing items. Both show
 // the page concerned first (ensure_page), so that an undo or redo is seen where it happens.
 //
-// They refer to the editor and the items through QPointers: the editor owns the items (also
-// while a command has them detached) and deletes them on release_pages, after which the
-// overlay stack is cleared; a command whose editor or item is gone does nothing.
+// They refer to the editor through a QPointer and to the items through ItemRefs: the editor
+// owns the items (also while a command has them detached), frees those of far pages and builds
+// them again from the records when a command needs them, and deletes them all on
+// release_pages, after which the overlay stack is cleared; a command whose editor or item is
+// gone does nothing.
 // GUI thread only.
 #pragma once
 
@@ -12,6 +14,8 @@
 #include <QPointer>
 #include <QString>
 #include <QUndoCommand>
+
+#include "ui/commands/item_ref.h"
 
 class EditorWidget;
 
@@ -24,12 +28,13 @@ public:
   void undo() override;
 
   QString page_id() const { return page_id_; }
-  QGraphicsObject* item() const { return item_; }
+  // The item while it lives (a freed one is not built again here).
+  QGraphicsObject* item() const { return item_.peek(); }
 
 private:
   QPointer<EditorWidget> editor_;
   QString page_id_;
-  QPointer<QGraphicsObject> item_;
+  ItemRef item_;
   bool first_ = true;
 };
 
@@ -47,5 +52,5 @@ public:
 private:
   QPointer<EditorWidget> editor_;
   QString page_id_;
-  QList<QPointer<QGraphicsObject>> items_;
+  QList<ItemRef> items_;
 };

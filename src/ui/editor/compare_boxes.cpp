@@ -32,6 +32,12 @@ CompareBoxes::CompareBoxes(EditorWidget* editor) : QObject(editor), editor_(edit
     if (prev_leaving)
       prev_leaving();
   };
+  auto prev_decorate = h.decorate_page;
+  h.decorate_page = [this, prev_decorate](int index, QGraphicsItem* layer) {
+    make_boxes(index, layer);
+    if (prev_decorate)
+      prev_decorate(index, layer);
+  };
   auto prev_content = h.page_content_changed;
   h.page_content_changed = [this, prev_content](const QString& page_id) {
     clear();
@@ -47,6 +53,7 @@ void CompareBoxes::set_compare_overlay(const QMap<int, QList<QRectF>>& boxes,
   const PdfDocument* doc = editor_->document();
   generation_ = doc ? doc->generation() : -1;
   draw_compare_boxes(editor_->current_index());
+  editor_->redecorate_pages();
   emit this->changed();
 }
 
@@ -56,8 +63,10 @@ void CompareBoxes::clear() {
   changed_.clear();
   generation_ = -1;
   remove_items();
-  if (had)
+  if (had) {
+    editor_->redecorate_pages();
     emit changed();
+  }
 }
 
 bool CompareBoxes::active() {
@@ -97,6 +106,16 @@ void CompareBoxes::draw_compare_boxes(int index) {
   remove_items();
   if (index < 0)
     return;
+  items_ = make_boxes(index, nullptr);
+}
+
+QList<QGraphicsRectItem*> CompareBoxes::make_boxes(int index, QGraphicsItem* parent) {
+  QList<QGraphicsRectItem*> made;
+  const PdfDocument* doc = editor_->document();
+  // A layer is decorated while the column is laid out: a stale comparison draws nothing there
+  // and is dropped when a page is next shown.
+  if (index < 0 || generation_ < 0 || !doc || doc->generation() != generation_)
+    return made;
   QPen pen(BOX_COLOR);
   pen.setWidthF(BOX_PEN_WIDTH);
   QColor fill = BOX_COLOR;
@@ -108,7 +127,11 @@ void CompareBoxes::draw_compare_boxes(int index) {
     item->setZValue(Z_COMPARE);
     item->setFlag(QGraphicsItem::ItemIsSelectable, false);
     item->setAcceptedMouseButtons(Qt::NoButton);
-    editor_->editor_scene()->addItem(item);
-    items_.append(item);
+    if (parent)
+      item->setParentItem(parent);
+    else
+      editor_->editor_scene()->addItem(item);
+    made.append(item);
   }
+  return made;
 }

@@ -17,6 +17,23 @@
 #include <QScrollBar>
 #include <algorithm>
 
+namespace {
+
+// The helpers of a page around the shown one hang from this: it draws nothing itself, takes no
+// events, and moves with the page's picture.
+class PageLayer : public QGraphicsItem {
+public:
+  PageLayer() {
+    setFlag(QGraphicsItem::ItemHasNoContents);
+    setAcceptedMouseButtons(Qt::NoButton);
+    setAcceptHoverEvents(false);
+  }
+  QRectF boundingRect() const override { return {}; }
+  void paint(QPainter*, const QStyleOptionGraphicsItem*, QWidget*) override {}
+};
+
+} // namespace
+
 void EditorWidget::set_continuous(bool on) {
   if (on == continuous_)
     return;
@@ -101,12 +118,18 @@ void EditorWidget::lay_out_column() {
     neighbours_generation_ = document_->generation();
   }
   for (auto it = neighbours_.cbegin(); it != neighbours_.cend(); ++it)
-    if (it.key() < column_tops_.size())
-      it.value()->setPos(0, column_tops_.at(it.key()) - column_tops_.at(current));
+    if (it.key() < column_tops_.size()) {
+      const double y = column_tops_.at(it.key()) - column_tops_.at(current);
+      it.value()->setPos(0, y);
+      if (QGraphicsItem* layer = neighbour_layers_.value(it.key()))
+        layer->setPos(0, y);
+    }
   place_neighbours();
 }
 
 void EditorWidget::drop_neighbours() {
+  qDeleteAll(neighbour_layers_);
+  neighbour_layers_.clear();
   qDeleteAll(neighbours_);
   neighbours_.clear();
   neighbour_raw_.clear();
@@ -135,7 +158,13 @@ void EditorWidget::follow_view_centre() {
   }
   const QPointF centre = mapToScene(viewport()->rect().center());
   const int page = page_at_column_y(centre.y() + column_tops_.at(current));
-  if (page < 0 || page == current || page >= document_->page_count()) {
+  // After a press on another page the centre may still lie on the page the press left: a
+  // small scroll then (a field brought into view) keeps the page pressed on.
+  const bool left_by_press = page >= 0 && page < document_->page_count() &&
+                             document_->page(page).id == centre_left_by_press_;
+  if (!left_by_press)
+    centre_left_by_press_.clear();
+  if (page < 0 || page == current || page >= document_->page_count() || left_by_press) {
     place_neighbours();
     return;
   }
@@ -176,9 +205,12 @@ void EditorWidget::place_neighbours() {
       continue;
     }
     delete it.value(); // far away (or the shown page now): its picture goes
+    delete neighbour_layers_.take(it.key());
     neighbour_raw_.remove(it.key());
     it = neighbours_.erase(it);
   }
+  // The live items of pages out of that range go back into their records.
+  write_back_far_pages(wanted);
   for (int i : std::as_const(wanted)) {
     if (neighbours_.contains(i))
       continue;
@@ -193,6 +225,7 @@ void EditorWidget::place_neighbours() {
     picture->setAcceptedMouseButtons(Qt::NoButton);
     scene_->addItem(picture);
     neighbours_.insert(i, picture);
+    add_neighbour_layer(i, column_tops_.at(i) - base);
     if (render_) {
       try {
         render_->sync_document(document_);
@@ -202,6 +235,32 @@ void EditorWidget::place_neighbours() {
                  .arg(QString::fromUtf8(e.what())));
       }
     }
+  }
+}
+
+void EditorWidget::repaint_live_neighbours() {
+  if (!continuous_ || !document_ || releasing_ || neighbours_generation_ != document_->generation())
+    return;
+  for (int index : neighbour_raw_.keys())
+    if (index < document_->page_count() && page_items_.contains(document_->page(index).id))
+      neighbour_image(index, neighbour_raw_.value(index));
+}
+
+void EditorWidget::add_neighbour_layer(int page_index, double top) {
+  auto* layer = new PageLayer;
+  layer->setPos(0, top);
+  layer->setZValue(Z_COMPARE); // over the picture; the helpers order themselves within
+  scene_->addItem(layer);
+  neighbour_layers_.insert(page_index, layer);
+  if (hooks_.decorate_page)
+    hooks_.decorate_page(page_index, layer);
+}
+
+void EditorWidget::redecorate_pages() {
+  for (auto it = neighbour_layers_.cbegin(); it != neighbour_layers_.cend(); ++it) {
+    qDeleteAll(it.value()->childItems());
+    if (hooks_.decorate_page)
+      hooks_.decorate_page(it.key(), it.value());
   }
 }
 
@@ -251,8 +310,13 @@ bool EditorWidget::press_on_other_page(QMouseEvent* event) {
   // That page becomes the shown one, the view staying where it is; the press then lands on it.
   const QPointF centre = mapToScene(viewport()->rect().center());
   const double shift = column_tops_.at(page) - base;
+  const int centre_page = page_at_column_y(centre.y() + base);
+  const QString left = centre_page >= 0 && centre_page < document_->page_count()
+                           ? document_->page(centre_page).id
+                           : QString();
   rebasing_ = true;
   open_page(target.id);
+  centre_left_by_press_ = left;
   centerOn(centre.x(), centre.y() - shift);
   rebasing_ = false;
   place_neighbours();

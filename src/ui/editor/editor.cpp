@@ -74,6 +74,8 @@ void EditorScene::mark_dirty() { emit editor_->documentModified(); }
 
 void EditorScene::discard_empty(QGraphicsItem* item) { editor_->discard_empty_item(item); }
 
+QGraphicsObject* EditorScene::live_item(quint64 identity) { return editor_->live_item(identity); }
+
 // --- construction --------------------------------------------------------------------------
 
 EditorWidget::EditorWidget(PdfDocument* document, RenderService* render, QUndoStack* undo_stack,
@@ -95,6 +97,12 @@ EditorWidget::EditorWidget(PdfDocument* document, RenderService* render, QUndoSt
   if (render_)
     connect(render_, &RenderService::imageReady, this, &EditorWidget::on_image_ready);
   connect(scene_, &QGraphicsScene::selectionChanged, this, &EditorWidget::on_selection_changed);
+  // An undo or redo may change an item of a page drawn around the shown one. Queued: the
+  // window's stack clears itself as it goes, after the document it belongs with.
+  if (undo_stack_)
+    connect(
+        undo_stack_, &QUndoStack::indexChanged, this, [this] { repaint_live_neighbours(); },
+        Qt::QueuedConnection);
   // Any scrolling commits an open inline edit: its editor is placed in view coordinates.
   const auto commit = [this] {
     if (hooks_.commit_inline_edit)
@@ -173,6 +181,8 @@ void EditorWidget::open_page(const QString& page_id) {
   background_rendered_ = false;
 
   current_page_id_ = page_id;
+  if (!rebasing_)
+    centre_left_by_press_.clear(); // a jump: the centre is followed again
   opening_page_ = true;
   const PageModel& page = document_->page(index);
   const double w = page.width, h = page.height;
@@ -190,21 +200,7 @@ void EditorWidget::open_page(const QString& page_id) {
   background_->setPos(0, 0);
   scene_->addItem(background_);
 
-  if (!page_items_.contains(page_id)) {
-    // The records are read only this once; afterwards the live items are the truth.
-    QList<QGraphicsObject*> built;
-    static const AssetMap no_assets;
-    for (const QVariant& record : page.items) {
-      try {
-        if (std::unique_ptr<QGraphicsObject> item =
-                item_from_dict(record.toMap(), assets_ ? *assets_ : no_assets))
-          built.append(item.release());
-      } catch (const std::exception& e) {
-        warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
-      }
-    }
-    page_items_.insert(page_id, built);
-  }
+  make_live(page_id);
   for (QGraphicsObject* item : page_items_.value(page_id))
     scene_->addItem(item);
 

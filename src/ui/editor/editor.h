@@ -8,11 +8,13 @@
 // the view's transformation. Under the overlays lies the page picture from the render
 // service, drawn again at the current zoom a short while after the last zoom step.
 //
-// The editor owns the live overlay items of every page it has shown (until release_pages),
-// turns tools and mouse gestures into new items with undo commands, and writes the items
-// back into the page models on sync_to_model. In-page behaviours of other features (text
-// search and selection, inline editing of existing text, existing images, new and existing
-// form fields, comparison boxes) plug in through hooks() (ui/editor/editor_hooks.h).
+// The editor owns the live overlay items of every page it has shown (until release_pages; in
+// the continuous column those of pages far from the view are written back into their records
+// and freed, and built again when needed), turns tools and mouse gestures into new items with
+// undo commands, and writes the items back into the page models on sync_to_model. In-page
+// behaviours of other features (text search and selection, inline editing of existing text,
+// existing images, new and existing form fields, comparison boxes) plug in through hooks()
+// (ui/editor/editor_hooks.h).
 //
 // GUI thread only. Nothing here throws out of an event handler: a failed render request is
 // logged with warn.
@@ -89,6 +91,8 @@ public:
   void mark_dirty() override;
   // EditorWidget::discard_empty_item.
   void discard_empty(QGraphicsItem* item) override;
+  // EditorWidget::live_item.
+  QGraphicsObject* live_item(quint64 identity) override;
 
 private:
   EditorWidget* editor_;
@@ -139,10 +143,22 @@ public:
   int current_index() const;
   // The shown page's model, or nullptr.
   const PageModel* current_page() const;
-  // The live items of a page (empty when it has not been shown).
+  // The live items of a page (empty when it is not live: never shown, or freed far from the
+  // view; its records then hold its items).
   QList<QGraphicsObject*> items_of(const QString& page_id) const {
     return page_items_.value(page_id);
   }
+  // How many pages have live items, and how many items they hold together (items detached by
+  // undo commands not counted).
+  int live_page_count() const { return int(page_items_.size()); }
+  int live_item_count() const;
+  // Builds the live items of a page from its records unless it has them already (the page is
+  // not shown by this); an id not in the document does nothing.
+  void make_live(const QString& page_id);
+  // The item with that identity (ui/commands/item_ref.h): live already, detached by an undo
+  // command, or built again with its page (make_live) when that page was freed; nullptr when
+  // it no longer exists.
+  QGraphicsObject* live_item(quint64 identity);
   // Overlay items currently selected in the scene, in scene order.
   QList<QGraphicsObject*> selected_overlays() const;
   double device_pixel_ratio() const;
@@ -237,11 +253,13 @@ public:
   // Continuous mode: the pages are one column with a gap between them, scrolled through by
   // the wheel, the scroll bars and the keys (Space and Shift+Space a screen, Home and End the
   // first and last page). The shown page (current_page_id) is the one holding the view's
-  // centre: it alone has live items and the features' in-page helpers, at the scene's origin
-  // as in single-page mode, and the column is laid out around it again whenever another page
-  // takes the centre, the view staying where it is. Pages within a screen of the view are
-  // drawn as pictures with their overlays painted over; pages further away hold nothing. A
-  // press on another page makes it the shown page first, so that every tool works on any
+  // centre: its live items are in the scene with the features' in-page helpers, at the scene's
+  // origin as in single-page mode, and the column is laid out around it again whenever another
+  // page takes the centre, the view staying where it is. Pages within a screen of the view are
+  // drawn as pictures with their overlays painted over and the features' helpers on a layer
+  // above (decorate_page); pages further away hold nothing, their live items written back into
+  // their records and freed. A press on another page makes it the shown page first (and it
+  // stays so while the centre is on the page the press left), so that every tool works on any
   // page in view. Off: one page at a time, as before.
   void set_continuous(bool on);
   bool continuous() const { return continuous_; }
@@ -253,6 +271,12 @@ public:
   // The scene's y of the top of page `index` in continuous mode (the shown page's top is
   // 0); 0 in single-page mode or for an index out of range.
   double page_top(int index) const;
+  // The layer over the picture of page `index` around the shown one, which holds that page's
+  // helpers (EditorHooks::decorate_page); nullptr for the shown page and pages not drawn.
+  QGraphicsItem* page_layer(int index) const { return neighbour_layers_.value(index); }
+  // Clears the helpers of every page drawn around the shown one and has the features draw
+  // them again (their data changed: a new search, a comparison, the form's fields).
+  void redecorate_pages();
   // The gap between two pages of the column, in points.
   static constexpr double kPageGap = 16.0;
 
@@ -317,8 +341,18 @@ private:
   bool press_on_other_page(QMouseEvent* event);
   void scroll_to_page_top();
   void neighbour_image(int page_index, const QImage& image);
+  // The layer of a page drawn around the shown one, made and decorated.
+  void add_neighbour_layer(int page_index, double top);
   // Drops every neighbour picture (their pages may have moved or changed).
   void drop_neighbours();
+  // Paints the overlays of the live pages among the pictures again over their renders (an
+  // undo step moved or retyped an item of a page in view but not shown).
+  void repaint_live_neighbours();
+  // Writes the live items of the pages neither shown nor among `near` (indices) into their
+  // records and frees them, keeping their identities for make_live.
+  void write_back_far_pages(const QSet<int>& near);
+  // Gives the item an identity unless it has one, and records it as the page's.
+  void give_identity(const QString& page_id, QGraphicsObject* item);
   QVariantList live_records(const QString& page_id) const;
 
   PdfDocument* document_;
@@ -348,6 +382,12 @@ private:
   // Items detached by undo commands: still owned here, so that the commands can put them
   // back; deleted by release_pages and the destructor.
   QSet<QGraphicsObject*> detached_;
+  // Identities of items: the next one to give, and the page of each one given since the
+  // last release_pages. A freed page's identities with the records they were written as: an
+  // item built again from an unchanged record takes its identity back.
+  quint64 next_identity_ = 1;
+  QHash<quint64, QString> identity_page_;
+  QHash<QString, QList<QPair<quint64, QVariant>>> written_back_;
   // Gesture state.
   QList<QPointF> stroke_;
   QGraphicsPathItem* temp_path_ = nullptr;
@@ -360,12 +400,16 @@ private:
   int wheel_past_edge_ = 0;
   // Continuous mode.
   bool continuous_ = false;
-  bool rebasing_ = false;       // the column is being laid out again: scrolling is ours
-  bool opening_page_ = false;   // open_page is at work: its scrolling is not the user's
-  QVector<double> column_tops_; // page index -> top in the column (first page at 0)
+  bool rebasing_ = false;     // the column is being laid out again: scrolling is ours
+  bool opening_page_ = false; // open_page is at work: its scrolling is not the user's
+  // The page that held the view's centre when a press made another page the shown one: the
+  // shown page stays while the centre is still there.
+  QString centre_left_by_press_;
+  QVector<double> column_tops_;                 // page index -> top in the column (first page at 0)
   double column_height_ = 0, column_width_ = 0; // the column's extent and its widest page
   int column_generation_ = -1;                  // the document generation the tops were measured at
   QHash<int, PagePictureItem*> neighbours_;     // pictures of the pages around the shown one
+  QHash<int, QGraphicsItem*> neighbour_layers_; // the helpers over those pictures
   // The rendered pictures of those pages as the renderer gave them (without overlays): a page
   // that becomes the shown one, or stops being it, keeps its picture instead of going blank.
   QHash<int, QImage> neighbour_raw_;

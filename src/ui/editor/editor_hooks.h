@@ -17,6 +17,7 @@
 #include <functional>
 
 class FieldItem;
+class QGraphicsItem;
 class QKeyEvent;
 class QMouseEvent;
 
@@ -27,6 +28,12 @@ struct EditorHooks {
   std::function<void()> leaving_page;
   // A page has just been put into the scene: draw its comparison boxes and field veils.
   std::function<void(const QString& page_id)> page_shown;
+  // Continuous column: page `page_index` is drawn as a picture around the shown page. Add that
+  // page's helpers (comparison boxes, search marks, field veils; not interactive) as children
+  // of `layer`, in the page's own coordinates. The layer and its children go with the picture
+  // and are cleared before the slot runs again (EditorWidget::redecorate_pages): nothing may
+  // keep them. Chained as page_shown.
+  std::function<void(int page_index, QGraphicsItem* layer)> decorate_page;
 
   // --- inline editing of existing text ------------------------------------------------
   // Commit an open inline edit (zoom steps, tool changes, scrolling).

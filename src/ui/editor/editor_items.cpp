@@ -5,6 +5,8 @@
 
 #include "core/document/document.h"
 #include "core/i18n/i18n.h"
+#include "core/platform/log.h"
+#include "ui/commands/item_ref.h"
 #include "ui/commands/overlay_commands.h"
 #include "ui/items/items.h"
 
@@ -33,6 +35,7 @@ void EditorWidget::add_item(QGraphicsObject* item, const QPointF& pos) {
   item->setPos(pos);
   scene_->addItem(item);
   page_items_[current_page_id_].append(item);
+  give_identity(current_page_id_, item);
   if (undo_stack_)
     undo_stack_->push(new AddItemCmd(this, current_page_id_, item)); // first redo: nothing
   emit documentModified();
@@ -42,6 +45,9 @@ void EditorWidget::attach_item(const QString& page_id, QGraphicsObject* item) {
   if (!item)
     return;
   detached_.remove(item);
+  // A freed page is built again first: the item joins what the page holds, not replaces it.
+  make_live(page_id);
+  give_identity(page_id, item);
   QList<QGraphicsObject*>& list = page_items_[page_id];
   if (!list.contains(item))
     list.append(item);
@@ -228,6 +234,8 @@ void EditorWidget::release_pages() {
   page_items_.clear();
   qDeleteAll(detached_);
   detached_.clear();
+  identity_page_.clear();
+  written_back_.clear();
   releasing_ = false;
   delete background_;
   background_ = nullptr;
@@ -236,7 +244,108 @@ void EditorWidget::release_pages() {
   column_tops_.clear();
   column_generation_ = -1;
   current_page_id_.clear();
+  centre_left_by_press_.clear();
   fit_when_shown_ = false;
+}
+
+// --- live pages and identities ------------------------------------------------------------
+
+int EditorWidget::live_item_count() const {
+  int count = 0;
+  for (const QList<QGraphicsObject*>& items : page_items_)
+    count += int(items.size());
+  return count;
+}
+
+void EditorWidget::give_identity(const QString& page_id, QGraphicsObject* item) {
+  quint64 identity = item_identity(item);
+  if (identity == 0) {
+    identity = next_identity_++;
+    set_item_identity(item, identity);
+  }
+  identity_page_.insert(identity, page_id);
+}
+
+void EditorWidget::make_live(const QString& page_id) {
+  if (!document_ || releasing_ || page_items_.contains(page_id))
+    return;
+  const int index = document_->index_of(page_id);
+  if (index < 0)
+    return;
+  // The records are read only this once; afterwards the live items are the truth. An item
+  // written back from this page takes its identity again when its record is unchanged, so
+  // that the undo steps that refer to it find it.
+  QList<QPair<quint64, QVariant>> earlier = written_back_.take(page_id);
+  QList<QGraphicsObject*> built;
+  static const AssetMap no_assets;
+  for (const QVariant& record : document_->page(index).items) {
+    try {
+      std::unique_ptr<QGraphicsObject> item =
+          item_from_dict(record.toMap(), assets_ ? *assets_ : no_assets);
+      if (!item)
+        continue;
+      for (qsizetype k = 0; k < earlier.size(); ++k)
+        if (earlier.at(k).second == record) {
+          set_item_identity(item.get(), earlier.takeAt(k).first);
+          break;
+        }
+      built.append(item.release());
+    } catch (const std::exception& e) {
+      warn(QStringLiteral("elemento non ricostruito: %1").arg(QString::fromUtf8(e.what())));
+    }
+  }
+  page_items_.insert(page_id, built);
+  for (QGraphicsObject* item : std::as_const(built))
+    give_identity(page_id, item);
+}
+
+QGraphicsObject* EditorWidget::live_item(quint64 identity) {
+  if (identity == 0 || releasing_)
+    return nullptr;
+  for (QGraphicsObject* item : std::as_const(detached_))
+    if (item_identity(item) == identity)
+      return item;
+  const QString page_id = identity_page_.value(identity);
+  if (page_id.isEmpty())
+    return nullptr;
+  make_live(page_id);
+  for (QGraphicsObject* item : page_items_.value(page_id))
+    if (item_identity(item) == identity)
+      return item;
+  return nullptr;
+}
+
+void EditorWidget::write_back_far_pages(const QSet<int>& near) {
+  if (!document_ || releasing_)
+    return;
+  QStringList far;
+  for (auto it = page_items_.cbegin(); it != page_items_.cend(); ++it) {
+    if (it.key() == current_page_id_)
+      continue;
+    const int index = document_->index_of(it.key());
+    if (index >= 0 && !near.contains(index))
+      far.append(it.key());
+  }
+  releasing_ = true; // nothing the items do while they go reaches the undo stack
+  for (const QString& page_id : std::as_const(far)) {
+    const QList<QGraphicsObject*> items = page_items_.take(page_id);
+    QVariantList records;
+    QList<QPair<quint64, QVariant>> kept;
+    for (QGraphicsObject* item : items)
+      if (const OverlayItem* overlay = overlay_of(item)) {
+        const QVariant record = overlay->to_dict();
+        records.append(record);
+        kept.append({item_identity(item), record});
+      }
+    document_->set_page_items(document_->index_of(page_id), records);
+    written_back_.insert(page_id, kept);
+    for (QGraphicsObject* item : items) {
+      if (item->scene())
+        item->scene()->removeItem(item);
+      delete item;
+    }
+  }
+  releasing_ = false;
 }
 
 void EditorWidget::after_base_change(const QString& page_id) {

@@ -115,6 +115,9 @@ QGraphicsRectItem* add_rect(QGraphicsScene* scene, const QRectF& r, QColor fill)
   return item;
 }
 
+const QColor CURRENT_MATCH(255, 140, 0, 120);
+const QColor OTHER_MATCH(255, 215, 0, 80);
+
 void remove_rects(QGraphicsScene* scene, QList<QGraphicsRectItem*>& rects) {
   for (QGraphicsRectItem* r : rects) {
     if (r->scene() == scene)
@@ -140,6 +143,21 @@ TextSearch::TextSearch(EditorWidget* editor) : QObject(editor), editor_(editor) 
     clear_marks();
     if (prev_leaving)
       prev_leaving();
+  };
+  auto prev_shown = h.page_shown;
+  h.page_shown = [this, prev_shown](const QString& page_id) {
+    if (prev_shown)
+      prev_shown(page_id);
+    // In the column a page scrolled to shows the results on it, as it did as a picture.
+    if (editor_->continuous() && marks_wanted() && editor_->document())
+      draw_marks(editor_->document()->index_of(page_id), nullptr);
+  };
+  auto prev_decorate = h.decorate_page;
+  h.decorate_page = [this, prev_decorate](int index, QGraphicsItem* layer) {
+    if (marks_wanted())
+      draw_marks(index, layer);
+    if (prev_decorate)
+      prev_decorate(index, layer);
   };
   auto prev_base = h.page_content_changed;
   h.page_content_changed = [this, prev_base](const QString& page_id) {
@@ -362,6 +380,33 @@ void TextSearch::place_bar() {
 
 void TextSearch::clear_marks() { remove_rects(editor_->editor_scene(), search_marks_); }
 
+bool TextSearch::marks_wanted() const {
+  const PdfDocument* doc = editor_->document();
+  return bar_ && !matches_.isEmpty() && doc && doc->generation() == search_generation_;
+}
+
+void TextSearch::draw_marks(int index, QGraphicsItem* parent) {
+  if (!parent)
+    clear_marks();
+  if (index < 0)
+    return;
+  for (qsizetype i = 0; i < matches_.size(); ++i) {
+    const text_extract::Hit& h = matches_.at(i);
+    if (h.page != index)
+      continue;
+    const QColor fill = i == match_position_ ? CURRENT_MATCH : OTHER_MATCH;
+    if (!parent) {
+      search_marks_.append(add_rect(editor_->editor_scene(), h.box, fill));
+      continue;
+    }
+    auto* mark = new QGraphicsRectItem(h.box.adjusted(-1, -1, 1, 1), parent);
+    mark->setPen(Qt::NoPen);
+    mark->setBrush(fill);
+    mark->setZValue(Z_SEARCH);
+    mark->setAcceptedMouseButtons(Qt::NoButton);
+  }
+}
+
 void TextSearch::close_search() {
   search_timer_.stop();
   if (bar_)
@@ -374,6 +419,7 @@ void TextSearch::close_search() {
   search_generation_ = -1;
   if (bar_)
     bar_->set_count_text(QString());
+  editor_->redecorate_pages();
   editor_->setFocus();
 }
 
@@ -398,10 +444,12 @@ void TextSearch::search_run(const QString& text) {
   const auto from = std::find_if(matches_.cbegin(), matches_.cend(),
                                  [here](const text_extract::Hit& h) { return h.page >= here; });
   match_position_ = from == matches_.cend() ? -1 : int(from - matches_.cbegin()) - 1;
-  if (!matches_.isEmpty())
+  if (!matches_.isEmpty()) {
     search_step(+1);
-  else
+  } else {
+    editor_->redecorate_pages();
     update_label();
+  }
 }
 
 void TextSearch::search_step(int delta) {
@@ -418,15 +466,10 @@ void TextSearch::search_step(int delta) {
   clear_marks();
   const text_extract::Hit cur = matches_.at(match_position_);
   editor_->goto_page(cur.page);
-  for (int i = 0; i < n; ++i) {
-    const text_extract::Hit& h = matches_.at(i);
-    if (h.page != cur.page)
-      continue;
-    search_marks_.append(
-        add_rect(editor_->editor_scene(), h.box,
-                 i == match_position_ ? QColor(255, 140, 0, 120) : QColor(255, 215, 0, 80)));
-  }
+  draw_marks(cur.page, nullptr);
   editor_->centerOn(cur.box.center());
+  // The pages around show their results too, the result now current among them no more.
+  editor_->redecorate_pages();
   update_label();
 }
 

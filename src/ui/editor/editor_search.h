@@ -1,5 +1,7 @@
 // Text search and word selection on the page editor: the floating search bar, the match
 // marks, the "textsel" tool's word selection and Copy. Plugs into EditorWidget::hooks().
+// In the continuous column the marks of a search are drawn on every page in view: on the
+// shown page and, through decorate_page, on the pages drawn around it.
 //
 // GUI thread only. Extraction errors never leave here: they give no words or no matches.
 #pragma once
@@ -61,8 +63,9 @@ private:
 class TextSearch : public QObject {
   Q_OBJECT
 public:
-  // Sets the text hooks of `editor` (keeping a leaving_page / page_content_changed already
-  // set, which still runs). Owned by the editor (its QObject parent).
+  // Sets the text hooks of `editor` (keeping a leaving_page / page_content_changed /
+  // page_shown / decorate_page already set, which still runs). Owned by the editor (its QObject
+  // parent).
   explicit TextSearch(EditorWidget* editor);
 
   // Shows the search bar with the focus in its field; nothing without an open document.
@@ -87,6 +90,7 @@ public:
   int match_position() const { return match_position_; }
   std::optional<std::pair<int, int>> selection_range() const { return selection_range_; }
   const QList<QGraphicsRectItem*>& selection_rects() const { return selection_rects_; }
+  // The marks on the shown page (those of the pages around it hang from their layers).
   const QList<QGraphicsRectItem*>& search_marks() const { return search_marks_; }
   // A search waits for the pause after the last keystroke in the field.
   bool search_pending() const { return search_timer_.isActive(); }
@@ -97,6 +101,11 @@ private:
   // Index of the word nearest to a scene point, or -1.
   int nearest_word(const QPointF& p);
   void clear_marks();
+  // Whether there are results, of the document as it is (closing the bar drops them).
+  bool marks_wanted() const;
+  // The marks of the results on page `index`, children of `parent` (a page around the shown
+  // one) or, without one, on the shown page (search_marks).
+  void draw_marks(int index, QGraphicsItem* parent);
   void press(const QPointF& p);
   void move(const QPointF& p);
   void release(const QPointF& p);

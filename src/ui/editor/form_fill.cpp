@@ -23,6 +23,12 @@ FormFill::FormFill(EditorWidget* editor) : QObject(editor), editor_(editor) {
       previous_shown(page_id);
     draw_veils();
   };
+  auto previous_decorate = h.decorate_page;
+  h.decorate_page = [this, previous_decorate](int index, QGraphicsItem* layer) {
+    if (previous_decorate)
+      previous_decorate(index, layer);
+    draw_passive_veils(index, layer);
+  };
   h.form_fill_press = [this](const QPointF& p) { return press(p); };
   h.form_fill_key = [this](QKeyEvent* e) { return key(e); };
   h.document_field_names = [this] { return field_names_; };
@@ -39,6 +45,39 @@ void FormFill::set_fields(const QMap<int, QVariantList>& per_page, const QString
       names << e.toMap().value(QStringLiteral("name")).toString();
   field_names_ = forms::names_with_parents(names);
   draw_veils();
+  editor_->redecorate_pages();
+}
+
+namespace {
+
+// A widget entry's rectangle in the scene points of a page of that height; nullopt without one.
+std::optional<QRectF> veil_rect(const QVariantMap& entry, double page_height) {
+  const QVariantList r = entry.value(QStringLiteral("rect")).toList();
+  if (r.size() != 4)
+    return std::nullopt;
+  const double x0 = r[0].toDouble(), y0 = r[1].toDouble(), x1 = r[2].toDouble(),
+               y1 = r[3].toDouble();
+  return QRectF(std::min(x0, x1), page_height - std::max(y0, y1), std::abs(x1 - x0),
+                std::abs(y1 - y0));
+}
+
+} // namespace
+
+void FormFill::draw_passive_veils(int index, QGraphicsItem* layer) {
+  const PdfDocument* doc = editor_->document();
+  if (!doc || index < 0 || index >= doc->page_count())
+    return;
+  const double page_height = doc->page(index).height;
+  for (const QVariant& e : per_page_.value(index)) {
+    const QVariantMap entry = e.toMap();
+    const std::optional<QRectF> rect = veil_rect(entry, page_height);
+    if (!rect)
+      continue;
+    auto* veil = new PdfFieldVeil(entry, *rect);
+    veil->setAcceptHoverEvents(false);
+    veil->setAcceptedMouseButtons(Qt::NoButton);
+    veil->setParentItem(layer);
+  }
 }
 
 void FormFill::draw_veils() {
@@ -63,14 +102,10 @@ void FormFill::draw_veils() {
   const double page_height = page->height;
   for (const QVariant& e : per_page_.value(index)) {
     const QVariantMap entry = e.toMap();
-    const QVariantList r = entry.value(QStringLiteral("rect")).toList();
-    if (r.size() != 4)
+    const std::optional<QRectF> rect = veil_rect(entry, page_height);
+    if (!rect)
       continue;
-    const double x0 = r[0].toDouble(), y0 = r[1].toDouble(), x1 = r[2].toDouble(),
-                 y1 = r[3].toDouble();
-    const QRectF rect(std::min(x0, x1), page_height - std::max(y0, y1), std::abs(x1 - x0),
-                      std::abs(y1 - y0));
-    auto* veil = new PdfFieldVeil(entry, rect);
+    auto* veil = new PdfFieldVeil(entry, *rect);
     editor_->editor_scene()->addItem(veil);
     veils_.append(veil);
   }

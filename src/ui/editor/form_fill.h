@@ -1,7 +1,9 @@
 // Filling the PDF's own form on the page: the field veils of the page shown, the in-place
-// text box, the choice menu and Tab between fields. Plugs into the editor through its
-// form-filling hooks (form_fill_press, form_fill_key, page_shown); every value the user
-// sets leaves as fieldFilled, for the window to write into the document.
+// text box, the choice menu and Tab between fields. In the continuous column the pages drawn
+// around the shown one carry veils too, as pictures that take no events: a press there makes
+// that page the shown one first, whose veils are then drawn live and take the press. Plugs into the
+// editor through its form-filling hooks (form_fill_press, form_fill_key, page_shown); every value
+// the user sets leaves as fieldFilled, for the window to write into the document.
 //
 // GUI thread only. Nothing here throws out of an event handler.
 #pragma once
@@ -15,6 +17,7 @@
 #include <QVariantList>
 
 class EditorWidget;
+class QGraphicsItem;
 class PdfFieldVeil;
 class QTextEdit;
 
@@ -51,6 +54,8 @@ protected:
 
 private:
   void draw_veils();
+  // The veils of page `index` that take no events, children of `layer` (decorate_page).
+  void draw_passive_veils(int index, QGraphicsItem* layer);
   bool press(const QPointF& scene_point);
   bool key(QKeyEvent* event);
   void set_focus(PdfFieldVeil* veil);

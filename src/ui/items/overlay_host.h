@@ -5,9 +5,11 @@
 // there) and the items do not depend on the editor.
 #pragma once
 
+#include <QtGlobal>
 #include <memory>
 
 class QGraphicsItem;
+class QGraphicsObject;
 class QUndoCommand;
 
 class OverlayHost {
@@ -20,6 +22,12 @@ public:
   // A text item whose typing ended with no text left: the host takes it off its page (the
   // item stays alive; it is not deleted here). Hosts without pages do nothing.
   virtual void discard_empty(QGraphicsItem* item) { (void)item; }
+  // The live item with that identity (ui/commands/item_ref.h), built again from its page's
+  // records when its page was freed; nullptr when there is none. Hosts without pages have none.
+  virtual QGraphicsObject* live_item(quint64 identity) {
+    (void)identity;
+    return nullptr;
+  }
 };
 
 // The host of the item's current scene, or nullptr (no scene, or a scene without hooks).

@@ -4,6 +4,7 @@
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/redaction/page_marks.h"
+#include "ui/commands/item_ref.h"
 #include "ui/editor/editor.h"
 #include "ui/items/redaction_item.h"
 
@@ -17,12 +18,13 @@
 namespace {
 
 // Marks put on pages (or taken off them) as one step of the editor's stack: items of the
-// editor, which owns them throughout; a step whose editor is gone does nothing.
+// editor, which owns them throughout (freeing those of far pages and building them again when
+// the step needs them); a step whose editor is gone does nothing.
 class MarksCmd : public QUndoCommand {
 public:
   struct Placed {
     QString page_id;
-    QPointer<QGraphicsObject> item;
+    ItemRef item;
   };
   // `adding`: the items were attached already (the first redo does nothing); otherwise they
   // are taken off on redo.
@@ -43,11 +45,11 @@ private:
     if (!editor_)
       return;
     for (const Placed& p : items_)
-      if (p.item) {
+      if (QGraphicsObject* item = p.item.get()) {
         if (attached)
-          editor_->attach_item(p.page_id, p.item);
+          editor_->attach_item(p.page_id, item);
         else
-          editor_->detach_item(p.page_id, p.item);
+          editor_->detach_item(p.page_id, item);
       }
   }
   QPointer<EditorWidget> editor_;
@@ -133,7 +135,7 @@ void RedactionController::action_search() {
     auto* item = new RedactionMarkItem(m.rect.size());
     item->setPos(m.rect.topLeft());
     editor.attach_item(id, item);
-    placed.append({id, item});
+    placed.append({id, ItemRef(item, editor.editor_scene())});
   }
   if (!shown.isEmpty())
     editor.open_page(shown);
@@ -157,7 +159,7 @@ void RedactionController::action_clear() {
       editor.open_page(p.id);
     for (QGraphicsObject* item : editor.items_of(p.id))
       if (qobject_cast<RedactionMarkItem*>(item))
-        gone.append({p.id, item});
+        gone.append({p.id, ItemRef(item, editor.editor_scene())});
   }
   if (gone.isEmpty())
     return;

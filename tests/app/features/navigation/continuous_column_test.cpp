@@ -27,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTextEdit>
+#include <QUndoStack>
 #include <QWheelEvent>
 #include <gtest/gtest.h>
 
@@ -328,4 +329,102 @@ TEST(ContinuousColumn, APageTakingTheCentreKeepsItsPictureInsteadOfGoingBlank) {
   ASSERT_EQ(c.ed->current_index(), first + 1);
   // At once, before any new render: the page now shown has the picture it had as a neighbour.
   EXPECT_TRUE(rendered());
+}
+
+namespace {
+
+// Page `page` (1-based) of the window's last export as pypdf reads its text.
+QString pypdf_text(const QTemporaryDir& dir, int page) {
+  QProcess p;
+  p.start("/usr/bin/python3", {"-c",
+                               "import sys, pypdf\n"
+                               "r = pypdf.PdfReader(sys.argv[1])\n"
+                               "print(len(r.pages))\n"
+                               "print(r.pages[int(sys.argv[2]) - 1].extract_text())",
+                               dir.filePath("export.pdf"), QString::number(page)});
+  p.waitForFinished(30000);
+  return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+} // namespace
+
+TEST(ContinuousColumn, FarPagesFreeTheirItemsAndUndoBuildsThemAgain) {
+  REQUIRE_PROGRAM("pdftotext");
+  REQUIRE_PYTHON_MODULE("pypdf");
+  Column c(fixtures::blank_pdf(612, 792, 300));
+  PdfDocument& doc = peek(*c.w).document();
+  const QString second = doc.page(1).id;
+  for (int turns = 0; c.ed->current_index() < 1 && turns < 500; ++turns)
+    wheel(c.ed);
+  ASSERT_EQ(c.ed->current_index(), 1);
+  // A text box typed into and a check mark on page 2: three undo steps.
+  controller<EditingController>(*c.w).actions().tools.value("text")->trigger();
+  const QRectF shown = c.ed->mapToScene(c.ed->viewport()->rect()).boundingRect();
+  const double y = std::clamp(shown.center().y(), 10.0, 700.0);
+  QTest::mouseClick(c.ed->viewport(), Qt::LeftButton, {}, c.ed->mapFromScene(QPointF(100, y)));
+  QTest::keyClicks(c.ed->viewport(), "Seconda pagina");
+  c.ed->commit_typing();
+  controller<EditingController>(*c.w).actions().tools.value("check")->trigger();
+  QTest::mouseClick(c.ed->viewport(), Qt::LeftButton, {},
+                    c.ed->mapFromScene(QPointF(400, y + 60)));
+  controller<EditingController>(*c.w).actions().tools.value("select")->trigger();
+  ASSERT_EQ(c.ed->items_of(second).size(), 2);
+  QUndoStack* stack = peek(*c.w).overlay_stack();
+  ASSERT_EQ(stack->count(), 3);
+
+  // Down the column by the wheel: only the pages near the view keep live items.
+  int most_pages = 0;
+  for (int turns = 0; c.ed->current_index() < 40 && turns < 20000; ++turns) {
+    wheel(c.ed);
+    most_pages = std::max(most_pages, c.ed->live_page_count());
+  }
+  ASSERT_EQ(c.ed->current_index(), 40);
+  EXPECT_LE(most_pages, 12);
+  c.ed->setFocus();
+  QTest::keyClick(c.ed, Qt::Key_End);
+  ASSERT_EQ(c.ed->current_index(), 299);
+  EXPECT_TRUE(c.ed->items_of(second).isEmpty());
+  EXPECT_EQ(c.ed->live_item_count(), 0);
+  EXPECT_LE(c.ed->live_page_count(), 12);
+  // Page 2's items are in its records meanwhile.
+  ASSERT_EQ(doc.page(1).items.size(), 2);
+  EXPECT_EQ(doc.page(1).items.at(1).toMap().value("kind").toString(), "check");
+
+  // An undo from far away goes to page 2, built again, and takes the check mark off.
+  peek(*c.w).actions().undo->trigger();
+  EXPECT_EQ(c.ed->current_index(), 1);
+  ASSERT_EQ(c.ed->items_of(second).size(), 1);
+  // Away and back by the keyboard and the wheel; the typing and the box itself undone.
+  QTest::keyClick(c.ed, Qt::Key_End);
+  EXPECT_TRUE(c.ed->items_of(second).isEmpty());
+  QTest::keyClick(c.ed, Qt::Key_Home);
+  for (int turns = 0; c.ed->current_index() < 1 && turns < 500; ++turns)
+    wheel(c.ed);
+  ASSERT_EQ(c.ed->current_index(), 1);
+  ASSERT_EQ(c.ed->items_of(second).size(), 1);
+  peek(*c.w).actions().undo->trigger();
+  peek(*c.w).actions().undo->trigger();
+  EXPECT_TRUE(c.ed->items_of(second).isEmpty());
+  EXPECT_FALSE(exported_text(*c.w, c.dir, 2).contains("Seconda"));
+
+  // Far away again: the three steps redone land on page 2.
+  QTest::keyClick(c.ed, Qt::Key_End);
+  ASSERT_EQ(c.ed->current_index(), 299);
+  for (int i = 0; i < 3; ++i)
+    peek(*c.w).actions().redo->trigger();
+  EXPECT_EQ(c.ed->current_index(), 1);
+  ASSERT_EQ(c.ed->items_of(second).size(), 2);
+  QTest::keyClick(c.ed, Qt::Key_End);
+  EXPECT_EQ(c.ed->live_item_count(), 0);
+
+  const QString page2 = exported_text(*c.w, c.dir, 2);
+  EXPECT_TRUE(page2.contains("Seconda pagina")) << page2.toStdString();
+  for (int page : {1, 3, 300})
+    EXPECT_FALSE(exported_text(*c.w, c.dir, page).contains("Seconda")) << page;
+  const QStringList read = pypdf_text(c.dir, 2).split('\n');
+  ASSERT_FALSE(read.isEmpty());
+  EXPECT_EQ(read.first().trimmed(), "300");
+  EXPECT_TRUE(read.join('\n').contains("Seconda pagina")) << read.join('\n').toStdString();
+  ASSERT_EQ(doc.page(1).items.size(), 2);
+  EXPECT_EQ(doc.page(1).items.at(0).toMap().value("type").toString(), "textbox");
 }

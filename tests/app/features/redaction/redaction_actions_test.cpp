@@ -178,3 +178,48 @@ TEST(RedactionActions, TheApplyQuestionListsTheMarksAndAnswersTheOptions) {
   EXPECT_TRUE(o->metadata);
   EXPECT_FALSE(o->javascript);
 }
+
+// In the continuous column the marks of pages far apart are freed with their pages as the
+// search goes from one to the other: the step still takes them all off and puts them back,
+// and so does clearing them, building those pages again from their records.
+TEST(RedactionActions, MarksOnPagesFarApartAreUndoneAndRedoneInTheColumn) {
+  QList<fixtures::PageSpec> pages;
+  for (int i = 0; i < 40; ++i)
+    pages.append(
+        {612, 792, i == 0 || i == 39 ? "BT /F1 12 Tf 72 700 Td (Mario Rossi) Tj ET" : "", {}});
+  std::unique_ptr<MainWindow> w = mwtest::make_window();
+  QTemporaryDir dir;
+  const QString path = dir.filePath("lungo.pdf");
+  fixtures::write_file(path, fixtures::make_pdf(pages));
+  mwtest::controller<LifecycleController>(*w).open_path(path);
+  w->resize(1000, 800);
+  w->show();
+  ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+  w->show_view(1);
+  EditorWidget* ed = peek(*w).editor();
+  ASSERT_TRUE(ed->continuous());
+  auto& redaction = mwtest::controller<RedactionController>(*w);
+  redaction.dialogs().search = [](QWidget*) {
+    return std::optional<QList<redaction::SearchRule>>({{redaction::SearchRule::Term, "rossi"}});
+  };
+  redaction.action_search();
+  EXPECT_EQ(ed->current_index(), 0);
+  const QString last = peek(*w).document().page(39).id;
+  EXPECT_TRUE(ed->items_of(last).isEmpty()); // freed: in its records
+  ASSERT_EQ(redaction.marks().size(), 2);
+  QUndoStack* stack = peek(*w).overlay_stack();
+  stack->undo();
+  EXPECT_TRUE(redaction.marks().isEmpty());
+  stack->redo();
+  ASSERT_EQ(redaction.marks().size(), 2);
+  EXPECT_EQ(redaction.marks().at(1).page, 39);
+
+  redaction.action_clear();
+  EXPECT_TRUE(redaction.marks().isEmpty());
+  ed->goto_page(20);
+  stack->undo(); // the marks come back on both pages
+  const QList<redaction::Mark> back = redaction.marks();
+  ASSERT_EQ(back.size(), 2);
+  EXPECT_EQ(back.at(0).page, 0);
+  EXPECT_EQ(back.at(1).page, 39);
+}
