@@ -12,10 +12,10 @@
 namespace cli {
 
 RangeWorkers::RangeWorkers(const QStringList& command, const QString& password, int first, int last,
-                           int workers) {
+                           int workers, QProcessEnvironment env, FailureLine failure_line)
+    : failure_line_(failure_line) {
   if (!dir_.isValid())
     throw MorvenaError(::tr("impossibile creare una cartella temporanea per i processi di lavoro"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!password.isEmpty())
     env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password);
   const int count = last - first + 1;
@@ -44,7 +44,8 @@ void RangeWorkers::finish() {
         (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
       QFile err(dir_.filePath(QString::number(k) + QStringLiteral(".err")));
       err.open(QIODevice::ReadOnly);
-      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+      const int line = failure_line_ == FailureLine::First ? 0 : -1;
+      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), line, line);
       if (failure.isEmpty())
         failure = ::tr("un processo di lavoro non è riuscito");
     }
