@@ -3,11 +3,18 @@
 namespace fixtures {
 
 QByteArray pdf_from_objects(const QStringList& bodies) {
+  QList<QByteArray> raw;
+  for (const QString& body : bodies)
+    raw.append(body.toUtf8());
+  return pdf_from_raw_objects(raw);
+}
+
+QByteArray pdf_from_raw_objects(const QList<QByteArray>& bodies) {
   QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
   QList<qsizetype> offsets;
   for (int i = 0; i < bodies.size(); ++i) {
     offsets << out.size();
-    out += QByteArray::number(i + 1) + " 0 obj\n" + bodies[i].toUtf8() + "\nendobj\n";
+    out += QByteArray::number(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
   }
   const qsizetype xref = out.size();
   out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
