@@ -67,6 +67,15 @@ QByteArray sample_form() {
   });
 }
 
+QByteArray form_with_witness() {
+  return pdf_from_objects(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Witness) /Rect [300 100 500 160] /P 3 0 R "
+       "/F 4 >>"});
+}
+
 QVariantMap field(const QString& ft, const QString& name, QVariantList rect, QVariantMap extra) {
   extra["type"] = "field";
   extra["ft"] = ft;

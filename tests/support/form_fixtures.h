@@ -22,6 +22,10 @@ QByteArray pdf_from_raw_objects(const QList<QByteArray>& bodies);
 // "notes" (read-only multi-line text, value "fixed").
 QByteArray sample_form();
 
+// One 612 x 792 page with an empty signature field "Witness" at [300 100 500 160], for the
+// signing tests.
+QByteArray form_with_witness();
+
 // An overlay record of a new form field ("type" "field") of kind `ft` named `name` at
 // `rect` ([x0, y0, x1, y1], points from the top-left), with the further keys of `extra`.
 QVariantMap field(const QString& ft, const QString& name, QVariantList rect,
