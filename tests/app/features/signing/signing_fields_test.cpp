@@ -45,6 +45,19 @@ std::unique_ptr<MainWindow> window_signing(const QString& src, const QByteArray&
   return w;
 }
 
+// Answers "Firma digitale" with `id`, an invisible signature in the first empty field offered
+// (what is offered goes to `offered`), certifying at `certify` (0: not).
+void sign_first_offered(SigningController& signing, const fixtures::TestIdentity& id,
+                        QStringList& offered, int certify = 0) {
+  signing.dialogs().digital_sign = [&offered, id, certify](QWidget*, const QStringList& fields) {
+    offered = fields;
+    Signing s{id.p12, id.password, {}, {}, false};
+    s.field = fields.value(0);
+    s.certify = certify;
+    return std::optional<Signing>(s);
+  };
+}
+
 } // namespace
 
 TEST(SigningFields, TheChosenEmptyFieldIsSignedAndTheDocumentCertified) {
@@ -54,13 +67,7 @@ TEST(SigningFields, TheChosenEmptyFieldIsSignedAndTheDocumentCertified) {
   std::unique_ptr<MainWindow> w = window_signing(src, fixtures::form_with_witness(), out);
   QStringList offered;
   SigningController& signing = mwtest::controller<SigningController>(*w);
-  signing.dialogs().digital_sign = [&](QWidget*, const QStringList& fields) {
-    offered = fields;
-    Signing s{id.p12, id.password, {}, {}, false};
-    s.field = fields.value(0);
-    s.certify = 2;
-    return std::optional<Signing>(s);
-  };
+  sign_first_offered(signing, id, offered, 2);
   signing.action_digital_sign();
   EXPECT_EQ(offered, QStringList{"Witness"});
   ASSERT_TRUE(QFile::exists(out));
@@ -237,12 +244,7 @@ TEST(SigningFields, AnEmptyFieldOfASignedDocumentIsSignedKeepingTheFirstSignatur
   std::unique_ptr<MainWindow> w = window_signing(src, once, out);
   QStringList offered;
   SigningController& signing = mwtest::controller<SigningController>(*w);
-  signing.dialogs().digital_sign = [&](QWidget*, const QStringList& fields) {
-    offered = fields;
-    Signing s{id.p12, id.password, {}, {}, false};
-    s.field = fields.value(0);
-    return std::optional<Signing>(s);
-  };
+  sign_first_offered(signing, id, offered);
   signing.dialogs().confirm_breaking_signatures = [](QWidget*, const QStringList&) {
     ADD_FAILURE() << "a document as opened is signed without breaking anything";
     return false;
