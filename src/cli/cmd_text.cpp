@@ -174,20 +174,6 @@ void refuse_pages_over_budget(const PageSummary& summary, int first, int last) {
       throw MorvenaError(page_budget_message(page));
 }
 
-// The --pages FIRST-LAST option as 0-based indices checked against the page count.
-std::pair<int, int> page_range(const QString& range, int count) {
-  const int first =
-      cli::page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) - 1;
-  const int last =
-      cli::page_number(
-          QStringLiteral("--pages"),
-          range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1) : range, count) -
-      1;
-  if (last < first)
-    throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
-  return {first, last};
-}
-
 int run_text(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
                                            QStringLiteral("--pages"), QStringLiteral("--jobs")});
@@ -196,9 +182,7 @@ int run_text(const QStringList& argv) {
   if (args.has(QStringLiteral("--page")) && args.has(QStringLiteral("--pages")))
     throw cli::UsageError(QStringLiteral("give --page or --pages, not both"));
   const int jobs = cli::job_count(args);
-  const QString password = args.has(QStringLiteral("--password"))
-                               ? args.value(QStringLiteral("--password"))
-                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const QString password = cli::password_option(args);
   const QString path = args.positional.at(0);
   // Stdout gets the whole result or nothing: a page that fails to read leaves no half array.
   cli::StagedStdout staged;
@@ -217,7 +201,7 @@ int run_text(const QStringList& argv) {
     first = last =
         cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")), count) - 1;
   } else if (args.has(QStringLiteral("--pages"))) {
-    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+    std::tie(first, last) = cli::page_range(args.value(QStringLiteral("--pages")), count);
   }
   refuse_pages_over_budget(summary, first, last);
   // Written page by page as the words come: a long document's result is never held whole.
@@ -235,9 +219,7 @@ int run_search(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
   const int jobs = cli::job_count(args);
   const QString path = args.positional.at(0);
-  const QString password = args.has(QStringLiteral("--password"))
-                               ? args.value(QStringLiteral("--password"))
-                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const QString password = cli::password_option(args);
   const QStringList terms = text_extract::search_terms(args.positional.at(1));
   // Stdout gets the whole result or nothing, as for text.
   cli::StagedStdout staged;
@@ -253,7 +235,7 @@ int run_search(const QStringList& argv) {
   const int count = static_cast<int>(summary.sizes.size());
   int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--pages")))
-    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+    std::tie(first, last) = cli::page_range(args.value(QStringLiteral("--pages")), count);
   refuse_pages_over_budget(summary, first, last);
   QList<text_extract::Hit> hits;
   if (!terms.isEmpty())

@@ -6,6 +6,8 @@
 // One thread. Destroying the object kills the workers still running and removes their files.
 #pragma once
 
+#include "cli/cli.h"
+
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QString>
@@ -15,6 +17,9 @@
 #include <vector>
 
 namespace cli {
+
+// The --password option, else the password a parent handed its workers in the environment.
+QString password_option(const Args& args);
 
 // Which line of a failed worker's stderr is its failure: the first (what a usage error prints
 // after it is the usage), or the last (notices about a damaged input may come before it).
