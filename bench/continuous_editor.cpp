@@ -11,6 +11,7 @@
 //
 // Usage: bench_continuous_editor [pages]   (default 1000)
 #include "bench/bench_pdf.h"
+#include "bench/bench_process.h"
 #include "core/document/document.h"
 #include "core/render/render_service.h"
 #include "ui/editor/editor.h"
@@ -25,27 +26,6 @@
 #include <cstdio>
 
 namespace {
-
-double resident_mib() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
 
 // Counts the paint events of a widget.
 class PaintCounter : public QObject {
@@ -78,7 +58,7 @@ int main(int argc, char** argv) {
     f.open(QIODevice::WriteOnly);
     f.write(bench::text_pdf(pages, page_content));
   }
-  const double rss_start = resident_mib();
+  const double rss_start = bench::resident_mib();
   RenderService render;
   PdfDocument doc;
   QUndoStack stack;
@@ -98,13 +78,13 @@ int main(int argc, char** argv) {
   QElapsedTimer t;
   t.start();
   doc.open_pdf(path);
-  const double rss_open = resident_mib();
+  const double rss_open = bench::resident_mib();
   editor.goto_page(0);
   editor.fit_width();
-  const bool drawn = wait_until([&] { return first_drawn; }, 60000);
+  const bool drawn = bench::wait_until([&] { return first_drawn; }, 60000);
   QCoreApplication::processEvents(); // the picture reaches the editor and is painted
   const double t_first = t.elapsed() / 1000.0;
-  const double rss_first = resident_mib();
+  const double rss_first = bench::resident_mib();
 
   // Frames while scrolling: a wheel notch at a time, the event loop running between them.
   PaintCounter counter;
@@ -138,11 +118,11 @@ int main(int argc, char** argv) {
     QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
     ++screens;
     if (screens % 50 == 0)
-      rss_peak = std::max(rss_peak, resident_mib());
+      rss_peak = std::max(rss_peak, bench::resident_mib());
   }
   const double t_through = through.elapsed() / 1000.0;
-  wait_until([] { return false; }, 500); // the last pictures arrive
-  const double rss_end = resident_mib();
+  bench::wait_until([] { return false; }, 500); // the last pictures arrive
+  const double rss_end = bench::resident_mib();
   rss_peak = std::max(rss_peak, rss_end);
 
   printf("continuous editor benchmark, %d pages of 595x842 pt, view 1000x800, fit width\n", pages);

@@ -11,6 +11,7 @@
 //
 // Usage: bench_organizer [pages]   (default 1000)
 #include "ui/organizer/organizer.h"
+#include "bench_process.h"
 #include "core/document/document.h"
 #include "core/render/render_service.h"
 #include "ui/organizer/organizer_test_access.h"
@@ -85,28 +86,6 @@ public:
   int requests = 0;
 };
 
-// The process's resident memory now, in MiB (Linux; 0 elsewhere).
-double resident_mib() {
-  QFile f(QStringLiteral("/proc/self/status"));
-  if (!f.open(QIODevice::ReadOnly))
-    return 0;
-  for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:"))
-      return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-  return 0;
-}
-
-bool wait_until(const std::function<bool()>& done, int timeout_ms) {
-  QElapsedTimer t;
-  t.start();
-  while (!done()) {
-    if (t.elapsed() > timeout_ms)
-      return false;
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-  }
-  return true;
-}
-
 double run_pdftoppm(const QString& pdf, int first, int last, const QString& out_dir) {
   const QString exe = QStandardPaths::findExecutable(QStringLiteral("pdftoppm"));
   if (exe.isEmpty())
@@ -171,11 +150,11 @@ int main(int argc, char** argv) {
   view.show();
   QTest::qWaitForWindowExposed(&view);
 
-  const double rss_start = resident_mib();
+  const double rss_start = bench::resident_mib();
   QElapsedTimer t;
   t.start();
   doc.open_pdf(path);
-  const double rss_open = resident_mib(); // the working copy and the page models
+  const double rss_open = bench::resident_mib(); // the working copy and the page models
   view.clear_cache();
   view.refresh();
   const double t_grid = t.elapsed() / 1000.0;
@@ -192,9 +171,9 @@ int main(int argc, char** argv) {
                          [&](const QString& id) { return view.has_cached_thumb(id); });
     };
   };
-  wait_until(all_cached(first_screen), 120000);
+  bench::wait_until(all_cached(first_screen), 120000);
   const double t_first = t.elapsed() / 1000.0;
-  const double rss_first = resident_mib();
+  const double rss_first = bench::resident_mib();
 
   // Through the whole grid a screen at a time, each screen's thumbnails waited for.
   const auto cards_on_screen = [&] {
@@ -213,8 +192,8 @@ int main(int argc, char** argv) {
   for (int value = 0;; value = std::min(value + grid->viewport()->height(), bar->maximum())) {
     bar->setValue(value);
     QCoreApplication::processEvents();
-    wait_until(all_cached(cards_on_screen()), 60000);
-    rss_peak = std::max(rss_peak, resident_mib());
+    bench::wait_until(all_cached(cards_on_screen()), 60000);
+    rss_peak = std::max(rss_peak, bench::resident_mib());
     ++screens;
     if (value == bar->maximum())
       break;
@@ -222,8 +201,8 @@ int main(int argc, char** argv) {
   const double t_scroll = scroll.elapsed() / 1000.0;
   bar->setValue(0);
   QCoreApplication::processEvents();
-  wait_until(all_cached(cards_on_screen()), 60000);
-  const double rss_end = resident_mib();
+  bench::wait_until(all_cached(cards_on_screen()), 60000);
+  const double rss_end = bench::resident_mib();
 
   // Reorders: page 3 to between pages 5 and 6, repeated, each its own undo step.
   QList<double> reorders;
@@ -235,7 +214,7 @@ int main(int argc, char** argv) {
     QElapsedTimer r;
     r.start();
     drag_and_drop(grid, 2, target);
-    wait_until([&] { return stack.count() == steps + 1; }, 10000);
+    bench::wait_until([&] { return stack.count() == steps + 1; }, 10000);
     reorders.append(r.nsecsElapsed() / 1e6);
   }
   std::sort(reorders.begin(), reorders.end());

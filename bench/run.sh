@@ -249,37 +249,40 @@ else
 fi
 
 # --- the window ---------------------------------------------------------------------------
+# window_rows EXE WHOSE ROWS: EXE run offscreen on 1 000 and 10 000 pages, ROWS REPORT N
+# printing the rows of each report; WHOSE names the rows left out when there is no EXE.
+window_rows() {
+  local exe=$1 whose=$2 rows=$3 n
+  if [ ! -x "$exe" ]; then echo "no $exe: the $whose rows are left out" >&2; return; fi
+  for n in 1000 10000; do
+    QT_QPA_PLATFORM=offscreen "$exe" "$n" >"$work/window" 2>/dev/null ||
+      { echo "failed: $exe $n" >&2; continue; }
+    "$rows" "$work/window" "$n"
+  done
+}
+# reported REPORT PATTERN: the number PATTERN's \(...\) holds in the line of REPORT it matches
+reported() { sed -n "s/.*$2.*/\1/p" "$1"; }
 # The organizer opened offscreen on a long document and scrolled through (bench/organizer.cpp):
 # its memory above the working copy and the time to the first screen of thumbnails, each
 # next to its goal (no peer tool has this window).
-organizer="$build/bench/bench_organizer"
-if [ -x "$organizer" ]; then
-  for n in 1000 10000; do
-    QT_QPA_PLATFORM=offscreen "$organizer" "$n" >"$work/org" 2>/dev/null ||
-      { echo "failed: $organizer $n" >&2; continue; }
-    peak=$(sed -n 's/.*above the working copy, peak scrolling: *\([0-9.]*\) MB.*/\1/p' "$work/org")
-    first=$(sed -n 's/.*first screen of thumbnails.*: *\([0-9.]*\) s .*/\1/p' "$work/org")
-    printf '%-34s %9sMB %10s %7s  goal < 400 MB\n' "window memory, $n pages" "$peak" "" ""
-    printf '%-34s %9ss %10s %7s  goal < 1 s\n' "first thumbnails, $n pages" "$first" "" ""
-  done
-else
-  echo "no $organizer: the window's rows are left out" >&2
-fi
+organizer_rows() {
+  local peak first
+  peak=$(reported "$1" 'above the working copy, peak scrolling: *\([0-9.]*\) MB')
+  first=$(reported "$1" 'first screen of thumbnails.*: *\([0-9.]*\) s ')
+  printf '%-34s %9sMB %10s %7s  goal < 400 MB\n' "window memory, $2 pages" "$peak" "" ""
+  printf '%-34s %9ss %10s %7s  goal < 1 s\n' "first thumbnails, $2 pages" "$first" "" ""
+}
+window_rows "$build/bench/bench_organizer" "window's" organizer_rows
 # The editor's continuous column on the same page counts (bench/continuous_editor.cpp): the
 # first page, frames while scrolled by the wheel, and memory after scrolling through every
 # page, beside the organizer's rows above.
-column="$build/bench/bench_continuous_editor"
-if [ -x "$column" ]; then
-  for n in 1000 10000; do
-    QT_QPA_PLATFORM=offscreen "$column" "$n" >"$work/col" 2>/dev/null ||
-      { echo "failed: $column $n" >&2; continue; }
-    first=$(sed -n 's/.*first page drawn.*: *\([0-9.]*\) s.*/\1/p' "$work/col")
-    fps=$(sed -n 's/.*frames while scrolling.*: *\([0-9.]*\) paint.*/\1/p' "$work/col")
-    peak=$(sed -n 's/.*above the document, peak scrolling: *\([0-9.]*\) MB.*/\1/p' "$work/col")
-    printf '%-34s %9ss %10s %7s\n' "editor first page, $n pages" "$first" "" ""
-    printf '%-34s %9s/s %9s %7s\n' "editor frames scrolling, $n pages" "$fps" "" ""
-    printf '%-34s %9sMB %10s %7s  goal < 300 MB\n' "editor memory, $n pages" "$peak" "" ""
-  done
-else
-  echo "no $column: the editor's rows are left out" >&2
-fi
+editor_rows() {
+  local first fps peak
+  first=$(reported "$1" 'first page drawn.*: *\([0-9.]*\) s')
+  fps=$(reported "$1" 'frames while scrolling.*: *\([0-9.]*\) paint')
+  peak=$(reported "$1" 'above the document, peak scrolling: *\([0-9.]*\) MB')
+  printf '%-34s %9ss %10s %7s\n' "editor first page, $2 pages" "$first" "" ""
+  printf '%-34s %9s/s %9s %7s\n' "editor frames scrolling, $2 pages" "$fps" "" ""
+  printf '%-34s %9sMB %10s %7s  goal < 300 MB\n' "editor memory, $2 pages" "$peak" "" ""
+}
+window_rows "$build/bench/bench_continuous_editor" "editor's" editor_rows

@@ -7,6 +7,7 @@
 //
 // pyHanko comes from the test-only Python environment (tools/setup_test_python.sh). Each
 // side's best of three runs is reported, with the number of requests each made.
+#include "bench_pdf.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
 #include "support/local_services.h"
@@ -17,47 +18,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <cstdio>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFWriter.hh>
 
 namespace {
 
 constexpr int RUNS = 3;
-
-// One page carrying `bytes` of incompressible image data.
-QByteArray big_pdf(qsizetype bytes) {
-  QByteArray noise(bytes, Qt::Uninitialized);
-  QRandomGenerator rng(7);
-  rng.fillRange(reinterpret_cast<quint32*>(noise.data()), bytes / 4);
-  QPDF pdf;
-  pdf.emptyPDF();
-  const int side = 4096;
-  const qsizetype rows = bytes / (side * 3);
-  QPDFObjectHandle image =
-      QPDFObjectHandle::newStream(&pdf, noise.left(rows * side * 3).toStdString());
-  image.getDict().replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  image.getDict().replaceKey("/Subtype", QPDFObjectHandle::newName("/Image"));
-  image.getDict().replaceKey("/Width", QPDFObjectHandle::newInteger(side));
-  image.getDict().replaceKey("/Height", QPDFObjectHandle::newInteger(rows));
-  image.getDict().replaceKey("/ColorSpace", QPDFObjectHandle::newName("/DeviceRGB"));
-  image.getDict().replaceKey("/BitsPerComponent", QPDFObjectHandle::newInteger(8));
-  QPDFObjectHandle page = pdf.makeIndirectObject(QPDFObjectHandle::parse(
-      "<< /Type /Page /MediaBox [0 0 595 842] /Resources << /XObject << >> >> >>"));
-  page.getKey("/Resources").getKey("/XObject").replaceKey("/Im0", image);
-  page.replaceKey("/Contents", QPDFObjectHandle::newStream(&pdf, "q 595 0 0 842 0 0 cm /Im0 Do Q"));
-  pdf.getRoot().getKey("/Pages").getKey("/Kids").appendItem(page);
-  pdf.getRoot().getKey("/Pages").replaceKey("/Count", QPDFObjectHandle::newInteger(1));
-  QPDFWriter w(pdf);
-  w.setOutputMemory();
-  w.setCompressStreams(false);
-  w.write();
-  auto buffer = w.getBufferSharedPointer();
-  return QByteArray(reinterpret_cast<const char*>(buffer->getBuffer()),
-                    qsizetype(buffer->getSize()));
-}
 
 // pyHanko: an invisible PAdES signature with SHA-256, a timestamp from the same authority and
 // the validation data embedded (fetched from the same responders), written incrementally.
@@ -95,7 +61,7 @@ int main(int argc, char** argv) {
   QFile f(id.p12);
   f.open(QIODevice::ReadOnly);
   const QByteArray identity = f.readAll();
-  const QByteArray doc = big_pdf(50 * 1024 * 1024);
+  const QByteArray doc = bench::noise_image_pdf(50 * 1024 * 1024);
   const QString in = dir.filePath("in.pdf"), theirs = dir.filePath("pyhanko.pdf");
   QFile(in).remove();
   {

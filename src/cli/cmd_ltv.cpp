@@ -1,7 +1,7 @@
 // morvena-cli ltv: the validation data of a signed file's certificates, appended as a new
 // revision.
 #include "cli/cli.h"
-#include "core/platform/file_io.h"
+#include "cli/revision_output.h"
 #include "core/signing/validation_data.h"
 
 #include <QJsonObject>
@@ -20,10 +20,7 @@ int run(const QStringList& argv) {
   limits.timeout_ms = seconds * 1000;
   const QByteArray src = cli::read_input(args.positional.at(0));
   const ValidationDataResult result = add_validation_data(src, limits);
-  write_file_atomic(out, result.pdf);
-  QJsonObject json;
-  json.insert(QStringLiteral("output"), out);
-  json.insert(QStringLiteral("size"), qint64(result.pdf.size()));
+  QJsonObject json = cli::write_revision(out, result.pdf);
   json.insert(QStringLiteral("certificates"), result.certificates);
   json.insert(QStringLiteral("ocsp_responses"), result.ocsp_responses);
   json.insert(QStringLiteral("crls"), result.crls);

@@ -1,14 +1,12 @@
 // morvena-cli sign: a PAdES signature with a PKCS#12 identity, appended as a new revision.
 #include "cli/cli.h"
+#include "cli/revision_output.h"
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
-#include "core/platform/file_io.h"
 #include "core/signing/pades_sign.h"
 #include "core/signing/signature_verify.h"
-#include "core/signing/timestamp_client.h"
 
-#include <QJsonObject>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 
@@ -99,8 +97,7 @@ int run(const QStringList& argv) {
   options.location = args.value(QStringLiteral("--location"));
   options.level = levels.value(level.toUpper());
   options.certify = certify;
-  options.tsa_url = args.has(QStringLiteral("--tsa")) ? QUrl(args.value(QStringLiteral("--tsa")))
-                                                      : signing::configured_tsa_url();
+  options.tsa_url = cli::tsa_option(args);
   if (args.has(QStringLiteral("--rect")) && visible < 1)
     throw cli::UsageError(QStringLiteral("--rect needs --visible-page"));
   if (args.has(QStringLiteral("--image")))
@@ -128,11 +125,7 @@ int run(const QStringList& argv) {
                                   QPointF(size.width() - 40, size.height() - 40));
   }
   const QByteArray signed_pdf = sign_pdf(src, identity, password, options);
-  write_file_atomic(out, signed_pdf);
-  QJsonObject result;
-  result.insert(QStringLiteral("output"), out);
-  result.insert(QStringLiteral("size"), qint64(signed_pdf.size()));
-  cli::print_json(result);
+  cli::print_json(cli::write_revision(out, signed_pdf));
   return 0;
 }
 

@@ -2,17 +2,14 @@
 #include "cli/cli.h"
 #include "cli/doc_io.h"
 #include "cli/json_out.h"
+#include "cli/range_workers.h"
 #include "core/document/decode_budget.h"
 #include "core/document/page_summary.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/text/text_extract.h"
 
-#include <QCoreApplication>
-#include <QFile>
 #include <QFileInfo>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <algorithm>
 #include <memory>
 #include <optional>
@@ -124,92 +121,21 @@ std::pair<const QByteArray&, PageSummary> read_input(const QString& path, const 
 constexpr int PAGES_PER_PROCESS = 48;
 
 // The words of every page read by `workers` copies of this program, each over its own range
-// of pages (PDFium serializes every reader in one process; processes do not share the lock).
-// Each writes its part to a file of its own; the parts are then copied to stdout in order.
-// Destroying the object kills the workers still running and removes their files.
-class WorkerProcesses {
-public:
-  // Starts them over `count` pages: `command` is the child's subcommand and its arguments
-  // before the page range. With `plain_tree` the workers read only their part of the page
-  // tree (the caller vouches for the tree, or drops them before finish() if it cannot).
-  WorkerProcesses(const QStringList& command, const QString& password, int count, int workers,
-                  bool plain_tree) {
-    if (!dir_.isValid())
-      throw MorvenaError(
-          ::tr("impossibile creare una cartella temporanea per i processi di lavoro"));
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    if (!password.isEmpty())
-      env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password); // not on the command line
-    if (plain_tree)
-      env.insert(QString::fromLatin1(PLAIN_TREE_VARIABLE), QString::number(count));
-    else
-      env.remove(QString::fromLatin1(PLAIN_TREE_VARIABLE));
-    const int per = (count + workers - 1) / workers;
-    for (int first = 0; first < count; first += per) {
-      auto child = std::make_unique<QProcess>();
-      child->setProcessEnvironment(env);
-      child->setStandardOutputFile(dir_.filePath(QString::number(children_.size())));
-      child->setStandardErrorFile(dir_.filePath(QString::number(children_.size()) + ".err"));
-      child->start(QCoreApplication::applicationFilePath(),
-                   command + QStringList{QStringLiteral("--pages"),
-                                         QStringLiteral("%1-%2").arg(first + 1).arg(
-                                             std::min(count, first + per)),
-                                         QStringLiteral("--jobs"), QStringLiteral("1")});
-      children_.push_back(std::move(child));
-    }
-  }
-
-  // Waits for every worker and writes the joined result to stdout; the first failure's
-  // message as a MorvenaError when one failed.
-  void finish() {
-    QString failure;
-    for (size_t k = 0; k < children_.size(); ++k) {
-      QProcess& child = *children_[k];
-      child.waitForFinished(-1);
-      if (failure.isEmpty() &&
-          (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
-        QFile err(dir_.filePath(QString::number(k) + ".err"));
-        err.open(QIODevice::ReadOnly);
-        // The failure is the last line: a damaged input's notice may come before it.
-        failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), -1);
-        if (failure.isEmpty())
-          failure = ::tr("un processo di lavoro non è riuscito");
-      }
-    }
-    if (!failure.isEmpty())
-      throw MorvenaError(failure.section(QStringLiteral(": "), 1).isEmpty()
-                             ? failure
-                             : failure.section(QStringLiteral(": "), 1));
-    cli::write_stdout("[");
-    bool any = false;
-    for (size_t k = 0; k < children_.size(); ++k) {
-      QFile part(dir_.filePath(QString::number(k)));
-      if (!part.open(QIODevice::ReadOnly))
-        throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
-      // Each part is "[...]\n": its items go between this array's brackets ("[]\n": none).
-      qint64 left = part.size() - 3;
-      if (left <= 0)
-        continue;
-      if (any)
-        cli::write_stdout(",");
-      any = true;
-      QByteArray chunk;
-      part.seek(1);
-      while (left > 0) {
-        chunk = part.read(std::min<qint64>(left, 1 << 20));
-        if (chunk.isEmpty())
-          throw MorvenaError(::tr("impossibile leggere il risultato di un processo di lavoro"));
-        cli::write_stdout(chunk);
-        left -= chunk.size();
-      }
-    }
-    cli::write_stdout("]\n");
-  }
-
-private:
-  QTemporaryDir dir_; // declared first: destroyed after the children are
-  std::vector<std::unique_ptr<QProcess>> children_;
-};
+// of pages (PDFium serializes every reader in one process; processes do not share the lock),
+// started over `count` pages: `command` is the child's subcommand and its arguments before the
+// page range. With `plain_tree` the workers read only their part of the page tree (the caller
+// vouches for the tree, or drops them before finish() if it cannot).
+std::unique_ptr<cli::RangeWorkers> start_workers(const QStringList& command,
+                                                 const QString& password, int count, int workers,
+                                                 bool plain_tree) {
+  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+  if (plain_tree)
+    env.insert(QString::fromLatin1(PLAIN_TREE_VARIABLE), QString::number(count));
+  else
+    env.remove(QString::fromLatin1(PLAIN_TREE_VARIABLE));
+  return std::make_unique<cli::RangeWorkers>(command, password, 0, count - 1, workers, env,
+                                             cli::FailureLine::Last);
+}
 
 // Runs `command` over the input in worker processes when it is long enough for `jobs` of
 // them to pay. The workers start as soon as the file is open and its tree claims a page count,
@@ -219,12 +145,12 @@ private:
 // otherwise `summary` is filled for the caller to read the pages itself.
 bool run_in_processes(const QStringList& command, const QString& path, const QString& password,
                       int jobs, std::optional<std::pair<const QByteArray&, PageSummary>>& input) {
-  std::unique_ptr<WorkerProcesses> early;
+  std::unique_ptr<cli::RangeWorkers> early;
   int claimed = 0;
   input.emplace(read_input(path, password, {}, [&](int count) {
     claimed = count;
     if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1)
-      early = std::make_unique<WorkerProcesses>(command, password, count, workers, true);
+      early = start_workers(command, password, count, workers, true);
   }));
   const PageSummary& summary = input->second;
   const int count = static_cast<int>(summary.sizes.size());
@@ -234,7 +160,7 @@ bool run_in_processes(const QStringList& command, const QString& path, const QSt
   }
   early.reset();
   if (const int workers = std::min(jobs, count / PAGES_PER_PROCESS); workers > 1) {
-    WorkerProcesses(command, password, count, workers, false).finish();
+    start_workers(command, password, count, workers, false)->finish();
     return true;
   }
   return false;
@@ -248,20 +174,6 @@ void refuse_pages_over_budget(const PageSummary& summary, int first, int last) {
       throw MorvenaError(page_budget_message(page));
 }
 
-// The --pages FIRST-LAST option as 0-based indices checked against the page count.
-std::pair<int, int> page_range(const QString& range, int count) {
-  const int first =
-      cli::page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) - 1;
-  const int last =
-      cli::page_number(
-          QStringLiteral("--pages"),
-          range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1) : range, count) -
-      1;
-  if (last < first)
-    throw cli::UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
-  return {first, last};
-}
-
 int run_text(const QStringList& argv) {
   const cli::Args args = cli::parse(argv, {QStringLiteral("--password"), QStringLiteral("--page"),
                                            QStringLiteral("--pages"), QStringLiteral("--jobs")});
@@ -270,9 +182,7 @@ int run_text(const QStringList& argv) {
   if (args.has(QStringLiteral("--page")) && args.has(QStringLiteral("--pages")))
     throw cli::UsageError(QStringLiteral("give --page or --pages, not both"));
   const int jobs = cli::job_count(args);
-  const QString password = args.has(QStringLiteral("--password"))
-                               ? args.value(QStringLiteral("--password"))
-                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const QString password = cli::password_option(args);
   const QString path = args.positional.at(0);
   // Stdout gets the whole result or nothing: a page that fails to read leaves no half array.
   cli::StagedStdout staged;
@@ -291,7 +201,7 @@ int run_text(const QStringList& argv) {
     first = last =
         cli::page_number(QStringLiteral("--page"), args.value(QStringLiteral("--page")), count) - 1;
   } else if (args.has(QStringLiteral("--pages"))) {
-    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+    std::tie(first, last) = cli::page_range(args.value(QStringLiteral("--pages")), count);
   }
   refuse_pages_over_budget(summary, first, last);
   // Written page by page as the words come: a long document's result is never held whole.
@@ -309,9 +219,7 @@ int run_search(const QStringList& argv) {
     throw cli::UsageError(QStringLiteral("expected an input PDF and a query"));
   const int jobs = cli::job_count(args);
   const QString path = args.positional.at(0);
-  const QString password = args.has(QStringLiteral("--password"))
-                               ? args.value(QStringLiteral("--password"))
-                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const QString password = cli::password_option(args);
   const QStringList terms = text_extract::search_terms(args.positional.at(1));
   // Stdout gets the whole result or nothing, as for text.
   cli::StagedStdout staged;
@@ -327,7 +235,7 @@ int run_search(const QStringList& argv) {
   const int count = static_cast<int>(summary.sizes.size());
   int first = 0, last = count - 1;
   if (args.has(QStringLiteral("--pages")))
-    std::tie(first, last) = page_range(args.value(QStringLiteral("--pages")), count);
+    std::tie(first, last) = cli::page_range(args.value(QStringLiteral("--pages")), count);
   refuse_pages_over_budget(summary, first, last);
   QList<text_extract::Hit> hits;
   if (!terms.isEmpty())

@@ -1,10 +1,7 @@
 // morvena-cli timestamp: a document timestamp (RFC 3161) appended as a new revision.
 #include "cli/cli.h"
-#include "core/platform/file_io.h"
-#include "core/signing/timestamp_client.h"
+#include "cli/revision_output.h"
 #include "core/signing/timestamp_document.h"
-
-#include <QJsonObject>
 
 namespace {
 
@@ -14,17 +11,12 @@ int run(const QStringList& argv) {
   if (args.positional.size() != 1)
     throw cli::UsageError(QStringLiteral("expected one input PDF"));
   const QString out = args.required(QStringLiteral("-o"));
-  const QUrl tsa = args.has(QStringLiteral("--tsa")) ? QUrl(args.value(QStringLiteral("--tsa")))
-                                                     : signing::configured_tsa_url();
+  const QUrl tsa = cli::tsa_option(args);
   const QByteArray src = cli::read_input(args.positional.at(0));
   const QByteArray stamped = args.has(QStringLiteral("--field"))
                                  ? timestamp_pdf(src, tsa, args.value(QStringLiteral("--field")))
                                  : timestamp_pdf(src, tsa);
-  write_file_atomic(out, stamped);
-  QJsonObject result;
-  result.insert(QStringLiteral("output"), out);
-  result.insert(QStringLiteral("size"), qint64(stamped.size()));
-  cli::print_json(result);
+  cli::print_json(cli::write_revision(out, stamped));
   return 0;
 }
 

@@ -106,4 +106,17 @@ int page_number(const QString& option, const QString& text, int max) {
   return v;
 }
 
+std::pair<int, int> page_range(const QString& range, int count) {
+  const int first =
+      page_number(QStringLiteral("--pages"), range.section(QLatin1Char('-'), 0, 0), count) - 1;
+  const int last =
+      page_number(QStringLiteral("--pages"),
+                  range.contains(QLatin1Char('-')) ? range.section(QLatin1Char('-'), 1) : range,
+                  count) -
+      1;
+  if (last < first)
+    throw UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
+  return {first, last};
+}
+
 } // namespace cli

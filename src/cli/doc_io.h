@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <memory>
+#include <utility>
 
 namespace cli {
 
@@ -53,5 +54,10 @@ void warn_carried_streams(const QString& path);
 
 // A 1-based page number from an option, checked against 1 … max. Throws MorvenaError.
 int page_number(const QString& option, const QString& text, int max);
+
+// The --pages FIRST-LAST option (or a lone page number) as 0-based indices checked against
+// `count` pages: page_number's MorvenaError for a page out of range, UsageError when LAST
+// comes before FIRST.
+std::pair<int, int> page_range(const QString& range, int count);
 
 } // namespace cli

@@ -12,6 +12,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <algorithm>
+#include <tuple>
 
 namespace cli {
 
@@ -35,9 +36,7 @@ PageQuery read_page_query(const Args& args, const QString& path) {
       throw UsageError(QStringLiteral("--pages needs FIRST-LAST (1-based)"));
   }
   const int jobs = job_count(args);
-  const QString password = args.has(QStringLiteral("--password"))
-                               ? args.value(QStringLiteral("--password"))
-                               : qEnvironmentVariable("MORVENA_CLI_PASSWORD");
+  const QString password = password_option(args);
   if (!QFileInfo(path).isFile())
     throw MorvenaError(fill(::tr("{}: file inesistente"), {path}));
   PageExcerptSource* source = nullptr;
@@ -55,15 +54,7 @@ PageQuery read_page_query(const Args& args, const QString& path) {
   if (one) {
     query.first = query.last = page_number(QStringLiteral("--page"), text, count) - 1;
   } else {
-    query.first =
-        page_number(QStringLiteral("--pages"), text.section(QLatin1Char('-'), 0, 0), count) - 1;
-    query.last =
-        page_number(QStringLiteral("--pages"),
-                    text.contains(QLatin1Char('-')) ? text.section(QLatin1Char('-'), 1) : text,
-                    count) -
-        1;
-    if (query.last < query.first)
-      throw UsageError(QStringLiteral("--pages needs FIRST-LAST with FIRST <= LAST"));
+    std::tie(query.first, query.last) = page_range(text, count);
   }
   return query;
 }

@@ -11,13 +11,26 @@
 
 namespace cli {
 
+namespace {
+
+// The variable the password reaches a worker in: never on its command line, which other
+// local users can read.
+constexpr const char* PASSWORD_VARIABLE = "MORVENA_CLI_PASSWORD";
+
+} // namespace
+
+QString password_option(const Args& args) {
+  return args.has(QStringLiteral("--password")) ? args.value(QStringLiteral("--password"))
+                                                : qEnvironmentVariable(PASSWORD_VARIABLE);
+}
+
 RangeWorkers::RangeWorkers(const QStringList& command, const QString& password, int first, int last,
-                           int workers) {
+                           int workers, QProcessEnvironment env, FailureLine failure_line)
+    : failure_line_(failure_line) {
   if (!dir_.isValid())
     throw MorvenaError(::tr("impossibile creare una cartella temporanea per i processi di lavoro"));
-  QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
   if (!password.isEmpty())
-    env.insert(QStringLiteral("MORVENA_CLI_PASSWORD"), password);
+    env.insert(QString::fromLatin1(PASSWORD_VARIABLE), password);
   const int count = last - first + 1;
   const int per = (count + workers - 1) / workers;
   for (int from = first; from <= last; from += per) {
@@ -44,7 +57,8 @@ void RangeWorkers::finish() {
         (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0)) {
       QFile err(dir_.filePath(QString::number(k) + QStringLiteral(".err")));
       err.open(QIODevice::ReadOnly);
-      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), 0, 0);
+      const int line = failure_line_ == FailureLine::First ? 0 : -1;
+      failure = QString::fromUtf8(err.readAll()).trimmed().section(QLatin1Char('\n'), line, line);
       if (failure.isEmpty())
         failure = ::tr("un processo di lavoro non è riuscito");
     }

@@ -3,6 +3,7 @@
 // hand it to PDFium) is refused with a clear line; compress measures the stream a piece at a
 // time and keeps it as it is stored; the file's other page reads as usual. Checked with qpdf's
 // page walk, poppler and PDFium.
+#include "support/form_fixtures.h"
 #include "support/pdf_fixtures.h"
 #include "support/required_tools.h"
 
@@ -40,28 +41,11 @@ const QByteArray& inflating_content() {
   return content;
 }
 
-// A PDF of these object bodies (binary data kept byte for byte), numbered from 1.
-QByteArray pdf_of(const QList<QByteArray>& bodies) {
-  QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
-  QList<qsizetype> offsets;
-  for (int i = 0; i < bodies.size(); ++i) {
-    offsets << out.size();
-    out += QByteArray::number(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
-  }
-  const qsizetype xref = out.size();
-  out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
-  for (qsizetype o : offsets)
-    out += QByteArray::number(o).rightJustified(10, '0') + " 00000 n \n";
-  out += "trailer\n<< /Size " + QByteArray::number(bodies.size() + 1) +
-         " /Root 1 0 R >>\nstartxref\n" + QByteArray::number(xref) + "\n%%EOF\n";
-  return out;
-}
-
 // Page 1 draws with the inflating stream, page 2 is a plain red square.
 const QByteArray& bomb_pdf() {
   static const QByteArray pdf = [] {
     const QByteArray content = inflating_content();
-    return pdf_of({
+    return fixtures::pdf_from_raw_objects({
         "<< /Type /Catalog /Pages 2 0 R >>",
         "<< /Type /Pages /Kids [3 0 R 5 0 R] /Count 2 >>",
         "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 200 200] /Contents 4 0 R >>",

@@ -187,14 +187,24 @@ TEST(CliInputMessages, AFullDiskGivesTheSystemsReason) {
   }
 }
 
+namespace {
+
+// An 8 x 8 red PNG written in `dir` for add-image; its path, empty when it could not be saved.
+QString red_png(const QTemporaryDir& dir) {
+  QImage red(8, 8, QImage::Format_RGB32);
+  red.fill(Qt::red);
+  const QString png = dir.filePath("red.png");
+  return red.save(png) ? png : QString();
+}
+
+} // namespace
+
 TEST(CliInputMessages, ADamagedInputIsToldInOneLineNamingIt) {
   QTemporaryDir dir;
   const QString in = dir.filePath("damaged.pdf");
   fixtures::write_file(in, damaged_pdf());
-  QImage red(8, 8, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  const QString png = dir.filePath("red.png");
-  ASSERT_TRUE(red.save(png));
+  const QString png = red_png(dir);
+  ASSERT_FALSE(png.isEmpty());
   const QString out = dir.filePath("out.pdf");
   for (const QStringList& args : QList<QStringList>{
            {"add-image", in, "--page", "1", "--image", png, "--box", "10,10,50,50", "-o", out},
@@ -224,10 +234,8 @@ TEST(CliInputMessages, AStreamThatDoesNotDecodePrintsNoLibraryWarnings) {
                QStringLiteral("<< /Length %1 /Filter /ASCIIHexDecode >>\nstream\n%2\nendstream")
                    .arg(hex.size())
                    .arg(QString::fromLatin1(hex))}));
-  QImage red(8, 8, QImage::Format_RGB32);
-  red.fill(Qt::red);
-  const QString png = dir.filePath("red.png");
-  ASSERT_TRUE(red.save(png));
+  const QString png = red_png(dir);
+  ASSERT_FALSE(png.isEmpty());
   const QString out = dir.filePath("out.pdf");
   for (const QStringList& args : QList<QStringList>{
            {"add-image", in, "--page", "1", "--image", png, "--box", "10,10,50,50", "-o", out},

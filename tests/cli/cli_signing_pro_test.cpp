@@ -21,15 +21,6 @@ using fixtures::run_cli;
 
 namespace {
 
-QByteArray form_with_witness() {
-  return fixtures::pdf_from_objects(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Witness) /Rect [300 100 500 160] /P 3 0 R "
-       "/F 4 >>"});
-}
-
 QJsonArray verify(const QString& path) {
   const CliRun r = run_cli({"verify", path});
   EXPECT_EQ(r.code, 0) << r.err.toStdString();
@@ -43,7 +34,7 @@ TEST(CliSigningPro, FieldByNameSignsTheEmptyField) {
   QTemporaryDir dir;
   const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
   const QString in = dir.filePath("in.pdf"), out = dir.filePath("out.pdf");
-  fixtures::write_file(in, form_with_witness());
+  fixtures::write_file(in, fixtures::form_with_witness());
   const CliRun r = run_cli(
       {"sign", in, "--p12", id.p12, "--password", id.password, "--field", "Witness", "-o", out});
   ASSERT_EQ(r.code, 0) << r.err.toStdString();
@@ -122,7 +113,7 @@ TEST(CliSigningPro, CertifyThenSignTheField) {
   QTemporaryDir dir;
   const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
   const QString in = dir.filePath("in.pdf");
-  fixtures::write_file(in, form_with_witness());
+  fixtures::write_file(in, fixtures::form_with_witness());
   for (const char* level : {"1", "2"}) {
     const QString certified = dir.filePath(QStringLiteral("c%1.pdf").arg(level));
     const QString again = dir.filePath(QStringLiteral("c%1-again.pdf").arg(level));

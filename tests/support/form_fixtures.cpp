@@ -3,11 +3,18 @@
 namespace fixtures {
 
 QByteArray pdf_from_objects(const QStringList& bodies) {
+  QList<QByteArray> raw;
+  for (const QString& body : bodies)
+    raw.append(body.toUtf8());
+  return pdf_from_raw_objects(raw);
+}
+
+QByteArray pdf_from_raw_objects(const QList<QByteArray>& bodies) {
   QByteArray out = "%PDF-1.7\n%\xe2\xe3\xcf\xd3\n";
   QList<qsizetype> offsets;
   for (int i = 0; i < bodies.size(); ++i) {
     offsets << out.size();
-    out += QByteArray::number(i + 1) + " 0 obj\n" + bodies[i].toUtf8() + "\nendobj\n";
+    out += QByteArray::number(i + 1) + " 0 obj\n" + bodies[i] + "\nendobj\n";
   }
   const qsizetype xref = out.size();
   out += "xref\n0 " + QByteArray::number(bodies.size() + 1) + "\n0000000000 65535 f \n";
@@ -58,6 +65,15 @@ QByteArray sample_form() {
       "0 g 0 0 12 12 re f\nendstream",
       "<< /T (middle) /Parent 14 0 R /Kids [15 0 R] >>",
   });
+}
+
+QByteArray form_with_witness() {
+  return pdf_from_objects(
+      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
+       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
+       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
+       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Witness) /Rect [300 100 500 160] /P 3 0 R "
+       "/F 4 >>"});
 }
 
 QVariantMap field(const QString& ft, const QString& name, QVariantList rect, QVariantMap extra) {

@@ -1,6 +1,8 @@
 // The outline and the named destinations carried with copied pages.
 #include "core/document/carry_internal.h"
 
+#include "core/outline/outline_items.h"
+
 #include <functional>
 #include <qpdf/QPDFNameTreeObjectHelper.hh>
 #include <qpdf/QPDFOutlineDocumentHelper.hh>
@@ -106,21 +108,11 @@ void collect(std::vector<QPDFOutlineObjectHelper> items, const PageMap& pages, i
   }
 }
 
-int visible(const std::vector<Node>& nodes) {
-  int n = 0;
-  for (const Node& node : nodes)
-    n += 1 + (node.open ? visible(node.kids) : 0);
-  return n;
-}
-
 // Writes the nodes as children of `parent`; returns the new items in order.
 std::vector<QPDFObjectHandle> write_nodes(QPDF& target, QPDF& source, std::vector<Node>& nodes,
                                           QPDFObjectHandle parent) {
-  std::vector<QPDFObjectHandle> written;
-  for (Node& node : nodes) {
-    QPDFObjectHandle item = target.makeIndirectObject(QPDFObjectHandle::newDictionary());
+  return outline::write_items(target, nodes, parent, [&](QPDFObjectHandle item, Node& node) {
     item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(node.title));
-    item.replaceKey("/Parent", parent);
     if (!node.dest.isNull())
       item.replaceKey("/Dest", node.dest);
     else if (node.item.getKey("/A").isDictionary())
@@ -130,20 +122,7 @@ std::vector<QPDFObjectHandle> write_nodes(QPDF& target, QPDF& source, std::vecto
       if (v.isInteger() || (v.isArray() && v.getArrayNItems() == 3))
         item.replaceKey(key, QPDFObjectHandle::parse(v.unparseResolved()));
     }
-    std::vector<QPDFObjectHandle> kids = write_nodes(target, source, node.kids, item);
-    if (!kids.empty()) {
-      item.replaceKey("/First", kids.front());
-      item.replaceKey("/Last", kids.back());
-      const int count = visible(node.kids);
-      item.replaceKey("/Count", QPDFObjectHandle::newInteger(node.open ? count : -count));
-    }
-    if (!written.empty()) {
-      written.back().replaceKey("/Next", item);
-      item.replaceKey("/Prev", written.back());
-    }
-    written.push_back(item);
-  }
-  return written;
+  });
 }
 
 } // namespace
@@ -175,7 +154,8 @@ void carry_outline(QPDF& target, QPDF& source, const PageMap& pages) {
   outlines.replaceKey("/Last", items.back());
   QPDFObjectHandle count = outlines.getKey("/Count");
   const long long before = count.isInteger() ? std::max(0LL, count.getIntValue()) : 0;
-  outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(before + visible(nodes)));
+  outlines.replaceKey("/Count",
+                      QPDFObjectHandle::newInteger(before + outline::visible_count(nodes)));
 }
 
 namespace {

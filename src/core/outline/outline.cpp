@@ -2,6 +2,7 @@
 
 #include "core/document/qpdf_io.h"
 #include "core/i18n/i18n.h"
+#include "core/outline/outline_items.h"
 #include "core/platform/errors.h"
 
 #include <QHash>
@@ -333,45 +334,20 @@ private:
   QPDFOutlineDocumentHelper helper_;
 };
 
-int visible(const std::vector<Node>& nodes) {
-  int n = 0;
-  for (const Node& node : nodes)
-    n += 1 + (node.open ? visible(node.kids) : 0);
-  return n;
-}
-
-std::vector<QPDFObjectHandle> write_nodes(QPDF& pdf, std::vector<Node>& nodes,
-                                          QPDFObjectHandle parent) {
-  std::vector<QPDFObjectHandle> written;
-  for (Node& node : nodes) {
-    QPDFObjectHandle item = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
-    item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(node.title));
-    item.replaceKey("/Parent", parent);
-    if (!node.dest.isNull())
-      item.replaceKey("/Dest", node.dest);
-    else if (!node.action.isNull())
-      item.replaceKey("/A", node.action);
-    if (node.color)
-      item.replaceKey("/C", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
-                                QPDFObjectHandle::newReal((*node.color)[0], 4, true),
-                                QPDFObjectHandle::newReal((*node.color)[1], 4, true),
-                                QPDFObjectHandle::newReal((*node.color)[2], 4, true)}));
-    if (node.flags)
-      item.replaceKey("/F", QPDFObjectHandle::newInteger(node.flags));
-    std::vector<QPDFObjectHandle> kids = write_nodes(pdf, node.kids, item);
-    if (!kids.empty()) {
-      item.replaceKey("/First", kids.front());
-      item.replaceKey("/Last", kids.back());
-      const int count = visible(node.kids);
-      item.replaceKey("/Count", QPDFObjectHandle::newInteger(node.open ? count : -count));
-    }
-    if (!written.empty()) {
-      written.back().replaceKey("/Next", item);
-      item.replaceKey("/Prev", written.back());
-    }
-    written.push_back(item);
-  }
-  return written;
+// The item's own keys: its title, where it leads, its colour and style.
+void fill_item(QPDFObjectHandle item, Node& node) {
+  item.replaceKey("/Title", QPDFObjectHandle::newUnicodeString(node.title));
+  if (!node.dest.isNull())
+    item.replaceKey("/Dest", node.dest);
+  else if (!node.action.isNull())
+    item.replaceKey("/A", node.action);
+  if (node.color)
+    item.replaceKey("/C", QPDFObjectHandle::newArray(std::vector<QPDFObjectHandle>{
+                              QPDFObjectHandle::newReal((*node.color)[0], 4, true),
+                              QPDFObjectHandle::newReal((*node.color)[1], 4, true),
+                              QPDFObjectHandle::newReal((*node.color)[2], 4, true)}));
+  if (node.flags)
+    item.replaceKey("/F", QPDFObjectHandle::newInteger(node.flags));
 }
 
 } // namespace
@@ -399,10 +375,10 @@ void write(QPDF& pdf, const QVariantList& items) {
     }
     QPDFObjectHandle outlines = pdf.makeIndirectObject(QPDFObjectHandle::newDictionary());
     outlines.replaceKey("/Type", QPDFObjectHandle::newName("/Outlines"));
-    std::vector<QPDFObjectHandle> written = write_nodes(pdf, nodes, outlines);
+    std::vector<QPDFObjectHandle> written = write_items(pdf, nodes, outlines, fill_item);
     outlines.replaceKey("/First", written.front());
     outlines.replaceKey("/Last", written.back());
-    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(visible(nodes)));
+    outlines.replaceKey("/Count", QPDFObjectHandle::newInteger(visible_count(nodes)));
     root.replaceKey("/Outlines", outlines);
   });
 }

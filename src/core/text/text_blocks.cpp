@@ -6,6 +6,7 @@
 #include <QSet>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <limits>
 
 namespace text_edit {
@@ -519,6 +520,26 @@ std::optional<Built> build(const QList<Span>& spans, const QList<VisualLine>& li
   return out;
 }
 
+// The page's blocks in the order page_blocks lists them, each handed to `visit` until it
+// returns false: each grows from the first line no block has taken yet, at its centre.
+void walk_blocks(const QList<Span>& spans, const QList<VisualLine>& lines, double width,
+                 const std::function<bool(const Built&)>& visit) {
+  QList<bool> taken(lines.size(), false);
+  for (int i = 0; i < int(lines.size()); ++i) {
+    if (taken[i])
+      continue;
+    const QPointF centre = lines[i].bbox.center();
+    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y(), i, &taken);
+    taken[i] = true;
+    if (!built)
+      continue;
+    for (int li : built->lines)
+      taken[li] = true;
+    if (!visit(*built))
+      return;
+  }
+}
+
 } // namespace
 
 std::optional<QVariantMap> build_block(const QList<Span>& spans, double width, double height,
@@ -531,41 +552,23 @@ std::optional<QVariantMap> build_block(const QList<Span>& spans, double width, d
       seed = i;
   if (seed < 0)
     return std::nullopt;
-  // The block the page's list holds for that line, found the way page_blocks finds it.
-  QList<bool> taken(lines.size(), false);
-  for (int i = 0; i < int(lines.size()); ++i) {
-    if (taken[i])
-      continue;
-    const QPointF centre = lines[i].bbox.center();
-    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y(), i, &taken);
-    taken[i] = true;
-    if (!built)
-      continue;
-    for (int li : built->lines)
-      taken[li] = true;
-    if (built->lines.contains(seed))
-      return built->record;
-  }
-  return std::nullopt;
+  // The block the page's list holds for that line.
+  std::optional<QVariantMap> found;
+  walk_blocks(spans, lines, width, [&](const Built& built) {
+    if (built.lines.contains(seed))
+      found = built.record;
+    return !found;
+  });
+  return found;
 }
 
 QVariantList page_blocks(const QList<Span>& spans, double width, double height) {
   (void)height;
-  const QList<VisualLine> lines = page_lines(spans);
-  QList<bool> taken(lines.size(), false);
   QVariantList out;
-  for (int i = 0; i < int(lines.size()); ++i) {
-    if (taken[i])
-      continue;
-    const QPointF centre = lines[i].bbox.center();
-    std::optional<Built> built = build(spans, lines, width, centre.x(), centre.y(), i, &taken);
-    taken[i] = true;
-    if (!built)
-      continue;
-    for (int li : built->lines)
-      taken[li] = true;
-    out.append(built->record);
-  }
+  walk_blocks(spans, page_lines(spans), width, [&](const Built& built) {
+    out.append(built.record);
+    return true;
+  });
   return out;
 }
 

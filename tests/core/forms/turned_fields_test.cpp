@@ -13,8 +13,6 @@
 #include "support/pdf_fixtures.h"
 #include "support/reader_pages.h"
 
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTransform>
 #include <gtest/gtest.h>
 
@@ -53,8 +51,7 @@ QByteArray our_appearances(const QByteArray& pdf) {
 }
 
 QImage pdfium_page(const QByteArray& pdf) {
-  PdfiumRenderDoc doc(our_appearances(pdf));
-  return doc.render(0, SCALE).convertToFormat(QImage::Format_Grayscale8);
+  return fixtures::pdfium_page_image(our_appearances(pdf), 0, SCALE);
 }
 
 QImage mupdf_page(const QByteArray& pdf) {
@@ -62,14 +59,7 @@ QImage mupdf_page(const QByteArray& pdf) {
 }
 
 QImage poppler_page(const QByteArray& pdf) {
-  QTemporaryDir dir;
-  fixtures::write_file(dir.filePath("in.pdf"), our_appearances(pdf));
-  QProcess p;
-  p.start("pdftoppm", {"-r", QString::number(72 * SCALE), "-f", "1", "-l", "1", "-png",
-                       "-singlefile", dir.filePath("in.pdf"), dir.filePath("page")});
-  EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0)
-      << "pdftoppm (poppler-utils, tools/deps.txt) is needed";
-  return QImage(dir.filePath("page.png")).convertToFormat(QImage::Format_Grayscale8);
+  return fixtures::poppler_page_image(our_appearances(pdf), 0, SCALE);
 }
 
 // The widget's pixels (a PDF rectangle on a page of height 400), turned back by `turn`
@@ -88,30 +78,8 @@ QImage widget_upright(const QImage& page, const QVariantList& rect, int turn) {
 
 // Dark pixels of `a` and `b` (same size), and how many of either have no dark pixel of the
 // other within 2 pixels: turned glyphs are rasterized a pixel or so apart, never further.
-struct Comparison {
-  int dark_a = 0, dark_b = 0, differing = 0;
-};
-Comparison compare(const QImage& a, const QImage& b) {
-  Comparison c;
-  const int w = std::min(a.width(), b.width()), h = std::min(a.height(), b.height());
-  auto dark = [&](const QImage& img, int x, int y) {
-    return x >= 0 && y >= 0 && x < w && y < h && qGray(img.pixel(x, y)) < 128;
-  };
-  auto near = [&](const QImage& img, int x, int y) {
-    for (int dy = -2; dy <= 2; ++dy)
-      for (int dx = -2; dx <= 2; ++dx)
-        if (dark(img, x + dx, y + dy))
-          return true;
-    return false;
-  };
-  for (int y = 0; y < h; ++y)
-    for (int x = 0; x < w; ++x) {
-      const bool da = dark(a, x, y), db = dark(b, x, y);
-      c.dark_a += da;
-      c.dark_b += db;
-      c.differing += (da && !near(b, x, y)) + (db && !near(a, x, y));
-    }
-  return c;
+fixtures::InkComparison compare(const QImage& a, const QImage& b) {
+  return fixtures::compare_ink(a, b, 2);
 }
 
 QVariantList rect_of(const QVariantList& fields, const QString& name) {
@@ -139,11 +107,11 @@ void expect_upright_in_every_reader(const QByteArray& filled, const QVariantList
       ASSERT_EQ(rect.size(), 4);
       const QImage turned = widget_upright(page, rect, turn);
       ASSERT_EQ(turned.size(), upright.size());
-      const Comparison c = compare(upright, turned);
+      const fixtures::InkComparison c = compare(upright, turned);
       // The whole value shows: as much ink as in the upright widget, in the same places.
-      EXPECT_GT(c.dark_a, 150);
-      EXPECT_NEAR(c.dark_b, c.dark_a, c.dark_a * 0.25);
-      EXPECT_LT(c.differing, c.dark_a * 0.05) << c.differing << " of " << c.dark_a;
+      EXPECT_GT(c.ink_a, 150);
+      EXPECT_NEAR(c.ink_b, c.ink_a, c.ink_a * 0.25);
+      EXPECT_LT(c.unmatched, c.ink_a * 0.05) << c.unmatched << " of " << c.ink_a;
     }
   }
 }
@@ -196,9 +164,9 @@ TEST(TurnedFields, AfterThePageIsTurnedTheValuesStillShowUpright) {
       const QImage reference = widget_upright(render(upright), upright_rect, 0);
       const QImage r0 = widget_upright(img, rect_of(fields, "r0"), (360 - degrees) % 360);
       ASSERT_EQ(r0.size(), reference.size());
-      const Comparison c = compare(reference, r0);
-      EXPECT_GT(c.dark_a, 150);
-      EXPECT_LT(c.differing, c.dark_a * 0.05) << c.differing << " of " << c.dark_a;
+      const fixtures::InkComparison c = compare(reference, r0);
+      EXPECT_GT(c.ink_a, 150);
+      EXPECT_LT(c.unmatched, c.ink_a * 0.05) << c.unmatched << " of " << c.ink_a;
     }
   }
 }
@@ -238,9 +206,9 @@ TEST(TurnedFields, NewFieldsTurnWithTheirPage) {
       const QImage reference = widget_upright(render(upright), upright_rect, 0);
       const QImage back = widget_upright(render(turned), rect, (360 - degrees) % 360);
       ASSERT_EQ(back.size(), reference.size());
-      const Comparison c = compare(reference, back);
-      EXPECT_GT(c.dark_a, 150);
-      EXPECT_LT(c.differing, c.dark_a * 0.05) << c.differing << " of " << c.dark_a;
+      const fixtures::InkComparison c = compare(reference, back);
+      EXPECT_GT(c.ink_a, 150);
+      EXPECT_LT(c.unmatched, c.ink_a * 0.05) << c.unmatched << " of " << c.ink_a;
     }
   }
 }

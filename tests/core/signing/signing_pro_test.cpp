@@ -24,16 +24,6 @@ namespace {
 
 using fixtures::TestIdentity;
 
-// One page with an empty signature field "Witness" at [300 100 500 160].
-QByteArray form_with_witness() {
-  return fixtures::pdf_from_objects(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Witness) /Rect [300 100 500 160] /P 3 0 R "
-       "/F 4 >>"});
-}
-
 class SigningPro : public ::testing::Test {
 protected:
   static void SetUpTestSuite() {
@@ -106,7 +96,7 @@ TEST_F(SigningPro, SignsTheDocumentsEmptyFieldByName) {
   REQUIRE_PYTHON_MODULE("pypdf");
   SignOptions options;
   options.field_name = "Witness";
-  const QString path = write("witness.pdf", sign(form_with_witness(), options));
+  const QString path = write("witness.pdf", sign(fixtures::form_with_witness(), options));
   EXPECT_TRUE(signing::list_empty_signature_fields(fixtures::read_file(path)).isEmpty());
 
   // pypdf: still one field, the same one, now holding the signature in its own box.
@@ -143,7 +133,7 @@ TEST_F(SigningPro, SigningAnEmptyFieldLaterKeepsTheFirstSignature) {
   REQUIRE_PROGRAM("pdfsig");
   SignOptions first;
   first.field_name = "Autore";
-  const QByteArray once = sign(form_with_witness(), first);
+  const QByteArray once = sign(fixtures::form_with_witness(), first);
   SignOptions second;
   second.field_name = "Witness";
   const QString path = write("witness-later.pdf", sign(once, second));
@@ -277,7 +267,7 @@ TEST_F(SigningPro, CertificationLevels) {
   for (int level : {1, 2, 3}) {
     SignOptions options;
     options.certify = level;
-    const QByteArray certified = sign(form_with_witness(), options);
+    const QByteArray certified = sign(fixtures::form_with_witness(), options);
     const QString path = write(QStringLiteral("cert%1.pdf").arg(level), certified);
     const QString report = pyhanko(path);
     EXPECT_TRUE(report.startsWith(

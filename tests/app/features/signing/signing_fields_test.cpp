@@ -33,13 +33,29 @@ namespace {
 
 using Signing = SigningDialogs::Signing;
 
-QByteArray form_with_witness() {
-  return fixtures::pdf_from_objects(
-      {"<< /Type /Catalog /Pages 2 0 R /AcroForm << /Fields [4 0 R] >> >>",
-       "<< /Type /Pages /Kids [3 0 R] /Count 1 >>",
-       "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Annots [4 0 R] >>",
-       "<< /Type /Annot /Subtype /Widget /FT /Sig /T (Witness) /Rect [300 100 500 160] /P 3 0 R "
-       "/F 4 >>"});
+// A window with `pdf` opened from `src` (written there first), whose question for the signed
+// copy's name answers `out`.
+std::unique_ptr<MainWindow> window_signing(const QString& src, const QByteArray& pdf,
+                                           const QString& out) {
+  fixtures::write_file(src, pdf);
+  std::unique_ptr<MainWindow> w = mwtest::make_window();
+  mwtest::controller<LifecycleController>(*w).open_path(src);
+  mwtest::controller<SigningController>(*w).dialogs().save_file =
+      [out](QWidget*, const QString&, const QString&, const QString&) { return out; };
+  return w;
+}
+
+// Answers "Firma digitale" with `id`, an invisible signature in the first empty field offered
+// (what is offered goes to `offered`), certifying at `certify` (0: not).
+void sign_first_offered(SigningController& signing, const fixtures::TestIdentity& id,
+                        QStringList& offered, int certify = 0) {
+  signing.dialogs().digital_sign = [&offered, id, certify](QWidget*, const QStringList& fields) {
+    offered = fields;
+    Signing s{id.p12, id.password, {}, {}, false};
+    s.field = fields.value(0);
+    s.certify = certify;
+    return std::optional<Signing>(s);
+  };
 }
 
 } // namespace
@@ -47,22 +63,11 @@ QByteArray form_with_witness() {
 TEST(SigningFields, TheChosenEmptyFieldIsSignedAndTheDocumentCertified) {
   QTemporaryDir dir;
   const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
-  std::unique_ptr<MainWindow> w = mwtest::make_window();
   const QString src = dir.filePath("modulo.pdf"), out = dir.filePath("firmato.pdf");
-  fixtures::write_file(src, form_with_witness());
-  mwtest::controller<LifecycleController>(*w).open_path(src);
+  std::unique_ptr<MainWindow> w = window_signing(src, fixtures::form_with_witness(), out);
   QStringList offered;
   SigningController& signing = mwtest::controller<SigningController>(*w);
-  signing.dialogs().digital_sign = [&](QWidget*, const QStringList& fields) {
-    offered = fields;
-    Signing s{id.p12, id.password, {}, {}, false};
-    s.field = fields.value(0);
-    s.certify = 2;
-    return std::optional<Signing>(s);
-  };
-  signing.dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
-    return out;
-  };
+  sign_first_offered(signing, id, offered, 2);
   signing.action_digital_sign();
   EXPECT_EQ(offered, QStringList{"Witness"});
   ASSERT_TRUE(QFile::exists(out));
@@ -117,17 +122,12 @@ TEST(SigningFields, DialogOffersFieldsAndExplainsTheCertificationLevels) {
 TEST(SigningFields, AClickOnAnEmptyFieldOfTheShownPageSignsIt) {
   QTemporaryDir dir;
   const fixtures::TestIdentity id = fixtures::self_signed_identity(dir.path());
-  std::unique_ptr<MainWindow> w = mwtest::make_window();
   const QString src = dir.filePath("modulo.pdf"), out = dir.filePath("firmato.pdf");
-  fixtures::write_file(src, form_with_witness());
-  mwtest::controller<LifecycleController>(*w).open_path(src);
+  std::unique_ptr<MainWindow> w = window_signing(src, fixtures::form_with_witness(), out);
   w->show_view(1);
   SigningController& signing = mwtest::controller<SigningController>(*w);
   signing.dialogs().digital_sign = [&](QWidget*, const QStringList&) {
     return std::optional<Signing>(Signing{id.p12, id.password, {}, {}, true});
-  };
-  signing.dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
-    return out;
   };
   // A tool change drops the request: nothing is signed.
   signing.action_digital_sign();
@@ -240,21 +240,11 @@ TEST(SigningFields, AnEmptyFieldOfASignedDocumentIsSignedKeepingTheFirstSignatur
   SignOptions first;
   first.field_name = QStringLiteral("Autore");
   const QByteArray once =
-      sign_pdf(form_with_witness(), fixtures::read_file(id.p12), id.password, first);
-  fixtures::write_file(src, once);
-  std::unique_ptr<MainWindow> w = mwtest::make_window();
-  mwtest::controller<LifecycleController>(*w).open_path(src);
+      sign_pdf(fixtures::form_with_witness(), fixtures::read_file(id.p12), id.password, first);
+  std::unique_ptr<MainWindow> w = window_signing(src, once, out);
   QStringList offered;
   SigningController& signing = mwtest::controller<SigningController>(*w);
-  signing.dialogs().digital_sign = [&](QWidget*, const QStringList& fields) {
-    offered = fields;
-    Signing s{id.p12, id.password, {}, {}, false};
-    s.field = fields.value(0);
-    return std::optional<Signing>(s);
-  };
-  signing.dialogs().save_file = [&](QWidget*, const QString&, const QString&, const QString&) {
-    return out;
-  };
+  sign_first_offered(signing, id, offered);
   signing.dialogs().confirm_breaking_signatures = [](QWidget*, const QStringList&) {
     ADD_FAILURE() << "a document as opened is signed without breaking anything";
     return false;
