@@ -114,7 +114,8 @@ void FormsController::write_form_field(const QString& name, const QVariant& valu
     }
   host().apply_doc_op(
       [name, value](const QByteArray& bytes) {
-        return forms::fill_fields(bytes, {{name, value}});
+        // The working copy is a rewrite already; what the signatures forbid is refused.
+        return forms::fill_fields(bytes, {{name, value}}, {}, forms::SignedFill::rewrite);
       },
       ::tr("Compilazione modulo"));
   refresh_form_fields();
