@@ -135,16 +135,17 @@ void FormsController::write_form_field(const QString& name, const QVariant& valu
 
 void FormsController::note_page_step() {
   QUndoStack& stack = host().page_stack();
-  // Steps no longer on the stack are forgotten.
+  // Steps no longer on the stack are forgotten, and so is one whose address another step took.
   std::set<const QUndoCommand*> present;
   for (int i = 0; i < stack.count(); ++i)
     present.insert(stack.command(i));
   for (auto it = filled_steps_.begin(); it != filled_steps_.end();)
-    it = present.count(it->first) ? std::next(it) : filled_steps_.erase(it);
+    it = present.count(it->first) && it->first->text() == it->second.text ? std::next(it)
+                                                                          : filled_steps_.erase(it);
   bool fills_only = host().document().is_open();
   for (int i = 0; i < stack.index() && fills_only; ++i) {
     auto it = filled_steps_.find(stack.command(i));
-    fills_only = it != filled_steps_.end() && it->second.text == stack.command(i)->text();
+    fills_only = it != filled_steps_.end();
   }
   fills_only_generation_ = fills_only ? host().document().generation() : -1;
 }
@@ -166,7 +167,12 @@ std::optional<QByteArray> FormsController::signed_fill_export() {
       return std::nullopt;
     values.insert(it->second.name, it->second.value);
   }
-  return forms::fill_fields(doc.source_bytes(), values, {}, forms::SignedFill::append);
+  QByteArray out = forms::fill_fields(doc.source_bytes(), values, {}, forms::SignedFill::append);
+  // A source the fill could not extend (a damaged cross-reference) came back rewritten: that
+  // export breaks the signatures like any other and goes the way that says so.
+  if (!out.startsWith(doc.source_bytes()))
+    return std::nullopt;
+  return out;
 }
 
 void FormsController::action_fill_form() {
