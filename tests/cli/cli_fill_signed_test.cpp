@@ -1,8 +1,9 @@
 // morvena-cli fill on signed and certified documents: the values go into one revision
 // appended to the signed bytes, so that pyHanko's validator, poppler's pdfsig and our own
 // verification still find every signature intact, followed by a form filling it allows;
-// a certification without changes and a field a signature locks refuse the fill and write
-// nothing. Documents without signatures are filled as before.
+// the drawn values read back by poppler and mupdf; a certification without changes and a
+// field a signature locks refuse the fill and write nothing. Documents without signatures
+// are filled as before.
 #include "core/forms/acroform.h"
 #include "core/platform/errors.h"
 #include "core/signing/pades_sign.h"
@@ -133,6 +134,8 @@ TEST_F(CliFillSigned, ACertificationAllowingFormFillingStaysIntactAfterOurFill) 
   REQUIRE_PROGRAM("pdfsig");
   REQUIRE_PROGRAM("qpdf");
   REQUIRE_PYTHON_MODULE("pypdf");
+  REQUIRE_PROGRAM("pdftotext");
+  REQUIRE_PROGRAM("mutool");
   const QString certified =
       pyhanko_sign(form_with({"Nome", "Città"}), "certified.pdf", "Cert", {"--certify", "2"});
   const QString filled = path("filled.pdf");
@@ -146,6 +149,15 @@ TEST_F(CliFillSigned, ACertificationAllowingFormFillingStaysIntactAfterOurFill) 
   expect_kept(certified, filled, 1);
   EXPECT_EQ(pypdf_value(filled, "Nome"), "Mario");
   EXPECT_EQ(pypdf_value(filled, "Città"), "Łódź");
+  // The appended appearances are what poppler and mupdf draw.
+  for (const QStringList& reader :
+       {QStringList{"pdftotext", filled, "-"},
+        QStringList{"mutool", "draw", "-q", "-F", "txt", "-o", "-", filled}}) {
+    QByteArray text;
+    EXPECT_EQ(fixtures::run_program(reader.first(), reader.mid(1), &text), 0);
+    EXPECT_TRUE(QString::fromUtf8(text).contains("Mario")) << reader.first().toStdString();
+    EXPECT_TRUE(QString::fromUtf8(text).contains("Łódź")) << reader.first().toStdString();
+  }
 
   // Filled again, and then signed: the certification allows both, and every one of the
   // signatures still verifies.
