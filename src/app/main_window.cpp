@@ -16,9 +16,9 @@
 #include "app/features/recovery/recovery_controller.h"
 #include "app/features/redaction/redaction_controller.h"
 #include "app/features/search/search_controller.h"
+#include "app/features/sidebar/sidebar_controller.h"
 #include "app/features/signing/signing_controller.h"
 #include "app/features/updates/updates_controller.h"
-#include "app/features/sidebar/sidebar_controller.h"
 #include "app/shell/undo_order.h"
 #include "app/user_message.h"
 #include "app/window_geometry.h"
@@ -96,11 +96,11 @@ MainWindow::MainWindow(QWidget* parent) : QMainWindow(parent) {
 // of the hooks; the editor's in-page helpers chain in the order their features create them.
 void MainWindow::register_features() {
   auto* pages = add<PagesController>();
-  auto* lifecycle = add<LifecycleController>(*pages);
+  auto* forms = add<FormsController>();
+  auto* lifecycle = add<LifecycleController>(*pages, *forms);
   add<NavigationController>();
   add<SearchController>();
   add<CompareController>();
-  add<FormsController>();
   add<EditingController>();
   add<DecorationsController>();
   add<OcrController>();

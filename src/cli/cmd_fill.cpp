@@ -146,7 +146,10 @@ const cli::CliRegistration
         "text; check boxes true, false or their state name; radio groups the state to select\n"
         "(or Off). VALUES.json is an object {\"name\": value, …} (check boxes may take JSON\n"
         "booleans). An unknown name or a value a field cannot take fails (exit 1) and writes\n"
-        "nothing. A protected input gives an output protected as it was. Prints {\"filled\": N}.",
+        "nothing. A protected input gives an output protected as it was. A signed input gets\n"
+        "the values as one revision appended to its bytes, so its signatures stay valid (a\n"
+        "form filled after them); a document certified with no changes allowed, or a field a\n"
+        "signature locks, fails (exit 1) and writes nothing. Prints {\"filled\": N}.",
         &run);
 
 } // namespace

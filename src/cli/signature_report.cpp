@@ -24,9 +24,21 @@ Report& report() {
   return r;
 }
 
+// Whether an output still carries a signature of its input: it verifies, and what came after
+// it is at most a form filled within what the signature and the certification allow (a fill
+// appends its values after the signatures).
+bool still_carried(const QVariantMap& record) {
+  if (verdict_signed_as_shown(record))
+    return true;
+  return record.value(QStringLiteral("intact")).toBool() &&
+         record.value(QStringLiteral("permitted")).toBool() &&
+         record.value(QStringLiteral("modification")).toString() == QLatin1String("form_filling");
+}
+
 // The fields of the signatures in `path` that are intact and changed by nothing but further
-// signatures; empty for a file without /ByteRange or one that cannot be read.
-QStringList kept_signatures(const QString& path, const QString& password) {
+// signatures (for an output: or by a permitted form filling); empty for a file without
+// /ByteRange or one that cannot be read.
+QStringList kept_signatures(const QString& path, const QString& password, bool output = false) {
   QFile file(path);
   if (!file.open(QIODevice::ReadOnly) || file.size() <= 0)
     return {};
@@ -43,7 +55,7 @@ QStringList kept_signatures(const QString& path, const QString& password) {
     VerifyOptions options;
     options.password = password;
     for (const QVariant& v : list_signatures(bytes, options)) {
-      if (verdict_signed_as_shown(v.toMap()))
+      if (output ? still_carried(v.toMap()) : verdict_signed_as_shown(v.toMap()))
         out << v.toMap().value(QStringLiteral("field")).toString();
     }
   } catch (...) {
@@ -91,7 +103,7 @@ QStringList signatures_not_kept() {
   for (const QString& out : r.outputs) {
     if (!QFileInfo(out).isFile())
       continue;
-    const QStringList kept = kept_signatures(out, r.password);
+    const QStringList kept = kept_signatures(out, r.password, true);
     QStringList lost;
     for (const QString& name : carried)
       if (!kept.contains(name) && !lost.contains(name))

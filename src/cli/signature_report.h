@@ -2,9 +2,10 @@
 // that writes a PDF with -o is told about here once, from main, before it runs; when it
 // prints its JSON result, print_json asks which signatures its inputs carried intact that
 // the output does not (by field name), says so on stderr (one line per output) and adds them
-// to a JSON object result as "signatures_not_kept"; a command that prints no JSON gets the
-// stderr line when it ends. Only inputs that hold a /ByteRange are
-// verified, so a command on unsigned files pays a scan of their bytes and nothing more.
+// to a JSON object result as "signatures_not_kept" (a signature an output still verifies,
+// followed by nothing but signatures or a form filling it allows, is kept); a command that prints
+// no JSON gets the stderr line when it ends. Only inputs that hold a /ByteRange are verified, so a
+// command on unsigned files pays a scan of their bytes and nothing more.
 #pragma once
 
 #include <QString>

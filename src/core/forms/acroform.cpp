@@ -4,9 +4,14 @@
 #include "core/document/qpdf_io.h"
 #include "core/forms/field_appearance.h"
 #include "core/forms/form_tree.h"
+#include "core/forms/signed_form.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
 #include "core/platform/log.h"
+#include "core/signing/incremental_writer.h"
+#include "core/signing/object_changes.h"
+
+#include <optional>
 
 namespace forms {
 namespace {
@@ -161,7 +166,8 @@ QVariantList list_of(QPDF& pdf) {
   return out;
 }
 
-QByteArray fill_into(std::unique_ptr<QPDF> pdf, const QVariantMap& values);
+QByteArray fill_into(std::unique_ptr<QPDF> pdf, const QByteArray& data, const QVariantMap& values,
+                     SignedFill mode);
 
 } // namespace
 
@@ -170,80 +176,132 @@ QVariantList list_fields(const QByteArray& data, const QString& password) {
   return list_of(*pdf);
 }
 
-QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const QString& password) {
-  return fill_into(open_qpdf(data, password), values);
+QByteArray fill_fields(const QByteArray& data, const QVariantMap& values, const QString& password,
+                       SignedFill mode) {
+  return fill_into(open_qpdf(data, password), data, values, mode);
 }
 
 QByteArray fill_fields_checked(const QByteArray& data,
                                const std::function<QVariantMap(const QVariantList&)>& values_for,
-                               const QString& password) {
+                               const QString& password, SignedFill mode) {
   std::unique_ptr<QPDF> pdf = open_qpdf(data, password);
   bool has_form = false;
   qpdf_guard([&] { has_form = acroform_of(*pdf).isInitialized(); });
   if (!has_form)
     throw MorvenaError(no_form_message());
   const QVariantMap values = values_for(list_of(*pdf));
-  return fill_into(std::move(pdf), values);
+  return fill_into(std::move(pdf), data, values, mode);
 }
 
 namespace {
 
-QByteArray fill_into(std::unique_ptr<QPDF> pdf, const QVariantMap& values) {
+// Writes `values` into the form of `pdf`. `keep_others` (a signed document) leaves every
+// field that was not given a value as it was signed, appearance included; otherwise the
+// fields the document asked readers to draw are drawn here from their values.
+void apply_values(QPDF& pdf, QPDFObjectHandle form, const QVariantMap& values, bool keep_others) {
+  FormFonts fonts;
+  // Readers are asked to make appearances of their own (/NeedAppearances) only for fields
+  // that are left without one of ours: otherwise they would throw away what was drawn here
+  // (and draw scripts our fonts cover in a font that lacks them).
+  QPDFObjectHandle need = form.getKey("/NeedAppearances");
+  const bool asked_before = need.isBool() && need.getBoolValue();
+  QStringList undrawn;
+  for (const QPDFObjectHandle& field : terminal_fields(pdf)) {
+    QString name;
+    const QString type = field_type(field);
+    const bool text = type == QLatin1String("Tx") || type == QLatin1String("Ch");
+    try {
+      name = full_name(field);
+      auto it = values.constFind(name);
+      bool touched = it != values.constEnd() && !name.isEmpty();
+      // A value that no installed font can draw would show as empty boxes: the field is
+      // refused and keeps what it held.
+      if (touched && text)
+        if (const QString refused = undrawable_value_message(it.value().toString());
+            !refused.isEmpty()) {
+          warn(fill(tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
+          touched = false;
+        }
+      if (touched)
+        fill_one(pdf, field, it.value(), fonts);
+      else if (!asked_before)
+        continue;
+      // The document asked readers to draw its fields: those without an appearance are
+      // drawn here too, from the value they hold, so the request can go.
+      if (!touched && text && !keep_others && !text_drawn(field))
+        refresh_appearance(pdf, field, fonts);
+      const bool drawn = text                           ? text_drawn(field)
+                         : type == QLatin1String("Btn") ? button_drawn(field)
+                                                        : true;
+      if (!drawn)
+        undrawn << name;
+    } catch (const std::exception&) {
+      warn(QStringLiteral("impossibile compilare il campo '%1'").arg(name));
+      undrawn << name;
+    }
+  }
+  embed_form_fonts(fonts);
+  if (undrawn.isEmpty()) {
+    form.removeKey("/NeedAppearances");
+  } else {
+    warn(QStringLiteral("campi senza aspetto disegnato, lasciati ai lettori: %1")
+             .arg(undrawn.join(QStringLiteral(", "))));
+    form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
+  }
+}
+
+// The full names among `values` that are fields of the form.
+QStringList filled_names(QPDF& pdf, const QVariantMap& values) {
+  QStringList out;
+  for (const QPDFObjectHandle& field : terminal_fields(pdf)) {
+    const QString name = full_name(field);
+    if (!name.isEmpty() && values.contains(name) && !out.contains(name))
+      out << name;
+  }
+  return out;
+}
+
+// The fill of a signed document as one revision appended to `data`, or empty bytes when
+// `data` cannot be extended (a damaged cross-reference): the caller then rewrites it.
+QByteArray append_fill(const QByteArray& data, const QVariantMap& values) {
+  std::optional<signing::IncrementalWriter> writer;
+  try {
+    writer.emplace(data);
+  } catch (const ArgumentError&) {
+    warn(QStringLiteral("il documento firmato non si può estendere: viene riscritto"));
+    return {};
+  }
+  QPDF& pdf = writer->pdf();
+  QPDFObjectHandle form = acroform_of(pdf);
+  if (!form.isInitialized())
+    throw MorvenaError(no_form_message());
+  signing::ObjectSnapshot snapshot(*writer);
+  apply_values(pdf, form, values, true);
+  if (snapshot.hand_changes_to_writer() == 0)
+    return data; // nothing to change: the file as it was
+  return writer->write().bytes;
+}
+
+QByteArray fill_into(std::unique_ptr<QPDF> pdf, const QByteArray& data, const QVariantMap& values,
+                     SignedFill mode) {
   QByteArray out;
   qpdf_guard([&] {
-    mend_page_counts(*pdf); // what is written counts its pages right for every reader
     QPDFObjectHandle form = acroform_of(*pdf);
     if (!form.isInitialized())
       throw MorvenaError(no_form_message());
-    FormFonts fonts;
-    // Readers are asked to make appearances of their own (/NeedAppearances) only for fields
-    // that are left without one of ours: otherwise they would throw away what was drawn here
-    // (and draw scripts our fonts cover in a font that lacks them).
-    QPDFObjectHandle need = form.getKey("/NeedAppearances");
-    const bool asked_before = need.isBool() && need.getBoolValue();
-    QStringList undrawn;
-    for (const QPDFObjectHandle& field : terminal_fields(*pdf)) {
-      QString name;
-      const QString type = field_type(field);
-      const bool text = type == QLatin1String("Tx") || type == QLatin1String("Ch");
-      try {
-        name = full_name(field);
-        auto it = values.constFind(name);
-        bool touched = it != values.constEnd() && !name.isEmpty();
-        // A value that no installed font can draw would show as empty boxes: the field is
-        // refused and keeps what it held.
-        if (touched && text)
-          if (const QString refused = undrawable_value_message(it.value().toString());
-              !refused.isEmpty()) {
-            warn(fill(tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
-            touched = false;
-          }
-        if (touched)
-          fill_one(*pdf, field, it.value(), fonts);
-        else if (!asked_before)
-          continue;
-        // The document asked readers to draw its fields: those without an appearance are
-        // drawn here too, from the value they hold, so the request can go.
-        if (!touched && text && !text_drawn(field))
-          refresh_appearance(*pdf, field, fonts);
-        const bool drawn = text                           ? text_drawn(field)
-                           : type == QLatin1String("Btn") ? button_drawn(field)
-                                                          : true;
-        if (!drawn)
-          undrawn << name;
-      } catch (const std::exception&) {
-        warn(QStringLiteral("impossibile compilare il campo '%1'").arg(name));
-        undrawn << name;
+    const SignedForm signatures = signed_form_of(*pdf);
+    if (signatures.signatures > 0 || signatures.certification) {
+      refuse_forbidden_fill(signatures, filled_names(*pdf, values));
+      // An encrypted document is rewritten: the appended revision would have to be
+      // encrypted as the file is, which the incremental writer does not do.
+      if (mode == SignedFill::append && !pdf->isEncrypted()) {
+        out = append_fill(data, values);
+        if (!out.isEmpty())
+          return;
       }
     }
-    embed_form_fonts(fonts);
-    if (undrawn.isEmpty()) {
-      form.removeKey("/NeedAppearances");
-    } else {
-      warn(QStringLiteral("campi senza aspetto disegnato, lasciati ai lettori: %1")
-               .arg(undrawn.join(QStringLiteral(", "))));
-      form.replaceKey("/NeedAppearances", QPDFObjectHandle::newBool(true));
-    }
+    mend_page_counts(*pdf); // what is written counts its pages right for every reader
+    apply_values(*pdf, form, values, false);
     for (const QPDFObjectHandle& field : terminal_fields(*pdf))
       for (QPDFObjectHandle widget : widgets_of(field)) {
         try {

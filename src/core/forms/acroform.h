@@ -13,6 +13,19 @@
 
 namespace forms {
 
+// How a fill writes a document that carries digital signatures. Either way a document
+// certified with no changes allowed, and a field a signature locks, are refused
+// (signed_form.h) before anything is written.
+enum class SignedFill {
+  // The values as one revision appended to the untouched bytes, so that every signature
+  // stays intact (a form filled after them). An encrypted document, or one whose last
+  // cross-reference section cannot be found, is still rewritten.
+  append,
+  // The whole document written again, as an unsigned one is (its signatures no longer
+  // verify; the caller says so).
+  rewrite,
+};
+
 // The form field entries of the document, one map per terminal field in the order of the
 // field tree: "name" (full name), "page" (0-based page of the first widget, -1 when not
 // found), "rect" (4 doubles in PDF space, or a null QVariant), "readonly", "widgets" (a
@@ -36,10 +49,14 @@ QVariantList list_fields(const QByteArray& data, const QString& password = {});
 // untouched one; text fields without one are then drawn from their value), and the log
 // names those fields; otherwise it is removed, so that readers show what was drawn. The
 // output is never encrypted.
+// A document with signatures is written as `mode` says; appended, the fields that were not
+// given a value are left exactly as signed, /NeedAppearances too unless every field ends up
+// drawn, and the page tree is not mended. Nothing to change gives `data` itself.
 // Throws MorvenaError "il documento non contiene un modulo AcroForm" when there is no
-// /AcroForm, PasswordError and QpdfError as list_fields.
+// /AcroForm, ArgumentError when the signatures forbid the fill, PasswordError and QpdfError
+// as list_fields.
 QByteArray fill_fields(const QByteArray& data, const QVariantMap& values,
-                       const QString& password = {});
+                       const QString& password = {}, SignedFill mode = SignedFill::append);
 
 // fill_fields with the values `values_for` gives after a look at the document's form field
 // entries (as list_fields lists them): the bytes are parsed once for both. `values_for` may
@@ -48,7 +65,7 @@ QByteArray fill_fields(const QByteArray& data, const QVariantMap& values,
 QByteArray
 fill_fields_checked(const QByteArray& data,
                     const std::function<QVariantMap(const QVariantList& fields)>& values_for,
-                    const QString& password = {});
+                    const QString& password = {}, SignedFill mode = SignedFill::append);
 
 // The error text of fill_fields for a document without a form.
 QString no_form_message();

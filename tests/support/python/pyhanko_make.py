@@ -43,7 +43,8 @@ def open_writer(path):
 
 
 def first_page(writer):
-    return writer.root["/Pages"]["/Kids"][0]
+    # The reference, so that a widget's /P names the page instead of holding a copy of it.
+    return writer.root["/Pages"]["/Kids"].raw_get(0)
 
 
 def add_annot(writer, page_ref, annot_ref):

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QUndoStack>
 #include <algorithm>
+#include <set>
 
 namespace {
 
@@ -69,7 +70,10 @@ FormsController::FormsController(DocumentHost& host, QObject* parent) : Controll
   form_fill_ = new FormFill(&editor); // owned by the editor; sets its form-filling hooks
   connect(form_fill_, &FormFill::fieldFilled, this, &FormsController::write_form_field);
   // Whole-document operations, their undo and redo, change the bytes the veils come from.
-  connect(&host.page_stack(), &QUndoStack::indexChanged, this, [this] { refresh_form_fields(); });
+  connect(&host.page_stack(), &QUndoStack::indexChanged, this, [this] {
+    note_page_step();
+    refresh_form_fields();
+  });
   actions_.fill_form = command(
       "Compila modulo (AcroForm)", {}, {}, {}, [this] { action_fill_form(); }, true);
 }
@@ -94,6 +98,8 @@ void FormsController::refresh_form_fields() {
 }
 
 void FormsController::document_opened() {
+  filled_steps_.clear();
+  note_page_step();
   const int count = fillable_count(fields_);
   if (count > 0)
     host().show_status(
@@ -112,12 +118,61 @@ void FormsController::write_form_field(const QString& name, const QVariant& valu
       host().show_status(fill(::tr("il campo '{}' non è stato compilato: {}"), {name, refused}));
       return;
     }
-  host().apply_doc_op(
+  const bool applied = host().apply_doc_op(
       [name, value](const QByteArray& bytes) {
-        return forms::fill_fields(bytes, {{name, value}});
+        // The working copy is a rewrite already; what the signatures forbid is refused.
+        return forms::fill_fields(bytes, {{name, value}}, {}, forms::SignedFill::rewrite);
       },
       ::tr("Compilazione modulo"));
+  QUndoStack& stack = host().page_stack();
+  if (applied && stack.index() > 0) {
+    const QUndoCommand* step = stack.command(stack.index() - 1);
+    filled_steps_[step] = {step->text(), name, value};
+    note_page_step();
+  }
   refresh_form_fields();
+}
+
+void FormsController::note_page_step() {
+  QUndoStack& stack = host().page_stack();
+  // Steps no longer on the stack are forgotten, and so is one whose address another step took.
+  std::set<const QUndoCommand*> present;
+  for (int i = 0; i < stack.count(); ++i)
+    present.insert(stack.command(i));
+  for (auto it = filled_steps_.begin(); it != filled_steps_.end();)
+    it = present.count(it->first) && it->first->text() == it->second.text ? std::next(it)
+                                                                          : filled_steps_.erase(it);
+  bool fills_only = host().document().is_open();
+  for (int i = 0; i < stack.index() && fills_only; ++i) {
+    auto it = filled_steps_.find(stack.command(i));
+    fills_only = it != filled_steps_.end();
+  }
+  fills_only_generation_ = fills_only ? host().document().generation() : -1;
+}
+
+std::optional<QByteArray> FormsController::signed_fill_export() {
+  PdfDocument& doc = host().document();
+  QUndoStack& stack = host().page_stack();
+  if (!doc.is_open() || doc.source_bytes().isEmpty() || doc.source_encrypted() ||
+      host().project_path() || doc.signature_count() <= 0 || stack.index() == 0 ||
+      fills_only_generation_ < 0 || fills_only_generation_ != doc.generation())
+    return std::nullopt;
+  for (int i = 0; i < doc.page_count(); ++i)
+    if (!doc.page(i).items.isEmpty())
+      return std::nullopt; // an overlay is drawn only by the rewrite
+  QVariantMap values;
+  for (int i = 0; i < stack.index(); ++i) {
+    auto it = filled_steps_.find(stack.command(i));
+    if (it == filled_steps_.end())
+      return std::nullopt;
+    values.insert(it->second.name, it->second.value);
+  }
+  QByteArray out = forms::fill_fields(doc.source_bytes(), values, {}, forms::SignedFill::append);
+  // A source the fill could not extend (a damaged cross-reference) came back rewritten: that
+  // export breaks the signatures like any other and goes the way that says so.
+  if (!out.startsWith(doc.source_bytes()))
+    return std::nullopt;
+  return out;
 }
 
 void FormsController::action_fill_form() {

@@ -1,5 +1,6 @@
 #include "app/features/lifecycle/lifecycle_controller.h"
 
+#include "app/features/forms/forms_controller.h"
 #include "app/features/pages/pages_controller.h"
 #include "app/user_message.h"
 #include "core/document/document.h"
@@ -7,6 +8,7 @@
 #include "core/export/bake_output.h"
 #include "core/i18n/i18n.h"
 #include "core/platform/errors.h"
+#include "core/platform/file_io.h"
 #include "core/project/project.h"
 #include "ui/editor/editor.h"
 #include "ui/organizer/organizer.h"
@@ -35,8 +37,8 @@ QString lower_suffix(const QString& path) {
 } // namespace
 
 LifecycleController::LifecycleController(DocumentHost& host, PagesController& pages,
-                                         QObject* parent)
-    : Controller(host, parent), pages_(pages) {
+                                         FormsController& forms, QObject* parent)
+    : Controller(host, parent), pages_(pages), forms_(forms) {
   using K = QKeySequence;
   actions_.open = command(
       "Apri…", "open", K("Ctrl+O"), "Apri", [this] { action_open(); }, false);
@@ -298,11 +300,26 @@ void LifecycleController::action_export() {
       return;
   }
 
-  if (!host().accept_broken_signatures())
+  // A signed document whose form was only filled keeps its signatures: the values go after
+  // the file as it was opened. Anything else is a rewrite, which breaks them (said first).
+  std::optional<QByteArray> appended;
+  try {
+    if (form)
+      appended = forms_.signed_fill_export();
+  } catch (...) {
+    QMessageBox::critical(
+        parent, ::tr("Errore"),
+        fill(::tr("Esportazione non riuscita:\n{}"), {user_message(std::current_exception())}));
+    return;
+  }
+  if (!appended && !host().accept_broken_signatures())
     return;
   QStringList warnings;
   try {
-    warnings = bake_pdf(doc, path, host().assets(), form);
+    if (appended)
+      write_file_atomic(path, *appended);
+    else
+      warnings = bake_pdf(doc, path, host().assets(), form);
   } catch (...) {
     QMessageBox::critical(
         parent, ::tr("Errore"),

@@ -9,6 +9,7 @@
 
 #include <functional>
 
+class FormsController;
 class PagesController;
 
 // The commands of the document lifecycle.
@@ -21,8 +22,10 @@ struct LifecycleActions {
 class LifecycleController : public Controller<LifecycleActions, LifecycleDialogs> {
   Q_OBJECT
 public:
-  // Dropped files to insert go through `pages`.
-  LifecycleController(DocumentHost& host, PagesController& pages, QObject* parent);
+  // Dropped files to insert go through `pages`; the export of a signed form that was only
+  // filled comes from `forms`.
+  LifecycleController(DocumentHost& host, PagesController& pages, FormsController& forms,
+                      QObject* parent);
 
   // Opens a PDF (asking for its password as long as it is needed) or a ".morvena" project.
   // Asks before discarding unsaved work. A failure shows "Impossibile aprire il file:\n{}" and
@@ -55,4 +58,5 @@ private:
   void update_recent_menu();
 
   PagesController& pages_;
+  FormsController& forms_;
 };
