@@ -191,7 +191,7 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
 
 Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap& record,
                        const QString& new_text, const EmbeddedFonts& embedded_fonts,
-                       bool allow_own) {
+                       const DocumentCodePoints& document_points, bool allow_own) {
   const Span span = span_from_record(record);
   const QStringList lines = lines_of(new_text);
   Replacement result;
@@ -239,7 +239,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
       mark = shared_font_mark(result.font, file.fileName());
       program = catalogue_subset(file.fileName(), file.readAll(), new_text,
-                                 marked_font_code_points(data, page_index, mark));
+                                 shared_code_points(data, page_index, mark, document_points));
     }
   }
 
@@ -340,11 +340,13 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
 } // namespace
 
 Replacement replace_span(const QByteArray& data, int page_index, const QVariantMap& record,
-                         const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+                         const QString& new_text, const EmbeddedFonts& embedded_fonts,
+                         const DocumentCodePoints& document_points) {
   try {
-    return replace_in(data, page_index, record, new_text, embedded_fonts, true);
+    return replace_in(data, page_index, record, new_text, embedded_fonts, document_points, true);
   } catch (const OwnFontRefused&) {
-    return replace_in(data, page_index, record, new_text, embedded_fonts, false);
+    return replace_in(data, page_index, record, new_text, embedded_fonts, document_points,
+                      false);
   }
 }
 
