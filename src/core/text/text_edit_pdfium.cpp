@@ -12,6 +12,7 @@
 #include "core/text/shaped_replacement.h"
 #include "core/text/show_splice.h"
 #include "core/text/text_spans.h"
+#include "core/text/vertical_text.h"
 
 #include <QFile>
 #include <cmath>
@@ -205,7 +206,10 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
       lines.isEmpty() ? std::vector<std::shared_ptr<const ReusableFont>>{}
                       : page_reusable_fonts(data, page_index, span.rawfont);
   const bool shaped_text = needs_shaping(new_text);
-  bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text;
+  // Text set in columns is written in columns again, through the shaping chain's fonts made
+  // vertical (the page's own font is written by code along a line only).
+  const bool vertical = !lines.isEmpty() && font_writes_vertically(data, page_index, span.rawfont);
+  bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text && !vertical;
   for (const auto& f : own_fonts)
     for (const QString& line : lines)
       own_can_write = own_can_write && f->encode(line).has_value();
@@ -222,7 +226,8 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
   std::vector<ShapedLine> shaped;
   bool draw_shaped = false;
   if (!lines.isEmpty() && !own_can_write) {
-    embedded = shaped_text ? std::nullopt : usable_embedded(embedded_fonts, span.rawfont, new_text);
+    embedded = shaped_text || vertical ? std::nullopt
+                                       : usable_embedded(embedded_fonts, span.rawfont, new_text);
     if (embedded) {
       program = *embedded;
       result.used_original = true;
@@ -230,7 +235,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
     } else {
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
       shaped = shape_lines_or_refuse(lines, result.font, span.size);
-      draw_shaped = !single_font_ltr(shaped, result.font);
+      draw_shaped = vertical || !single_font_ltr(shaped, result.font);
     }
     if (!embedded && !draw_shaped) {
       QFile file(font_file(span.font));
@@ -292,7 +297,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
         throw OwnFontRefused();
       }
     }
-    const double extra = lines.size() > 1 && !span.bbox.isNull()
+    const double extra = lines.size() > 1 && !span.bbox.isNull() && !vertical
                              ? double(lines.size() - 1) * step * std::abs(dir.vy)
                              : 0.0;
     if (!FPDFPage_RemoveObject(page.get(), target))
@@ -308,6 +313,21 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
           object.release(); // the page owns it now
         else
           throw MorvenaError(tr("rigenerazione contenuto fallita"));
+    } else if (draw_shaped && vertical) {
+      // The pen of the old column's first glyph: its centre line, the vertical origin above
+      // the baseline PDFium reports.
+      placement =
+          ShapedPlacement{QPointF(span.bbox.isNull() ? span.origin.x() : span.bbox.center().x(),
+                                  span.origin.y() + VERTICAL_ORIGIN_EM * span.size),
+                          1,
+                          0,
+                          0,
+                          1,
+                          step,
+                          0,
+                          span.size,
+                          span.color,
+                          true};
     } else if (draw_shaped) {
       placement = ShapedPlacement{
           span.origin, dir.ux,    dir.uy, dir.vx, dir.vy, step, span.bbox.right() - span.origin.x(),
@@ -345,8 +365,7 @@ Replacement replace_span(const QByteArray& data, int page_index, const QVariantM
   try {
     return replace_in(data, page_index, record, new_text, embedded_fonts, document_points, true);
   } catch (const OwnFontRefused&) {
-    return replace_in(data, page_index, record, new_text, embedded_fonts, document_points,
-                      false);
+    return replace_in(data, page_index, record, new_text, embedded_fonts, document_points, false);
   }
 }
 
