@@ -147,7 +147,8 @@ OwnFonts own_fonts_of(const QByteArray& data, int page_index, const QVariantMap&
       continue;
     const std::vector<std::shared_ptr<const ReusableFont>> fonts =
         page_reusable_fonts(data, page_index, name);
-    if (fonts.size() == 1)
+    // Rows are laid out along lines: a font that writes in columns is not written again.
+    if (fonts.size() == 1 && !fonts.front()->vertical)
       out.insert(base_font_name(name), fonts.front());
   }
   return out;

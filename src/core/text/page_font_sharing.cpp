@@ -113,8 +113,8 @@ std::vector<char32_t> program_code_points(const QByteArray& program) {
   }
 }
 
-std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index,
-                                         const QString& mark, const DocumentCodePoints& document) {
+std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index, const QString& mark,
+                                         const DocumentCodePoints& document) {
   std::vector<char32_t> out = marked_font_code_points(pdf, page_index, mark);
   if (document && !mark.isEmpty()) {
     const std::vector<char32_t> more = document(mark);

@@ -38,8 +38,8 @@ std::vector<char32_t> program_code_points(const QByteArray& program);
 
 // marked_font_code_points of the page joined with what `document` gives for `mark` (when
 // set), ascending, each once.
-std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index,
-                                         const QString& mark, const DocumentCodePoints& document);
+std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index, const QString& mark,
+                                         const DocumentCodePoints& document);
 
 // `pdf` with the page's new font (the unmarked one whose program is exactly `program`) marked
 // with `mark`, and the page's resource names of every other font with that mark whose code

@@ -2,6 +2,7 @@
 
 #include "core/document/qpdf_io.h"
 #include "core/text/embedded_font.h"
+#include "core/text/vertical_text.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -153,8 +154,25 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
               for (int k = 0; k < shown.getArrayNItems() && shown.getArrayItem(k).isNumber(); ++k)
                 lead -= shown.getArrayItem(k).getNumericValue() / 1000.0 * gs.size * gs.scale;
             const Matrix m = multiply(text, gs.ctm);
-            const double px = lead * m[0] + gs.rise * m[2] + m[4];
-            const double py = lead * m[1] + gs.rise * m[3] + m[5];
+            double tx = lead, ty = gs.rise;
+            if (codes.vertical) {
+              // Down the column; the glyph's own origin lies half its width left of the pen
+              // and the vertical origin below it.
+              std::string first;
+              if (shown.isString())
+                first = shown.getStringValue();
+              for (int k = 0; shown.isArray() && k < shown.getArrayNItems() && first.empty(); ++k)
+                if (shown.getArrayItem(k).isString())
+                  first = shown.getArrayItem(k).getStringValue();
+              const double w0 =
+                  first.size() >= 2 && codes.width_of
+                      ? codes.width_of((unsigned(uchar(first[0])) << 8) | uchar(first[1])) / 1000.0
+                      : 1.0;
+              tx = -w0 / 2 * gs.size;
+              ty = (gs.scale != 0 ? lead / gs.scale : lead) - VERTICAL_ORIGIN_EM * gs.size;
+            }
+            const double px = tx * m[0] + ty * m[2] + m[4];
+            const double py = tx * m[1] + ty * m[3] + m[5];
             QPDFObjectHandle dict = fonts.getKey(gs.font);
             const QString name =
                 dict.isDictionary() && dict.getKey("/BaseFont").isName()
@@ -185,7 +203,7 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
       if (found.size() > 1)
         return std::nullopt;
     }
-    if (found.size() != 1 || (found.front().end_matters && !codes.width_of))
+    if (found.size() != 1 || (found.front().end_matters && (!codes.width_of || codes.vertical)))
       return std::nullopt;
     const Found& f = found.front();
     const Matrix m = multiply(f.text, f.state.ctm);
@@ -198,6 +216,14 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
     double at = 0; // text space x where the next code would go unadjusted
     bool open = false;
     for (size_t i = 0; i < codes.codes.size(); ++i) {
+      if (codes.vertical) {
+        // One string: the reader moves down by each glyph's vertical advance.
+        if (!open)
+          out += "<";
+        open = true;
+        out += QByteArray::number(codes.codes[i], 16).rightJustified(codes.two_byte ? 4 : 2, '0');
+        continue;
+      }
       const double want_x = codes.x[i] / s;
       const double adjust = -(want_x - at) * 1000.0 / unit;
       if (std::abs(adjust) >= 0.01) {

@@ -24,6 +24,10 @@ struct SpliceCodes {
   // The width of any code of the font, 1/1000 em: with it the new operator ends where the
   // old one did, so that text shown after it without a new position stays in place.
   std::function<double(unsigned)> width_of;
+  // The font writes in columns: the codes follow each other at the font's own vertical
+  // advances (`x` is not read), and a following show operator that depends on where this one
+  // ends refuses the splice.
+  bool vertical = false;
 };
 
 // `pdf` with the show operator of page `page_index` whose first character lies at `origin`

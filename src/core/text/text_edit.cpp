@@ -84,7 +84,8 @@ SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantM
   require_whole_content(snapshot);
   const EmbeddedFonts fonts =
       embedded_fonts_in_page(snapshot, {span.value(QStringLiteral("rawfont")).toString()});
-  const Replacement done = replace_span(snapshot, 0, span, new_text, fonts, document_code_points(doc));
+  const Replacement done =
+      replace_span(snapshot, 0, span, new_text, fonts, document_code_points(doc));
   // Only now is the working copy touched; should the new page not go in, the old one is put
   // back from its snapshot so that the document keeps all its pages.
   doc.swap_page(page_index, done.bytes, snapshot);
@@ -117,7 +118,8 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
     for (const QVariant& s : l.toMap().value(QStringLiteral("spans")).toList())
       names.append(s.toMap().value(QStringLiteral("rawfont")).toString());
   const EmbeddedFonts fonts = embedded_fonts_in_page(snapshot, names);
-  const BlockReplacement done = replace_block(snapshot, 0, block, new_text, fonts, document_code_points(doc));
+  const BlockReplacement done =
+      replace_block(snapshot, 0, block, new_text, fonts, document_code_points(doc));
   doc.swap_page(page_index, done.bytes, snapshot);
   return BlockEditResult{done.used_original, done.overflow, done.lines_before, done.lines_after,
                          done.shift,         done.way,      done.fonts};

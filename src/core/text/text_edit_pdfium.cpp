@@ -155,7 +155,8 @@ struct OwnFontRefused {};
 // page's objects are then generated again instead).
 std::optional<QByteArray>
 own_font_in_place(const QByteArray& data, int page_index, const Span& span, const QString& line,
-                  const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts) {
+                  const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts,
+                  bool vertical) {
   SpliceCodes codes;
   {
     pdfium_init();
@@ -171,9 +172,12 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
     const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
     if (!pieces)
       return std::nullopt;
+    // A column's characters are not placed along the baseline the old ones are measured on:
+    // its codes follow each other at the font's own (vertical) advances.
     std::vector<PlacedChar> old;
-    if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
-      old = object_chars(tp.get(), target, span.origin, text_direction(target));
+    if (!vertical)
+      if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
+        old = object_chars(tp.get(), target, span.origin, text_direction(target));
     const CodedLine coded = place_line(*own, *pieces, line, span.size, old);
     if (coded.codes.empty())
       return std::nullopt;
@@ -181,9 +185,10 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
     codes.advances = coded.advances;
     codes.two_byte = own->two_byte();
     codes.width_of = [own](unsigned code) { return own->code_width(code); };
-    codes.x.push_back(coded.x0);
-    for (float p : coded.positions)
-      codes.x.push_back(coded.x0 + double(p));
+    codes.vertical = vertical;
+    codes.x.push_back(vertical ? 0.0 : coded.x0);
+    for (size_t k = 0; k < coded.positions.size(); ++k)
+      codes.x.push_back(vertical ? 0.0 : coded.x0 + double(coded.positions[k]));
     page.reset();
     doc.close();
   }
@@ -209,18 +214,20 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
   // Text set in columns is written in columns again, through the shaping chain's fonts made
   // vertical (the page's own font is written by code along a line only).
   const bool vertical = !lines.isEmpty() && font_writes_vertically(data, page_index, span.rawfont);
-  bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text && !vertical;
+  bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text;
   for (const auto& f : own_fonts)
     for (const QString& line : lines)
       own_can_write = own_can_write && f->encode(line).has_value();
   if (own_can_write && lines.size() == 1 && !lines.front().trimmed().isEmpty())
     if (std::optional<QByteArray> bytes =
-            own_font_in_place(data, page_index, span, lines.front(), own_fonts)) {
+            own_font_in_place(data, page_index, span, lines.front(), own_fonts, vertical)) {
       result.bytes = std::move(*bytes);
       result.used_original = true;
       result.font.clear();
       return result;
     }
+  // New objects of the page's own font are placed along a line only.
+  own_can_write = own_can_write && !vertical;
   // Text the catalogue font draws alone, left to right, goes in as PDFium text objects of
   // its shared subset; anything else through the shaping chain, drawn over the page.
   std::vector<ShapedLine> shaped;

@@ -105,7 +105,7 @@ const Word* word_of(const std::vector<Word>& words, const QString& text) {
 // checks the result: the new text extracts as one vertical word in the old column, the old
 // one is gone, the new font is vertical, and both renderers draw only inside that column.
 void check_column_rewrite(const QByteArray& pdf, int page, QPointF at, const QString& old_text,
-                          const QString& text) {
+                          const QString& text, bool own_font = false) {
   const Word* old = nullptr;
   const std::vector<Word> before = poppler_boxes(pdf, page + 1);
   old = word_of(before, old_text);
@@ -116,7 +116,7 @@ void check_column_rewrite(const QByteArray& pdf, int page, QPointF at, const QSt
   ASSERT_TRUE(span);
   EXPECT_TRUE(text_edit::font_writes_vertically(doc.snapshot_page(page), 0,
                                                 span->value(QStringLiteral("rawfont")).toString()));
-  text_edit::apply_span_edit(doc, page, *span, text);
+  EXPECT_EQ(text_edit::apply_span_edit(doc, page, *span, text).used_original, own_font);
   const QByteArray out = doc.tobytes();
   EXPECT_EQ(qpdf_check(out), 0);
 
@@ -131,6 +131,9 @@ void check_column_rewrite(const QByteArray& pdf, int page, QPointF at, const QSt
   EXPECT_NEAR(now->box.center().x(), old->box.center().x(), 0.25 * em);
   EXPECT_NEAR(now->box.top(), old->box.top(), 0.25 * em);
   EXPECT_TRUE(poppler_encodings(out).contains(QStringLiteral("Identity-V")));
+  // In the page's own font no font is added.
+  if (own_font)
+    EXPECT_EQ(poppler_encodings(out), poppler_encodings(pdf));
 
   // Drawn, and only in the column (the old and new boxes with an em around them).
   QRectF column = old->box.united(now->box).adjusted(-em, -em, em, em);
@@ -150,6 +153,15 @@ TEST(VerticalText, BuiltColumnIsRewrittenAsAColumn) {
   ASSERT_EQ(poppler_words(pdf), QStringList{QStringLiteral("たてがきです")});
   check_column_rewrite(pdf, 0, QPointF(150, 60), QStringLiteral("たてがきです"),
                        QStringLiteral("新しい文章だ"));
+}
+
+TEST(VerticalText, ColumnInThePagesOwnFontStaysAColumn) {
+  // Characters the page's subset has: its own codes, written in place of the old ones.
+  const QByteArray pdf = vertical_page(QStringLiteral("たてがきです"));
+  check_column_rewrite(pdf, 0, QPointF(150, 60), QStringLiteral("たてがきです"),
+                       QStringLiteral("がきです"), true);
+  check_column_rewrite(pdf, 0, QPointF(150, 60), QStringLiteral("たてがきです"),
+                       QStringLiteral("ですがきてた"), true);
 }
 
 TEST(VerticalText, CorpusJapaneseColumnIsRewrittenAsAColumn) {
