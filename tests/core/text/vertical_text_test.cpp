@@ -1,7 +1,7 @@
 // Rewrites of text set in columns (a vertical CMap): the new text is written in a column
 // again, where the old one was. Checked with poppler (pdftotext's text and word boxes,
-// pdffonts' encodings, pdftoppm's picture) and PDFium's picture, on a page built here and on
-// the corpus's vertical Japanese.
+// pdffonts' encodings, pdftoppm's picture), mupdf (its vertical lines and picture) and
+// PDFium's picture, on a page built here and on the corpus's vertical Japanese.
 #include "core/document/document.h"
 #include "core/document/qpdf_io.h"
 #include "core/export/pdfcanvas/canvas.h"
@@ -12,6 +12,7 @@
 #include "core/text/text_edit_pdfium.h"
 #include "core/text/vertical_text.h"
 #include "support/pdf_fixtures.h"
+#include "support/reader_pages.h"
 #include "support/required_tools.h"
 #include "text_edit_checks.h"
 
@@ -94,6 +95,41 @@ QStringList poppler_encodings(const QByteArray& pdf) {
   return out;
 }
 
+// mupdf's vertical lines (writing mode 1) of one page (0-based): their characters and boxes
+// (points from the top-left corner).
+std::vector<Word> mupdf_columns(const QByteArray& pdf, int page) {
+  fixtures::expect_program(QStringLiteral("mutool"));
+  QTemporaryDir dir;
+  const QString path = dir.filePath(QStringLiteral("in.pdf"));
+  fixtures::write_file(path, pdf);
+  QProcess p;
+  p.start(QStringLiteral("mutool"),
+          {QStringLiteral("draw"), QStringLiteral("-q"), QStringLiteral("-F"),
+           QStringLiteral("stext"), QStringLiteral("-o"), QStringLiteral("-"), path,
+           QString::number(page + 1)});
+  EXPECT_TRUE(p.waitForFinished(60000) && p.exitCode() == 0) << "mutool (mupdf-tools)";
+  static const QRegularExpression line_re(
+      QStringLiteral(
+          "<line bbox=\"([\\d.]+) ([\\d.]+) ([\\d.]+) ([\\d.]+)\" wmode=\"1\"[^>]*>(.*?)</line>"),
+      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression char_re(QStringLiteral("c=\"&#x([0-9a-fA-F]+);\""));
+  std::vector<Word> out;
+  auto it = line_re.globalMatch(QString::fromUtf8(p.readAllStandardOutput()));
+  while (it.hasNext()) {
+    const auto m = it.next();
+    QString text;
+    auto c = char_re.globalMatch(m.captured(5));
+    while (c.hasNext()) {
+      const char32_t cp = char32_t(c.next().captured(1).toUInt(nullptr, 16));
+      text += QString::fromUcs4(&cp, 1);
+    }
+    out.push_back({QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                          QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                   text});
+  }
+  return out;
+}
+
 const Word* word_of(const std::vector<Word>& words, const QString& text) {
   for (const Word& w : words)
     if (w.text == text)
@@ -135,6 +171,17 @@ void check_column_rewrite(const QByteArray& pdf, int page, QPointF at, const QSt
   if (own_font)
     EXPECT_EQ(poppler_encodings(out), poppler_encodings(pdf));
 
+  // mupdf reads it as a vertical line in the old one's place too.
+  const std::vector<Word> old_columns = mupdf_columns(pdf, page),
+                          new_columns = mupdf_columns(out, page);
+  const Word* old_line = word_of(old_columns, old_text);
+  const Word* new_line = word_of(new_columns, text);
+  ASSERT_TRUE(old_line && new_line) << "mupdf: no vertical line of the old or the new text";
+  EXPECT_FALSE(word_of(new_columns, old_text));
+  EXPECT_LT(new_line->box.width(), 1.3 * em);
+  EXPECT_NEAR(new_line->box.center().x(), old_line->box.center().x(), 0.25 * em);
+  EXPECT_NEAR(new_line->box.top(), old_line->box.top(), 0.25 * em);
+
   // Drawn, and only in the column (the old and new boxes with an em around them).
   QRectF column = old->box.united(now->box).adjusted(-em, -em, em, em);
   const QImage p0 = poppler_page(pdf, page + 1), p1 = poppler_page(out, page + 1);
@@ -144,6 +191,12 @@ void check_column_rewrite(const QByteArray& pdf, int page, QPointF at, const QSt
   const QRect inside = column.toAlignedRect();
   EXPECT_GT(differing_outside(p0.copy(inside), p1.copy(inside), {}), 0.01);
   EXPECT_GT(differing_outside(f0.copy(inside), f1.copy(inside), {}), 0.01);
+  const QImage m0 =
+      fixtures::mupdf_page_image(pdf, page, 1.0).convertToFormat(QImage::Format_RGB888);
+  const QImage m1 =
+      fixtures::mupdf_page_image(out, page, 1.0).convertToFormat(QImage::Format_RGB888);
+  EXPECT_EQ(differing_outside(m0, m1, {column}), 0.0);
+  EXPECT_GT(differing_outside(m0.copy(inside), m1.copy(inside), {}), 0.01);
 }
 
 } // namespace
