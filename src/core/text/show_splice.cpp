@@ -48,6 +48,7 @@ struct Found {
   size_t begin = 0, end = 0; // bytes of the operands and the operator
   GraphicsState state;
   Matrix text = IDENTITY;
+  Matrix line = IDENTITY; // the line matrix the operator ran under
   bool end_matters = false;
   QPDFObjectHandle shown; // the string or the array of the operator
 };
@@ -186,6 +187,7 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
               f.end = item.offset + item.length;
               f.state = gs;
               f.text = text;
+              f.line = line;
               f.shown = shown;
               found.push_back(f);
               pending = long(found.size()) - 1;
@@ -205,6 +207,12 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
     }
     if (found.size() != 1 || (found.front().end_matters && (!codes.width_of || codes.vertical)))
       return std::nullopt;
+    // Further lines start anew: what follows must not depend on where the operator ended.
+    if (!codes.further.empty() && (found.front().end_matters || codes.vertical))
+      return std::nullopt;
+    for (const SpliceLine& l : codes.further)
+      if (l.codes.size() != l.x.size() || l.codes.size() != l.advances.size())
+        return std::nullopt;
     const Found& f = found.front();
     const Matrix m = multiply(f.text, f.state.ctm);
     const double s = std::hypot(m[0], m[1]);
@@ -277,6 +285,46 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
         out += " " + number_text(adjust);
     }
     out += "] TJ";
+    if (!codes.further.empty()) {
+      const double sv = std::hypot(m[2], m[3]); // page points per text space unit, upwards
+      if (!(sv > 1e-9))
+        return std::nullopt;
+      auto matrix_text = [](const Matrix& t) {
+        QByteArray o;
+        for (double v : t)
+          o += number_text(v) + " ";
+        return o + "Tm";
+      };
+      for (const SpliceLine& l : codes.further) {
+        // The line's own start, `down` points below the first one's, then its codes.
+        out += " " + matrix_text(multiply({1, 0, 0, 1, 0, -l.down / sv}, f.text)) + " [";
+        double line_at = 0;
+        bool line_open = false;
+        for (size_t i = 0; i < l.codes.size(); ++i) {
+          const double want_x = l.x[i] / s;
+          const double adjust = -(want_x - line_at) * 1000.0 / unit;
+          if (std::abs(adjust) >= 0.01) {
+            if (line_open)
+              out += "> ";
+            line_open = false;
+            out += number_text(adjust) + " ";
+          }
+          if (!line_open)
+            out += "<";
+          line_open = true;
+          out += QByteArray::number(l.codes[i], 16).rightJustified(codes.two_byte ? 4 : 2, '0');
+          const bool word_space = !codes.two_byte && l.codes[i] == 32;
+          line_at = want_x + (l.advances[i] * f.state.size + f.state.char_spacing +
+                              (word_space ? f.state.word_spacing : 0.0)) *
+                                 f.state.scale;
+        }
+        if (line_open)
+          out += ">";
+        out += "] TJ";
+      }
+      // The line matrix the operators after this one count from.
+      out += " " + matrix_text(f.line);
+    }
     QByteArray& stream = data[f.stream];
     stream.replace(qsizetype(f.begin), qsizetype(f.end - f.begin), out);
     streams[f.stream].replaceStreamData(stream.toStdString(), QPDFObjectHandle::newNull(),

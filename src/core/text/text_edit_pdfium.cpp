@@ -150,13 +150,15 @@ namespace {
 // The page's own font turned out not to be the object's (two fonts of one name).
 struct OwnFontRefused {};
 
-// A one-line rewrite in the page's own font, written in the place of the operator that drew
-// the old text, every other byte of the page kept; nullopt when that cannot be done (the
-// page's objects are then generated again instead).
-std::optional<QByteArray>
-own_font_in_place(const QByteArray& data, int page_index, const Span& span, const QString& line,
-                  const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts,
-                  bool vertical) {
+// A rewrite in the page's own font, written in the place of the operator that drew the old
+// text, every other byte of the page kept (further lines after it, when nothing below has to
+// make room for them); nullopt when that cannot be done (the page's objects are then
+// generated again instead).
+std::optional<QByteArray> own_font_in_place(
+    const QByteArray& data, int page_index, const Span& span, const QStringList& lines,
+    const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts, bool vertical) {
+  if (lines.isEmpty() || lines.front().trimmed().isEmpty() || (vertical && lines.size() > 1))
+    return std::nullopt;
   SpliceCodes codes;
   {
     pdfium_init();
@@ -169,26 +171,56 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
     const std::shared_ptr<const ReusableFont> own = font_of_object(target, own_fonts);
     if (!own)
       return std::nullopt;
-    const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
-    if (!pieces)
-      return std::nullopt;
+    const TextDirection dir = text_direction(target);
+    const double step = span.size * 1.2;
+    if (lines.size() > 1) {
+      // Further lines go in place only when nothing below has to make room for them: the
+      // page's other objects are then not written again.
+      const double extra = double(lines.size() - 1) * step * std::abs(dir.vy);
+      PageHandle probe = load_edit_page(doc, page_index);
+      try {
+        if (extra != 0 && !span.bbox.isNull() &&
+            shift_below(probe.get(), FPDF_GetPageHeightF(probe.get()), span.bbox.bottom() - 1.0,
+                        extra, true, span.bbox.left(), span.bbox.right()))
+          return std::nullopt;
+      } catch (const MorvenaError&) {
+        return std::nullopt; // the page is rewritten whole, which says so
+      }
+    }
     // A column's characters are not placed along the baseline the old ones are measured on:
     // its codes follow each other at the font's own (vertical) advances.
     std::vector<PlacedChar> old;
     if (!vertical)
       if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
-        old = object_chars(tp.get(), target, span.origin, text_direction(target));
-    const CodedLine coded = place_line(*own, *pieces, line, span.size, old);
-    if (coded.codes.empty())
-      return std::nullopt;
-    codes.codes = coded.codes;
-    codes.advances = coded.advances;
+        old = object_chars(tp.get(), target, span.origin, dir);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+      const QString& line = lines.at(k);
+      if (line.trimmed().isEmpty())
+        continue; // kept as space: the next line stays one step lower
+      const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
+      if (!pieces)
+        return std::nullopt;
+      const CodedLine coded =
+          place_line(*own, *pieces, line, span.size, k == 0 ? old : std::vector<PlacedChar>{});
+      if (coded.codes.empty()) {
+        if (k == 0)
+          return std::nullopt;
+        continue;
+      }
+      std::vector<double> x{vertical ? 0.0 : coded.x0};
+      for (float p : coded.positions)
+        x.push_back(vertical ? 0.0 : coded.x0 + double(p));
+      if (k == 0) {
+        codes.codes = coded.codes;
+        codes.advances = coded.advances;
+        codes.x = std::move(x);
+      } else {
+        codes.further.push_back({coded.codes, coded.advances, std::move(x), double(k) * step});
+      }
+    }
     codes.two_byte = own->two_byte();
     codes.width_of = [own](unsigned code) { return own->code_width(code); };
     codes.vertical = vertical;
-    codes.x.push_back(vertical ? 0.0 : coded.x0);
-    for (size_t k = 0; k < coded.positions.size(); ++k)
-      codes.x.push_back(vertical ? 0.0 : coded.x0 + double(coded.positions[k]));
     page.reset();
     doc.close();
   }
@@ -218,9 +250,9 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
   for (const auto& f : own_fonts)
     for (const QString& line : lines)
       own_can_write = own_can_write && f->encode(line).has_value();
-  if (own_can_write && lines.size() == 1 && !lines.front().trimmed().isEmpty())
+  if (own_can_write)
     if (std::optional<QByteArray> bytes =
-            own_font_in_place(data, page_index, span, lines.front(), own_fonts, vertical)) {
+            own_font_in_place(data, page_index, span, lines, own_fonts, vertical)) {
       result.bytes = std::move(*bytes);
       result.used_original = true;
       result.font.clear();
