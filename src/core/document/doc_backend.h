@@ -8,6 +8,7 @@
 
 #include "core/platform/file_io.h" // write_file_atomic, used with every backend
 
+#include <vector>
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -128,6 +129,11 @@ public:
   // (subset prefix removed); nothing when none qualifies or the walk fails (logged).
   virtual std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const {
     return std::nullopt;
+  }
+  // The programs of the text edits' catalogue subsets marked `mark` that the pages name
+  // (core/document/shared_subsets.h); empty when there are none or the walk fails.
+  virtual std::vector<QByteArray> shared_subset_programs(const QString& mark) const {
+    return {};
   }
   // The outline of the working copy as records (core/outline/outline.h); empty for none.
   virtual QVariantList outline() const { return {}; }

@@ -323,6 +323,12 @@ std::optional<QByteArray> PdfDocument::embedded_font_bytes(const QString& font_n
   return backend_->embedded_font_bytes(font_name);
 }
 
+std::vector<QByteArray> PdfDocument::shared_subset_programs(const QString& mark) const {
+  if (!backend_)
+    return {};
+  return backend_->shared_subset_programs(mark);
+}
+
 QByteArray PdfDocument::snapshot_page(int index) const {
   return require(backend_).snapshot_page(index);
 }

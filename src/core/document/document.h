@@ -14,6 +14,7 @@
 // indices or lists).
 #pragma once
 
+#include <vector>
 #include <QByteArray>
 #include <QList>
 #include <QSet>
@@ -153,6 +154,8 @@ public:
   // one bump. Every index is checked before anything changes (ArgumentError).
   void rotate_pages(const QList<int>& indices, int degrees);
   std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const;
+  // DocBackend::shared_subset_programs; empty without a document.
+  std::vector<QByteArray> shared_subset_programs(const QString& mark) const;
   QByteArray snapshot_page(int index) const;
   QByteArray snapshot_pages(int start, int count) const;
   PageModel delete_page(int index);

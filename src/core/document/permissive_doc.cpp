@@ -3,6 +3,7 @@
 #include "core/document/decode_budget.h"
 #include "core/document/font_programs.h"
 #include "core/document/font_sharing.h"
+#include "core/document/shared_subsets.h"
 #include "core/document/image_pdf.h"
 #include "core/document/normalize.h"
 #include "core/document/page_order.h"
@@ -359,6 +360,15 @@ int PermissiveDoc::insert_rewritten(const QByteArray& data, int at) {
   } catch (...) {
     // Left as copies, the document is only larger.
   }
+  // Its catalogue subsets cover what the document's earlier ones of their fonts cover: the
+  // other pages take them instead.
+  try {
+    const std::vector<QPDFObjectHandle>& pages = qpdf().getAllPages();
+    for (int i = at; i < at + n && size_t(i) < pages.size(); ++i)
+      join_shared_subsets(qpdf(), pages[size_t(i)]);
+  } catch (...) {
+    // Left apart, the document is only larger.
+  }
   return n;
 }
 
@@ -417,6 +427,14 @@ std::optional<QByteArray> PermissiveDoc::embedded_font_bytes(const QString& font
     return std::nullopt;
   }
   return embedded_font_program(pages, font_name, /*with_forms*/ false);
+}
+
+std::vector<QByteArray> PermissiveDoc::shared_subset_programs(const QString& mark) const {
+  try {
+    return ::shared_subset_programs(qpdf(), mark);
+  } catch (...) {
+    return {};
+  }
 }
 
 QVariantList PermissiveDoc::outline() const { return outline::read(qpdf()); }

@@ -73,6 +73,7 @@ public:
   int insert_rewritten(const QByteArray& data, int at) override;
   QByteArray extract_bytes(const QList<int>& indices) const override;
   std::optional<QByteArray> embedded_font_bytes(const QString& font_name) const override;
+  std::vector<QByteArray> shared_subset_programs(const QString& mark) const override;
   QVariantList outline() const override;
   void set_outline(const QVariantList& items) override;
 

@@ -147,7 +147,8 @@ OwnFonts own_fonts_of(const QByteArray& data, int page_index, const QVariantMap&
       continue;
     const std::vector<std::shared_ptr<const ReusableFont>> fonts =
         page_reusable_fonts(data, page_index, name);
-    if (fonts.size() == 1)
+    // Rows are laid out along lines: a font that writes in columns is not written again.
+    if (fonts.size() == 1 && !fonts.front()->vertical)
       out.insert(base_font_name(name), fonts.front());
   }
   return out;
@@ -189,7 +190,8 @@ QHash<const ReusableFont*, FPDF_FONT> own_font_handles(FPDF_PAGE page, const Own
 } // namespace
 
 BlockReplacement replace_block(const QByteArray& data, int page_index, const QVariantMap& block,
-                               const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+                               const QString& new_text, const EmbeddedFonts& embedded_fonts,
+                               const DocumentCodePoints& document_points) {
   const OwnFonts own = own_fonts_of(data, page_index, block);
   pdfium_init();
   PdfiumGuard lock(PDFIUM_LOCK);
@@ -368,7 +370,7 @@ BlockReplacement replace_block(const QByteArray& data, int page_index, const QVa
           const QString path = font_file(key);
           mark = shared_font_mark(key, path);
           program = catalogue_subset(path, catalogue_program(key), catalogue_texts[key],
-                                     marked_font_code_points(data, page_index, mark));
+                                     shared_code_points(data, page_index, mark, document_points));
         }
         shared.emplace_back(program, mark);
         FontHandle font(FPDFText_LoadFont(doc.get(),

@@ -8,6 +8,7 @@
 
 #include "core/render/pdfium_lock.h"
 #include "core/text/embedded_font.h"
+#include "core/text/page_font_sharing.h"
 
 #include <QByteArray>
 #include <QString>
@@ -50,8 +51,9 @@ struct BlockReplacement {
 // replace are no longer on the page, some of their text cannot be removed (it lies inside a
 // Form XObject), a font does not load, the content cannot be regenerated, or no room is left
 // below; PdfiumError when the bytes or the page do not open; ArgumentError for a page out of
-// range.
+// range. Catalogue subsets also cover what `document_points` gives (replace_span).
 BlockReplacement replace_block(const QByteArray& data, int page_index, const QVariantMap& block,
-                               const QString& new_text, const EmbeddedFonts& embedded_fonts = {});
+                               const QString& new_text, const EmbeddedFonts& embedded_fonts = {},
+                               const DocumentCodePoints& document_points = {});
 
 } // namespace text_edit

@@ -548,9 +548,11 @@ std::shared_ptr<const ReusableFont> read_font(FT_Library lib, QPDFObjectHandle d
   QPDFObjectHandle descriptor = dict.getKey("/FontDescriptor");
   const bool composite = font->subtype == QLatin1String("Type0");
   if (composite) {
-    // Only horizontal Identity-H codes: two bytes that are the CID itself.
-    if (name_of(dict.getKey("/Encoding")) != QLatin1String("Identity-H"))
+    // Only identity codes: two bytes that are the CID itself, along a line or a column.
+    const QString encoding = name_of(dict.getKey("/Encoding"));
+    if (encoding != QLatin1String("Identity-H") && encoding != QLatin1String("Identity-V"))
       return nullptr;
+    font->vertical = encoding == QLatin1String("Identity-V");
     QPDFObjectHandle descendants = dict.getKey("/DescendantFonts");
     if (!descendants.isArray() || descendants.getArrayNItems() < 1)
       return nullptr;

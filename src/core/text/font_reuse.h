@@ -38,6 +38,8 @@ public:
   QString style;
   QString subtype; // the font dictionary's /Subtype: Type1, TrueType, Type0 …
   bool two_byte() const { return subtype == QLatin1String("Type0"); }
+  // Composite fonts of the vertical identity CMap: their codes go down a column.
+  bool vertical = false;
   QByteArray program; // the embedded program as stored (decoded)
 
   // The pieces that write `text`, ligatures where the font has them, or nullopt when one of

@@ -105,6 +105,26 @@ std::vector<char32_t> marked_font_code_points(const QByteArray& pdf, int page_in
   return out;
 }
 
+std::vector<char32_t> program_code_points(const QByteArray& program) {
+  try {
+    return code_points_of(program);
+  } catch (...) {
+    return {};
+  }
+}
+
+std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index, const QString& mark,
+                                         const DocumentCodePoints& document) {
+  std::vector<char32_t> out = marked_font_code_points(pdf, page_index, mark);
+  if (document && !mark.isEmpty()) {
+    const std::vector<char32_t> more = document(mark);
+    out.insert(out.end(), more.begin(), more.end());
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+  }
+  return out;
+}
+
 QByteArray share_page_font(const QByteArray& pdf, int page_index, const QByteArray& program,
                            const QString& mark) {
   if (program.isEmpty())

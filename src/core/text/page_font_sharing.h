@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace text_edit {
@@ -25,6 +26,20 @@ QString shared_font_mark(const QString& key, const QString& path);
 // programs. Empty when there are none or the bytes do not open; never throws.
 std::vector<char32_t> marked_font_code_points(const QByteArray& pdf, int page_index,
                                               const QString& mark);
+
+// The code points the document's marked fonts of `mark` cover, ascending: what a new subset
+// must cover so that every page can take it (core/document/shared_subsets.h). Empty for
+// none; must not throw.
+using DocumentCodePoints = std::function<std::vector<char32_t>(const QString& mark)>;
+
+// The code points `program`'s own character map covers, ascending; empty when it does not
+// open.
+std::vector<char32_t> program_code_points(const QByteArray& program);
+
+// marked_font_code_points of the page joined with what `document` gives for `mark` (when
+// set), ascending, each once.
+std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index, const QString& mark,
+                                         const DocumentCodePoints& document);
 
 // `pdf` with the page's new font (the unmarked one whose program is exactly `program`) marked
 // with `mark`, and the page's resource names of every other font with that mark whose code

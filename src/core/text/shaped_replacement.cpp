@@ -70,6 +70,27 @@ QByteArray lay_shaped_lines(const QByteArray& pdf, int page_index, const QString
     if (k < size_t(texts.size()) && texts.at(qsizetype(k)).trimmed().isEmpty())
       continue;
     const ShapedLine& line = lines[k];
+    if (where.vertical) {
+      // Each glyph its own pen position down the column; the reader's vertical metrics
+      // centre it on the column and put its baseline below the pen.
+      canvas.save_state();
+      canvas.concat(1, 0, 0, 1, where.origin.x() - double(k) * where.step - box.llx,
+                    where.origin.y() - box.lly);
+      double down = 0;
+      bool first = true;
+      for (const ShapedRun& run : line.runs) {
+        canvas.set_font(pdfcanvas::font_for_file(run.font_file), where.size);
+        for (const ShapedGlyph& g : run.glyphs) {
+          // A character's further glyphs (no text of their own) share its place.
+          if (!first && !g.text.isEmpty())
+            down += where.size;
+          first = false;
+          canvas.draw_glyphs({{g.glyph, 0.0, -down, g.text}});
+        }
+      }
+      canvas.restore_state();
+      continue;
+    }
     const bool rtl = paragraph_is_rtl(texts.value(qsizetype(k)));
     const double start = rtl ? where.right - line.width : 0.0;
     const double down = double(k) * where.step;
@@ -87,7 +108,17 @@ QByteArray lay_shaped_lines(const QByteArray& pdf, int page_index, const QString
     }
     canvas.restore_state();
   }
-  lay_form(*qpdf, page, canvas.form_xobject(*qpdf), false, box.llx, box.lly);
+  QPDFObjectHandle form = canvas.form_xobject(*qpdf);
+  if (where.vertical) {
+    // The canvas's fonts are this form's own: read with the vertical identity CMap, the
+    // same codes advance downwards.
+    QPDFObjectHandle fonts = form.getDict().getKey("/Resources").getKey("/Font");
+    if (fonts.isDictionary())
+      for (auto& [name, font] : fonts.ditems())
+        if (font.isDictionary() && font.getKey("/Encoding").isNameAndEquals("/Identity-H"))
+          font.replaceKey("/Encoding", QPDFObjectHandle::newName("/Identity-V"));
+  }
+  lay_form(*qpdf, page, form, false, box.llx, box.lly);
   return write_qpdf(*qpdf);
 }
 

@@ -42,6 +42,11 @@ struct ShapedPlacement {
   double right = 0;
   double size = 12;
   std::array<double, 3> color{0, 0, 0};
+  // Columns instead of lines: `origin` is then the pen of the first glyph (the top of the
+  // column's centre line), each glyph upright and one em below the one before, each further
+  // line `step` points to the left; the fonts are written with a vertical CMap, so that
+  // readers take the glyphs as vertical text in that order.
+  bool vertical = false;
 };
 
 // `pdf` with `lines` drawn over page `page_index` (blank lines keep their place). Throws

@@ -2,6 +2,7 @@
 
 #include "core/document/qpdf_io.h"
 #include "core/text/embedded_font.h"
+#include "core/text/vertical_text.h"
 
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -47,6 +48,7 @@ struct Found {
   size_t begin = 0, end = 0; // bytes of the operands and the operator
   GraphicsState state;
   Matrix text = IDENTITY;
+  Matrix line = IDENTITY; // the line matrix the operator ran under
   bool end_matters = false;
   QPDFObjectHandle shown; // the string or the array of the operator
 };
@@ -153,8 +155,25 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
               for (int k = 0; k < shown.getArrayNItems() && shown.getArrayItem(k).isNumber(); ++k)
                 lead -= shown.getArrayItem(k).getNumericValue() / 1000.0 * gs.size * gs.scale;
             const Matrix m = multiply(text, gs.ctm);
-            const double px = lead * m[0] + gs.rise * m[2] + m[4];
-            const double py = lead * m[1] + gs.rise * m[3] + m[5];
+            double tx = lead, ty = gs.rise;
+            if (codes.vertical) {
+              // Down the column; the glyph's own origin lies half its width left of the pen
+              // and the vertical origin below it.
+              std::string first;
+              if (shown.isString())
+                first = shown.getStringValue();
+              for (int k = 0; shown.isArray() && k < shown.getArrayNItems() && first.empty(); ++k)
+                if (shown.getArrayItem(k).isString())
+                  first = shown.getArrayItem(k).getStringValue();
+              const double w0 =
+                  first.size() >= 2 && codes.width_of
+                      ? codes.width_of((unsigned(uchar(first[0])) << 8) | uchar(first[1])) / 1000.0
+                      : 1.0;
+              tx = -w0 / 2 * gs.size;
+              ty = (gs.scale != 0 ? lead / gs.scale : lead) - VERTICAL_ORIGIN_EM * gs.size;
+            }
+            const double px = tx * m[0] + ty * m[2] + m[4];
+            const double py = tx * m[1] + ty * m[3] + m[5];
             QPDFObjectHandle dict = fonts.getKey(gs.font);
             const QString name =
                 dict.isDictionary() && dict.getKey("/BaseFont").isName()
@@ -168,6 +187,7 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
               f.end = item.offset + item.length;
               f.state = gs;
               f.text = text;
+              f.line = line;
               f.shown = shown;
               found.push_back(f);
               pending = long(found.size()) - 1;
@@ -185,8 +205,14 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
       if (found.size() > 1)
         return std::nullopt;
     }
-    if (found.size() != 1 || (found.front().end_matters && !codes.width_of))
+    if (found.size() != 1 || (found.front().end_matters && (!codes.width_of || codes.vertical)))
       return std::nullopt;
+    // Further lines start anew: what follows must not depend on where the operator ended.
+    if (!codes.further.empty() && (found.front().end_matters || codes.vertical))
+      return std::nullopt;
+    for (const SpliceLine& l : codes.further)
+      if (l.codes.size() != l.x.size() || l.codes.size() != l.advances.size())
+        return std::nullopt;
     const Found& f = found.front();
     const Matrix m = multiply(f.text, f.state.ctm);
     const double s = std::hypot(m[0], m[1]);
@@ -198,6 +224,14 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
     double at = 0; // text space x where the next code would go unadjusted
     bool open = false;
     for (size_t i = 0; i < codes.codes.size(); ++i) {
+      if (codes.vertical) {
+        // One string: the reader moves down by each glyph's vertical advance.
+        if (!open)
+          out += "<";
+        open = true;
+        out += QByteArray::number(codes.codes[i], 16).rightJustified(codes.two_byte ? 4 : 2, '0');
+        continue;
+      }
       const double want_x = codes.x[i] / s;
       const double adjust = -(want_x - at) * 1000.0 / unit;
       if (std::abs(adjust) >= 0.01) {
@@ -251,6 +285,46 @@ std::optional<QByteArray> splice_show_text(const QByteArray& pdf, int page_index
         out += " " + number_text(adjust);
     }
     out += "] TJ";
+    if (!codes.further.empty()) {
+      const double sv = std::hypot(m[2], m[3]); // page points per text space unit, upwards
+      if (!(sv > 1e-9))
+        return std::nullopt;
+      auto matrix_text = [](const Matrix& t) {
+        QByteArray o;
+        for (double v : t)
+          o += number_text(v) + " ";
+        return o + "Tm";
+      };
+      for (const SpliceLine& l : codes.further) {
+        // The line's own start, `down` points below the first one's, then its codes.
+        out += " " + matrix_text(multiply({1, 0, 0, 1, 0, -l.down / sv}, f.text)) + " [";
+        double line_at = 0;
+        bool line_open = false;
+        for (size_t i = 0; i < l.codes.size(); ++i) {
+          const double want_x = l.x[i] / s;
+          const double adjust = -(want_x - line_at) * 1000.0 / unit;
+          if (std::abs(adjust) >= 0.01) {
+            if (line_open)
+              out += "> ";
+            line_open = false;
+            out += number_text(adjust) + " ";
+          }
+          if (!line_open)
+            out += "<";
+          line_open = true;
+          out += QByteArray::number(l.codes[i], 16).rightJustified(codes.two_byte ? 4 : 2, '0');
+          const bool word_space = !codes.two_byte && l.codes[i] == 32;
+          line_at = want_x + (l.advances[i] * f.state.size + f.state.char_spacing +
+                              (word_space ? f.state.word_spacing : 0.0)) *
+                                 f.state.scale;
+        }
+        if (line_open)
+          out += ">";
+        out += "] TJ";
+      }
+      // The line matrix the operators after this one count from.
+      out += " " + matrix_text(f.line);
+    }
     QByteArray& stream = data[f.stream];
     stream.replace(qsizetype(f.begin), qsizetype(f.end - f.begin), out);
     streams[f.stream].replaceStreamData(stream.toStdString(), QPDFObjectHandle::newNull(),

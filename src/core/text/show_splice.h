@@ -16,6 +16,14 @@
 
 namespace text_edit {
 
+// A further line of a rewrite: its codes placed like the first line's, `down` points below it.
+struct SpliceLine {
+  std::vector<uint32_t> codes;
+  std::vector<double> advances;
+  std::vector<double> x;
+  double down = 0;
+};
+
 struct SpliceCodes {
   std::vector<uint32_t> codes;
   std::vector<double> advances; // each code's width in em (the font's /Widths or /W / 1000)
@@ -24,6 +32,14 @@ struct SpliceCodes {
   // The width of any code of the font, 1/1000 em: with it the new operator ends where the
   // old one did, so that text shown after it without a new position stays in place.
   std::function<double(unsigned)> width_of;
+  // The font writes in columns: the codes follow each other at the font's own vertical
+  // advances (`x` is not read), and a following show operator that depends on where this one
+  // ends refuses the splice.
+  bool vertical = false;
+  // Lines after the first, written after it with text matrices of their own; the line
+  // matrix is then set back to the operator's. Refused when what follows depends on where
+  // the operator ended, and for vertical fonts.
+  std::vector<SpliceLine> further;
 };
 
 // `pdf` with the show operator of page `page_index` whose first character lies at `origin`

@@ -8,6 +8,7 @@
 #include "core/text/block_rewrite.h"
 #include "core/text/text_edit_pdfium.h"
 
+#include <algorithm>
 #include <qpdf/Pl_Discard.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
@@ -46,6 +47,19 @@ void require_whole_content(const QByteArray& snapshot) {
   if (!whole)
     throw MorvenaError(tr("il contenuto della pagina non si puo' riscrivere senza perdite"));
 }
+// What the document's catalogue subsets of a mark cover, for a new subset to cover too.
+DocumentCodePoints document_code_points(const PdfDocument& doc) {
+  return [&doc](const QString& mark) {
+    std::vector<char32_t> out;
+    for (const QByteArray& program : doc.shared_subset_programs(mark)) {
+      const std::vector<char32_t> some = program_code_points(program);
+      out.insert(out.end(), some.begin(), some.end());
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    return out;
+  };
+}
 } // namespace
 
 QVariantList page_spans(const PdfDocument& doc, int page_index) {
@@ -70,7 +84,8 @@ SpanEditResult apply_span_edit(PdfDocument& doc, int page_index, const QVariantM
   require_whole_content(snapshot);
   const EmbeddedFonts fonts =
       embedded_fonts_in_page(snapshot, {span.value(QStringLiteral("rawfont")).toString()});
-  const Replacement done = replace_span(snapshot, 0, span, new_text, fonts);
+  const Replacement done =
+      replace_span(snapshot, 0, span, new_text, fonts, document_code_points(doc));
   // Only now is the working copy touched; should the new page not go in, the old one is put
   // back from its snapshot so that the document keeps all its pages.
   doc.swap_page(page_index, done.bytes, snapshot);
@@ -103,7 +118,8 @@ BlockEditResult apply_block_edit(PdfDocument& doc, int page_index, const QVarian
     for (const QVariant& s : l.toMap().value(QStringLiteral("spans")).toList())
       names.append(s.toMap().value(QStringLiteral("rawfont")).toString());
   const EmbeddedFonts fonts = embedded_fonts_in_page(snapshot, names);
-  const BlockReplacement done = replace_block(snapshot, 0, block, new_text, fonts);
+  const BlockReplacement done =
+      replace_block(snapshot, 0, block, new_text, fonts, document_code_points(doc));
   doc.swap_page(page_index, done.bytes, snapshot);
   return BlockEditResult{done.used_original, done.overflow, done.lines_before, done.lines_after,
                          done.shift,         done.way,      done.fonts};

@@ -12,6 +12,7 @@
 #include "core/text/shaped_replacement.h"
 #include "core/text/show_splice.h"
 #include "core/text/text_spans.h"
+#include "core/text/vertical_text.h"
 
 #include <QFile>
 #include <cmath>
@@ -149,12 +150,15 @@ namespace {
 // The page's own font turned out not to be the object's (two fonts of one name).
 struct OwnFontRefused {};
 
-// A one-line rewrite in the page's own font, written in the place of the operator that drew
-// the old text, every other byte of the page kept; nullopt when that cannot be done (the
-// page's objects are then generated again instead).
-std::optional<QByteArray>
-own_font_in_place(const QByteArray& data, int page_index, const Span& span, const QString& line,
-                  const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts) {
+// A rewrite in the page's own font, written in the place of the operator that drew the old
+// text, every other byte of the page kept (further lines after it, when nothing below has to
+// make room for them); nullopt when that cannot be done (the page's objects are then
+// generated again instead).
+std::optional<QByteArray> own_font_in_place(
+    const QByteArray& data, int page_index, const Span& span, const QStringList& lines,
+    const std::vector<std::shared_ptr<const ReusableFont>>& own_fonts, bool vertical) {
+  if (lines.isEmpty() || lines.front().trimmed().isEmpty() || (vertical && lines.size() > 1))
+    return std::nullopt;
   SpliceCodes codes;
   {
     pdfium_init();
@@ -167,22 +171,56 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
     const std::shared_ptr<const ReusableFont> own = font_of_object(target, own_fonts);
     if (!own)
       return std::nullopt;
-    const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
-    if (!pieces)
-      return std::nullopt;
+    const TextDirection dir = text_direction(target);
+    const double step = span.size * 1.2;
+    if (lines.size() > 1) {
+      // Further lines go in place only when nothing below has to make room for them: the
+      // page's other objects are then not written again.
+      const double extra = double(lines.size() - 1) * step * std::abs(dir.vy);
+      PageHandle probe = load_edit_page(doc, page_index);
+      try {
+        if (extra != 0 && !span.bbox.isNull() &&
+            shift_below(probe.get(), FPDF_GetPageHeightF(probe.get()), span.bbox.bottom() - 1.0,
+                        extra, true, span.bbox.left(), span.bbox.right()))
+          return std::nullopt;
+      } catch (const MorvenaError&) {
+        return std::nullopt; // the page is rewritten whole, which says so
+      }
+    }
+    // A column's characters are not placed along the baseline the old ones are measured on:
+    // its codes follow each other at the font's own (vertical) advances.
     std::vector<PlacedChar> old;
-    if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
-      old = object_chars(tp.get(), target, span.origin, text_direction(target));
-    const CodedLine coded = place_line(*own, *pieces, line, span.size, old);
-    if (coded.codes.empty())
-      return std::nullopt;
-    codes.codes = coded.codes;
-    codes.advances = coded.advances;
+    if (!vertical)
+      if (TextPageHandle tp{FPDFText_LoadPage(page.get())})
+        old = object_chars(tp.get(), target, span.origin, dir);
+    for (qsizetype k = 0; k < lines.size(); ++k) {
+      const QString& line = lines.at(k);
+      if (line.trimmed().isEmpty())
+        continue; // kept as space: the next line stays one step lower
+      const std::optional<std::vector<CodedPiece>> pieces = own->encode(line);
+      if (!pieces)
+        return std::nullopt;
+      const CodedLine coded =
+          place_line(*own, *pieces, line, span.size, k == 0 ? old : std::vector<PlacedChar>{});
+      if (coded.codes.empty()) {
+        if (k == 0)
+          return std::nullopt;
+        continue;
+      }
+      std::vector<double> x{vertical ? 0.0 : coded.x0};
+      for (float p : coded.positions)
+        x.push_back(vertical ? 0.0 : coded.x0 + double(p));
+      if (k == 0) {
+        codes.codes = coded.codes;
+        codes.advances = coded.advances;
+        codes.x = std::move(x);
+      } else {
+        codes.further.push_back({coded.codes, coded.advances, std::move(x), double(k) * step});
+      }
+    }
     codes.two_byte = own->two_byte();
     codes.width_of = [own](unsigned code) { return own->code_width(code); };
-    codes.x.push_back(coded.x0);
-    for (float p : coded.positions)
-      codes.x.push_back(coded.x0 + double(p));
+    codes.vertical = vertical;
     page.reset();
     doc.close();
   }
@@ -191,7 +229,7 @@ own_font_in_place(const QByteArray& data, int page_index, const Span& span, cons
 
 Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap& record,
                        const QString& new_text, const EmbeddedFonts& embedded_fonts,
-                       bool allow_own) {
+                       const DocumentCodePoints& document_points, bool allow_own) {
   const Span span = span_from_record(record);
   const QStringList lines = lines_of(new_text);
   Replacement result;
@@ -205,24 +243,30 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
       lines.isEmpty() ? std::vector<std::shared_ptr<const ReusableFont>>{}
                       : page_reusable_fonts(data, page_index, span.rawfont);
   const bool shaped_text = needs_shaping(new_text);
+  // Text set in columns is written in columns again, through the shaping chain's fonts made
+  // vertical (the page's own font is written by code along a line only).
+  const bool vertical = !lines.isEmpty() && font_writes_vertically(data, page_index, span.rawfont);
   bool own_can_write = allow_own && !own_fonts.empty() && !shaped_text;
   for (const auto& f : own_fonts)
     for (const QString& line : lines)
       own_can_write = own_can_write && f->encode(line).has_value();
-  if (own_can_write && lines.size() == 1 && !lines.front().trimmed().isEmpty())
+  if (own_can_write)
     if (std::optional<QByteArray> bytes =
-            own_font_in_place(data, page_index, span, lines.front(), own_fonts)) {
+            own_font_in_place(data, page_index, span, lines, own_fonts, vertical)) {
       result.bytes = std::move(*bytes);
       result.used_original = true;
       result.font.clear();
       return result;
     }
+  // New objects of the page's own font are placed along a line only.
+  own_can_write = own_can_write && !vertical;
   // Text the catalogue font draws alone, left to right, goes in as PDFium text objects of
   // its shared subset; anything else through the shaping chain, drawn over the page.
   std::vector<ShapedLine> shaped;
   bool draw_shaped = false;
   if (!lines.isEmpty() && !own_can_write) {
-    embedded = shaped_text ? std::nullopt : usable_embedded(embedded_fonts, span.rawfont, new_text);
+    embedded = shaped_text || vertical ? std::nullopt
+                                       : usable_embedded(embedded_fonts, span.rawfont, new_text);
     if (embedded) {
       program = *embedded;
       result.used_original = true;
@@ -230,7 +274,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
     } else {
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
       shaped = shape_lines_or_refuse(lines, result.font, span.size);
-      draw_shaped = !single_font_ltr(shaped, result.font);
+      draw_shaped = vertical || !single_font_ltr(shaped, result.font);
     }
     if (!embedded && !draw_shaped) {
       QFile file(font_file(span.font));
@@ -239,7 +283,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
       result.font = span.font.isEmpty() ? DEFAULT_FONT() : span.font;
       mark = shared_font_mark(result.font, file.fileName());
       program = catalogue_subset(file.fileName(), file.readAll(), new_text,
-                                 marked_font_code_points(data, page_index, mark));
+                                 shared_code_points(data, page_index, mark, document_points));
     }
   }
 
@@ -292,7 +336,7 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
         throw OwnFontRefused();
       }
     }
-    const double extra = lines.size() > 1 && !span.bbox.isNull()
+    const double extra = lines.size() > 1 && !span.bbox.isNull() && !vertical
                              ? double(lines.size() - 1) * step * std::abs(dir.vy)
                              : 0.0;
     if (!FPDFPage_RemoveObject(page.get(), target))
@@ -308,6 +352,21 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
           object.release(); // the page owns it now
         else
           throw MorvenaError(tr("rigenerazione contenuto fallita"));
+    } else if (draw_shaped && vertical) {
+      // The pen of the old column's first glyph: its centre line, the vertical origin above
+      // the baseline PDFium reports.
+      placement =
+          ShapedPlacement{QPointF(span.bbox.isNull() ? span.origin.x() : span.bbox.center().x(),
+                                  span.origin.y() + VERTICAL_ORIGIN_EM * span.size),
+                          1,
+                          0,
+                          0,
+                          1,
+                          step,
+                          0,
+                          span.size,
+                          span.color,
+                          true};
     } else if (draw_shaped) {
       placement = ShapedPlacement{
           span.origin, dir.ux,    dir.uy, dir.vx, dir.vy, step, span.bbox.right() - span.origin.x(),
@@ -340,11 +399,12 @@ Replacement replace_in(const QByteArray& data, int page_index, const QVariantMap
 } // namespace
 
 Replacement replace_span(const QByteArray& data, int page_index, const QVariantMap& record,
-                         const QString& new_text, const EmbeddedFonts& embedded_fonts) {
+                         const QString& new_text, const EmbeddedFonts& embedded_fonts,
+                         const DocumentCodePoints& document_points) {
   try {
-    return replace_in(data, page_index, record, new_text, embedded_fonts, true);
+    return replace_in(data, page_index, record, new_text, embedded_fonts, document_points, true);
   } catch (const OwnFontRefused&) {
-    return replace_in(data, page_index, record, new_text, embedded_fonts, false);
+    return replace_in(data, page_index, record, new_text, embedded_fonts, document_points, false);
   }
 }
 

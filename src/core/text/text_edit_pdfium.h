@@ -12,6 +12,7 @@
 
 #include "core/render/pdfium_lock.h"
 #include "core/text/embedded_font.h"
+#include "core/text/page_font_sharing.h"
 
 #include <QByteArray>
 #include <QString>
@@ -48,8 +49,11 @@ struct Replacement {
 // the span's key. Throws MorvenaError with a translated message: the object is no longer
 // there, it cannot be removed (text inside a Form XObject), the font does not load, the
 // content cannot be regenerated, or no room is left below; PdfiumError when the bytes do not
-// open or the page does not load; ArgumentError for a page out of range.
+// open or the page does not load; ArgumentError for a page out of range. A catalogue font's
+// subset also covers what `document_points` gives for it, so that the document's other pages
+// can take it.
 Replacement replace_span(const QByteArray& data, int page_index, const QVariantMap& span,
-                         const QString& new_text, const EmbeddedFonts& embedded_fonts = {});
+                         const QString& new_text, const EmbeddedFonts& embedded_fonts = {},
+                         const DocumentCodePoints& document_points = {});
 
 } // namespace text_edit
