@@ -447,12 +447,31 @@ void InlineTextEdit::update_live_slide(double field_bottom) {
     const int h = vp->height() - top;
     if (!page || h <= 4)
       return;
-    const int x0 = std::max(0, int(to_view(QPointF(0, 0)).x()));
-    const int x1 = std::min(vp->width(), int(to_view(QPointF(page->width, 0)).x()));
+    const QTransform inverse = editor_->viewportTransform().inverted();
+    // Only the field's column slides, as the rewrite moves only what is below it in its
+    // column: text beside the field, left or right, belongs to another column and stays.
+    double column_left = 0, column_right = page->width;
+    if (field_) {
+      const QRectF f = inverse.mapRect(QRectF(field_->geometry()));
+      try {
+        for (const text_extract::Word& w :
+             text_extract::page_words(*document_, editor_->current_index())) {
+          if (w.y0 >= f.bottom() - 1 || w.y1 <= f.top() + 1)
+            continue;
+          if (w.x0 >= f.right() + 2)
+            column_right = std::min(column_right, w.x0 - 2);
+          else if (w.x1 <= f.left() - 2)
+            column_left = std::max(column_left, w.x1 + 2);
+        }
+      } catch (const std::exception&) {
+        warn(QStringLiteral("colonna del testo non determinabile: scorre la pagina intera"));
+      }
+    }
+    const int x0 = std::max(0, int(to_view(QPointF(column_left, 0)).x()));
+    const int x1 = std::min(vp->width(), int(to_view(QPointF(column_right, 0)).x()));
     const int w = x1 - x0;
     if (w <= 4)
       return;
-    const QTransform inverse = editor_->viewportTransform().inverted();
     const double sy0 = inverse.map(QPointF(0, top)).y();
     const double sy1 = std::min(page->height, inverse.map(QPointF(0, top + h)).y());
     if (sy1 - sy0 <= 1)

@@ -220,6 +220,26 @@ TEST(InlineTextEdit, TypingGrowsTheFieldSlidesThePageAndCommitsAsOneUndoStep) {
   EXPECT_EQ(e.doc.snapshot_page(0), after);
 }
 
+// Two columns: a growing field slides the page below it in its own column only; the other
+// column, which the rewrite leaves where it is, stays still on the screen too.
+TEST(InlineTextEdit, AGrowingFieldSlidesOnlyItsColumn) {
+  TextEd e(subset_page({{20, 350, QStringLiteral("Sinistra")},
+                        {20, 320, QStringLiteral("Sotto")},
+                        {170, 350, QStringLiteral("Destra")},
+                        {170, 320, QStringLiteral("Accanto")}}));
+  e.click(QPointF(35, 45));
+  ASSERT_TRUE(e.edit->is_open());
+  e.field()->moveCursor(QTextCursor::End);
+  e.field_key(Qt::Key_Return);
+  e.type("riga nuova");
+  ASSERT_NE(e.edit->slide_picture(), nullptr);
+  const QRect slide = e.edit->slide_picture()->geometry();
+  const int right_column = int(e.view.mapFromScene(QPointF(170, 0)).x());
+  EXPECT_LT(slide.right(), right_column) << slide.right() << " " << right_column;
+  EXPECT_GT(slide.width(), 20);
+  e.field_key(Qt::Key_Escape);
+}
+
 TEST(InlineTextEdit, AClickAwayCommitsAndOpensTheNextText) {
   TextEd e(address_page());
   e.click(QPointF(50, 45));
