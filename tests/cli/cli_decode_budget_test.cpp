@@ -64,6 +64,15 @@ struct Limited {
   QString err;
 };
 
+// The address-space limit. AddressSanitizer reserves terabytes of address space for its shadow
+// memory, so under it no limit can be set: the commands then run unbounded and their results
+// are checked all the same (what the sanitizer build checks is memory safety).
+#if defined(__SANITIZE_ADDRESS__)
+const QString LIMIT;
+#else
+const QString LIMIT = QStringLiteral("ulimit -v 1048576 && ");
+#endif
+
 // morvena-cli under a 1 GiB address-space limit, in Italian.
 Limited run_limited(const QString& home, const QStringList& args) {
   QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -72,7 +81,7 @@ Limited run_limited(const QString& home, const QStringList& args) {
   env.insert("LANGUAGE", "it");
   QProcess p;
   p.setProcessEnvironment(env);
-  p.start("bash", QStringList{"-c", "ulimit -v 1048576 && exec \"$0\" \"$@\"", MORVENA_CLI} + args);
+  p.start("bash", QStringList{"-c", LIMIT + "exec \"$0\" \"$@\"", MORVENA_CLI} + args);
   p.waitForFinished(120000);
   return {p.exitCode(), p.readAllStandardOutput(), QString::fromUtf8(p.readAllStandardError())};
 }
