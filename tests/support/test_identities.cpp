@@ -9,6 +9,12 @@
 
 namespace fixtures {
 
+QString pdfsig_report(const QString& path) {
+  QByteArray out;
+  run_program(QStringLiteral("pdfsig"), {path}, &out);
+  return QString::fromUtf8(out);
+}
+
 int run_program(const QString& program, const QStringList& args, QByteArray* out,
                 const QByteArray& input) {
   QProcess p;

@@ -13,6 +13,10 @@ namespace fixtures {
 int run_program(const QString& program, const QStringList& args, QByteArray* out = nullptr,
                 const QByteArray& input = {});
 
+// What poppler's pdfsig prints for the signatures of the PDF at `path` (its standard output;
+// empty when it does not run: callers check with REQUIRE_PROGRAM("pdfsig") first).
+QString pdfsig_report(const QString& path);
+
 struct TestIdentity {
   QString p12;      // the PKCS#12 file
   QString password; // its password

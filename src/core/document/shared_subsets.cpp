@@ -1,10 +1,11 @@
 #include "core/document/shared_subsets.h"
 
+#include "core/fonts/font_coverage.h"
+
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
-#include <hb.h>
 #include <map>
 #include <memory>
 #include <set>
@@ -34,24 +35,6 @@ QPDFObjectHandle program_of(QPDFObjectHandle font) {
 QByteArray stream_bytes(QPDFObjectHandle stream) {
   std::shared_ptr<Buffer> data = stream.getStreamData(qpdf_dl_generalized);
   return QByteArray(reinterpret_cast<const char*>(data->getBuffer()), qsizetype(data->getSize()));
-}
-
-// The code points the program's own character map covers, ascending.
-std::vector<hb_codepoint_t> code_points_of(const QByteArray& program) {
-  const std::unique_ptr<hb_set_t, void (*)(hb_set_t*)> set(hb_set_create(), hb_set_destroy);
-  {
-    const std::unique_ptr<hb_blob_t, void (*)(hb_blob_t*)> blob(
-        hb_blob_create(program.constData(), unsigned(program.size()), HB_MEMORY_MODE_READONLY,
-                       nullptr, nullptr),
-        hb_blob_destroy);
-    const std::unique_ptr<hb_face_t, void (*)(hb_face_t*)> face(hb_face_create(blob.get(), 0),
-                                                                hb_face_destroy);
-    hb_face_collect_unicodes(face.get(), set.get());
-  }
-  std::vector<hb_codepoint_t> out;
-  for (hb_codepoint_t cp = HB_SET_VALUE_INVALID; hb_set_next(set.get(), &cp);)
-    out.push_back(cp);
-  return out;
 }
 
 // The own font dictionaries of every page, each once (pages may share one).
@@ -99,7 +82,7 @@ void join_shared_subsets(QPDF& pdf, QPDFObjectHandle page) {
   // The page's marked fonts by mark, with the characters each covers.
   struct Target {
     QPDFObjectHandle font;
-    std::vector<hb_codepoint_t> covered;
+    std::vector<char32_t> covered;
   };
   std::map<std::string, Target> targets;
   for (auto& [name, font] : own.ditems()) {
@@ -107,7 +90,7 @@ void join_shared_subsets(QPDF& pdf, QPDFObjectHandle page) {
     QPDFObjectHandle program = mark.empty() ? QPDFObjectHandle::newNull() : program_of(font);
     if (!font.isIndirect() || !program.isStream())
       continue;
-    std::vector<hb_codepoint_t> covered = code_points_of(stream_bytes(program));
+    std::vector<char32_t> covered = font_program_code_points(stream_bytes(program));
     auto it = targets.find(mark);
     if (it == targets.end() || covered.size() > it->second.covered.size())
       targets[mark] = Target{font, std::move(covered)};
@@ -127,8 +110,8 @@ void join_shared_subsets(QPDF& pdf, QPDFObjectHandle page) {
         QPDFObjectHandle program = program_of(font);
         bool covered = false;
         if (program.isStream()) {
-          const std::vector<hb_codepoint_t> needed = code_points_of(stream_bytes(program));
-          const std::vector<hb_codepoint_t>& have = target->second.covered;
+          const std::vector<char32_t> needed = font_program_code_points(stream_bytes(program));
+          const std::vector<char32_t>& have = target->second.covered;
           covered = std::includes(have.begin(), have.end(), needed.begin(), needed.end());
         }
         known = covered_by_target.emplace(font.getObjGen(), covered).first;

@@ -255,6 +255,21 @@ QPDFObjectHandle bbox(double w, double h) {
   return a;
 }
 
+// The canvas's drawing as a form XObject of `pdf` of w × h points whose content is `content`
+// (the canvas's own content with what the caller puts around it), with the canvas's resources.
+QPDFObjectHandle canvas_form(QPDF& pdf, pdfcanvas::Canvas& canvas, const QByteArray& content,
+                             double w, double h) {
+  pdfcanvas::PageParts parts = canvas.build_into(pdf);
+  parts.contents.replaceStreamData(content.toStdString(), QPDFObjectHandle::newNull(),
+                                   QPDFObjectHandle::newNull());
+  QPDFObjectHandle dict = parts.contents.getDict();
+  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
+  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
+  dict.replaceKey("/BBox", bbox(w, h));
+  dict.replaceKey("/Resources", parts.resources);
+  return parts.contents;
+}
+
 double inset_of(const AppearanceStyle& st) {
   const double bw = st.border ? st.border_width : 0;
   return std::max(1.0, bw + 1);
@@ -336,16 +351,7 @@ QPDFObjectHandle canvas_appearance(QPDF& pdf, const FormFonts& fonts, const Appe
           run.y, layout.font_size);
   }
   canvas.restore_state();
-  pdfcanvas::PageParts parts = canvas.build_into(pdf);
-  const QByteArray content = "/Tx BMC\n" + canvas.content() + "EMC\n";
-  parts.contents.replaceStreamData(content.toStdString(), QPDFObjectHandle::newNull(),
-                                   QPDFObjectHandle::newNull());
-  QPDFObjectHandle dict = parts.contents.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  dict.replaceKey("/BBox", bbox(w, h));
-  dict.replaceKey("/Resources", parts.resources);
-  return parts.contents;
+  return canvas_form(pdf, canvas, "/Tx BMC\n" + canvas.content() + "EMC\n", w, h);
 }
 
 } // namespace
@@ -673,16 +679,7 @@ QPDFObjectHandle shaped_line_xobject(QPDF& pdf, FormFonts& fonts, const QByteArr
   pdfcanvas::draw_shaped_line(canvas, shaped_at(text, size, paragraph_is_rtl(text), DEFAULT_FONT()),
                               x, y, size);
   canvas.restore_state();
-  pdfcanvas::PageParts parts = canvas.build_into(pdf);
-  const QByteArray content = before + canvas.content();
-  parts.contents.replaceStreamData(content.toStdString(), QPDFObjectHandle::newNull(),
-                                   QPDFObjectHandle::newNull());
-  QPDFObjectHandle dict = parts.contents.getDict();
-  dict.replaceKey("/Type", QPDFObjectHandle::newName("/XObject"));
-  dict.replaceKey("/Subtype", QPDFObjectHandle::newName("/Form"));
-  dict.replaceKey("/BBox", bbox(w, h));
-  dict.replaceKey("/Resources", parts.resources);
-  return parts.contents;
+  return canvas_form(pdf, canvas, before + canvas.content(), w, h);
 }
 
 double shaped_width(const QString& text) {

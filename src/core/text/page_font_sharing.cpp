@@ -1,11 +1,12 @@
 #include "core/text/page_font_sharing.h"
 
+#include "core/fonts/font_coverage.h"
+
 #include "core/document/qpdf_io.h"
 #include "core/export/pdfcanvas/font_registry.h"
 
 #include <QFileInfo>
 #include <algorithm>
-#include <hb.h>
 #include <memory>
 #include <qpdf/Buffer.hh>
 #include <qpdf/QPDF.hh>
@@ -52,24 +53,6 @@ bool has_mark(QPDFObjectHandle font, const std::string& mark) {
   return m.isString() && m.getUTF8Value() == mark;
 }
 
-// The code points the program's own character map covers, ascending.
-std::vector<char32_t> code_points_of(const QByteArray& program) {
-  const std::unique_ptr<hb_set_t, void (*)(hb_set_t*)> set(hb_set_create(), hb_set_destroy);
-  {
-    const std::unique_ptr<hb_blob_t, void (*)(hb_blob_t*)> blob(
-        hb_blob_create(program.constData(), unsigned(program.size()), HB_MEMORY_MODE_READONLY,
-                       nullptr, nullptr),
-        hb_blob_destroy);
-    const std::unique_ptr<hb_face_t, void (*)(hb_face_t*)> face(hb_face_create(blob.get(), 0),
-                                                                hb_face_destroy);
-    hb_face_collect_unicodes(face.get(), set.get());
-  }
-  std::vector<char32_t> out;
-  for (hb_codepoint_t cp = HB_SET_VALUE_INVALID; hb_set_next(set.get(), &cp);)
-    out.push_back(char32_t(cp));
-  return out;
-}
-
 } // namespace
 
 QString shared_font_mark(const QString& key, const QString& path) {
@@ -94,7 +77,7 @@ std::vector<char32_t> marked_font_code_points(const QByteArray& pdf, int page_in
       QPDFObjectHandle program = identity_program(font);
       if (program.isNull() || !has_mark(font, want))
         continue;
-      const std::vector<char32_t> some = code_points_of(stream_bytes(program));
+      const std::vector<char32_t> some = font_program_code_points(stream_bytes(program));
       out.insert(out.end(), some.begin(), some.end());
     }
     std::sort(out.begin(), out.end());
@@ -103,14 +86,6 @@ std::vector<char32_t> marked_font_code_points(const QByteArray& pdf, int page_in
     out.clear();
   }
   return out;
-}
-
-std::vector<char32_t> program_code_points(const QByteArray& program) {
-  try {
-    return code_points_of(program);
-  } catch (...) {
-    return {};
-  }
 }
 
 std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index, const QString& mark,
@@ -169,11 +144,11 @@ QByteArray share_page_font(const QByteArray& pdf, int page_index, const QByteArr
     }
     if (!fresh || want.empty())
       return pdf;
-    const std::vector<char32_t> covered = code_points_of(fresh->program);
+    const std::vector<char32_t> covered = font_program_code_points(fresh->program);
     for (const Entry& e : entries) {
       if (e.mark != want || e.font.isSameObjectAs(fresh->font))
         continue;
-      const std::vector<char32_t> needed = code_points_of(e.program);
+      const std::vector<char32_t> needed = font_program_code_points(e.program);
       if (!std::includes(covered.begin(), covered.end(), needed.begin(), needed.end()))
         continue;
       fonts.replaceKey(e.name, fresh->font);

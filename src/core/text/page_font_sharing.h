@@ -32,10 +32,6 @@ std::vector<char32_t> marked_font_code_points(const QByteArray& pdf, int page_in
 // none; must not throw.
 using DocumentCodePoints = std::function<std::vector<char32_t>(const QString& mark)>;
 
-// The code points `program`'s own character map covers, ascending; empty when it does not
-// open.
-std::vector<char32_t> program_code_points(const QByteArray& program);
-
 // marked_font_code_points of the page joined with what `document` gives for `mark` (when
 // set), ascending, each once.
 std::vector<char32_t> shared_code_points(const QByteArray& pdf, int page_index, const QString& mark,

@@ -1,5 +1,7 @@
 #include "core/text/text_edit.h"
 
+#include "core/fonts/font_coverage.h"
+
 #include "core/document/document.h"
 #include "core/document/font_programs.h"
 #include "core/document/qpdf_io.h"
@@ -52,7 +54,7 @@ DocumentCodePoints document_code_points(const PdfDocument& doc) {
   return [&doc](const QString& mark) {
     std::vector<char32_t> out;
     for (const QByteArray& program : doc.shared_subset_programs(mark)) {
-      const std::vector<char32_t> some = program_code_points(program);
+      const std::vector<char32_t> some = font_program_code_points(program);
       out.insert(out.end(), some.begin(), some.end());
     }
     std::sort(out.begin(), out.end());

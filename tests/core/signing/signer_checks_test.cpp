@@ -26,12 +26,6 @@ QVariantMap verdict(const QByteArray& pdf, const QStringList& anchors = {}) {
   return list.value(0).toMap();
 }
 
-QString pdfsig(const QString& path) {
-  QByteArray out;
-  fixtures::run_program("pdfsig", {path}, &out);
-  return QString::fromUtf8(out);
-}
-
 } // namespace
 
 TEST(SignerChecks, ValidityKeyUsageWeakKeysAndTheChainAreJudged) {
@@ -83,7 +77,8 @@ TEST(SignerChecks, ValidityKeyUsageWeakKeysAndTheChainAreJudged) {
     if (!c.pdfsig.isEmpty()) {
       const QString path = QDir(dir.path()).filePath(c.spec.name + ".pdf");
       fixtures::write_file(path, pdf);
-      EXPECT_TRUE(pdfsig(path).contains(c.pdfsig)) << name << ": " << pdfsig(path).toStdString();
+      EXPECT_TRUE(fixtures::pdfsig_report(path).contains(c.pdfsig))
+          << name << ": " << fixtures::pdfsig_report(path).toStdString();
     }
   }
 }

@@ -69,12 +69,6 @@ struct Fixture {
   }
 };
 
-QString pdfsig(const QString& path) {
-  QByteArray out;
-  fixtures::run_program("pdfsig", {path}, &out);
-  return QString::fromUtf8(out);
-}
-
 } // namespace
 
 TEST(SignedFormExport, OnlyFilledValuesAreAppendedAndTheSignatureStaysIntact) {
@@ -97,7 +91,8 @@ TEST(SignedFormExport, OnlyFilledValuesAreAppendedAndTheSignatureStaysIntact) {
   ASSERT_EQ(records.size(), 1);
   EXPECT_TRUE(records[0].toMap().value("intact").toBool());
   EXPECT_EQ(records[0].toMap().value("modification").toString(), "form_filling");
-  EXPECT_EQ(pdfsig(out).count("Signature is Valid"), 1) << pdfsig(out).toStdString();
+  EXPECT_EQ(fixtures::pdfsig_report(out).count("Signature is Valid"), 1)
+      << fixtures::pdfsig_report(out).toStdString();
   const QVariantMap values = Fixture::values_of(out);
   EXPECT_EQ(values.value("name"), "Ελλάδα");
   EXPECT_EQ(values.value("agree"), true);

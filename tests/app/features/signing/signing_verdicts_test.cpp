@@ -54,12 +54,6 @@ struct Fixture {
   }
 };
 
-QString pdfsig(const QString& path) {
-  QByteArray out;
-  fixtures::run_program("pdfsig", {path}, &out);
-  return QString::fromUtf8(out);
-}
-
 } // namespace
 
 TEST(SigningVerdicts, SigningTwiceInTheWindowKeepsTheFirstSignatureIntact) {
@@ -81,7 +75,8 @@ TEST(SigningVerdicts, SigningTwiceInTheWindowKeepsTheFirstSignatureIntact) {
   }
   EXPECT_EQ(list[0].toMap().value("modification").toString(), "signatures");
   EXPECT_EQ(list[1].toMap().value("modification").toString(), "none");
-  EXPECT_EQ(pdfsig(second).count("Signature is Valid"), 2) << pdfsig(second).toStdString();
+  EXPECT_EQ(fixtures::pdfsig_report(second).count("Signature is Valid"), 2)
+      << fixtures::pdfsig_report(second).toStdString();
 }
 
 TEST(SigningVerdicts, SigningAChangedSignedDocumentNamesTheSignaturesItBreaks) {
